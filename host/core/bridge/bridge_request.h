@@ -1,0 +1,25 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/commands/reply.h"
+
+namespace vemora {
+
+// One request of the page's bridge script, whatever transport carried it.
+struct BridgeRequest {
+  std::string method = "POST";
+  std::optional<std::string> key;
+  std::optional<std::string> origin;
+  std::optional<std::string> callback_id;
+  std::optional<std::string> error_id;
+  std::string command;
+  std::variant<Json, Bytes> payload{Json::object()};
+  std::map<std::string, std::string> headers;
+  std::string window_label = "main";
+  Responder respond;
+};
+
+}  // namespace vemora

@@ -1,0 +1,20 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/config/app_config.h"
+
+namespace vemora {
+
+class AllowedCommandSet;
+class EmbeddedAssetTable;
+
+// The start-up record: configuration, allowed-operation set, default icon, embedded assets.
+struct GeneratedContext {
+  AppConfig config;
+  std::shared_ptr<const AllowedCommandSet> acl;
+  WindowIcon default_icon;
+  std::shared_ptr<const EmbeddedAssetTable> assets;
+};
+
+}  // namespace vemora

@@ -1,0 +1,62 @@
+#include "core/headless/command_line.h"
+
+#include "core/text/base64.h"
+
+namespace vemora {
+
+std::optional<ParsedCommandLine> parse_command_line(std::string_view line, std::string& error) {
+  error.clear();
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (line.empty()) return std::nullopt;
+
+  ParsedCommandLine parsed;
+  auto space = line.find_first_of(" \t");
+  parsed.command = std::string(line.substr(0, space));
+  if (space == std::string_view::npos) return parsed;
+
+  Json args = Json::parse(line.substr(space + 1), nullptr, false);
+  if (args.is_discarded()) {
+    error = "arguments of " + parsed.command + " are not valid JSON";
+    return std::nullopt;
+  }
+  if (args.is_object() && args.contains("$bytes")) {
+    const Json& b64 = args["$bytes"];
+    auto bytes = b64.is_string() ? base64_decode(b64.get<std::string>()) : std::nullopt;
+    if (!bytes) {
+      error = "\"$bytes\" of " + parsed.command + " is not base64 text";
+      return std::nullopt;
+    }
+    parsed.payload = std::move(*bytes);
+    if (args.contains("$headers") && args["$headers"].is_object())
+      for (auto& [name, value] : args["$headers"].items())
+        if (value.is_string()) parsed.headers[name] = value.get<std::string>();
+    return parsed;
+  }
+  parsed.payload = std::move(args);
+  return parsed;
+}
+
+std::string format_reply_line(const Reply& reply) {
+  nlohmann::ordered_json line;
+  line["ok"] = reply.ok;
+  if (!reply.ok) {
+    line["error"] = reply.error_message();
+  } else if (reply.body.is_bytes()) {
+    line["bytes"] = base64_encode(reply.body.bytes());
+  } else if (reply.body.is_text()) {
+    line["value"] = reply.body.text();
+  } else {
+    line["value"] = reply.body.json();
+  }
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string format_event_line(std::string_view name, const Json& payload) {
+  nlohmann::ordered_json line;
+  line["event"] = name;
+  line["payload"] = payload;
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace vemora

@@ -1,0 +1,9 @@
+#pragma once
+#include "core/state/state_store.h"
+
+namespace vemora {
+
+// Registers the four managed states, idle, in their order.
+void manage_program_states(StateStore& states);
+
+}  // namespace vemora

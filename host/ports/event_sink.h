@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace vemora {
+
+// Sends a named host event with a JSON payload to every page. Callable from any thread.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void emit(std::string_view name, const nlohmann::json& payload) = 0;
+};
+
+}  // namespace vemora

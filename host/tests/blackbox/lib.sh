@@ -1,0 +1,66 @@
+# Shared helpers of the black-box tests. Each test starts the services it needs, privately,
+# and stops them on exit: Xvfb on a free display, PulseAudio in a private runtime directory.
+set -euo pipefail
+
+BUILD=${VEMORA_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/build}
+TESTS=${VEMORA_TESTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+WORK=$(mktemp -d /tmp/vemora-test.XXXXXX)
+_cleanup_pids=()
+_cleanup() {
+  local pid
+  for pid in "${_cleanup_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${_cleanup_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
+  rm -rf "$WORK"
+}
+trap _cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pass() { echo "ok: $*"; }
+track_pid() { _cleanup_pids+=("$1"); }
+
+# Waits up to $2 seconds (default 10) for the command in $1 to succeed.
+wait_until() {
+  local cmd=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 10; i++)); do
+    if eval "$cmd" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  track_pid $!
+  export DISPLAY=":$n"
+  wait_until "xdpyinfo -display :$n" 10 || fail "Xvfb did not start"
+}
+
+# Starts openbox on $DISPLAY (window state changes need a window manager).
+start_window_manager() {
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  track_pid $!
+  wait_until "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || fail "openbox did not start"
+}
+
+# Starts a private PulseAudio with a null sink "vemora_test_sink" whose monitor is the default
+# source's neighbour, and a remap source "vemora_test_mic" that records that monitor.
+start_pulse() {
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+  mkdir -p "$PULSE_RUNTIME_PATH"; chmod 700 "$XDG_RUNTIME_DIR"
+  export HOME=${TEST_HOME:-$WORK/home}; mkdir -p "$HOME"
+  pulseaudio -D --exit-idle-time=-1 -n --disable-shm=false \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=vemora_test_sink sink_properties=device.description=TestSink" \
+    --load="module-remap-source source_name=vemora_test_mic master=vemora_test_sink.monitor source_properties=device.description=TestMic" \
+    --log-target=file:"$WORK/pulse.log" || fail "PulseAudio did not start"
+  wait_until "pactl info" 10 || fail "PulseAudio does not answer"
+  pactl set-default-source vemora_test_mic >/dev/null
+  pactl set-default-sink vemora_test_sink >/dev/null
+}

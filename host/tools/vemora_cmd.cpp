@@ -1,0 +1,78 @@
+// Headless command runner: the program's dispatcher and Linux adapters without a web view.
+// stdin: one call per line; stdout: one JSON line per reply or event, in the order they happen.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "app/wiring/command_wiring.h"
+#include "core/commands/invoke_handler.h"
+#include "core/headless/command_line.h"
+#include "core/state/managed_states.h"
+#include "linux/stderr_log.h"
+
+namespace {
+
+class StdoutLines {
+ public:
+  void write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+class StdoutEvents : public vemora::EventSink {
+ public:
+  explicit StdoutEvents(StdoutLines& out) : out_(out) {}
+  void emit(std::string_view name, const nlohmann::json& payload) override {
+    out_.write(vemora::format_event_line(name, payload));
+  }
+
+ private:
+  StdoutLines& out_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vemora;
+  StdoutLines out;
+  StdoutEvents events(out);
+  StderrLog log;
+
+  StateStore states([&](const std::string& message) {
+    log.line(message);
+    std::_Exit(101);
+  });
+  manage_program_states(states);
+
+  WiringContext wiring{events, log, nullptr};
+  TaskRuntime runtime;
+  CommandDispatcher dispatcher(make_command_bodies(wiring), states, runtime);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::string error;
+    auto parsed = parse_command_line(line, error);
+    if (!parsed) {
+      if (!error.empty()) out.write(format_reply_line(Reply::error(error)));
+      continue;
+    }
+    CommandCall call{parsed->command, std::move(parsed->payload), std::move(parsed->headers), "main",
+                     [&out](Reply reply) { out.write(format_reply_line(reply)); }};
+    std::string name = call.command;
+    if (!dispatcher.invoke_handler(std::move(call)))
+      out.write(format_reply_line(Reply::error("Command " + name + " not found")));
+  }
+  runtime.wait_idle();
+  std::fflush(stdout);
+  // Capture threads may still run; end without tearing down what they use.
+  std::_Exit(0);
+}
