@@ -13,25 +13,24 @@ class PoisonableMutex {
  public:
   class Guard {
    public:
-    explicit Guard(PoisonableMutex& m) : m_(m), lock_(m.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    explicit Guard(PoisonableMutex& m) : m_(&m), lock_(m.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    Guard(Guard&& other) noexcept = default;
+    Guard& operator=(Guard&&) = delete;
     ~Guard() {
-      if (std::uncaught_exceptions() > exceptions_) m_.poisoned_ = true;
+      if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_) m_->poisoned_ = true;
     }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
 
    private:
-    PoisonableMutex& m_;
+    PoisonableMutex* m_;
     std::unique_lock<std::mutex> lock_;
     int exceptions_;
   };
 
   // The guard, or nothing when the lock is broken.
   std::optional<Guard> lock() {
-    std::optional<Guard> guard;
-    guard.emplace(*this);
-    if (poisoned_) guard.reset();
-    return guard;
+    Guard guard(*this);
+    if (poisoned_) return std::nullopt;
+    return std::optional<Guard>(std::move(guard));
   }
 
   // Marks the lock broken, as a failing holder would.
