@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "core/commands/invoke_handler.h"
+#include "core/runtime/task_runtime.h"
+#include "core/state/managed_states.h"
+#include "tests/fakes/recorded_reply.h"
+
+using namespace vemora;
+
+namespace {
+
+struct Dispatch {
+  StateStore states{[](const std::string& m) { throw std::logic_error(m); }};
+  TaskRuntime runtime;
+  CommandBodies bodies;
+  std::vector<std::string> seen;  // what the bodies received
+
+  Dispatch() {
+    manage_program_states(states);
+    bodies.set_window_geometry = [this](const std::string& w, std::int32_t x, std::int32_t y, std::int32_t width,
+                                        std::int32_t height) {
+      seen.push_back(w + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                     std::to_string(height));
+      return Reply::null();
+    };
+    bodies.start_audio_capture = [this](const std::string& mode, const OptString& device, const OptString& source,
+                                        AudioCaptureState&) {
+      seen.push_back(mode + " " + device.value_or("-") + " " + source.value_or("-"));
+      return Reply::null();
+    };
+    bodies.stop_audio_capture = [this](const OptString& source, AudioCaptureState&) {
+      seen.push_back("stop " + source.value_or("all"));
+      return Reply::null();
+    };
+    bodies.virtual_display_update_mode = [this](std::uint32_t c, std::uint32_t w, std::uint32_t h, std::uint32_t hz) {
+      seen.push_back("mode " + std::to_string(hz));
+      return Reply::null();
+    };
+    bodies.virtual_display_get_frame = [] { return Reply::bytes({}); };
+  }
+
+  // Runs one call and waits for its reply (async calls included).
+  std::optional<Reply> call(const std::string& command, std::variant<Json, Bytes> payload, bool* handled = nullptr) {
+    CommandDispatcher dispatcher(bodies, states, runtime);
+    RecordedReply reply;
+    bool h = dispatcher.invoke_handler({command, std::move(payload), {}, "main", reply.responder()});
+    if (handled) *handled = h;
+    if (!h) return std::nullopt;
+    runtime.wait_idle();
+    return reply.now();
+  }
+};
+
+std::string wrapper(const std::string& key, const std::string& command, const std::string& reason) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+}
+
+}  // namespace
+
+TEST(CommandTable, HasTheThirtyFiveCommandsOnceEach) {
+  std::set<std::string_view> names;
+  for (const auto& spec : command_table()) names.insert(spec.name);
+  EXPECT_EQ(command_table().size(), 35u);
+  EXPECT_EQ(names.size(), 35u);
+  EXPECT_EQ(command_table().front().name, "get_cursor_position");
+  EXPECT_EQ(command_table().back().name, "open_privacy_settings");
+}
+
+TEST(CommandTable, ArgumentDecodingCases) {
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;     // expected error, or empty for success
+    std::string received;  // what the body saw, for successes
+  };
+  const std::string geo = "set_window_geometry";
+  const std::vector<Case> cases = {
+      {"set_window_geometry", {{"x", 10}, {"y", 20}, {"width", 800}},
+       wrapper("height", geo, "command set_window_geometry missing required key height"), ""},
+      {"set_window_geometry", {{"x", 10}, {"y", 20}, {"width", 2147483648LL}, {"height", 1}},
+       wrapper("width", geo, "invalid value: integer `2147483648`, expected i32"), ""},
+      {"set_window_geometry", {{"x", -1}, {"y", -2147483648LL}, {"width", 2147483647}, {"height", 1}}, "",
+       "main -1 -2147483648 2147483647 1"},
+      {"set_window_geometry", {{"x", 1.5}, {"y", 0}, {"width", 1}, {"height", 1}},
+       wrapper("x", geo, "invalid type: floating point `1.5`, expected i32"), ""},
+      {"set_window_geometry", {{"x", "1"}, {"y", 0}, {"width", 1}, {"height", 1}},
+       wrapper("x", geo, "invalid type: string \"1\", expected i32"), ""},
+      // arguments are read in table order: the first failing one answers
+      {"set_window_geometry", {{"x", true}}, wrapper("x", geo, "invalid type: boolean `true`, expected i32"), ""},
+      {"virtual_display_update_mode", {{"connectorIndex", 0}, {"width", 1920}, {"height", 1080}, {"hz", -1}},
+       wrapper("hz", "virtual_display_update_mode", "invalid value: integer `-1`, expected u32"), ""},
+      {"virtual_display_update_mode", {{"connectorIndex", 0}, {"width", 1920}, {"height", 1080}, {"hz", 60}}, "",
+       "mode 60"},
+      {"virtual_display_update_mode", {{"connectorIndex", 0}, {"width", 1920}, {"height", 1080}, {"hz", 4294967296LL}},
+       wrapper("hz", "virtual_display_update_mode", "invalid value: integer `4294967296`, expected u32"), ""},
+      {"start_audio_capture", {{"mode", "mic"}}, "", "mic - -"},
+      {"start_audio_capture", {{"mode", "mic"}, {"source", nullptr}, {"deviceId", "d1"}}, "", "mic d1 -"},
+      {"start_audio_capture", {{"source", "mic"}},
+       wrapper("mode", "start_audio_capture", "command start_audio_capture missing required key mode"), ""},
+      {"start_audio_capture", {{"mode", "mic"}, {"deviceId", 5}},
+       wrapper("deviceId", "start_audio_capture", "invalid type: integer `5`, expected a string"), ""},
+      {"stop_audio_capture", Json::object(), "", "stop all"},
+  };
+  for (const auto& c : cases) {
+    Dispatch d;
+    auto reply = d.call(c.command, c.args);
+    ASSERT_TRUE(reply) << c.command << " " << c.args.dump();
+    if (c.error.empty()) {
+      EXPECT_TRUE(reply->ok) << c.args.dump() << ": " << reply->error_message();
+      ASSERT_EQ(d.seen.size(), 1u) << c.args.dump();
+      EXPECT_EQ(d.seen[0], c.received);
+    } else {
+      EXPECT_FALSE(reply->ok) << c.args.dump();
+      EXPECT_EQ(reply->error_message(), c.error);
+      EXPECT_TRUE(d.seen.empty()) << "the body must not run: " << c.args.dump();
+    }
+  }
+}
+
+TEST(CommandTable, BytesPayloadWhereJsonIsExpected) {
+  Dispatch d;
+  auto reply = d.call("start_audio_capture", Bytes{1, 2, 3});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->error_message(),
+            wrapper("mode", "start_audio_capture",
+                    "command start_audio_capture expected a value for key mode but the IPC call used a bytes payload"));
+}
+
+TEST(CommandTable, UnknownNamesAreNotHandled) {
+  Dispatch d;
+  bool handled = true;
+  EXPECT_FALSE(d.call("vpio_mic_start", Json::object(), &handled));
+  EXPECT_FALSE(handled);
+  d.call("Get_cursor_position", Json::object(), &handled);
+  EXPECT_FALSE(handled) << "names compare byte for byte";
+}
+
+TEST(CommandTable, BodiesOfLaterBuildsAnswerThatTheyAreMissing) {
+  Dispatch d;
+  auto reply = d.call("virtual_mic_install", Json::object());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->error_message(), "command virtual_mic_install is not available in this build");
+}
+
+TEST(CommandTable, EmptyFrameIsAnEmptyByteBody) {
+  Dispatch d;
+  auto reply = d.call("virtual_display_get_frame", Json::object());
+  ASSERT_TRUE(reply && reply->ok);
+  ASSERT_TRUE(reply->body.is_bytes());
+  EXPECT_TRUE(reply->body.bytes().empty());
+  EXPECT_STREQ(reply->body.content_type(), "application/octet-stream");
+}
+
+TEST(CommandTable, UiCommandsRunInsideTheCallAndAsyncOnesOnAWorker) {
+  Dispatch d;
+  std::thread::id async_thread, ui_thread;
+  d.bodies.list_audio_devices = [&] {
+    async_thread = std::this_thread::get_id();
+    return Reply::json(Json::array());
+  };
+  d.bodies.get_app_channel = [&] {
+    ui_thread = std::this_thread::get_id();
+    return Reply::text("stable");
+  };
+  auto reply = d.call("list_audio_devices", Json::object());
+  ASSERT_TRUE(reply && reply->ok);
+  EXPECT_NE(async_thread, std::this_thread::get_id());
+  reply = d.call("get_app_channel", Json::object());
+  ASSERT_TRUE(reply && reply->body.is_text());
+  EXPECT_EQ(ui_thread, std::this_thread::get_id());
+}
+
+TEST(RunBlocking, AFailedBodyAnswersItsJoinErrorText) {
+  auto reply = run_blocking("audio start join error: {}", []() -> Reply { throw std::runtime_error("boom"); });
+  EXPECT_EQ(reply.error_message(), "audio start join error: boom");
+  EXPECT_TRUE(run_blocking("x {}", [] { return Reply::null(); }).ok);
+}
