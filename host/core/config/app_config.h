@@ -42,3 +42,15 @@ struct AppConfig {
 };
 
 }  // namespace vemora
+
+namespace vemora {
+
+// The program's configuration, fixed at build time.
+AppConfig make_app_config();
+
+// "beta" when the update settings mention "vemora-beta", else "stable".
+std::string app_channel(const AppConfig& config);
+
+WindowIcon default_window_icon();
+
+}  // namespace vemora

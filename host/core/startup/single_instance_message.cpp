@@ -1,0 +1,37 @@
+#include "core/startup/single_instance_message.h"
+
+namespace vemora {
+
+std::string encode_hand_over(const std::string& cwd, const std::vector<std::string>& args) {
+  std::string text = cwd;
+  text += '|';
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) text += '|';
+    text += args[i];
+  }
+  text += '\0';
+  return text;
+}
+
+std::optional<HandOver> decode_hand_over(std::string_view message) {
+  if (message.empty() || message.back() != '\0') return std::nullopt;
+  message.remove_suffix(1);
+  HandOver out;
+  auto bar = message.find('|');
+  out.cwd = std::string(message.substr(0, bar));
+  if (bar == std::string_view::npos) return out;
+  std::string_view rest = message.substr(bar + 1);
+  while (true) {
+    auto next = rest.find('|');
+    out.args.emplace_back(rest.substr(0, next));
+    if (next == std::string_view::npos) break;
+    rest.remove_prefix(next + 1);
+  }
+  if (out.args.size() == 1 && out.args[0].empty()) out.args.clear();
+  return out;
+}
+
+std::string single_instance_lock_name(const std::string& identifier) { return identifier + "-sim"; }
+std::string single_instance_socket_name(const std::string& identifier) { return identifier + "-siw"; }
+
+}  // namespace vemora

@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemora {
+
+// What a second start hands to the first: the working directory, "|", the arguments joined
+// with "|", and one NUL byte.
+std::string encode_hand_over(const std::string& cwd, const std::vector<std::string>& args);
+
+struct HandOver {
+  std::string cwd;
+  std::vector<std::string> args;
+};
+
+// Splits a received message back; nothing when it lacks the closing NUL.
+std::optional<HandOver> decode_hand_over(std::string_view message);
+
+// Names derived from the application identifier.
+std::string single_instance_lock_name(const std::string& identifier);    // "{id}-sim"
+std::string single_instance_socket_name(const std::string& identifier);  // "{id}-siw"
+
+}  // namespace vemora

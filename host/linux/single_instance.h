@@ -1,0 +1,38 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vemora {
+
+// One instance per user: an exclusive lock file in the user's runtime directory stands for the
+// named mutex, a user-only local socket beside it for the message window.
+class SingleInstance {
+ public:
+  using OnMessage = std::function<void(const std::string& message)>;
+  enum class Outcome { First, HandedOver };
+
+  explicit SingleInstance(std::string identifier) : identifier_(std::move(identifier)) {}
+  ~SingleInstance();
+
+  // Takes the lock; when another instance holds it and answers on its socket, sends `hand_over`
+  // and answers HandedOver. A holder that does not answer leaves this one an ordinary instance.
+  Outcome acquire(const std::string& hand_over);
+
+  // First instance: listens on the socket; `on_message` runs on the listener thread.
+  bool listen(OnMessage on_message);
+
+  // The folder the lock and socket live in.
+  static std::string runtime_dir();
+
+ private:
+  std::string identifier_;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread listener_;
+};
+
+}  // namespace vemora
