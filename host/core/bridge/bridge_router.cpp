@@ -86,7 +86,7 @@ void BridgeRouter::handle(BridgeRequest request) {
 
   CommandCall call{command, std::move(request.payload), std::move(request.headers), request.window_label,
                    request.respond};
-  if (!dispatcher_.invoke_handler(std::move(call)))
+  if (!invoke_handler_(std::move(call)))
     request.respond(Reply::error(fill("Command {0} not found", {command})));
 }
 

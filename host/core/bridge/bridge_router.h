@@ -2,7 +2,9 @@
 #include <string>
 
 #include "core/bridge/bridge_request.h"
-#include "core/commands/invoke_handler.h"
+#include <functional>
+
+#include "core/commands/command_call.h"
 #include "ports/host_services.h"
 #include "ports/log_sink.h"
 
@@ -14,10 +16,11 @@ inline constexpr std::string_view k_service_prefix = "plugin:";
 // allowed-operation set and the host's services, or the application's dispatcher.
 class BridgeRouter {
  public:
+  // `invoke_handler` answers false for a command it does not know.
   BridgeRouter(std::string key, std::string app_origin, const OperationAcl& acl, HostServices& services,
-               CommandDispatcher& dispatcher, LogSink& log)
+               std::function<bool(CommandCall)> invoke_handler, LogSink& log)
       : key_(std::move(key)), app_origin_(std::move(app_origin)), acl_(acl), services_(services),
-        dispatcher_(dispatcher), log_(log) {}
+        invoke_handler_(std::move(invoke_handler)), log_(log) {}
 
   void handle(BridgeRequest request);
 
@@ -26,7 +29,7 @@ class BridgeRouter {
   std::string app_origin_;
   const OperationAcl& acl_;
   HostServices& services_;
-  CommandDispatcher& dispatcher_;
+  std::function<bool(CommandCall)> invoke_handler_;
   LogSink& log_;
 };
 

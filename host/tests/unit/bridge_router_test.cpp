@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/bridge/bridge_router.h"
+#include "core/commands/invoke_handler.h"
 #include "core/state/managed_states.h"
 #include "tests/fakes/recorded_reply.h"
 #include "tests/fakes/recording_log.h"
@@ -51,7 +52,9 @@ struct Router {
       return Reply::text("stable");
     };
     dispatcher = std::make_unique<CommandDispatcher>(bodies, states, runtime);
-    router = std::make_unique<BridgeRouter>(k_key, k_origin, acl, services, *dispatcher, log);
+    router = std::make_unique<BridgeRouter>(
+        k_key, k_origin, acl, services, [this](CommandCall c) { return dispatcher->invoke_handler(std::move(c)); },
+        log);
   }
 
   BridgeRequest request(std::string command) {
