@@ -9,12 +9,12 @@
 namespace vemora {
 
 // An asset as the web view receives it.
-struct ServedAsset {
+struct PageAsset {
   Bytes bytes;
   std::string content_type;
 };
 // Answers a request path (with query) of the program's own origin from the embedded assets.
-using AssetServer = std::function<std::optional<ServedAsset>(std::string_view path)>;
+using AssetServer = std::function<std::optional<PageAsset>(std::string_view path)>;
 
 // One end of the page's message channel: turns the bridge script's JSON messages into bridge
 // requests and their replies back into messages. Outgoing messages may be sent from any thread.
