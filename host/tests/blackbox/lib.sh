@@ -64,3 +64,35 @@ start_pulse() {
   pactl set-default-source vemora_test_mic >/dev/null
   pactl set-default-sink vemora_test_sink >/dev/null
 }
+
+# Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
+# CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
+# $WORK/vemora.log.
+start_program() {
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ "$XDG_RUNTIME_DIR" != "$WORK"* ]]; then
+    export XDG_RUNTIME_DIR="$WORK/runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+  fi
+  export HOME=${TEST_HOME:-$WORK/home}; mkdir -p "$HOME"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
+  CDP_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  export CDP_PORT
+  QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" "$BUILD/vemora" "$@" >"$WORK/vemora.log" 2>&1 &
+  PROGRAM_PID=$!
+  track_pid $PROGRAM_PID
+}
+
+# Evaluates a JavaScript expression in the program's page; prints {"value":...} or {"exception":...}.
+page_eval() {
+  node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "${2:-20}"
+}
+
+# Waits until the program's page has its bridge.
+wait_for_page() {
+  local i
+  for ((i = 0; i < 60; i++)); do
+    [ "$(page_eval 'typeof window.__VEMORA_HOST__' 5 2>/dev/null)" = '{"value":"object"}' ] && return 0
+    sleep 0.5
+  done
+  return 1
+}

@@ -1,0 +1,30 @@
+// The program: the Qt web-view host with the command bodies bound to their Linux adapters.
+#include "app/wiring/build_context.h"
+#include "app/wiring/command_wiring.h"
+#include "app/wiring/main_window_handlers.h"
+#include "core/startup/run.h"
+#include "linux/posix_process.h"
+#include "linux/qt/qt_app_host.h"
+#include "linux/stderr_log.h"
+#include "linux/system_random.h"
+
+int main(int argc, char** argv) {
+  using namespace vemora;
+  StderrLog log;
+  SystemRandom random;
+  PosixStackThreadRunner threads;
+  PosixProcessExit exit;
+
+  QtAppHost host(argc, argv, log, exit, asset_server);
+  WiringContext wiring{host, log, nullptr};
+  MainWindowHandlers handlers(host);
+
+  RunHooks hooks;
+  hooks.setup_app = [&handlers] { return handlers.setup_app(); };
+  hooks.on_second_instance = [&handlers](const std::vector<std::string>& args, const std::string& cwd) {
+    handlers.on_second_instance(args, cwd);
+  };
+  hooks.build_context = build_context;
+  hooks.make_command_bodies = [&wiring] { return make_command_bodies(wiring); };
+  run({random, host, threads, exit, log}, std::move(hooks));
+}

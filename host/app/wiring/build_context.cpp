@@ -1,0 +1,27 @@
+#include "app/wiring/build_context.h"
+
+#include "assets/embedded_assets.h"
+#include "core/assets/asset_serving.h"
+#include "core/config/allowed_command_set.h"
+
+namespace vemora {
+
+GeneratedContext build_context() {
+  GeneratedContext context;
+  context.config = make_app_config();
+  context.acl = std::make_shared<AllowedCommandSet>(make_allowed_command_set());
+  context.default_icon = default_window_icon();
+  context.assets = make_embedded_asset_table();
+  return context;
+}
+
+AssetServer asset_server(const GeneratedContext& context) {
+  auto table = context.assets;
+  return [table](std::string_view path) -> std::optional<PageAsset> {
+    auto served = serve_asset(*table, path);
+    if (!served) return std::nullopt;
+    return PageAsset{std::move(served->bytes), std::move(served->content_type)};
+  };
+}
+
+}  // namespace vemora

@@ -1,0 +1,167 @@
+#include "linux/qt/qt_app_host.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+#include "core/bridge/bridge_script.h"
+#include "core/config/allowed_command_set.h"
+#include "core/startup/single_instance_message.h"
+#include "linux/qt/asset_scheme_handler.h"
+#include "linux/qt/bridge_channel.h"
+#include "linux/qt/web_window.h"
+
+namespace vemora {
+
+namespace {
+
+std::string working_directory() {
+  char buf[4096];
+  return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string();
+}
+
+QString channel_library() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, MakeAssetServer make_assets)
+    : argc_(argc), argv_(argv), log_(log), exit_(exit), make_assets_(std::move(make_assets)),
+      states_([&exit](const std::string& message) { exit.fatal(message); }) {}
+
+QtAppHost::~QtAppHost() = default;
+
+void QtAppHost::register_service(HostService service, SecondInstanceHandler on_second_instance) {
+  registered_.push_back(service);
+  if (service == HostService::SingleInstance) on_second_instance_ = std::move(on_second_instance);
+}
+
+BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& error) {
+  context_ = context;
+  if (!context_->acl) {
+    error = "the generated context has no allowed-operation set";
+    return BuildOutcome::Failed;
+  }
+
+  std::vector<std::string> args(argv_, argv_ + argc_);
+  single_instance_ = std::make_unique<SingleInstance>(context_->config.identifier);
+  if (single_instance_->acquire(encode_hand_over(working_directory(), args)) == SingleInstance::Outcome::HandedOver)
+    return BuildOutcome::HandedOverToFirstInstance;
+
+  assets_ = make_assets_(*context_);
+  register_app_scheme();
+  QCoreApplication::setApplicationName(QString::fromStdString(context_->config.identifier));
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(context_->config.product_name));
+  QGuiApplication::setDesktopFileName(QString::fromStdString(context_->config.identifier));
+  app_ = std::make_unique<QApplication>(argc_, argv_);
+  app_->setApplicationVersion(QString::fromStdString(context_->config.version));
+  const auto& icon = context_->default_icon;
+  if (icon.width > 0) {
+    QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height), QImage::Format_RGBA8888);
+    app_->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+  }
+  ui_ = new QObject(app_.get());
+
+  // A named profile keeps local storage and cookies; the default one is off the record.
+  profile_ = new QWebEngineProfile(QStringLiteral("vemora"), app_.get());
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  profile_->installUrlSchemeHandler(k_app_scheme, new AssetSchemeHandler(assets_, profile_));
+
+  QString library = channel_library();
+  if (library.isEmpty()) {
+    error = "the web channel's page script is missing from Qt WebChannel";
+    return BuildOutcome::Failed;
+  }
+  bridge_script_ = QString::fromStdString(build_bridge_script(library.toStdString(), key_, "linux", k_app_origin));
+
+  services_ = std::make_unique<QtHostServices>(*this);
+  router_ = std::make_unique<BridgeRouter>(key_, k_app_origin, *context_->acl, *services_, invoke_, log_);
+
+  single_instance_->listen([this](const std::string& message) {
+    post_to_ui([this, message] {
+      auto hand_over = decode_hand_over(message);
+      if (hand_over && on_second_instance_) on_second_instance_(hand_over->args, hand_over->cwd);
+    });
+  });
+  return BuildOutcome::Built;
+}
+
+void QtAppHost::create_startup_windows() {
+  for (const auto& config : context_->config.windows) {
+    if (!config.create_at_startup || windows_.count(config.label)) continue;
+    auto* channel = new BridgeChannel();
+    QPointer<BridgeChannel> target(channel);
+    channel->set_endpoint(std::make_unique<ChannelEndpoint>(
+        config.label, key_, k_app_origin, *router_, assets_, log_, [this, target](std::string text) {
+          post_to_ui([target, text = std::move(text)] {
+            if (target) Q_EMIT target->message(QString::fromStdString(text));
+          });
+        }));
+    WindowNotifications notifications;
+    notifications.moved = [this](const std::string& label, int x, int y) {
+      send_to(label, "window-moved", {{"x", x}, {"y", y}});
+    };
+    notifications.resized = [this](const std::string& label, int width, int height) {
+      send_to(label, "window-resized", {{"width", width}, {"height", height}});
+    };
+    auto* window = new WebWindow(config, profile_, bridge_script_, channel, notifications);
+    windows_[config.label] = window;
+    QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.erase(label); });
+    if (config.visible) window->show();
+  }
+}
+
+int QtAppHost::run_event_loop(std::function<void()> on_ready) {
+  QTimer::singleShot(0, ui_, std::move(on_ready));
+  return app_->exec();
+}
+
+void QtAppHost::post_to_ui(std::function<void()> work) {
+  if (!ui_) return;  // no event loop yet: nothing to deliver to
+  QMetaObject::invokeMethod(ui_, std::move(work), Qt::QueuedConnection);
+}
+
+void QtAppHost::emit(std::string_view name, const nlohmann::json& payload) {
+  post_to_ui([this, name = std::string(name), payload] { broadcast(name, payload); });
+}
+
+WebWindow* QtAppHost::window(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<WebWindow*> QtAppHost::windows() {
+  std::vector<WebWindow*> out;
+  for (auto& [label, w] : windows_) out.push_back(w);
+  return out;
+}
+
+void QtAppHost::broadcast(std::string_view event, const Json& payload) {
+  for (auto& [label, w] : windows_) w->channel()->endpoint()->send_event(event, payload);
+}
+
+void QtAppHost::send_to(const std::string& label, std::string_view event, const Json& payload) {
+  if (WebWindow* w = window(label)) w->channel()->endpoint()->send_event(event, payload);
+}
+
+void QtAppHost::exit(int code) { app_->exit(code); }
+
+void QtAppHost::restart() {
+  // Give up the single-instance lock first, so the new process becomes the first instance.
+  single_instance_.reset();
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+  app_->exit(0);
+}
+
+}  // namespace vemora

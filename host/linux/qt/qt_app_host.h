@@ -1,0 +1,81 @@
+#pragma once
+#include <QObject>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/bridge/bridge_router.h"
+#include "core/bridge/channel_endpoint.h"
+#include "linux/qt/qt_host_services.h"
+#include "linux/single_instance.h"
+#include "ports/app_host.h"
+#include "ports/event_sink.h"
+#include "ports/log_sink.h"
+
+class QApplication;
+class QWebEngineProfile;
+
+namespace vemora {
+
+class WebWindow;
+
+// The web-view application host on Qt WebEngine. Everything runs on the UI thread except
+// `emit`, which may be called from any thread.
+class QtAppHost : public AppHost, public EventSink, public ServiceHost {
+ public:
+  using MakeAssetServer = std::function<AssetServer(const GeneratedContext&)>;
+  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, MakeAssetServer make_assets);
+  ~QtAppHost() override;
+
+  // AppHost
+  void set_bridge_key(const std::string& key) override { key_ = key; }
+  void register_service(HostService service, SecondInstanceHandler on_second_instance) override;
+  void register_setup(SetupStep step) override { setup_ = std::move(step); }
+  StateStore& state_store() override { return states_; }
+  void register_invoke_handler(InvokeHandler handler) override { invoke_ = std::move(handler); }
+  BuildOutcome build(const GeneratedContext& context, std::string& error) override;
+  void create_startup_windows() override;
+  int run_event_loop(std::function<void()> on_ready) override;
+
+  // EventSink: to every page.
+  void emit(std::string_view name, const nlohmann::json& payload) override;
+
+  // ServiceHost
+  WebWindow* window(const std::string& label) override;
+  std::vector<WebWindow*> windows() override;
+  void broadcast(std::string_view event, const Json& payload) override;
+  void send_to(const std::string& label, std::string_view event, const Json& payload) override;
+  const AppConfig& config() override { return context_->config; }
+  void exit(int code) override;
+  void restart() override;
+
+  QtHostServices& services() { return *services_; }
+  // Runs `work` on the UI thread (queued); callable from any thread.
+  void post_to_ui(std::function<void()> work);
+
+ private:
+  int& argc_;
+  char** argv_;
+  LogSink& log_;
+  ProcessExit& exit_;
+  MakeAssetServer make_assets_;
+  AssetServer assets_;
+  std::string key_;
+  StateStore states_;
+  InvokeHandler invoke_;
+  SetupStep setup_;
+  SecondInstanceHandler on_second_instance_;
+  std::vector<HostService> registered_;
+  std::optional<GeneratedContext> context_;
+  std::unique_ptr<SingleInstance> single_instance_;
+  std::unique_ptr<QApplication> app_;
+  QObject* ui_ = nullptr;
+  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<QtHostServices> services_;
+  std::unique_ptr<BridgeRouter> router_;
+  QString bridge_script_;
+  std::map<std::string, WebWindow*> windows_;
+};
+
+}  // namespace vemora

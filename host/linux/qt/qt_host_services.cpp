@@ -1,0 +1,36 @@
+#include "linux/qt/qt_host_services.h"
+
+#include "linux/qt/app_services.h"
+#include "linux/qt/window_service.h"
+
+namespace vemora {
+
+QtHostServices::QtHostServices(ServiceHost& host) {
+  add("window", std::make_unique<WindowService>(host));
+  add("webview", std::make_unique<WebviewService>(host));
+  add("event", std::make_unique<EventService>(host));
+  add("app", std::make_unique<AppService>(host));
+  add("path", std::make_unique<PathService>());
+  add("process", std::make_unique<ProcessService>(host));
+  add("dialog", std::make_unique<DialogService>(host));
+}
+
+QtHostServices::~QtHostServices() = default;
+
+void QtHostServices::add(std::string name, std::unique_ptr<ServiceOperations> operations) {
+  services_[std::move(name)] = std::move(operations);
+}
+
+bool QtHostServices::has_service(std::string_view service) const { return services_.find(service) != services_.end(); }
+
+void QtHostServices::call(std::string_view service, std::string_view operation, const Json& args,
+                          const std::string& window_label, Responder respond) {
+  auto it = services_.find(service);
+  if (it == services_.end()) {
+    respond(Reply::error("plugin " + std::string(service) + " not found"));
+    return;
+  }
+  it->second->call(operation, args, window_label, std::move(respond));
+}
+
+}  // namespace vemora

@@ -1,0 +1,103 @@
+#include "linux/qt/web_window.h"
+
+#include <QDesktopServices>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "linux/qt/asset_scheme_handler.h"
+#include "linux/qt/bridge_channel.h"
+
+namespace vemora {
+
+namespace {
+
+bool is_app_url(const QUrl& url) { return url.scheme() == k_app_scheme && url.host() == k_app_host; }
+bool is_web_url(const QUrl& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+// Receives the first navigation of a page the site asked to open, hands it to the system
+// browser and goes away.
+class ExternalOpenPage : public QWebEnginePage {
+ public:
+  explicit ExternalOpenPage(QWebEngineProfile* profile) : QWebEnginePage(profile) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    if (is_web_url(url)) QDesktopServices::openUrl(url);
+    deleteLater();
+    return false;
+  }
+};
+
+}  // namespace
+
+QUrl app_url(const std::string& path) {
+  QUrl url;
+  url.setScheme(k_app_scheme);
+  url.setHost(k_app_host);
+  url.setPath(QString::fromStdString(path.starts_with("/") ? path : "/" + path));
+  return url;
+}
+
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
+  if (is_app_url(url)) return true;
+  if (!is_main_frame && url.scheme() == "about") return true;
+  if (is_main_frame && is_web_url(url)) QDesktopServices::openUrl(url);
+  return false;
+}
+
+QWebEnginePage* AppPage::createWindow(WebWindowType) { return new ExternalOpenPage(profile()); }
+
+WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, const QString& bridge_script,
+                     BridgeChannel* channel, WindowNotifications notifications)
+    : label_(config.label), channel_(channel), notifications_(std::move(notifications)) {
+  auto* page = new AppPage(profile, this);
+  setPage(page);
+  channel->setParent(this);
+
+  setWindowTitle(QString::fromStdString(config.title));
+  resize(static_cast<int>(config.width), static_cast<int>(config.height));
+  if (config.min_width && config.min_height)
+    setMinimumSize(static_cast<int>(*config.min_width), static_cast<int>(*config.min_height));
+  if (config.max_width && config.max_height)
+    setMaximumSize(static_cast<int>(*config.max_width), static_cast<int>(*config.max_height));
+  Qt::WindowFlags flags = Qt::Window;
+  if (!config.decorations) flags |= Qt::FramelessWindowHint;
+  if (!config.shadow) flags |= Qt::NoDropShadowWindowHint;
+  if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (config.skip_taskbar) flags |= Qt::Tool;
+  setWindowFlags(flags);
+  if (config.transparent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    page->setBackgroundColor(Qt::transparent);
+  }
+  if (!config.focus) setAttribute(Qt::WA_ShowWithoutActivating);
+
+  auto* web_channel = new QWebChannel(page);
+  web_channel->registerObject(QStringLiteral("vemoraBridge"), channel);
+  page->setWebChannel(web_channel, QWebEngineScript::MainWorld);
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("vemora-bridge"));
+  script.setSourceCode(bridge_script);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  page->scripts().insert(script);
+
+  load(app_url(config.url));
+}
+
+void WebWindow::moveEvent(QMoveEvent* event) {
+  QWebEngineView::moveEvent(event);
+  if (notifications_.moved) notifications_.moved(label_, event->pos().x(), event->pos().y());
+}
+
+void WebWindow::resizeEvent(QResizeEvent* event) {
+  QWebEngineView::resizeEvent(event);
+  if (notifications_.resized) notifications_.resized(label_, event->size().width(), event->size().height());
+}
+
+}  // namespace vemora

@@ -1,0 +1,54 @@
+#pragma once
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+#include <string>
+
+#include "core/config/app_config.h"
+
+namespace vemora {
+
+class BridgeChannel;
+
+// A page that stays on the program's own origin: other http(s) addresses open in the system
+// browser, everything else is refused.
+class AppPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+};
+
+// Notifications of a window's own changes, for the page's window events.
+struct WindowNotifications {
+  std::function<void(const std::string& label, int x, int y)> moved;
+  std::function<void(const std::string& label, int width, int height)> resized;
+};
+
+// One top-level web-view window of the configuration.
+class WebWindow : public QWebEngineView {
+  Q_OBJECT
+ public:
+  WebWindow(const WindowConfig& config, QWebEngineProfile* profile, const QString& bridge_script,
+            BridgeChannel* channel, WindowNotifications notifications);
+
+  const std::string& label() const { return label_; }
+  BridgeChannel* channel() const { return channel_; }
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::string label_;
+  BridgeChannel* channel_;
+  WindowNotifications notifications_;
+};
+
+// The address of an asset of the program's origin, e.g. "index.html".
+QUrl app_url(const std::string& path);
+
+}  // namespace vemora

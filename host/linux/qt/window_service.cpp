@@ -1,0 +1,207 @@
+#include "linux/qt/window_service.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWindow>
+#include <functional>
+
+#include "linux/qt/web_window.h"
+
+namespace vemora {
+
+namespace {
+
+Json point(QPoint p, double scale) {
+  return {{"x", static_cast<int>(std::lround(p.x() * scale))}, {"y", static_cast<int>(std::lround(p.y() * scale))}};
+}
+Json size(QSize s, double scale) {
+  return {{"width", static_cast<int>(std::lround(s.width() * scale))},
+          {"height", static_cast<int>(std::lround(s.height() * scale))}};
+}
+
+bool bool_arg(const Json& args, bool& out) {
+  auto it = args.find("value");
+  if (it == args.end() || !it->is_boolean()) return false;
+  out = it->get<bool>();
+  return true;
+}
+
+std::optional<QSize> size_arg(const Json& value) {
+  if (!value.is_object() || !value.contains("width") || !value.contains("height") || !value["width"].is_number() ||
+      !value["height"].is_number())
+    return std::nullopt;
+  return QSize(static_cast<int>(std::lround(value["width"].get<double>())),
+               static_cast<int>(std::lround(value["height"].get<double>())));
+}
+
+Qt::Edges edges_of(const std::string& direction) {
+  Qt::Edges edges;
+  if (direction.find("North") != std::string::npos) edges |= Qt::TopEdge;
+  if (direction.find("South") != std::string::npos) edges |= Qt::BottomEdge;
+  if (direction.find("East") != std::string::npos) edges |= Qt::RightEdge;
+  if (direction.find("West") != std::string::npos) edges |= Qt::LeftEdge;
+  return edges;
+}
+
+void set_window_flag(WebWindow* w, Qt::WindowType flag, bool on) {
+  // QWindow::setFlag changes the native window in place; QWidget::setWindowFlags would hide it.
+  if (QWindow* handle = w->windowHandle()) handle->setFlag(flag, on);
+  else w->setWindowFlag(flag, on);
+}
+
+}  // namespace
+
+Json monitor_json(const QScreen* screen) {
+  if (!screen) return nullptr;
+  double scale = screen->devicePixelRatio();
+  return {{"name", screen->name().toStdString()},
+          {"position", point(screen->geometry().topLeft(), scale)},
+          {"size", size(screen->geometry().size(), scale)},
+          {"scaleFactor", scale}};
+}
+
+void WindowService::call(std::string_view op, const Json& args, const std::string& caller, Responder respond) {
+  if (op == "get_all_windows") {
+    Json labels = Json::array();
+    for (auto* w : host_.windows()) labels.push_back(w->label());
+    respond(Reply::json(labels));
+    return;
+  }
+  if (op == "cursor_position") {
+    QPoint p = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(p);
+    respond(Reply::json(point(p, screen ? screen->devicePixelRatio() : 1.0)));
+    return;
+  }
+  if (op == "available_monitors") {
+    Json list = Json::array();
+    for (QScreen* s : QGuiApplication::screens()) list.push_back(monitor_json(s));
+    respond(Reply::json(list));
+    return;
+  }
+  if (op == "primary_monitor") {
+    respond(Reply::json(monitor_json(QGuiApplication::primaryScreen())));
+    return;
+  }
+  if (op == "monitor_from_point") {
+    QPoint p(args.value("x", 0), args.value("y", 0));
+    respond(Reply::json(monitor_json(QGuiApplication::screenAt(p))));
+    return;
+  }
+  if (op == "activity_name" || op == "scene_identifier") {
+    respond(Reply::error(std::string(op) + " is not available on this platform"));
+    return;
+  }
+
+  std::string label = args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : caller;
+  WebWindow* w = host_.window(label);
+  if (!w) {
+    respond(Reply::error("window not found"));
+    return;
+  }
+  double scale = w->devicePixelRatioF();
+  QWindow* handle = w->windowHandle();
+  auto flags = w->windowFlags();
+
+  using Query = std::function<Json()>;
+  const std::map<std::string_view, Query> queries = {
+      {"scale_factor", [&] { return Json(scale); }},
+      {"inner_position", [&] { return point(w->mapToGlobal(QPoint(0, 0)), scale); }},
+      {"outer_position", [&] { return point(w->frameGeometry().topLeft(), scale); }},
+      {"inner_size", [&] { return size(w->size(), scale); }},
+      {"outer_size", [&] { return size(w->frameGeometry().size(), scale); }},
+      {"current_monitor", [&] { return monitor_json(w->screen()); }},
+      {"title", [&] { return Json(w->windowTitle().toStdString()); }},
+      {"theme",
+       [&] { return Json(w->palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light"); }},
+      {"is_fullscreen", [&] { return Json(w->isFullScreen()); }},
+      {"is_minimized", [&] { return Json(w->isMinimized()); }},
+      {"is_maximized", [&] { return Json(w->isMaximized()); }},
+      {"is_focused", [&] { return Json(w->isActiveWindow()); }},
+      {"is_decorated", [&] { return Json(!flags.testFlag(Qt::FramelessWindowHint)); }},
+      {"is_resizable", [&] { return Json(w->minimumSize() != w->maximumSize()); }},
+      {"is_maximizable", [&] { return Json(flags.testFlag(Qt::WindowMaximizeButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint)); }},
+      {"is_minimizable", [&] { return Json(flags.testFlag(Qt::WindowMinimizeButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint)); }},
+      {"is_closable", [&] { return Json(flags.testFlag(Qt::WindowCloseButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint)); }},
+      {"is_visible", [&] { return Json(w->isVisible()); }},
+      {"is_enabled", [&] { return Json(w->isEnabled()); }},
+      {"is_always_on_top", [&] { return Json(flags.testFlag(Qt::WindowStaysOnTopHint)); }},
+  };
+  if (auto q = queries.find(op); q != queries.end()) {
+    respond(Reply::json(q->second()));
+    return;
+  }
+
+  bool value = false;
+  if (op == "center") {
+    if (QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
+  } else if (op == "close") {
+    w->close();
+  } else if (op == "destroy") {
+    w->deleteLater();
+  } else if (op == "minimize") {
+    w->showMinimized();
+  } else if (op == "internal_toggle_maximize") {
+    w->isMaximized() ? w->showNormal() : w->showMaximized();
+  } else if (op == "set_always_on_top" && bool_arg(args, value)) {
+    set_window_flag(w, Qt::WindowStaysOnTopHint, value);
+  } else if (op == "set_decorations" && bool_arg(args, value)) {
+    set_window_flag(w, Qt::FramelessWindowHint, !value);
+  } else if (op == "set_ignore_cursor_events" && bool_arg(args, value)) {
+    set_window_flag(w, Qt::WindowTransparentForInput, value);
+  } else if (op == "set_maximizable" && bool_arg(args, value)) {
+    set_window_flag(w, Qt::WindowMaximizeButtonHint, value);
+  } else if (op == "set_minimizable" && bool_arg(args, value)) {
+    set_window_flag(w, Qt::WindowMinimizeButtonHint, value);
+  } else if (op == "set_resizable" && bool_arg(args, value)) {
+    if (value) {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+      w->setFixedSize(w->size());
+    }
+  } else if (op == "set_min_size" || op == "set_max_size") {
+    const Json& v = args.contains("value") ? args["value"] : Json(nullptr);
+    auto s = size_arg(v);
+    if (!v.is_null() && !s) {
+      respond(Reply::error(std::string(op) + " expects a value with width and height"));
+      return;
+    }
+    if (op == "set_min_size") w->setMinimumSize(s.value_or(QSize(0, 0)));
+    else w->setMaximumSize(s.value_or(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+  } else if (op == "set_size") {
+    auto s = size_arg(args.value("value", Json()));
+    if (!s) {
+      respond(Reply::error("set_size expects a value with width and height"));
+      return;
+    }
+    w->resize(*s);
+  } else if (op == "set_position") {
+    const Json v = args.value("value", Json());
+    if (!v.is_object() || !v.contains("x") || !v.contains("y") || !v["x"].is_number() || !v["y"].is_number()) {
+      respond(Reply::error("set_position expects a value with x and y"));
+      return;
+    }
+    w->move(static_cast<int>(std::lround(v["x"].get<double>() / scale)),
+            static_cast<int>(std::lround(v["y"].get<double>() / scale)));
+  } else if (op == "start_dragging") {
+    if (!handle || !handle->startSystemMove()) {
+      respond(Reply::error("the window system refused to start a move"));
+      return;
+    }
+  } else if (op == "start_resize_dragging") {
+    std::string direction = args.value("value", std::string());
+    if (!handle || !handle->startSystemResize(edges_of(direction))) {
+      respond(Reply::error("the window system refused to start a resize"));
+      return;
+    }
+  } else {
+    respond(Reply::error("unknown or malformed window operation " + std::string(op)));
+    return;
+  }
+  respond(Reply::null());
+}
+
+}  // namespace vemora

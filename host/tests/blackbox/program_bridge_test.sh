@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# needs: gui
+# The real program under Xvfb: its page reaches the host through the bridge, gets replies,
+# refusals and events, and a request with a wrong key is dropped without an answer.
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+start_program
+wait_for_page || fail "the page did not load"
+
+check() {  # name, expression, expected JSON
+  local got
+  got=$(page_eval "$2")
+  [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
+  pass "$1"
+}
+
+check "os name" 'window.__VEMORA_HOST__.os' '{"value":"linux"}'
+check "argument error" \
+  'window.__VEMORA_HOST__.invoke("set_window_geometry", {x: 10, y: 20, width: 800}).catch(e => "rejected: " + e)' \
+  '{"value":"rejected: invalid args `height` for command `set_window_geometry`: command set_window_geometry missing required key height"}'
+check "unknown command" 'window.__VEMORA_HOST__.invoke("vpio_mic_start").catch(e => "rejected: " + e)' \
+  '{"value":"rejected: Command vpio_mic_start not found"}'
+check "refused operation" 'window.__VEMORA_HOST__.invoke("plugin:window|show").catch(e => "rejected: " + e)' \
+  '{"value":"rejected: Command plugin:window|show not allowed by ACL"}'
+check "admitted operation" 'window.__VEMORA_HOST__.invoke("plugin:app|version")' '{"value":"0.7.0"}'
+check "event round trip" '(async () => {
+    const got = [];
+    const unlisten = await window.__VEMORA_HOST__.listen("test-ping", (e) => got.push(e.payload));
+    await window.__VEMORA_HOST__.invoke("plugin:event|emit", { event: "test-ping", payload: { n: 1 } });
+    await new Promise((r) => setTimeout(r, 300));
+    await unlisten();
+    await window.__VEMORA_HOST__.invoke("plugin:event|emit", { event: "test-ping", payload: { n: 2 } });
+    await new Promise((r) => setTimeout(r, 300));
+    return got;
+  })()' '{"value":[{"n":1}]}'
+wrong_key='WRONGKEYwrongkey1234'
+got=$(page_eval "new Promise((resolve) => {
+    new QWebChannel(qt.webChannelTransport, (channel) => {
+      const bridge = channel.objects.vemoraBridge;
+      let answer = null;
+      bridge.message.connect((m) => { if (JSON.parse(m).callback === '41') answer = m; });
+      bridge.post(JSON.stringify({ kind: 'invoke', cmd: 'get_app_channel', callback: '41', error: '42',
+        key: '$wrong_key', origin: location.origin, payload: {} }));
+      setTimeout(() => resolve(answer), 1000);
+    });
+  })")
+[ "$got" = '{"value":null}' ] || fail "a wrong key must get no answer, got $got"
+lines=$(grep -c 'dropped a request that carried a wrong bridge key' "$WORK/vemora.log" || true)
+[ "$lines" -eq 1 ] || fail "expected one line about the wrong key, got $lines"
+! grep -q "$wrong_key" "$WORK/vemora.log" || fail "the log shows the key"
+pass "wrong key dropped"
