@@ -41,7 +41,15 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out) {
-  if (text.size() % 4 != 0) return false;
+  return base64_decode_into(text, out, nullptr);
+}
+
+bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out, std::string_view* fault) {
+  auto refuse = [fault](std::string_view why) {
+    if (fault) *fault = why;
+    return false;
+  };
+  if (text.size() % 4 != 0) return refuse("length is not a multiple of 4");
   std::size_t pad = 0;
   if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
   out.resize(text.size() / 4 * 3 - pad);
@@ -53,16 +61,16 @@ bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out) {
       char c = text[i + k];
       std::int8_t d;
       if (c == '=') {
-        if (!last || k < 4 - pad) return false;
+        if (!last || k < 4 - pad) return refuse("padding before the end");
         d = 0;
       } else {
         d = k_reverse[static_cast<unsigned char>(c)];
-        if (d < 0) return false;
+        if (d < 0) return refuse("invalid symbol");
       }
       v = (v << 6) | static_cast<std::uint32_t>(d);
     }
-    if (last && pad == 1 && (v & 0xFF) != 0) return false;
-    if (last && pad == 2 && (v & 0xFFFF) != 0) return false;
+    if ((last && pad == 1 && (v & 0xFF) != 0) || (last && pad == 2 && (v & 0xFFFF) != 0))
+      return refuse("unused bits of the last symbol are not zero");
     out[o++] = static_cast<std::uint8_t>(v >> 16);
     if (!(last && pad == 2)) out[o++] = static_cast<std::uint8_t>(v >> 8);
     if (!(last && pad >= 1)) out[o++] = static_cast<std::uint8_t>(v);

@@ -17,5 +17,7 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 // The same, into a caller-owned buffer that is resized (no other allocation). False on refusal.
 bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out);
+// The same; on refusal `fault` (when given) tells what is wrong with the text.
+bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out, std::string_view* fault);
 
 }  // namespace vemora

@@ -1,0 +1,135 @@
+#include "core/consumers/known_apps.h"
+
+#include <array>
+#include <locale>
+#include <stdexcept>
+#include <utility>
+
+namespace vemora {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> k_system_process_exclusions = {
+    "audiodg.exe",   "svchost.exe",     "explorer.exe",         "systemsettings.exe",
+    "searchhost.exe", "shellexperiencehost.exe", "startmenuexperiencehost.exe", "rundll32.exe",
+    "speechruntime.exe", "taskmgr.exe",
+};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> k_known_app_names = {{
+    {"chrome.exe", "Google Chrome"},
+    {"msedge.exe", "Microsoft Edge"},
+    {"firefox.exe", "Mozilla Firefox"},
+    {"brave.exe", "Brave"},
+    {"arc.exe", "Arc"},
+    {"opera.exe", "Opera"},
+    {"ms-teams.exe", "Microsoft Teams"},
+    {"teams.exe", "Microsoft Teams"},
+    {"zoom.exe", "Zoom"},
+    {"webex.exe", "Webex"},
+    {"webexmta.exe", "Webex"},
+    {"ciscocollabhost.exe", "Webex"},
+    {"slack.exe", "Slack"},
+    {"discord.exe", "Discord"},
+}};
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The next code point of `s` from `i`, or U+FFFD for a byte that does not start one.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return U'\uFFFD';
+  }
+  char32_t c = len == 1 ? b : b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return U'\uFFFD';
+    }
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr char32_t k_min[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < k_min[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++i;
+    return U'\uFFFD';
+  }
+  i += len;
+  return c;
+}
+
+const std::ctype<wchar_t>* unicode_ctype() {
+  static const std::locale* locale = [] () -> const std::locale* {
+    try {
+      return new std::locale("C.UTF-8");
+    } catch (const std::runtime_error&) {
+      return nullptr;  // without it only ASCII letters are lowered
+    }
+  }();
+  return locale ? &std::use_facet<std::ctype<wchar_t>>(*locale) : nullptr;
+}
+
+}  // namespace
+
+bool is_excluded_system_process(std::string_view app_id) {
+  for (auto name : k_system_process_exclusions)
+    if (name == app_id) return true;
+  return false;
+}
+
+std::optional<std::string_view> known_app_name(std::string_view app_id) {
+  auto lower = ascii_lower(app_id);
+  for (auto [exe, name] : k_known_app_names)
+    if (exe == lower) return name;
+  return std::nullopt;
+}
+
+std::string without_exe_suffix(std::string_view app_id) {
+  constexpr std::string_view suffix = ".exe";
+  if (app_id.size() >= suffix.size() && app_id.substr(app_id.size() - suffix.size()) == suffix)
+    app_id.remove_suffix(suffix.size());
+  return std::string(app_id);
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (auto& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+std::string unicode_lower(std::string_view utf8) {
+  const auto* ctype = unicode_ctype();
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = next_code_point(utf8, i);
+    if (c >= 'A' && c <= 'Z') {
+      c = c - 'A' + 'a';
+    } else if (c >= 0x80 && ctype) {
+      c = static_cast<char32_t>(ctype->tolower(static_cast<wchar_t>(c)));
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace vemora

@@ -1,0 +1,61 @@
+#include "core/vmic/vmic_ring_mapping.h"
+
+#include <utility>
+
+#include "core/text/placeholders.h"
+
+namespace vemora {
+
+VmicRingMapping::VmicRingMapping(VmicRingMapping&& other) noexcept
+    : sections_(other.sections_),
+      view_(std::exchange(other.view_, nullptr)),
+      handle_(std::exchange(other.handle_, k_invalid_section)) {}
+
+VmicRingMapping& VmicRingMapping::operator=(VmicRingMapping&& other) noexcept {
+  if (this != &other) {
+    drop();
+    sections_ = other.sections_;
+    view_ = std::exchange(other.view_, nullptr);
+    handle_ = std::exchange(other.handle_, k_invalid_section);
+  }
+  return *this;
+}
+
+void VmicRingMapping::drop() {
+  if (view_) {
+    sections_->unmap(view_, VMIC_RING_BYTES);
+    view_ = nullptr;
+  }
+  if (is_valid_section(handle_)) {
+    sections_->close(handle_);
+    handle_ = k_invalid_section;
+  }
+}
+
+std::variant<VmicRingMapping, std::string> map_vmic_ring(SharedSections& sections) {
+  auto opened = sections.open(k_vmic_section_name);
+  if (!is_valid_section(opened.handle))
+    return fill(
+        "OpenFileMappingW(Global\\vemora_vmic_ring) failed: {0} (VemoraAudio driver isn't loaded -- run Install "
+        "Driver, then let Windows finish loading the kernel module)",
+        {opened.error});
+  // A view longer than the section would fault on first touch, so a short one is refused here.
+  if (auto size = sections.size(opened.handle); size && *size < VMIC_RING_BYTES) {
+    sections.close(opened.handle);
+    return fill("shared ring section is too small: {0} bytes, {1} needed",
+                {std::to_string(*size), std::to_string(VMIC_RING_BYTES)});
+  }
+  std::uint8_t* view = sections.map(opened.handle, VMIC_RING_BYTES);
+  if (!view) {
+    sections.close(opened.handle);
+    return std::string("MapViewOfFile failed");
+  }
+  VmicRingMapping mapping(sections, view, opened.handle);
+  if (mapping.ring().header() == 0)
+    return std::string(
+        "shared ring header is zero -- VemoraShmStart failed in the driver. Check the kernel debug log (DPF output) "
+        "for VemoraShm: ZwCreateSection / MmMapViewInSystemSpace errors.");
+  return mapping;
+}
+
+}  // namespace vemora
