@@ -1,0 +1,103 @@
+import type { TextGroup } from '../types';
+
+// Summary regeneration and templates, fullscreen mirror area.
+export const lyTexts = {
+  lyRegenerateSummary: {
+    en: 'Regenerate summary',
+    ko: '요약 다시 생성',
+    ja: '要約を再生成',
+    zh: '重新生成摘要',
+    vi: 'Tạo lại bản tóm tắt',
+  },
+  lyGeneratingSummary: {
+    en: 'Generating summary...',
+    ko: '요약을 생성하는 중...',
+    ja: '要約を生成しています...',
+    zh: '正在生成摘要...',
+    vi: 'Đang tạo bản tóm tắt...',
+  },
+  lyManageTemplates: {
+    en: 'Manage templates',
+    ko: '템플릿 관리',
+    ja: 'テンプレートを管理',
+    zh: '管理模板',
+    vi: 'Quản lý mẫu',
+  },
+  lyManage: {
+    en: 'Manage',
+    ko: '관리',
+    ja: '管理',
+    zh: '管理',
+    vi: 'Quản lý',
+  },
+  lyMaterialsPrefix: {
+    en: 'Reference materials',
+    ko: '참고 자료',
+    ja: '参考資料',
+    zh: '参考资料',
+    vi: 'Tài liệu tham khảo',
+  },
+  lyMaterialsSuffix: {
+    en: 'applied',
+    ko: '개 적용됨',
+    ja: '件 適用中',
+    zh: '份已应用',
+    vi: 'đã áp dụng',
+  },
+  lyMirrorAreaLabel: {
+    en: 'Virtual display',
+    ko: '가상 디스플레이',
+    ja: '仮想ディスプレイ',
+    zh: '虚拟显示器',
+    vi: 'Màn hình ảo',
+  },
+  lyMirrorPlaceholderLine1: {
+    en: 'Move the window you want to show onto the virtual monitor.',
+    ko: '보여 줄 창을 가상 모니터로 옮기세요.',
+    ja: '表示したいウィンドウを仮想モニターに移動してください。',
+    zh: '请将要显示的窗口移到虚拟显示器上。',
+    vi: 'Hãy di chuyển cửa sổ bạn muốn hiển thị sang màn hình ảo.',
+  },
+  lyMirrorPlaceholderLine2: {
+    en: 'Its screen will be shown here next to the captions.',
+    ko: '해당 화면이 자막 옆 이 영역에 표시됩니다.',
+    ja: 'その画面が字幕の横のこのエリアに表示されます。',
+    zh: '其画面将显示在字幕旁边的此区域。',
+    vi: 'Màn hình đó sẽ hiển thị tại đây, bên cạnh phụ đề.',
+  },
+  lyDragToResize: {
+    en: 'Drag to adjust left/right width',
+    ko: '드래그하여 좌우 너비 조절',
+    ja: 'ドラッグして左右の幅を調整',
+    zh: '拖动以调整左右宽度',
+    vi: 'Kéo để điều chỉnh độ rộng trái/phải',
+  },
+  lyMirrorAlt: {
+    en: 'Virtual display mirror',
+    ko: '가상 디스플레이 미러',
+    ja: '仮想ディスプレイのミラー',
+    zh: '虚拟显示器镜像',
+    vi: 'Bản phản chiếu màn hình ảo',
+  },
+  lyCapturing: {
+    en: 'Capturing virtual display…',
+    ko: '가상 디스플레이를 캡처하는 중…',
+    ja: '仮想ディスプレイをキャプチャしています…',
+    zh: '正在捕获虚拟显示器…',
+    vi: 'Đang chụp màn hình ảo…',
+  },
+  lyCaptureHint: {
+    en: 'The screen on the virtual monitor will appear shortly.',
+    ko: '곧 가상 모니터의 화면이 표시됩니다.',
+    ja: 'まもなく仮想モニターの画面が表示されます。',
+    zh: '虚拟显示器的画面即将显示。',
+    vi: 'Màn hình của màn hình ảo sẽ sớm xuất hiện.',
+  },
+  lyCaptureFailed: {
+    en: 'Failed to start capture',
+    ko: '캡처를 시작하지 못했습니다',
+    ja: 'キャプチャを開始できませんでした',
+    zh: '无法开始捕获',
+    vi: 'Không thể bắt đầu chụp',
+  },
+} satisfies TextGroup;
