@@ -12,6 +12,7 @@
 #include "core/headless/command_line.h"
 #include "core/state/managed_states.h"
 #include "linux/stderr_log.h"
+#include "tools/asset_flags.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class StdoutEvents : public vemora::EventSink {
 
 int main(int argc, char** argv) {
   using namespace vemora;
+  if (auto code = run_asset_flags(argc, argv)) return *code;
   StdoutLines out;
   StdoutEvents events(out);
   StderrLog log;

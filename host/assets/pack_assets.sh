@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Packs the embedded web interface.
+#   pack_assets.sh web     <web folder>     <snapshot> <packer> <output folder> <lock file>
+#   pack_assets.sh fixture <fixture folder> <snapshot> <packer> <output folder>
+# "web" builds the static export first. Build folders share web/ (its node_modules, .next and
+# out), so the web build and the copy of its export run under a lock. The packer reads the copy
+# (<snapshot>), which the black-box tests compare with what the program serves.
+set -euo pipefail
+mode=$1 source=$2 snapshot=$3 packer=$4 output=$5
+
+copy_snapshot() {
+  rm -rf "$snapshot.new"
+  cp -R "$1" "$snapshot.new"
+  rm -rf "$snapshot"
+  mv "$snapshot.new" "$snapshot"
+}
+
+case "$mode" in
+  web)
+    lock=$6
+    exec 9>"$lock"
+    flock 9
+    cd "$source"
+    if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+      npm ci --no-audit --no-fund
+    fi
+    rm -rf out
+    NEXT_TELEMETRY_DISABLED=1 npm run build
+    [ -d out ] || { echo "the web build left no static export in $source/out" >&2; exit 1; }
+    copy_snapshot "$source/out"
+    exec 9>&-
+    ;;
+  fixture)
+    copy_snapshot "$source"
+    ;;
+  *)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
+"$packer" "$snapshot" "$output"
