@@ -1,0 +1,3 @@
+export default function OverlayPage() {
+  return <main>/</main>;
+}

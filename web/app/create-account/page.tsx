@@ -1,0 +1,3 @@
+export default function CreateAccountPage() {
+  return <main>/create-account</main>;
+}

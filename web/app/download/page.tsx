@@ -1,0 +1,3 @@
+export default function DownloadRedirectPage() {
+  return <main>/download</main>;
+}

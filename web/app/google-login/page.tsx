@@ -1,0 +1,3 @@
+export default function GoogleLoginPage() {
+  return <main>/google-login</main>;
+}

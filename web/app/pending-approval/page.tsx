@@ -1,0 +1,3 @@
+export default function PendingApprovalPage() {
+  return <main>/pending-approval</main>;
+}

@@ -1,0 +1,198 @@
+'use client';
+
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useLanguage, type TextKey } from '@/lib/i18n';
+import {
+  audioInputs,
+  deviceListChanged,
+  isPermissionDenial,
+  requestErrorKey,
+  statusFromPermission,
+  type AudioInputDevice,
+  type PermissionStatus,
+} from '@/lib/audio-permission/permission-model';
+
+export interface AudioPermissionRecord {
+  permissionState: PermissionStatus;
+  devices: AudioInputDevice[];
+  isIOS: boolean;
+  isAndroid: boolean;
+  isMobile: boolean;
+  requestPermission: () => Promise<boolean>;
+  enumerateDevices: () => Promise<void>;
+  refreshDevicesWithStream: () => Promise<boolean>;
+  error: string | null;
+}
+
+const AudioPermissionContext = createContext<AudioPermissionRecord | null>(null);
+
+function platformOf(userAgent: string) {
+  const isIOS = /iPhone|iPad|iPod/.test(userAgent);
+  const isAndroid = /Android/.test(userAgent);
+  return { isIOS, isAndroid, isMobile: isIOS || isAndroid };
+}
+
+function stopTracks(stream: MediaStream): void {
+  for (const track of stream.getTracks()) track.stop();
+}
+
+export function AudioPermissionProvider({ children }: { children: ReactNode }) {
+  const { t } = useLanguage();
+  // Failure texts use the UI language of the moment the failure happens.
+  const lookup = useRef(t);
+  useEffect(() => {
+    lookup.current = t;
+  }, [t]);
+  const text = useCallback((key: TextKey, message?: string): string =>
+    message === undefined ? lookup.current(key) : lookup.current(key, { message }), []);
+
+  const [permissionState, setPermissionStateValue] = useState<PermissionStatus>('checking');
+  const stateRef = useRef<PermissionStatus>('checking');
+  const setPermissionState = useCallback((next: PermissionStatus) => {
+    stateRef.current = next;
+    setPermissionStateValue(next);
+  }, []);
+
+  const [devices, setDevicesValue] = useState<AudioInputDevice[]>([]);
+  const devicesRef = useRef<AudioInputDevice[]>([]);
+  const setDevices = useCallback((next: AudioInputDevice[]) => {
+    devicesRef.current = next;
+    setDevicesValue(next);
+  }, []);
+
+  const [error, setError] = useState<string | null>(null);
+  const pendingRequest = useRef<Promise<boolean> | null>(null);
+  const refreshing = useRef(false);
+  const platform = useMemo(() => platformOf(typeof navigator === 'undefined' ? '' : navigator.userAgent), []);
+
+  const enumerateDevices = useCallback(async () => {
+    try {
+      const next = audioInputs(await navigator.mediaDevices.enumerateDevices());
+      if (deviceListChanged(devicesRef.current, next)) setDevices(next);
+    } catch (e) {
+      console.error('[Audio Permission] Enumeration error:', e);
+      setError(text('mcDeviceEnumError'));
+    }
+  }, [setDevices, text]);
+
+  const requestPermission = useCallback((): Promise<boolean> => {
+    if (stateRef.current === 'granted') return enumerateDevices().then(() => true);
+    if (pendingRequest.current) return pendingRequest.current;
+    const run = (async () => {
+      setPermissionState('checking');
+      setError(null);
+      try {
+        stopTracks(await navigator.mediaDevices.getUserMedia({ audio: true }));
+        setPermissionState('granted');
+        await enumerateDevices();
+        return true;
+      } catch (e) {
+        setPermissionState('denied');
+        console.error('[Audio Permission] Error:', e);
+        const key = requestErrorKey(e);
+        setError(key === 'mcMicAccessError' ? text(key, (e as Error).message) : text(key));
+        return false;
+      } finally {
+        pendingRequest.current = null;
+      }
+    })();
+    pendingRequest.current = run;
+    return run;
+  }, [enumerateDevices, setPermissionState, text]);
+
+  const refreshDevicesWithStream = useCallback(async (): Promise<boolean> => {
+    if (typeof navigator === 'undefined' || !navigator.mediaDevices || refreshing.current) return false;
+    refreshing.current = true;
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+      setPermissionState('granted');
+      setError(null);
+      try {
+        // Labels are only filled in while a stream is open.
+        await enumerateDevices();
+      } finally {
+        stopTracks(stream);
+      }
+      return true;
+    } catch (e) {
+      console.error('[Audio Permission] refreshDevicesWithStream error:', e);
+      if (isPermissionDenial(e)) {
+        setPermissionState('denied');
+        setError(text('mcMicDenied'));
+      }
+      return false;
+    } finally {
+      refreshing.current = false;
+    }
+  }, [enumerateDevices, setPermissionState, text]);
+
+  useEffect(() => {
+    const permissions = typeof navigator === 'undefined' ? undefined : navigator.permissions;
+    if (!permissions?.query) {
+      setPermissionState('prompt');
+      return;
+    }
+    let mounted = true;
+    let unwatch = () => {};
+    const apply = (state: PermissionState) => {
+      const next = statusFromPermission(state);
+      setPermissionState(next);
+      if (next === 'granted') void enumerateDevices();
+      if (next === 'denied') setDevices([]);
+    };
+    permissions
+      .query({ name: 'microphone' as PermissionName })
+      .then((result) => {
+        if (!mounted) return;
+        apply(result.state);
+        const onChange = () => apply(result.state);
+        result.addEventListener('change', onChange);
+        unwatch = () => result.removeEventListener('change', onChange);
+      })
+      .catch((e) => {
+        console.warn('[Audio Permission] Permission query not supported:', e);
+        if (mounted) setPermissionState('prompt');
+      });
+
+    const onDeviceChange = () => {
+      if (stateRef.current === 'granted') void enumerateDevices();
+    };
+    navigator.mediaDevices?.addEventListener('devicechange', onDeviceChange);
+    return () => {
+      mounted = false;
+      unwatch();
+      navigator.mediaDevices?.removeEventListener('devicechange', onDeviceChange);
+    };
+  }, [enumerateDevices, setDevices, setPermissionState]);
+
+  const value = useMemo<AudioPermissionRecord>(
+    () => ({
+      permissionState,
+      devices,
+      ...platform,
+      requestPermission,
+      enumerateDevices,
+      refreshDevicesWithStream,
+      error,
+    }),
+    [permissionState, devices, platform, requestPermission, enumerateDevices, refreshDevicesWithStream, error],
+  );
+
+  return <AudioPermissionContext.Provider value={value}>{children}</AudioPermissionContext.Provider>;
+}
+
+export function useAudioPermissionContext(): AudioPermissionRecord {
+  const value = useContext(AudioPermissionContext);
+  if (!value) throw new Error('useAudioPermissionContext must be used within an AudioPermissionProvider');
+  return value;
+}
+
+/** The permission record; with `autoRequest`, asks for the microphone whenever the state is "prompt". */
+export function useAudioPermission({ autoRequest = false }: { autoRequest?: boolean } = {}): AudioPermissionRecord {
+  const record = useAudioPermissionContext();
+  const { permissionState, requestPermission } = record;
+  useEffect(() => {
+    if (autoRequest && permissionState === 'prompt') void requestPermission();
+  }, [autoRequest, permissionState, requestPermission]);
+  return record;
+}

@@ -1,0 +1,26 @@
+'use client';
+
+import type { ReactNode } from 'react';
+import { LanguageProvider } from '@/lib/i18n';
+import { AnalyticsInit } from '@/components/AnalyticsInit';
+import { ShowWindowOnMount } from '@/components/ShowWindowOnMount';
+import { Toaster } from '@/components/toast/Toaster';
+import { UpdateDialog } from '@/components/update/UpdateDialog';
+import { AudioPermissionProvider } from './AudioPermissionProvider';
+import { ThemeProvider } from './ThemeProvider';
+
+export function Providers({ children }: { children: ReactNode }) {
+  return (
+    <LanguageProvider>
+      <ThemeProvider>
+        <AudioPermissionProvider>
+          <AnalyticsInit />
+          <ShowWindowOnMount />
+          {children}
+          <Toaster />
+          <UpdateDialog />
+        </AudioPermissionProvider>
+      </ThemeProvider>
+    </LanguageProvider>
+  );
+}

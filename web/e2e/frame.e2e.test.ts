@@ -1,0 +1,90 @@
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, openPage, serveExport, type OpenedPage, type RunningServer } from './harness';
+
+let site: RunningServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  [site, browser] = await Promise.all([serveExport('e2e'), launchChromium()]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+describe('root frame', () => {
+  let routes: OpenedPage;
+  beforeAll(async () => {
+    routes = await openPage(browser);
+  });
+  afterAll(() => routes?.context.close());
+
+  it.each([
+    ['/', '/'],
+    ['/r', '/r'],
+    ['/login', '/login'],
+    ['/pending-approval', '/pending-approval'],
+    ['/admin', '/admin'],
+    ['/share?code=AB12', '/share'],
+    ['/download', '/download'],
+    ['/create-account', '/create-account'],
+    ['/forgot-password', '/forgot-password'],
+    ['/google-login', '/google-login'],
+    // No page is embedded for the landing route: it ends on index.html.
+    ['/landing', '/'],
+  ])('%s renders %s inside the frame', async (path, shown) => {
+    const { page } = routes;
+    await page.goto(site.url + path);
+    await expect.poll(() => page.locator('main').textContent()).toBe(shown);
+    expect(await page.title()).toBe('vemora');
+    expect(await page.locator('html').getAttribute('lang')).toBe('en');
+    expect(await page.locator('link[rel="icon"]').getAttribute('href')).toBe('/favicon.ico');
+  });
+
+  it('keeps the theme stored under "theme" and fetches nothing from elsewhere', async () => {
+    const { page, context } = await openPage(browser, { storage: { theme: 'dark' } });
+    const foreign: string[] = [];
+    page.on('request', (r) => {
+      if (!r.url().startsWith(site.url)) foreign.push(r.url());
+    });
+    await page.goto(`${site.url}/login`);
+    await expect.poll(() => page.locator('main').textContent()).toBe('/login');
+    expect(await page.locator('html').getAttribute('class')).toContain('dark');
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    expect(background).toBe('rgb(24, 24, 27)'); // the dark background token
+    expect(foreign).toEqual([]);
+    await context.close();
+  });
+
+  it('asks the host to show the window on a non-overlay route and takes the refusal quietly', async () => {
+    const opened = await openPage(browser, { host: true });
+    await opened.page.goto(`${site.url}/login`);
+    await expect.poll(async () => (await opened.hostCalls()).map((c) => c.command)).toContain('plugin:window|show');
+    expect(opened.console.filter((m) => m.startsWith('error'))).toEqual([]);
+    await opened.context.close();
+  });
+});
+
+describe('error page', () => {
+  it('shows its Korean and English texts and recovers with Retry', async () => {
+    const opened = await openPage(browser, { host: true, initScript: 'window.__e2eFailRender = true;' });
+    const { page } = opened;
+    await page.goto(`${site.url}/e2e/render-error`);
+    const cover = page.locator('[data-overlay-interactive]');
+    await expect.poll(() => cover.textContent()).toContain('문제가 발생했어요. 다시 시도하거나 앱을 재시작해 주세요.');
+    expect(await cover.textContent()).toContain('Something went wrong. Please try again.');
+    expect(await cover.evaluate((el) => getComputedStyle(el).zIndex)).toBe('9999');
+    expect(opened.console.some((m) => m.startsWith('error: [App Error]'))).toBe(true);
+    expect((await opened.hostCalls()).map((c) => c.command)).toContain('plugin:window|show');
+
+    await page.evaluate(() => {
+      (window as unknown as { __e2eFailRender: boolean }).__e2eFailRender = false;
+    });
+    await page.getByRole('button', { name: '다시 시도 / Retry' }).click();
+    await expect.poll(() => page.locator('main').textContent()).toBe('/e2e/render-error');
+    expect(await cover.count()).toBe(0);
+    await opened.context.close();
+  });
+});

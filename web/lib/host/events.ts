@@ -1,0 +1,51 @@
+import { invoke, listenRaw, type HostEvent, type Unlisten } from './bridge';
+import type { PhysicalPosition, PhysicalSize } from './geometry';
+
+export interface AudioChunkEvent {
+  samples_b64: string;
+  sample_rate: number;
+  channels: number;
+  source: 'mic' | 'loopback';
+}
+
+export interface AuthCallback {
+  access: string;
+  refresh: string;
+}
+
+export type ShortcutState = 'Pressed' | 'Released';
+
+export interface GlobalShortcutEvent {
+  shortcut: string;
+  id: number;
+  state: ShortcutState;
+}
+
+/** Payloads of the events the host sends to the page. */
+export interface HostEventMap {
+  'audio-chunk': AudioChunkEvent;
+  'auth-callback': AuthCallback;
+  'global-shortcut': GlobalShortcutEvent;
+  'window-moved': PhysicalPosition;
+  'window-resized': PhysicalSize;
+  'window-scale-changed': { scaleFactor: number; size: PhysicalSize };
+}
+
+export type HostEventName = keyof HostEventMap;
+
+export function listen<K extends HostEventName>(
+  event: K,
+  handler: (e: HostEvent<HostEventMap[K]>) => void,
+): Promise<Unlisten>;
+export function listen<T = unknown>(event: string, handler: (e: HostEvent<T>) => void): Promise<Unlisten>;
+export function listen(event: string, handler: (e: HostEvent) => void): Promise<Unlisten> {
+  return listenRaw(event, handler);
+}
+
+export function emit(event: string, payload?: unknown): Promise<null> {
+  return invoke<null>('plugin:event|emit', { event, payload });
+}
+
+export function emitTo(target: string, event: string, payload?: unknown): Promise<null> {
+  return invoke<null>('plugin:event|emit_to', { target, event, payload });
+}

@@ -1,0 +1,57 @@
+import { invoke, type Unlisten } from './bridge';
+import { listen, type GlobalShortcutEvent } from './events';
+
+// Handler numbers are the page's own: the host echoes them as `id` in `global-shortcut` events.
+let nextHandlerId = 1;
+const unlistenByShortcut = new Map<string, Unlisten>();
+
+export function isRegistered(shortcut: string): Promise<boolean> {
+  return invoke<boolean>('plugin:global-shortcut|is_registered', { shortcut });
+}
+
+/**
+ * Registers the shortcuts with the host; `handler` then receives their presses and releases.
+ * Registering a shortcut again replaces its handler.
+ */
+export async function register(
+  shortcuts: string | string[],
+  handler: (e: GlobalShortcutEvent) => void,
+): Promise<void> {
+  const list = Array.isArray(shortcuts) ? shortcuts : [shortcuts];
+  const id = nextHandlerId++;
+  const unlisten = await listen('global-shortcut', (e) => {
+    if (e.payload.id === id) handler(e.payload);
+  });
+  try {
+    await invoke<null>('plugin:global-shortcut|register', { shortcuts: list, handler: id });
+  } catch (error) {
+    await unlisten().catch(() => {});
+    throw error;
+  }
+  for (const shortcut of list) {
+    void unlistenByShortcut.get(shortcut)?.().catch(() => {});
+    unlistenByShortcut.set(shortcut, unlisten);
+  }
+}
+
+function dropHandlers(shortcuts: Iterable<string>): void {
+  const dropped = new Set<Unlisten>();
+  for (const shortcut of shortcuts) {
+    const unlisten = unlistenByShortcut.get(shortcut);
+    unlistenByShortcut.delete(shortcut);
+    if (unlisten) dropped.add(unlisten);
+  }
+  const stillUsed = new Set(unlistenByShortcut.values());
+  for (const unlisten of dropped) if (!stillUsed.has(unlisten)) void unlisten().catch(() => {});
+}
+
+export async function unregister(shortcuts: string | string[]): Promise<void> {
+  const list = Array.isArray(shortcuts) ? shortcuts : [shortcuts];
+  await invoke<null>('plugin:global-shortcut|unregister', { shortcuts: list });
+  dropHandlers(list);
+}
+
+export async function unregisterAll(): Promise<void> {
+  await invoke<null>('plugin:global-shortcut|unregister_all', {});
+  dropHandlers([...unlistenByShortcut.keys()]);
+}
