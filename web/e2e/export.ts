@@ -38,6 +38,7 @@ function isFresh(dir: string): boolean {
 export function ensureExport(kind: ExportKind): string {
   const dir = exportDir(kind);
   if (isFresh(dir)) return dir;
+  console.log(`building the ${kind} export (${dir})`);
   const env: NodeJS.ProcessEnv = { ...process.env, NEXT_TELEMETRY_DISABLED: '1' };
   if (kind === 'e2e') env.VEMORA_E2E_ROUTES = '1';
   else delete env.VEMORA_E2E_ROUTES;
