@@ -25,6 +25,8 @@ case "$mode" in
       npm ci --no-audit --no-fund
     fi
     rm -rf out
+    # The shipped export only: never the end-to-end suite's test routes.
+    unset VEMORA_E2E_ROUTES
     NEXT_TELEMETRY_DISABLED=1 npm run build
     [ -d out ] || { echo "the web build left no static export in $source/out" >&2; exit 1; }
     copy_snapshot "$source/out"

@@ -29,8 +29,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes(fs::file_size(path));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    throw std::runtime_error("cannot read " + path.string());
+  return bytes;
 }
 
 void write_file(const fs::path& path, std::string_view content) {
@@ -54,18 +56,23 @@ std::vector<PlainAsset> read_folder(const fs::path& root) {
   return assets;
 }
 
+// Quality 11 takes about 8 s per MB; above 1 MiB (fonts, images) quality 9 is some 15 times
+// faster for streams about 8% larger.
+constexpr std::size_t k_best_quality_limit = 1 << 20;
+
 Bytes brotli_compress(std::span<const std::uint8_t> plain) {
   Bytes out(BrotliEncoderMaxCompressedSize(plain.size()));
   if (out.empty()) throw std::runtime_error("content too large for brotli");
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(),
+  int quality = plain.size() <= k_best_quality_limit ? BROTLI_MAX_QUALITY : 9;
+  if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(),
                              plain.data(), &size, out.data()))
     throw std::runtime_error("brotli compression failed");
   out.resize(size);
   return out;
 }
 
-// The largest contents first, spread over the machine's cores: quality 11 is slow.
+// The largest contents first, spread over the machine's cores.
 std::vector<Bytes> compress_all(const std::vector<std::span<const std::uint8_t>>& contents) {
   std::vector<std::size_t> order(contents.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
