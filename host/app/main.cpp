@@ -1,10 +1,12 @@
 // The program: the Qt web-view host with the command bodies bound to their Linux adapters.
 #include "app/wiring/build_context.h"
 #include "app/wiring/command_wiring.h"
-#include "app/wiring/main_window_handlers.h"
+#include "core/shell/main_window_handlers.h"
 #include "core/startup/run.h"
+#include "linux/desktop_scheme_registrar.h"
 #include "linux/posix_process.h"
 #include "linux/qt/qt_app_host.h"
+#include "linux/qt/qt_main_window.h"
 #include "linux/stderr_log.h"
 #include "linux/system_random.h"
 
@@ -16,8 +18,16 @@ int main(int argc, char** argv) {
   PosixProcessExit exit;
 
   QtAppHost host(argc, argv, log, exit, asset_server);
-  WiringContext wiring{host, log, nullptr};
-  MainWindowHandlers handlers(host);
+  WiringContext wiring{host, log, &host};
+
+  const AppConfig config = make_app_config();
+  std::vector<std::string> schemes;
+  for (const auto& s : config.plugins["deep-link"]["desktop"]["schemes"]) schemes.push_back(s.get<std::string>());
+  QtMainWindow main_window(host);
+  DetachedThreadStarter thread_starter;
+  SystemSleeper sleeper;
+  DesktopSchemeRegistrar registrar(config.identifier, config.product_name);
+  MainWindowHandlers handlers(main_window, thread_starter, sleeper, registrar, host, exit, schemes);
 
   RunHooks hooks;
   hooks.setup_app = [&handlers] { return handlers.setup_app(); };

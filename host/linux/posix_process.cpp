@@ -43,3 +43,21 @@ void name_current_thread(const std::string& name) {
 }
 
 }  // namespace vemora
+
+#include <system_error>
+#include <thread>
+
+namespace vemora {
+
+bool DetachedThreadStarter::start(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void SystemSleeper::sleep(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
+
+}  // namespace vemora

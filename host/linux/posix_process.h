@@ -1,5 +1,6 @@
 #pragma once
 #include "ports/app_host.h"
+#include "ports/main_window.h"
 
 namespace vemora {
 
@@ -18,5 +19,19 @@ class PosixStackThreadRunner : public StackThreadRunner {
 
 // Names the calling thread; the kernel keeps 15 characters, so longer names are cut there.
 void name_current_thread(const std::string& name);
+
+}  // namespace vemora
+
+namespace vemora {
+
+class DetachedThreadStarter : public ThreadStarter {
+ public:
+  bool start(std::function<void()> work) override;
+};
+
+class SystemSleeper : public Sleeper {
+ public:
+  void sleep(std::chrono::nanoseconds duration) override;
+};
 
 }  // namespace vemora

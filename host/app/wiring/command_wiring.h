@@ -2,16 +2,15 @@
 #include "core/commands/command_bodies.h"
 #include "ports/event_sink.h"
 #include "ports/log_sink.h"
+#include "ports/shell_system.h"
 
 namespace vemora {
-
-class WindowSystem;
 
 // What the command bodies' adapters are built from. `windows` is null in the headless runner.
 struct WiringContext {
   EventSink& events;
   LogSink& log;
-  WindowSystem* windows = nullptr;
+  WindowPlacer* windows = nullptr;
 };
 
 // Every command body, bound to its Linux adapter. Each subsystem fills its own commands.

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <QWebEngineProfile>
 
@@ -20,6 +21,21 @@
 namespace vemora {
 
 namespace {
+
+// The arguments that are links of the configured deep-link schemes, as a JSON list.
+Json deep_link_urls(const std::vector<std::string>& args, const AppConfig& config) {
+  Json urls = Json::array();
+  const Json schemes = config.plugins.value("deep-link", Json::object()).value("desktop", Json::object()).value("schemes", Json::array());
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    auto colon = args[i].find(':');
+    if (colon == std::string::npos) continue;
+    std::string scheme = args[i].substr(0, colon);
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& s : schemes)
+      if (s.is_string() && s.get<std::string>() == scheme) urls.push_back(args[i]);
+  }
+  return urls;
+}
 
 std::string working_directory() {
   char buf[4096];
@@ -89,7 +105,12 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
   single_instance_->listen([this](const std::string& message) {
     post_to_ui([this, message] {
       auto hand_over = decode_hand_over(message);
-      if (hand_over && on_second_instance_) on_second_instance_(hand_over->args, hand_over->cwd);
+      if (!hand_over) return;
+      if (on_second_instance_) on_second_instance_(hand_over->args, hand_over->cwd);
+      // A second start that carries links of our schemes is how the system hands us a deep link.
+      auto urls = deep_link_urls(hand_over->args, context_->config);
+      if (!urls.empty())
+        for (auto& listener : deep_link_listeners_) listener(urls.dump());
     });
   });
   return BuildOutcome::Built;
@@ -154,6 +175,30 @@ void QtAppHost::send_to(const std::string& label, std::string_view event, const 
 }
 
 void QtAppHost::exit(int code) { app_->exit(code); }
+
+void QtAppHost::run_on_ui_and_wait(const std::function<void()>& work) {
+  if (!ui_) return;
+  QMetaObject::invokeMethod(ui_, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+void QtAppHost::listen(std::function<void(const std::string& payload)> listener) {
+  deep_link_listeners_.push_back(std::move(listener));
+}
+
+std::optional<std::string> QtAppHost::set_outer_geometry(const std::string& label, std::int32_t x, std::int32_t y,
+                                                         std::int32_t width, std::int32_t height) {
+  WebWindow* w = window(label);
+  if (!w) return "the calling window no longer exists";
+  // Physical pixels relative to the primary monitor, like the cursor position.
+  double scale = w->devicePixelRatioF();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
+  QSize frame = w->frameGeometry().size() - w->size();
+  w->move(QPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)) + origin);
+  w->resize(std::max(0, static_cast<int>(width / scale) - frame.width()),
+            std::max(0, static_cast<int>(height / scale) - frame.height()));
+  return std::nullopt;
+}
 
 void QtAppHost::restart() {
   // Give up the single-instance lock first, so the new process becomes the first instance.

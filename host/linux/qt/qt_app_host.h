@@ -12,6 +12,8 @@
 #include "ports/app_host.h"
 #include "ports/event_sink.h"
 #include "ports/log_sink.h"
+#include "ports/main_window.h"
+#include "ports/shell_system.h"
 
 class QApplication;
 class QWebEngineProfile;
@@ -22,7 +24,7 @@ class WebWindow;
 
 // The web-view application host on Qt WebEngine. Everything runs on the UI thread except
 // `emit`, which may be called from any thread.
-class QtAppHost : public AppHost, public EventSink, public ServiceHost {
+class QtAppHost : public AppHost, public EventSink, public ServiceHost, public WindowPlacer, public DeepLinkEvents {
  public:
   using MakeAssetServer = std::function<AssetServer(const GeneratedContext&)>;
   QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, MakeAssetServer make_assets);
@@ -50,7 +52,16 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost {
   void exit(int code) override;
   void restart() override;
 
+  // WindowPlacer
+  std::optional<std::string> set_outer_geometry(const std::string& window_label, std::int32_t x, std::int32_t y,
+                                                std::int32_t width, std::int32_t height) override;
+
+  // DeepLinkEvents: the deep-link service's own event, never sent to a page.
+  void listen(std::function<void(const std::string& payload)> listener) override;
+
   QtHostServices& services() { return *services_; }
+  // Runs `work` on the UI thread and waits for it; never call it from the UI thread.
+  void run_on_ui_and_wait(const std::function<void()>& work);
   // Runs `work` on the UI thread (queued); callable from any thread.
   void post_to_ui(std::function<void()> work);
 
@@ -76,6 +87,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost {
   std::unique_ptr<BridgeRouter> router_;
   QString bridge_script_;
   std::map<std::string, WebWindow*> windows_;
+  std::vector<std::function<void(const std::string&)>> deep_link_listeners_;
 };
 
 }  // namespace vemora

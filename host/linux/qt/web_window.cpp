@@ -6,6 +6,7 @@
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
@@ -49,6 +50,15 @@ bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_m
 }
 
 QWebEnginePage* AppPage::createWindow(WebWindowType) { return new ExternalOpenPage(profile()); }
+
+void AppPage::grant_permissions() {
+  settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+    bool own = is_app_url(origin);
+    setFeaturePermission(origin, feature,
+                         own && feature == MediaAudioCapture ? PermissionGrantedByUser : PermissionDeniedByUser);
+  });
+}
 
 WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, const QString& bridge_script,
                      BridgeChannel* channel, WindowNotifications notifications)

@@ -17,6 +17,10 @@ class AppPage : public QWebEnginePage {
  public:
   AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
+  // The program's own page gets the microphone and media autoplay without a prompt. Qt has no
+  // prompt of its own, so every other request is refused at once instead of left pending.
+  void grant_permissions();
+
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;

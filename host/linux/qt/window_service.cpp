@@ -13,7 +13,15 @@ namespace vemora {
 
 namespace {
 
+// Global positions are given relative to the primary monitor's top-left corner, in physical
+// pixels, so that positions left of or above it are negative.
+QPoint primary_origin() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? primary->geometry().topLeft() : QPoint();
+}
+
 Json point(QPoint p, double scale) {
+  p -= primary_origin();
   return {{"x", static_cast<int>(std::lround(p.x() * scale))}, {"y", static_cast<int>(std::lround(p.y() * scale))}};
 }
 Json size(QSize s, double scale) {
@@ -184,8 +192,9 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
       respond(Reply::error("set_position expects a value with x and y"));
       return;
     }
-    w->move(static_cast<int>(std::lround(v["x"].get<double>() / scale)),
-            static_cast<int>(std::lround(v["y"].get<double>() / scale)));
+    w->move(QPoint(static_cast<int>(std::lround(v["x"].get<double>() / scale)),
+                   static_cast<int>(std::lround(v["y"].get<double>() / scale))) +
+            primary_origin());
   } else if (op == "start_dragging") {
     if (!handle || !handle->startSystemMove()) {
       respond(Reply::error("the window system refused to start a move"));
