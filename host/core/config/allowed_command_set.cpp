@@ -42,6 +42,7 @@ const std::vector<ServiceOperations>& admitted_operations() {
       {"updater", {"check", "download", "install", "download_and_install"}},
       {"process", {"exit", "restart"}},
       {"dialog", {"message"}},
+      {"protected-store", {"read", "write", "remove"}},
       {"resources", {"close"}},
   };
   return table;

@@ -1,6 +1,8 @@
 #include "linux/qt/qt_host_services.h"
 
 #include "linux/qt/app_services.h"
+#include "linux/qt/global_shortcut_service.h"
+#include "linux/qt/protected_store_service.h"
 #include "linux/qt/window_service.h"
 
 namespace vemora {
@@ -13,6 +15,8 @@ QtHostServices::QtHostServices(ServiceHost& host) {
   add("path", std::make_unique<PathService>());
   add("process", std::make_unique<ProcessService>(host));
   add("dialog", std::make_unique<DialogService>(host));
+  add("global-shortcut", std::make_unique<GlobalShortcutService>(host));
+  add("protected-store", std::make_unique<ProtectedStoreService>(host.config().identifier));
 }
 
 QtHostServices::~QtHostServices() = default;

@@ -45,7 +45,7 @@ TEST(AppConfig, DefaultIconIsThirtyTwoSquareRgba) {
 TEST(AllowedCommandSet, AdmitsExactlyTheProgramsOperationsForMain) {
   auto set = make_allowed_command_set();
   ASSERT_EQ(set.capabilities().size(), 1u);
-  EXPECT_EQ(set.capabilities()[0].operations.size(), 120u);
+  EXPECT_EQ(set.capabilities()[0].operations.size(), 123u);
   struct Case {
     const char* operation;
     bool admitted;
@@ -62,6 +62,8 @@ TEST(AllowedCommandSet, AdmitsExactlyTheProgramsOperationsForMain) {
       {"plugin:dialog|open", false},          {"plugin:deep-link|get_current", false},
       {"plugin:global-shortcut|register", true}, {"plugin:updater|download_and_install", true},
       {"plugin:event|listen", true},          {"plugin:app|version", true},
+      {"plugin:protected-store|read", true},  {"plugin:protected-store|write", true},
+      {"plugin:protected-store|remove", true}, {"plugin:protected-store|list", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(set.admits("main", c.operation), c.admitted) << c.operation;
