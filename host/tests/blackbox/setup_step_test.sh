@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# needs: gui
+# The set-up step under Xvfb with a window manager: the hidden window shows itself after the
+# delay, a second start and a vemora: link bring it forward without reaching the page, the URL
+# scheme is registered for the user, and the microphone is the only device the page is granted.
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+start_window_manager
+start_pulse
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+printf '[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop;\n' \
+  >"$XDG_CONFIG_HOME/mimeapps.list"
+export TEST_HOME="$HOME"
+
+# The window of 1000 x 480 named Vemora (Qt keeps other, never-mapped helper windows of that name).
+main_window() {
+  local w
+  for w in $(xdotool search --all --name '^Vemora$' 2>/dev/null); do
+    xwininfo -id "$w" | grep -q 'Width: 1000$' && { echo "$w"; return; }
+  done
+}
+map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
+
+# Qt makes the native window only when it is first shown, so "hidden" means: not there yet.
+start_program
+started=$(date +%s%N)
+wait_until '[ -n "$(main_window)" ]' 20 || fail "main never showed itself"
+win=$(main_window)
+waited_ms=$((($(date +%s%N) - started) / 1000000))
+[ "$waited_ms" -ge 1000 ] || fail "main showed after ${waited_ms} ms, before its delay"
+wait_until "[ \"\$(map_state $win)\" = IsViewable ]" 10 || fail "main is not viewable"
+pass "hidden at first, shown by the delayed show"
+
+desktop="$XDG_DATA_HOME/applications/com.dunsworrel.vemora.desktop"
+[ "$(xdg-mime query default x-scheme-handler/vemora)" = "com.dunsworrel.vemora.desktop" ] || fail "xdg-mime default"
+grep -qx "Exec=\"$(readlink -f "$BUILD/vemora")\" %u" "$desktop" || fail "Exec line: $(grep Exec "$desktop")"
+grep -qx 'text/html=firefox.desktop' "$XDG_CONFIG_HOME/mimeapps.list" || fail "other defaults lost"
+grep -qx 'image/png=eog.desktop;' "$XDG_CONFIG_HOME/mimeapps.list" || fail "other associations lost"
+pass "URL scheme registered, other entries kept"
+
+wait_for_page || fail "the page did not load"
+page_eval 'window.__vemoraSeen = []; window.__VEMORA_HOST__.listen("deep-link://new-url", (e) => window.__vemoraSeen.push(e)).then(() => true)' >/dev/null
+
+xdotool windowminimize --sync "$win"
+wait_until "[ \"\$(map_state $win)\" != IsViewable ]" 5 || fail "could not minimize main"
+timeout 20 "$BUILD/vemora" --from-second-start >"$WORK/second.log" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "the second start exited $code: $(cat "$WORK/second.log")"
+[ "$(xdotool search --all --onlyvisible --name '^Vemora$' | wc -l)" -eq 1 ] || fail "the second start made a window"
+wait_until "[ \"\$(map_state $win)\" = IsViewable ]" 10 || fail "main was not restored by the second start"
+wait_until "[ \"\$(xdotool getactivewindow)\" = $win ]" 5 || fail "main was not focused"
+pass "a second start restores main and exits 0"
+
+xdotool windowminimize --sync "$win"
+wait_until "[ \"\$(map_state $win)\" != IsViewable ]" 5 || fail "could not minimize main"
+# xdg-open's own generic fallback does not unquote Exec lines; a desktop (here GNOME's gio)
+# reads the entry as the Desktop Entry rules say.
+XDG_CURRENT_DESKTOP=GNOME timeout 20 xdg-open 'vemora://open?doc=1' >"$WORK/xdg-open.log" 2>&1 || fail "xdg-open: $(cat "$WORK/xdg-open.log")"
+wait_until "[ \"\$(map_state $win)\" = IsViewable ]" 15 || fail "the link did not bring main forward"
+sleep 0.5
+[ "$(page_eval 'window.__vemoraSeen.length')" = '{"value":0}' ] || fail "the link reached the page"
+pass "a vemora: link brings main forward and nothing reaches the page"
+
+got=$(page_eval 'navigator.mediaDevices.getUserMedia({ audio: true }).then((s) => { s.getTracks().forEach((t) => t.stop()); return "granted"; }, (e) => e.name)' 15)
+[ "$got" = '{"value":"granted"}' ] || fail "microphone: $got"
+got=$(page_eval 'Promise.race([navigator.mediaDevices.getUserMedia({ video: true }).then(() => "granted", (e) => "refused " + e.name), new Promise((r) => setTimeout(() => r("pending"), 3000))])' 15)
+case "$got" in *refused*) ;; *) fail "camera: $got" ;; esac
+pass "microphone granted without a prompt, camera refused at once"
+
+kill "$PROGRAM_PID"; wait "$PROGRAM_PID" 2>/dev/null || true
+rm -rf "$XDG_DATA_HOME"; mkdir -p "$(dirname "$XDG_DATA_HOME")"; echo "not a folder" >"$XDG_DATA_HOME"
+start_program
+wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 30 || fail "the start did not end"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$WORK/vemora.log" || fail "no set-up failure: $(tail -5 "$WORK/vemora.log")"
+pass "an unwritable data folder ends the start"
