@@ -1,0 +1,3 @@
+export { apiPaths, isTokenFreePath } from './paths';
+export { errorMessage, publicFetch, readJson, restCall, restUrl } from './rest';
+export type * from './types';

@@ -1,0 +1,109 @@
+// The token pair. In a browser: one cookie per token (Secure, SameSite=Strict). Inside the
+// desktop shell: the host's protected store, never local storage. The host store answers
+// asynchronously, so the shell keeps an in-memory copy loaded before the first render
+// (`loadStoredTokens`); reads stay synchronous, writes go to memory at once and to the host in
+// call order.
+import { deleteCookie, getCookie, setCookie } from 'cookies-next/client';
+import { inDesktopShell } from '@/lib/config/shell';
+import { protectedStore, type ProtectedEntry } from '@/lib/host/protectedStore';
+
+export type TokenName = 'accessToken' | 'refreshToken';
+
+const TOKEN_NAMES: readonly TokenName[] = ['accessToken', 'refreshToken'];
+
+const tokenEntry = (name: TokenName) => `cookie_${name}` as ProtectedEntry;
+const expiryEntry = (name: TokenName) => `cookie_${name}_exp` as ProtectedEntry;
+
+const memory = new Map<ProtectedEntry, string>();
+// Entries written or removed since the load began: the load must not bring back an older value.
+const changedSinceLoad = new Set<ProtectedEntry>();
+let loading: Promise<void> | null = null;
+
+function logStoreFailure(what: string, entry: ProtectedEntry, error: unknown): void {
+  // The entry's name and the host's message only: never a value.
+  console.warn(`[Auth] protected store ${what} ${entry} failed:`, error);
+}
+
+function writeEntry(entry: ProtectedEntry, value: string): void {
+  memory.set(entry, value);
+  changedSinceLoad.add(entry);
+  protectedStore.write(entry, value).catch((e) => logStoreFailure('write', entry, e));
+}
+
+function removeEntry(entry: ProtectedEntry): void {
+  memory.delete(entry);
+  changedSinceLoad.add(entry);
+  protectedStore.remove(entry).catch((e) => logStoreFailure('remove', entry, e));
+}
+
+/**
+ * Loads the shell's copy of the tokens from the host; resolves at once in a browser. Called
+ * once before the first render and by the route guard; later calls share the first load.
+ */
+export function loadStoredTokens(): Promise<void> {
+  if (!inDesktopShell()) return Promise.resolve();
+  if (!loading) {
+    const entries = TOKEN_NAMES.flatMap((n) => [tokenEntry(n), expiryEntry(n)]);
+    loading = Promise.all(
+      entries.map(async (entry) => {
+        try {
+          const value = await protectedStore.read(entry);
+          if (typeof value === 'string' && !changedSinceLoad.has(entry)) memory.set(entry, value);
+        } catch (error) {
+          logStoreFailure('read', entry, error);
+        }
+      }),
+    ).then(() => undefined);
+  }
+  return loading;
+}
+
+export function getStoredToken(name: TokenName): string | undefined {
+  if (inDesktopShell()) {
+    const expiry = memory.get(expiryEntry(name));
+    if (expiry !== undefined && Date.now() > Number(expiry)) {
+      removeEntry(tokenEntry(name));
+      removeEntry(expiryEntry(name));
+      return undefined;
+    }
+    return memory.get(tokenEntry(name));
+  }
+  const value = getCookie(name);
+  return typeof value === 'string' ? value : undefined;
+}
+
+export function setStoredToken(name: TokenName, value: string, maxAge?: number): void {
+  if (inDesktopShell()) {
+    writeEntry(tokenEntry(name), value);
+    if (maxAge) writeEntry(expiryEntry(name), String(Date.now() + 1000 * maxAge));
+    return;
+  }
+  setCookie(name, value, { path: '/', maxAge, secure: true, sameSite: 'strict' });
+}
+
+export function removeStoredToken(name: TokenName): void {
+  if (inDesktopShell()) {
+    removeEntry(tokenEntry(name));
+    removeEntry(expiryEntry(name));
+    return;
+  }
+  deleteCookie(name, { path: '/', secure: true, sameSite: 'strict' });
+}
+
+export const tokenStore = { getStoredToken, setStoredToken, removeStoredToken };
+
+export function clearTokens(): void {
+  removeStoredToken('accessToken');
+  removeStoredToken('refreshToken');
+}
+
+export function isLoggedIn(): boolean {
+  return getStoredToken('accessToken') !== undefined || getStoredToken('refreshToken') !== undefined;
+}
+
+/** Forgets the shell's in-memory copy; for tests that start a fresh page. */
+export function resetTokenMemoryForTests(): void {
+  memory.clear();
+  changedSinceLoad.clear();
+  loading = null;
+}
