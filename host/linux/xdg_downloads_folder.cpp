@@ -1,0 +1,53 @@
+#include "linux/xdg_downloads_folder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vemora {
+
+std::optional<std::string> xdg_download_dir(const std::string& user_dirs, const std::string& home) {
+  std::istringstream in(user_dirs);
+  std::string line;
+  std::optional<std::string> found;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DOWNLOAD_DIR=\"";
+    auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    auto value_start = start + key.size();
+    auto close = line.find('"', value_start);
+    if (close == std::string::npos) continue;
+    std::string value = line.substr(value_start, close - value_start);
+    // The format allows "$HOME/..." or an absolute path, nothing else.
+    if (value == "$HOME" || value == "$HOME/") {
+      found.reset();
+    } else if (value.rfind("$HOME/", 0) == 0) {
+      found = home + value.substr(5);
+    } else if (!value.empty() && value[0] == '/') {
+      found = value;
+    }
+  }
+  return found;
+}
+
+Outcome<std::string> XdgDownloadsFolder::path() {
+  auto home = environment_.get("HOME");
+  if (!home || home->empty()) return Outcome<std::string>::failure("HOME is not set");
+  auto config = environment_.get("XDG_CONFIG_HOME");
+  std::string dirs_file = (config && !config->empty() ? *config : *home + "/.config") + "/user-dirs.dirs";
+  std::string folder = *home + "/Downloads";
+  if (std::ifstream f(dirs_file); f) {
+    std::stringstream text;
+    text << f.rdbuf();
+    if (auto configured = xdg_download_dir(text.str(), *home)) folder = *configured;
+  }
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return Outcome<std::string>::failure(folder + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return Outcome<std::string>::failure(folder + ": Not a directory");
+  return folder;
+}
+
+}  // namespace vemora
