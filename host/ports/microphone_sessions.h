@@ -6,36 +6,36 @@
 
 namespace vemora {
 
-enum class CaptureSessionState { Inactive, Active, Expired, Unknown };
+enum class MicrophoneSessionState { Inactive, Active, Expired, Unknown };
 
 // One program's stream on a capture endpoint. A field the system would not give is empty.
-struct CaptureSession {
-  std::optional<CaptureSessionState> state;
+struct MicrophoneSession {
+  std::optional<MicrophoneSessionState> state;
   std::optional<std::uint32_t> process_id;
 };
 
 // One active capture endpoint (a microphone), with what could be read of it.
-struct CaptureEndpoint {
+struct MicrophoneEndpoint {
   std::optional<std::string> id;
   std::optional<std::string> friendly_name;
   // Empty when the endpoint's session list could not be had; a null entry is a session that
   // could not be read.
-  std::optional<std::vector<std::optional<CaptureSession>>> sessions;
+  std::optional<std::vector<std::optional<MicrophoneSession>>> sessions;
 };
 
-struct CaptureEndpointScan {
+struct MicrophoneEndpointScan {
   // Set when the endpoints could not be listed at all: the audio system's description.
   std::optional<std::string> error;
   // In the system's order; a null entry is an endpoint that could not be had.
-  std::vector<std::optional<CaptureEndpoint>> endpoints;
+  std::vector<std::optional<MicrophoneEndpoint>> endpoints;
 };
 
 // The audio system's capture endpoints and the programs recording from them, read anew on
 // every call. Callable from any thread; calls share nothing.
-class CaptureSessions {
+class MicrophoneSessions {
  public:
-  virtual ~CaptureSessions() = default;
-  virtual CaptureEndpointScan scan() = 0;
+  virtual ~MicrophoneSessions() = default;
+  virtual MicrophoneEndpointScan scan() = 0;
 };
 
 }  // namespace vemora

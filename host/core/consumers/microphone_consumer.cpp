@@ -33,7 +33,7 @@ Json to_json(const ActiveMicrophoneConsumer& c) {
 }
 
 std::variant<std::vector<ActiveMicrophoneConsumer>, std::string> list_microphone_consumers(
-    CaptureSessions& sessions, ProcessTable& processes) {
+    MicrophoneSessions& sessions, ProcessTable& processes) {
   const auto entries = processes.snapshot();
   const auto names = executable_names(entries);
   const auto own = process_tree(entries, processes.current_pid());
@@ -50,7 +50,7 @@ std::variant<std::vector<ActiveMicrophoneConsumer>, std::string> list_microphone
     const std::string device_id = endpoint->id.value_or(device_name);
     const bool is_vmic = ascii_lower(device_name).find("vemora") != std::string::npos;
     for (const auto& session : *endpoint->sessions) {
-      if (!session || session->state != CaptureSessionState::Active) continue;
+      if (!session || session->state != MicrophoneSessionState::Active) continue;
       const std::uint32_t pid = session->process_id.value_or(0);
       if (pid == 0 || own_tree.count(pid)) continue;
       auto name = names.find(pid);
@@ -73,7 +73,7 @@ std::vector<std::string> vmic_consumer_apps(const std::vector<ActiveMicrophoneCo
   return apps;
 }
 
-Reply scan_active_consumers(CaptureSessions& sessions, ProcessTable& processes) {
+Reply scan_active_consumers(MicrophoneSessions& sessions, ProcessTable& processes) {
   return run_blocking(k_join_error, [&] {
     auto result = list_microphone_consumers(sessions, processes);
     if (auto* error = std::get_if<std::string>(&result)) return Reply::error(*error);
@@ -83,7 +83,7 @@ Reply scan_active_consumers(CaptureSessions& sessions, ProcessTable& processes) 
   });
 }
 
-Reply list_vmic_consumer_apps(CaptureSessions& sessions, ProcessTable& processes) {
+Reply list_vmic_consumer_apps(MicrophoneSessions& sessions, ProcessTable& processes) {
   return run_blocking(k_join_error, [&] {
     auto result = list_microphone_consumers(sessions, processes);
     if (auto* error = std::get_if<std::string>(&result)) return Reply::error(*error);

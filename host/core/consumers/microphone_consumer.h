@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/commands/reply.h"
-#include "ports/capture_sessions.h"
+#include "ports/microphone_sessions.h"
 #include "ports/process_table.h"
 
 namespace vemora {
@@ -26,13 +26,13 @@ Json to_json(const ActiveMicrophoneConsumer& consumer);
 // endpoints in the system's order, sessions in theirs, each program once per endpoint. Or the
 // audio system's text when the endpoints cannot be listed.
 std::variant<std::vector<ActiveMicrophoneConsumer>, std::string> list_microphone_consumers(
-    CaptureSessions& sessions, ProcessTable& processes);
+    MicrophoneSessions& sessions, ProcessTable& processes);
 
 // The programs capturing from our virtual microphone, in first-seen order, each once.
 std::vector<std::string> vmic_consumer_apps(const std::vector<ActiveMicrophoneConsumer>& consumers);
 
 // The command bodies: a scan on the blocking pool, "join error: {0}" when it cannot be joined.
-Reply scan_active_consumers(CaptureSessions& sessions, ProcessTable& processes);
-Reply list_vmic_consumer_apps(CaptureSessions& sessions, ProcessTable& processes);
+Reply scan_active_consumers(MicrophoneSessions& sessions, ProcessTable& processes);
+Reply list_vmic_consumer_apps(MicrophoneSessions& sessions, ProcessTable& processes);
 
 }  // namespace vemora

@@ -3,18 +3,18 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ports/capture_sessions.h"
+#include "ports/microphone_sessions.h"
 #include "ports/process_table.h"
 
 namespace vemora {
 
 // The audio system as one case scripts it; `throws` makes the scan fail as a crashed body.
-class FakeCaptureSessions : public CaptureSessions {
+class FakeMicrophoneSessions : public MicrophoneSessions {
  public:
-  CaptureEndpointScan result;
+  MicrophoneEndpointScan result;
   bool throws = false;
 
-  CaptureEndpointScan scan() override {
+  MicrophoneEndpointScan scan() override {
     if (throws) throw std::runtime_error("scan crashed");
     return result;
   }

@@ -8,11 +8,11 @@ using namespace vemora;
 
 namespace {
 
-constexpr auto Active = CaptureSessionState::Active;
+constexpr auto Active = MicrophoneSessionState::Active;
 
-CaptureSession session(std::uint32_t pid, CaptureSessionState state = Active) { return {state, pid}; }
+MicrophoneSession session(std::uint32_t pid, MicrophoneSessionState state = Active) { return {state, pid}; }
 
-CaptureEndpoint endpoint(std::string id, std::string name, std::vector<std::optional<CaptureSession>> sessions) {
+MicrophoneEndpoint endpoint(std::string id, std::string name, std::vector<std::optional<MicrophoneSession>> sessions) {
   return {std::move(id), std::move(name), std::move(sessions)};
 }
 
@@ -25,7 +25,7 @@ const std::vector<ProcessEntry> k_processes = {
     {700, 1, "new-name"},
 };
 
-std::vector<ActiveMicrophoneConsumer> consumers(FakeCaptureSessions& sessions) {
+std::vector<ActiveMicrophoneConsumer> consumers(FakeMicrophoneSessions& sessions) {
   FakeScanProcessTable processes(k_processes, 100);
   auto result = list_microphone_consumers(sessions, processes);
   EXPECT_TRUE(std::holds_alternative<std::vector<ActiveMicrophoneConsumer>>(result));
@@ -35,16 +35,16 @@ std::vector<ActiveMicrophoneConsumer> consumers(FakeCaptureSessions& sessions) {
 }  // namespace
 
 TEST(MicrophoneConsumers, NamesEachProgramOncePerDeviceAndLeavesOutOursAndTheSystems) {
-  FakeCaptureSessions sessions;
+  FakeMicrophoneSessions sessions;
   sessions.result.endpoints = {
       endpoint("{vmic}", "VEMORA Virtual Mic",
                {session(200), session(201), session(101), session(102), session(400), session(401), session(0),
-                session(300, CaptureSessionState::Inactive), session(300, CaptureSessionState::Expired),
-                session(300, CaptureSessionState::Unknown), CaptureSession{std::nullopt, 300},
-                CaptureSession{Active, std::nullopt}, std::nullopt}),
+                session(300, MicrophoneSessionState::Inactive), session(300, MicrophoneSessionState::Expired),
+                session(300, MicrophoneSessionState::Unknown), MicrophoneSession{std::nullopt, 300},
+                MicrophoneSession{Active, std::nullopt}, std::nullopt}),
       std::nullopt,
       endpoint("{headset}", "Headset", {session(200), session(300), session(500), session(600), session(999), session(700)}),
-      CaptureEndpoint{"{dead}", "Vemora broken", std::nullopt},
+      MicrophoneEndpoint{"{dead}", "Vemora broken", std::nullopt},
   };
   std::vector<ActiveMicrophoneConsumer> expected = {
       {"chrome.exe", "Google Chrome", "{vmic}", "VEMORA Virtual Mic", true},
@@ -59,10 +59,10 @@ TEST(MicrophoneConsumers, NamesEachProgramOncePerDeviceAndLeavesOutOursAndTheSys
 }
 
 TEST(MicrophoneConsumers, AnUnreadableDeviceIdFallsBackToItsNameAndTheNameToEmpty) {
-  FakeCaptureSessions sessions;
+  FakeMicrophoneSessions sessions;
   sessions.result.endpoints = {
-      CaptureEndpoint{std::nullopt, "Vemora Virtual Microphone", std::vector<std::optional<CaptureSession>>{session(200)}},
-      CaptureEndpoint{"vemora_vmic", std::nullopt, std::vector<std::optional<CaptureSession>>{session(300)}},
+      MicrophoneEndpoint{std::nullopt, "Vemora Virtual Microphone", std::vector<std::optional<MicrophoneSession>>{session(200)}},
+      MicrophoneEndpoint{"vemora_vmic", std::nullopt, std::vector<std::optional<MicrophoneSession>>{session(300)}},
   };
   std::vector<ActiveMicrophoneConsumer> expected = {
       {"chrome.exe", "Google Chrome", "Vemora Virtual Microphone", "Vemora Virtual Microphone", true},
@@ -72,7 +72,7 @@ TEST(MicrophoneConsumers, AnUnreadableDeviceIdFallsBackToItsNameAndTheNameToEmpt
 }
 
 TEST(MicrophoneConsumers, VirtualMicAppsAreTheVirtualDevicesProgramsOnceInFirstSeenOrder) {
-  FakeCaptureSessions sessions;
+  FakeMicrophoneSessions sessions;
   sessions.result.endpoints = {
       endpoint("a", "Headset", {session(500)}),
       endpoint("b", "Vemora Virtual Microphone", {session(300), session(200)}),
@@ -86,7 +86,7 @@ TEST(MicrophoneConsumers, VirtualMicAppsAreTheVirtualDevicesProgramsOnceInFirstS
 }
 
 TEST(MicrophoneConsumers, TheCommandsAnswerRecordsInFieldOrderOrTheFailureText) {
-  FakeCaptureSessions sessions;
+  FakeMicrophoneSessions sessions;
   FakeScanProcessTable processes(k_processes, 100);
   sessions.result.endpoints = {endpoint("b", "Vemora Virtual Microphone", {session(300)})};
   EXPECT_EQ(scan_active_consumers(sessions, processes).body.json().dump(),

@@ -1,0 +1,74 @@
+#include "linux/posix_shared_section.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vemora {
+
+namespace {
+
+// The Win32 codes of the errors an open or a map can meet here.
+unsigned win32_code(int errno_value) {
+  switch (errno_value) {
+    case ENOENT: return 2;            // ERROR_FILE_NOT_FOUND
+    case EACCES: case EPERM: return 5;  // ERROR_ACCESS_DENIED
+    case EMFILE: case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
+    case ENOMEM: return 8;            // ERROR_NOT_ENOUGH_MEMORY
+    case ENAMETOOLONG: return 206;    // ERROR_FILENAME_EXCED_RANGE
+    default: return 87;               // ERROR_INVALID_PARAMETER
+  }
+}
+
+}  // namespace
+
+std::string render_shm_error(int errno_value) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%08X", 0x80070000u | win32_code(errno_value));
+  return std::string("Error { code: HRESULT(0x") + code + "), message: \"" + std::strerror(errno_value) + "\" }";
+}
+
+std::string PosixSharedSections::object_name(std::string_view name) const {
+  if (name_override_) return *name_override_;
+  auto slash = name.rfind('\\');
+  return "/" + std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+SectionOpenResult PosixSharedSections::open(std::string_view name) {
+  int fd = shm_open(object_name(name).c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return {k_invalid_section, render_shm_error(errno)};
+  if (fd == 0) {
+    // 0 never names a section; move it out of the way.
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int err = errno;
+    ::close(fd);
+    if (moved < 0) return {k_invalid_section, render_shm_error(err)};
+    fd = moved;
+  }
+  return {fd, {}};
+}
+
+std::optional<std::uint64_t> PosixSharedSections::size(SectionHandle handle) {
+  struct stat st {};
+  if (fstat(static_cast<int>(handle), &st) != 0 || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint8_t* PosixSharedSections::map(SectionHandle handle, std::size_t length) {
+  // Pages past the object's end would fault on access rather than fail here.
+  auto available = size(handle);
+  if (!available || *available < length) return nullptr;
+  void* view = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(handle), 0);
+  return view == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(view);
+}
+
+void PosixSharedSections::unmap(std::uint8_t* view, std::size_t length) { munmap(view, length); }
+
+void PosixSharedSections::close(SectionHandle handle) { ::close(static_cast<int>(handle)); }
+
+}  // namespace vemora

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The virtual microphone end to end: interpreter voice written through vemora-cmd comes out of
+# the stand-in's PulseAudio source at its level, and the driver's read position moves only
+# while a program records.
+source "$(dirname "$0")/lib.sh"
+
+start_pulse
+export VEMORA_VMIC_RING="/vemora_vmic_test_$$"
+cmd() { printf '%s\n' "$@" | "$BUILD/vemora-cmd"; }
+consumer_pos() { cmd virtual_mic_consumer_pos | sed -n 's/^{"ok":true,"value":\(-\?[0-9]*\)}$/\1/p'; }
+
+# Without the driver.
+out=$(cmd virtual_mic_start virtual_mic_consumer_pos)
+expected_start='{"ok":false,"error":"OpenFileMappingW(Global\\vemora_vmic_ring) failed: Error { code: HRESULT(0x80070002), message: \"No such file or directory\" } (VemoraAudio driver isn'"'"'t loaded -- run Install Driver, then let Windows finish loading the kernel module)"}'
+[ "$(echo "$out" | sed -n 1p)" = "$expected_start" ] || fail "start without the driver: $out"
+[ "$(echo "$out" | sed -n 2p)" = '{"ok":true,"value":-1}' ] || fail "consumer_pos without the driver: $out"
+pass "no driver: open failure and -1"
+
+"$BUILD/vemora-vmicd" 2>"$WORK/vmicd.log" &
+vmicd=$!
+track_pid $vmicd
+wait_until '[ "$(consumer_pos)" = 0 ]' 10 || fail "the stand-in did not come up: $(cat "$WORK/vmicd.log")"
+[ "$(stat -c %a "/dev/shm${VEMORA_VMIC_RING}")" = 600 ] || fail "the ring is not private to its user"
+[ "$(consumer_pos)" = 0 ] || fail "read_pos moved while nobody records"
+
+parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
+parec=$!
+track_pid $parec
+wait_until '[ "$(consumer_pos)" -gt 0 ]' 10 || fail "read_pos does not move while parec records"
+p1=$(consumer_pos); sleep 0.3; p2=$(consumer_pos)
+[ "$p2" -gt "$p1" ] || fail "read_pos stands still while parec records ($p1, $p2)"
+pass "read_pos advances while parec records"
+
+# One second of a 0.5 tone in 40 ms blocks, paced like the page's mixer.
+sox -n -r 48000 -c 1 -b 32 -e floating-point -t raw "$WORK/tone.raw" synth 1 sine 480 vol 0.5
+split -b 7680 -d -a 3 "$WORK/tone.raw" "$WORK/block."
+feed() {
+  echo virtual_mic_start
+  sleep 0.5  # the runner is up before the pacing starts
+  local start=${EPOCHREALTIME/./} i=0 f now wait_us
+  for f in "$WORK"/block.*; do
+    now=${EPOCHREALTIME/./}
+    wait_us=$((start + i * 40000 - now))
+    if ((wait_us > 0)); then sleep "$(printf '0.%06d' "$wait_us")"; fi
+    echo "virtual_mic_write {\"samplesB64\":\"$(base64 -w0 "$f")\"}"
+    i=$((i + 1))
+  done
+  sleep 0.3
+  echo virtual_mic_stop
+}
+replies=$(feed | "$BUILD/vemora-cmd")
+[ "$(echo "$replies" | wc -l)" -eq 27 ] || fail "one reply per call: $replies"
+[ -z "$(echo "$replies" | grep -v '^{"ok":true,"value":null}$')" ] || fail "a call failed: $(echo "$replies" | grep -v null | head -3)"
+
+sleep 0.2
+kill $parec; wait $parec 2>/dev/null || true
+read -r peak loud < <(od -An -v -f -w4 "$WORK/rec.raw" | awk '{a = $1 < 0 ? -$1 : $1; if (a > m) m = a; if (a > 0.4) n++} END {printf "%f %d\n", m, n}')
+echo "recorded peak $peak, $loud samples above 0.4 (the whole tone has 20160)"
+awk -v p="$peak" 'BEGIN {exit !(p > 0.49 && p < 0.51)}' || fail "peak $peak is not the tone's 0.5"
+[ "$loud" -ge 18000 ] || fail "only $loud samples of the tone came through"
+pass "parec records the tone at its level"
+
+stands_still() { local a b; a=$(consumer_pos); sleep 0.3; b=$(consumer_pos); [ "$a" = "$b" ]; }
+wait_until stands_still 10 || fail "read_pos keeps moving after parec ended"
+pass "read_pos stops when parec ends"
+
+kill -TERM $vmicd
+wait $vmicd || fail "the stand-in did not end cleanly: $(cat "$WORK/vmicd.log")"
+[ ! -e "/dev/shm${VEMORA_VMIC_RING}" ] || fail "the ring object is left behind"
+! pactl list short sources | grep -q vemora_vmic || fail "the source is left behind"
+! pactl list short sinks | grep -q vemora_vmic_sink || fail "the sink is left behind"
+[ "$(consumer_pos)" = -1 ] || fail "consumer_pos after the stand-in ended"
+pass "the stand-in removes its source, sink and ring on SIGTERM"

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/vmic/vmic_ring.h"
+#include "linux/posix_shared_section.h"
+
+using namespace vemora;
+
+namespace {
+
+// A shared-memory object of `length` bytes, removed at the end of the test.
+class TestObject {
+ public:
+  explicit TestObject(off_t length) : name_("/vemora_section_test_" + std::to_string(getpid())) {
+    int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, length), 0);
+    close(fd);
+  }
+  ~TestObject() { shm_unlink(name_.c_str()); }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+TEST(PosixSharedSections, TheWindowsNameStandsForAnObjectUnlessOverridden) {
+  EXPECT_EQ(PosixSharedSections().object_name("Global\\vemora_vmic_ring"), "/vemora_vmic_ring");
+  EXPECT_EQ(PosixSharedSections("/other").object_name("Global\\vemora_vmic_ring"), "/other");
+}
+
+TEST(PosixSharedSections, AMissingObjectGivesTheSystemErrorInWindowsForm) {
+  PosixSharedSections sections("/vemora_section_test_absent");
+  auto opened = sections.open(k_vmic_section_name);
+  EXPECT_FALSE(is_valid_section(opened.handle));
+  EXPECT_EQ(opened.error, "Error { code: HRESULT(0x80070002), message: \"No such file or directory\" }");
+}
+
+TEST(PosixSharedSections, AShortObjectIsNotMappedAndAWholeOneIsSharedBothWays) {
+  {
+    TestObject shorter(VMIC_RING_BYTES - 1);
+    PosixSharedSections sections(shorter.name());
+    auto opened = sections.open(k_vmic_section_name);
+    ASSERT_TRUE(is_valid_section(opened.handle));
+    EXPECT_EQ(sections.size(opened.handle), VMIC_RING_BYTES - 1);
+    EXPECT_EQ(sections.map(opened.handle, VMIC_RING_BYTES), nullptr);
+    sections.close(opened.handle);
+  }
+  TestObject whole(VMIC_RING_BYTES);
+  PosixSharedSections sections(whole.name());
+  auto a = sections.open(k_vmic_section_name);
+  auto b = sections.open(k_vmic_section_name);
+  ASSERT_TRUE(is_valid_section(a.handle) && is_valid_section(b.handle));
+  EXPECT_TRUE(fcntl(static_cast<int>(a.handle), F_GETFD) & FD_CLOEXEC) << "not inherited by children";
+  auto* va = sections.map(a.handle, VMIC_RING_BYTES);
+  auto* vb = sections.map(b.handle, VMIC_RING_BYTES);
+  ASSERT_NE(va, nullptr);
+  ASSERT_NE(vb, nullptr);
+  VmicRingView(va).store_write_pos(123456789);
+  VmicRingView(va).store_slot(VMIC_RING_SLOTS - 1, 0.5f);
+  EXPECT_EQ(VmicRingView(vb).write_pos(), 123456789u);
+  EXPECT_EQ(VmicRingView(vb).slot(VMIC_RING_SLOTS - 1), 0.5f);
+  sections.unmap(va, VMIC_RING_BYTES);
+  sections.unmap(vb, VMIC_RING_BYTES);
+  sections.close(a.handle);
+  sections.close(b.handle);
+}
