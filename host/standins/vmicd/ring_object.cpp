@@ -30,12 +30,16 @@ bool left_behind(const std::string& name) {
 
 std::unique_ptr<RingObject> RingObject::create(const std::string& name, std::uint32_t capacity, std::string& error) {
   int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EEXIST && left_behind(name)) {
+  if (fd < 0 && errno == EEXIST) {
+    if (!left_behind(name)) {
+      error = name + " is held by another running vemora-vmicd";
+      return nullptr;
+    }
     shm_unlink(name.c_str());
     fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
   if (fd < 0) {
-    error = errno == EEXIST ? name + " is held by another running vemora-vmicd" : describe("create", name);
+    error = describe("create", name);
     return nullptr;
   }
   auto fail = [&](const char* step) {
