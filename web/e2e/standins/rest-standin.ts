@@ -1,0 +1,140 @@
+// A stand-in for the main REST service: an HTTP server on 127.0.0.1 that answers CORS
+// preflights, answers each path from a script (status, JSON body, headers, delay; in order, the
+// last one repeating) and logs every request. Tests script it in-process or through its control
+// endpoint under "/__control/":
+//   POST /__control/script  {path, method?, replies: [{status?, body?, headers?, delayMs?}]}
+//   GET  /__control/requests → the log;  POST /__control/reset → empty script and log
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+
+export interface RestReply {
+  status?: number;
+  body?: unknown;
+  headers?: Record<string, string>;
+  delayMs?: number;
+}
+
+export interface LoggedRequest {
+  method: string;
+  /** The request target exactly as it arrived, percent-encoding kept. */
+  url: string;
+  path: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: string;
+  preflight: boolean;
+}
+
+export interface RestStandIn {
+  url: string;
+  /** Script the replies for a path ("/api/x" matches any query; "/api/x?y=1" only that one). */
+  script(path: string, replies: RestReply[], method?: string): void;
+  requests(): LoggedRequest[];
+  /** The logged calls (no preflights) whose target, without its query, is `path`. */
+  callsTo(path: string): LoggedRequest[];
+  reset(): void;
+  close(): Promise<void>;
+}
+
+const CONTROL = '/__control/';
+
+function readBody(req: IncomingMessage): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    req.on('data', (c: Buffer) => chunks.push(c));
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', reject);
+  });
+}
+
+function corsHeaders(req: IncomingMessage): Record<string, string> {
+  const origin = req.headers.origin;
+  if (!origin) return {};
+  return {
+    'Access-Control-Allow-Origin': origin,
+    Vary: 'Origin',
+    'Access-Control-Allow-Methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
+    'Access-Control-Allow-Headers': String(req.headers['access-control-request-headers'] ?? 'Authorization, Content-Type'),
+    'Access-Control-Max-Age': '0',
+  };
+}
+
+function sendJson(res: ServerResponse, status: number, body: unknown, headers: Record<string, string> = {}): void {
+  const text = body === undefined ? '' : JSON.stringify(body);
+  res.writeHead(status, { ...(text ? { 'Content-Type': 'application/json' } : {}), ...headers });
+  res.end(text);
+}
+
+export async function startRestStandIn(): Promise<RestStandIn> {
+  const scripts = new Map<string, { replies: RestReply[]; used: number }>();
+  const log: LoggedRequest[] = [];
+  const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
+
+  const script = (path: string, replies: RestReply[], method?: string) => {
+    if (replies.length === 0) throw new Error('a script needs at least one reply');
+    scripts.set(keyOf(method?.toUpperCase(), path), { replies, used: 0 });
+  };
+
+  function nextReply(method: string, url: string): RestReply | undefined {
+    const pathname = url.split('?', 1)[0];
+    for (const key of [keyOf(method, url), keyOf(undefined, url), keyOf(method, pathname), keyOf(undefined, pathname)]) {
+      const entry = scripts.get(key);
+      if (entry) return entry.replies[Math.min(entry.used++, entry.replies.length - 1)];
+    }
+    return undefined;
+  }
+
+  const server = createServer(async (req, res) => {
+    const url = req.url ?? '/';
+    const method = (req.method ?? 'GET').toUpperCase();
+    const body = await readBody(req);
+
+    if (url.startsWith(CONTROL)) {
+      const what = url.slice(CONTROL.length);
+      try {
+        if (what === 'script' && method === 'POST') {
+          const { path, method: m, replies } = JSON.parse(body) as { path: string; method?: string; replies: RestReply[] };
+          script(path, replies, m);
+          return sendJson(res, 204, undefined);
+        }
+        if (what === 'requests' && method === 'GET') return sendJson(res, 200, log);
+        if (what === 'reset' && method === 'POST') {
+          scripts.clear();
+          log.length = 0;
+          return sendJson(res, 204, undefined);
+        }
+      } catch (error) {
+        return sendJson(res, 400, { message: String(error) });
+      }
+      return sendJson(res, 404, { message: `no control operation ${what}` });
+    }
+
+    const preflight = method === 'OPTIONS' && req.headers['access-control-request-method'] !== undefined;
+    log.push({ method, url, path: url.split('?', 1)[0], headers: { ...req.headers }, body, preflight });
+    if (preflight) {
+      res.writeHead(204, corsHeaders(req));
+      return res.end();
+    }
+    const reply = nextReply(method, url);
+    if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
+    if (!reply) return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
+    sendJson(res, reply.status ?? 200, reply.body, { ...corsHeaders(req), ...reply.headers });
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+
+  return {
+    url: `http://127.0.0.1:${port}`,
+    script,
+    requests: () => log.slice(),
+    callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
+    reset() {
+      scripts.clear();
+      log.length = 0;
+    },
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
