@@ -11,8 +11,10 @@ namespace vemora {
 namespace {
 
 constexpr std::size_t k_prebuffer_frames = 2400;  // 50 ms of delivery jitter
-constexpr std::size_t k_max_queue_frames = 24000;  // 500 ms ahead: drift, drop the oldest
-constexpr std::uint64_t k_max_backlog_frames = 9600;
+// After a stall of the capture thread the clock owes as much as the queues may hold, so the
+// burst that follows uses up what arrived meanwhile; only a stall beyond 1 s loses sound.
+constexpr std::size_t k_max_queue_frames = 48000;
+constexpr std::uint64_t k_max_backlog_frames = k_max_queue_frames;
 constexpr std::uint64_t k_packet_frames = 480;    // hand out 10 ms at a time
 constexpr auto k_tick = std::chrono::milliseconds(10);
 

@@ -33,12 +33,11 @@ std::optional<CaptureError> PulseRecordStream::open_async(const std::string& sou
   pa_proplist_free(props);
   if (!stream_) return connection_->error("create record stream");
 
-  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-  if (options_.only_sink_input) {
-    if (pa_stream_set_monitor_stream(stream_, *options_.only_sink_input) < 0)
-      return connection_->error("monitor sink input");
-    flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
-  }
+  // Never moved elsewhere: a device that goes away ends the stream, and the capture loop
+  // decides where to go next.
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+  if (options_.only_sink_input && pa_stream_set_monitor_stream(stream_, *options_.only_sink_input) < 0)
+    return connection_->error("monitor sink input");
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.fragsize = k_fragment_bytes;

@@ -25,14 +25,13 @@ send 'start_audio_capture {"mode":"mic","deviceId":"vemora_test_sink"}'
 wait_reply 2
 [ "$(reply 2)" = '{"ok":true,"value":null}' ] || fail "start mic: $(reply 2)"
 wait_chunks mic 30
-last=$(chunk_count mic)
-check_chunk mic "$last" 1 3840 0.354
+check_chunk mic 1 3840 0.354
 
 # Computer sound runs beside it under its own key, in stereo.
 send 'start_audio_capture {"mode":"loopback"}'
 wait_reply 3
 wait_chunks loopback 30
-check_chunk loopback "$(chunk_count loopback)" 2 7680 0.354
+check_chunk loopback 2 7680 0.354
 grep -q "^\[WASAPI\] Process loopback excluding pid=\([0-9]*\) (vemora=\1)$" "$WORK/err" || fail "exclusion line: $(cat "$WORK/err")"
 
 # Stopping one key leaves the other running; nothing of it follows the reply.

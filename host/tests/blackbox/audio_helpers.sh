@@ -30,18 +30,31 @@ last_chunk_line() {
 }
 field() { sed -E "s/.*\"$1\":(\"[^\"]*\"|[0-9]+).*/\1/" | tr -d '"'; }
 
-# Checks chunk $2 of source $1: channels $3, $4 decoded bytes and an RMS within 15% of $5.
-check_chunk() {
-  local line channels b64 bytes rms
+# The shape and RMS of chunk $2 of source $1: "channels bytes rms".
+chunk_shape() {
+  local line channels b64
   line=$(chunk_lines "$1" | sed -n "${2}p")
-  channels=$(echo "$line" | field channels)
   [ "$(echo "$line" | field sample_rate)" = 48000 ] || fail "$1 sample rate: $line"
-  [ "$channels" = "$3" ] || fail "$1 channels $channels, not $3"
+  channels=$(echo "$line" | field channels)
   b64=$(echo "$line" | field samples_b64)
-  bytes=$(echo "$b64" | base64 -d | wc -c)
-  [ "$bytes" = "$4" ] || fail "$1 chunk of $bytes bytes, not $4"
-  rms=$(echo "$b64" | base64 -d | sox -t raw -r 48000 -c "$channels" -e floating-point -b 32 -L - -n stat 2>&1 \
-    | awk '/RMS +amplitude/ {print $3}')
-  awk -v r="$rms" -v e="$5" 'BEGIN { exit !(r > e * 0.85 && r < e * 1.15) }' || fail "$1 RMS $rms, not about $5"
-  echo "$1 chunk: $channels channel(s), $bytes bytes, RMS $rms"
+  echo "$channels $(echo "$b64" | base64 -d | wc -c) $(echo "$b64" | base64 -d \
+    | sox -t raw -r 48000 -c "$channels" -e floating-point -b 32 -L - -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')"
+}
+
+# Waits (bounded) until the newest chunk of source $1 has the played tone's level, RMS within
+# 15% of $4 (a sound server may start with a moment of silence); every chunk looked at must
+# have $2 channels and $3 bytes.
+check_chunk() {
+  local i channels bytes rms
+  for ((i = 0; i < 50; i++)); do
+    read -r channels bytes rms <<<"$(chunk_shape "$1" "$(chunk_count "$1")")"
+    [ "$channels" = "$2" ] || fail "$1 channels $channels, not $2"
+    [ "$bytes" = "$3" ] || fail "$1 chunk of $bytes bytes, not $3"
+    if awk -v r="$rms" -v e="$4" 'BEGIN { exit !(r > e * 0.85 && r < e * 1.15) }'; then
+      echo "$1 chunk: $channels channel(s), $bytes bytes, RMS $rms"
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "$1 chunks stay at RMS $rms, not about $4"
 }

@@ -16,8 +16,11 @@ samples=$(head -c 32000 /dev/urandom | base64 -w0)
 send 'wav_dump_start {"streamId":"s1","fileName":"talk.wav","sampleRate":16000}'
 wait_reply 1
 [ "$(reply 1)" = "{\"ok\":true,\"value\":\"$downloads/talk.wav\"}" ] || fail "start: $(reply 1)"
+# Async calls answer in any order, so each waits for the one before.
 send "wav_dump_write {\"\$bytes\":\"${samples:0:21332}\",\"\$headers\":{\"stream-id\":\"s1\"}}"
+wait_reply 2
 send "wav_dump_write {\"\$bytes\":\"${samples:21332}\",\"\$headers\":{\"stream-id\":\"s1\"}}"
+wait_reply 3
 send 'wav_dump_stop {"streamId":"s1"}'
 wait_reply 4
 for n in 2 3 4; do [ "$(reply $n)" = '{"ok":true,"value":null}' ] || fail "reply $n: $(reply $n)"; done
@@ -29,17 +32,21 @@ for n in 2 3 4; do [ "$(reply $n)" = '{"ok":true,"value":null}' ] || fail "reply
 # Nothing is replaced or followed, and names stay inside the folder.
 echo keep >"$downloads/taken.wav"
 ln -s "$WORK/outside.wav" "$downloads/link.wav"
-send 'wav_dump_start {"streamId":"s2","fileName":"taken.wav","sampleRate":16000}'
-send 'wav_dump_start {"streamId":"s3","fileName":"link.wav","sampleRate":16000}'
-send 'wav_dump_start {"streamId":"s4","fileName":"..","sampleRate":16000}'
-send 'wav_dump_write {"streamId":"s1"}'
-send 'wav_dump_write {"$bytes":"AAAA"}'
-wait_reply 9
-[ "$(reply 5)" = "{\"ok\":false,\"error\":\"create $downloads/taken.wav: File exists\"}" ] || fail "taken: $(reply 5)"
-[ "$(reply 6)" = "{\"ok\":false,\"error\":\"create $downloads/link.wav: File exists\"}" ] || fail "link: $(reply 6)"
-[ "$(reply 7)" = '{"ok":false,"error":"invalid wav dump file name: .."}' ] || fail "dots: $(reply 7)"
-[ "$(reply 8)" = '{"ok":false,"error":"wav_dump_write expects a raw body"}' ] || fail "json body: $(reply 8)"
-[ "$(reply 9)" = '{"ok":false,"error":"missing stream-id header"}' ] || fail "no header: $(reply 9)"
+n=4
+expect() {  # sends $1 and checks that its reply is $2
+  send "$1"
+  n=$((n + 1))
+  wait_reply $n
+  [ "$(reply $n)" = "$2" ] || fail "$1: $(reply $n)"
+}
+expect 'wav_dump_start {"streamId":"s2","fileName":"taken.wav","sampleRate":16000}' \
+  "{\"ok\":false,\"error\":\"create $downloads/taken.wav: File exists\"}"
+expect 'wav_dump_start {"streamId":"s3","fileName":"link.wav","sampleRate":16000}' \
+  "{\"ok\":false,\"error\":\"create $downloads/link.wav: File exists\"}"
+expect 'wav_dump_start {"streamId":"s4","fileName":"..","sampleRate":16000}' \
+  '{"ok":false,"error":"invalid wav dump file name: .."}'
+expect 'wav_dump_write {"streamId":"s1"}' '{"ok":false,"error":"wav_dump_write expects a raw body"}'
+expect 'wav_dump_write {"$bytes":"AAAA"}' '{"ok":false,"error":"missing stream-id header"}'
 [ "$(cat "$downloads/taken.wav")" = keep ] || fail "an existing file was changed"
 [ ! -e "$WORK/outside.wav" ] || fail "a link was followed"
 
