@@ -8,13 +8,6 @@ start_xvfb
 start_program
 wait_for_page || fail "the page did not load"
 
-check() {  # name, expression, expected JSON
-  local got
-  got=$(page_eval "$2")
-  [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
-  pass "$1"
-}
-
 host='window.__VEMORA_HOST__'
 shortcut='"CommandOrControl+Shift+0"'
 events='window.__shortcut_events'

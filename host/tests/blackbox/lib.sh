@@ -96,3 +96,11 @@ wait_for_page() {
   done
   return 1
 }
+
+# Evaluates $2 in the page and compares its JSON answer with $3; $1 names the check.
+check() {
+  local got
+  got=$(page_eval "$2")
+  [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
+  pass "$1"
+}

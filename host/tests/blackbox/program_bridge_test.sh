@@ -7,13 +7,6 @@ start_xvfb
 start_program
 wait_for_page || fail "the page did not load"
 
-check() {  # name, expression, expected JSON
-  local got
-  got=$(page_eval "$2")
-  [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
-  pass "$1"
-}
-
 check "os name" 'window.__VEMORA_HOST__.os' '{"value":"linux"}'
 check "argument error" \
   'window.__VEMORA_HOST__.invoke("set_window_geometry", {x: 10, y: 20, width: 800}).catch(e => "rejected: " + e)' \
