@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ports/thread_spawner.h"
@@ -9,25 +10,32 @@
 namespace vemora {
 
 // Starts real threads and records their names; refuses every thread while `refuse` is set.
+// `before_return` runs once, after the next thread started and before spawn returns.
 class FakeThreadSpawner : public ThreadSpawner {
  public:
   Outcome<std::unique_ptr<JoinHandle>> spawn(const std::string& name, std::function<void()> body) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (refuse) return Outcome<std::unique_ptr<JoinHandle>>::failure("Resource temporarily unavailable");
     names_.push_back(name);
-    return std::unique_ptr<JoinHandle>(std::make_unique<Handle>(std::thread(std::move(body))));
+    auto handle = std::make_unique<Handle>(std::thread(std::move(body)));
+    if (auto hook = std::exchange(before_return, nullptr)) {
+      lock.unlock();
+      hook();
+    }
+    return std::unique_ptr<JoinHandle>(std::move(handle));
   }
   std::vector<std::string> names() {
     std::lock_guard lock(mutex_);
     return names_;
   }
   bool refuse = false;
+  std::function<void()> before_return;
 
  private:
   struct Handle : JoinHandle {
     explicit Handle(std::thread t) : thread(std::move(t)) {}
     ~Handle() override {
-      if (thread.joinable()) thread.join();
+      if (thread.joinable()) thread.detach();  // as the real one: a handle dropped unjoined
     }
     void join() override {
       if (thread.joinable()) thread.join();

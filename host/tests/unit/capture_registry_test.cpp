@@ -69,6 +69,21 @@ TEST_F(Registry, ASecondStartStopsAndJoinsTheFirstBeforeTheNewThread) {
   EXPECT_TRUE(state.captures.empty());
 }
 
+TEST_F(Registry, OfTwoStartsThatRaceForAKeyTheLaterRecordStopsTheOther) {
+  // The second start runs to its end while the first is between starting its thread and
+  // recording it.
+  threads.before_return = [this] {
+    std::thread([this] { ASSERT_FALSE(launch("mic")); }).join();
+  };
+  ASSERT_FALSE(launch("mic"));
+  EXPECT_EQ(keys(), std::vector<std::string>{"mic"});
+  for (int i = 0; i < 2000 && notes().size() < 3; ++i) std::this_thread::sleep_for(1ms);
+  auto n = notes();
+  EXPECT_NE(std::find(n.begin(), n.end(), "end #2"), n.end()) << "the replaced capture still runs";
+  EXPECT_EQ(std::find(n.begin(), n.end(), "end #1"), n.end());
+  stop_captures(state, std::nullopt);
+}
+
 TEST_F(Registry, StopsOneKeyOrEveryCapture) {
   ASSERT_FALSE(launch("mic"));
   ASSERT_FALSE(launch("loopback"));

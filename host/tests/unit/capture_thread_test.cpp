@@ -96,6 +96,18 @@ TEST_F(CaptureRun, ALongAttemptStartsTheBackOffAgain) {
   EXPECT_EQ(log.lines().size(), 6u);
 }
 
+TEST_F(CaptureRun, ALongAttemptStartsTheCountAgain) {
+  FakeAttempt quick{.connect_error = k_invalidated};
+  FakeAttempt long_one{.packets = {{{}, k_invalidated}}, .lasts = 5000ms};
+  std::vector<FakeAttempt> script(12, quick);
+  script.push_back(long_one);
+  script.insert(script.end(), 20, quick);
+  run(script);
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 12u + 1u + 12u + 1u);  // the count restarts at 1 after the long attempt
+  EXPECT_EQ(lines.back(), "[WASAPI] giving up (mic) after 13 recoverable resets");
+}
+
 TEST_F(CaptureRun, OnlyTheSevenEngineResetCodesAreRecoverable) {
   struct Case {
     std::optional<std::uint32_t> hresult;
