@@ -10,5 +10,7 @@ export default defineConfig({
     // The set-up may build both exports first.
     hookTimeout: 60_000,
     testTimeout: 30_000,
+    // A loaded machine may take seconds to hydrate a page and run its redirect.
+    expect: { poll: { timeout: 15_000, interval: 100 } },
   },
 });
