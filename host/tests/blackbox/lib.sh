@@ -29,16 +29,14 @@ wait_until() {
   return 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a display it picks itself (tests run in parallel, so choosing a free number
+# here would race) and exports DISPLAY.
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   track_pid $!
-  export DISPLAY=":$n"
-  wait_until "xdpyinfo -display :$n" 10 || fail "Xvfb did not start"
+  wait_until "[ -s '$WORK/display' ]" 15 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+  wait_until "xdpyinfo -display $DISPLAY" 10 || fail "Xvfb does not answer"
 }
 
 # Starts openbox on $DISPLAY (window state changes need a window manager).
