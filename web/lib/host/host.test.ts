@@ -26,7 +26,7 @@ describe('host operations send the names and argument keys of the bridge contrac
     ['position', () => w.setPosition({ x: -5, y: 7 }), 'plugin:window|set_position', { value: { x: -5, y: 7 } }],
     ['resize drag', () => w.startResizeDragging('NorthEast'), 'plugin:window|start_resize_dragging', { value: 'NorthEast' }],
     ['drag', () => w.startDragging(), 'plugin:window|start_dragging', {}],
-    ['title-bar double click', () => w.toggleMaximize(), 'plugin:window|toggle_maximize', {}],
+    ['title-bar double click', () => w.toggleMaximize(), 'plugin:window|internal_toggle_maximize', {}],
     ['emit', () => emit('lc-x', { a: 1 }), 'plugin:event|emit', { event: 'lc-x', payload: { a: 1 } }],
     ['emit to', () => emitTo('main', 'lc-x', 2), 'plugin:event|emit_to', { target: 'main', event: 'lc-x', payload: 2 }],
     ['app version', () => hostApp.version(), 'plugin:app|version', {}],

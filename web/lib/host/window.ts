@@ -54,7 +54,7 @@ export class HostWindow {
   close() { return this.call<null>('close'); }
   destroy() { return this.call<null>('destroy'); }
   minimize() { return this.call<null>('minimize'); }
-  toggleMaximize() { return this.call<null>('toggle_maximize'); }
+  toggleMaximize() { return this.call<null>('internal_toggle_maximize'); }
   setAlwaysOnTop(value: boolean) { return this.call<null>('set_always_on_top', { value }); }
   setDecorations(value: boolean) { return this.call<null>('set_decorations', { value }); }
   setIgnoreCursorEvents(value: boolean) { return this.call<null>('set_ignore_cursor_events', { value }); }
