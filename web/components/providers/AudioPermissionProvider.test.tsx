@@ -122,6 +122,29 @@ describe('AudioPermissionProvider', () => {
     expect(record.current()).toMatchObject({ permissionState: 'denied', error: 'mcMicAccessError(in use)' });
   });
 
+  it.each([
+    ['a browser without media devices', () => { (navigator as { mediaDevices?: unknown }).mediaDevices = undefined; }],
+    ['a request that throws before it starts', () => {
+      media.getUserMedia.mockImplementationOnce(() => { throw new TypeError('constraints'); });
+    }],
+  ])('after %s the next request asks again', async (_name, breakOnce) => {
+    installMedia('prompt', [device('m1', 'Mic')]);
+    const record = mount();
+    await waitFor(() => expect(record.current().permissionState).toBe('prompt'));
+    const working = navigator.mediaDevices;
+    breakOnce();
+    await act(async () => {
+      expect(await record.current().requestPermission()).toBe(false);
+    });
+    expect(record.current()).toMatchObject({ permissionState: 'denied', error: 'mcMicRequestError' });
+    (navigator as { mediaDevices?: unknown }).mediaDevices = working;
+    await act(async () => {
+      expect(await record.current().requestPermission()).toBe(true);
+    });
+    expect(media.getUserMedia).toHaveBeenCalled();
+    expect(record.current().permissionState).toBe('granted');
+  });
+
   it('refuses a second device refresh while one runs', async () => {
     installMedia('prompt', [device('m1', 'Mic')]);
     const record = mount();

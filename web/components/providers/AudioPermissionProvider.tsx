@@ -78,7 +78,7 @@ export function AudioPermissionProvider({ children }: { children: ReactNode }) {
   const requestPermission = useCallback((): Promise<boolean> => {
     if (stateRef.current === 'granted') return enumerateDevices().then(() => true);
     if (pendingRequest.current) return pendingRequest.current;
-    const run = (async () => {
+    const attempt = async () => {
       setPermissionState('checking');
       setError(null);
       try {
@@ -92,10 +92,13 @@ export function AudioPermissionProvider({ children }: { children: ReactNode }) {
         const key = requestErrorKey(e);
         setError(key === 'mcMicAccessError' ? text(key, (e as Error).message) : text(key));
         return false;
-      } finally {
-        pendingRequest.current = null;
       }
-    })();
+    };
+    // Freed after it settles, never before it is taken: a failure before the first await
+    // settles the attempt while it is still being started.
+    const run = attempt().finally(() => {
+      if (pendingRequest.current === run) pendingRequest.current = null;
+    });
     pendingRequest.current = run;
     return run;
   }, [enumerateDevices, setPermissionState, text]);
