@@ -3,7 +3,16 @@
 // part of it.
 type Id = string | number;
 
-const seg = (value: Id) => encodeURIComponent(String(value));
+/**
+ * One path segment. "." and ".." are refused: a URL parser removes them, percent-encoded too
+ * ("%2E"), so they would address the parent path; no other spelling reaches the service as
+ * the same id.
+ */
+function seg(value: Id): string {
+  const text = String(value);
+  if (text === '.' || text === '..') throw new Error(`"${text}" cannot be a path segment of the REST service`);
+  return encodeURIComponent(text);
+}
 
 function query(pairs: Array<[string, string | number | undefined]>): string {
   const params = new URLSearchParams();

@@ -10,9 +10,11 @@ export function restUrl(path: string): string {
 }
 
 function jsonRequest(method: string, body: unknown, init: RequestDescription = {}): RequestDescription {
-  return body === undefined
-    ? { ...init, method }
-    : { ...init, method, headers: { 'Content-Type': 'application/json', ...init.headers }, body: JSON.stringify(body) };
+  if (body === undefined) return { ...init, method };
+  // Header names match in any letter case: a caller's "content-type" replaces ours.
+  const callerType = Object.keys(init.headers ?? {}).some((name) => name.toLowerCase() === 'content-type');
+  const headers = callerType ? init.headers : { 'Content-Type': 'application/json', ...init.headers };
+  return { ...init, method, headers, body: JSON.stringify(body) };
 }
 
 /** A bearer call: `method` and an optional JSON body. */
