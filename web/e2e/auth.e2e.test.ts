@@ -1,22 +1,26 @@
 // Sign-in state against the stand-ins: the route guard's redirects, the protected store in the
 // shell, and which REST calls carry the bearer token.
+import { readdirSync } from 'node:fs';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
-import { launchChromium, serveExport, type RunningServer } from './harness';
+import { exportDir, launchChromium, serveExport, type RunningServer } from './harness';
 import { installFakeBridge, routeRestTo, startRestStandIn, type FakeBridgeOptions, type RestStandIn } from './standins';
 
 let site: RunningServer;
+let shipped: RunningServer;
 let browser: Browser;
 let rest: RestStandIn;
 let context: BrowserContext | undefined;
 
 beforeAll(async () => {
-  [site, browser, rest] = await Promise.all([serveExport('e2e'), launchChromium(), startRestStandIn()]);
+  [site, shipped, browser, rest] = await Promise.all([
+    serveExport('e2e'), serveExport('shipped'), launchChromium(), startRestStandIn(),
+  ]);
 });
 afterAll(async () => {
   await browser?.close();
-  await Promise.all([site?.close(), rest?.close()]);
+  await Promise.all([site?.close(), shipped?.close(), rest?.close()]);
 });
 beforeEach(() => rest.reset());
 afterEach(async () => {
@@ -119,5 +123,55 @@ describe('REST calls', () => {
       'POST /api/share/verify -',
       'GET /api/public/affiliations/%ED%95%9C%2F1/glossary -',
     ]);
+  });
+});
+
+describe('a protected store that answers late at start', () => {
+  type Seen = { __e2eHostCalls: Array<{ command: string }>; __e2eProtectedStore: Record<string, string> };
+  const FOUR = ['cookie_accessToken', 'cookie_accessToken_exp', 'cookie_refreshToken', 'cookie_refreshToken_exp'];
+  const readsAsked = (page: Page) =>
+    page.evaluate(() => (window as unknown as Seen).__e2eHostCalls.filter((c) => c.command === 'plugin:protected-store|read').length);
+  const storeKeys = (page: Page) =>
+    page.evaluate(() => Object.keys((window as unknown as Seen).__e2eProtectedStore).sort());
+  const answerStore = (page: Page) =>
+    page.evaluate(() => (window as unknown as { __e2eAnswerProtectedStore: () => void }).__e2eAnswerProtectedStore());
+  // Until the store has answered, nothing of the page may be on screen.
+  const pageText = (page: Page) => page.evaluate(() => document.body.innerText.trim());
+
+  async function whileHeld(page: Page) {
+    await expect.poll(async () => (await readsAsked(page)) >= 4 || (await pageText(page)) !== '').toBe(true);
+    await page.waitForTimeout(300); // room for a premature read to do its harm
+  }
+
+  it('keeps the user signed in: the first render sees the tokens, the first request carries them', async () => {
+    rest.script('/api/auth', [{ body: { data: profile('user', true) } }]);
+    const page = await open({ protectedStore: tokensInStore('acc-1', 'ref-1'), holdProtectedStoreReads: true });
+    await page.goto(`${site.url}/e2e/token-start`);
+    await whileHeld(page);
+    expect(await pageText(page)).toBe('');
+    expect(rest.callsTo('/api/auth')).toHaveLength(0);
+    await answerStore(page);
+    await expect.poll(() => pageText(page)).toBe('signed in; user load: 200');
+    expect(rest.callsTo('/api/auth').map((c) => c.headers.authorization)).toEqual(['Bearer acc-1']);
+    expect(rest.callsTo('/api/auth/refresh-token')).toHaveLength(0);
+    expect(await storeKeys(page)).toEqual(FOUR);
+  });
+
+  it('holds back every shipped page until the store has answered', async () => {
+    const routes = readdirSync(exportDir('shipped'))
+      .filter((f) => f.endsWith('.html') && f !== '404.html')
+      .map((f) => (f === 'index.html' ? '/' : `/${f.slice(0, -'.html'.length)}`));
+    expect(routes).toContain('/login');
+    const page = await open({ protectedStore: tokensInStore('acc-1', 'ref-1'), holdProtectedStoreReads: true });
+    const held: Record<string, string> = {};
+    for (const route of routes) {
+      await page.goto(`${shipped.url}${route}`);
+      await whileHeld(page);
+      held[route] = await pageText(page);
+      await answerStore(page);
+      await expect.poll(() => pageText(page), { message: route }).not.toBe('');
+    }
+    expect(held).toEqual(Object.fromEntries(routes.map((r) => [r, ''])));
+    expect(await storeKeys(page)).toEqual(FOUR);
   });
 });

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { appConfig } from '@/lib/config/app-config';
 import { AuthError } from '@/lib/auth/auth-error';
 import { authFetch } from '@/lib/auth/requests';
-import { clearTokens, loadStoredTokens } from '@/lib/auth/token-store';
+import { clearTokens } from '@/lib/auth/token-store';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { AuthLoadingView } from './AuthLoadingView';
 
@@ -63,7 +63,7 @@ export function AuthGuard({
     void (async () => {
       let decision: GuardDecision;
       try {
-        const user = inputs.userData ?? (await loadStoredTokens().then(loadUser));
+        const user = inputs.userData ?? (await loadUser());
         // A 2xx answer without a user record signs the user out like any other failed load.
         if (!user) throw new Error('Failed to fetch user data');
         if (!inputs.userData) inputs.onUserDataFetch?.(user);

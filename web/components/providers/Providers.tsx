@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 import { LanguageProvider } from '@/lib/i18n';
 import { AnalyticsInit } from '@/components/AnalyticsInit';
+import { TokenStoreGate } from '@/components/auth/TokenStoreGate';
 import { ShowWindowOnMount } from '@/components/ShowWindowOnMount';
 import { Toaster } from '@/components/toast/Toaster';
 import { UpdateDialog } from '@/components/update/UpdateDialog';
@@ -16,7 +17,8 @@ export function Providers({ children }: { children: ReactNode }) {
         <AudioPermissionProvider>
           <AnalyticsInit />
           <ShowWindowOnMount />
-          {children}
+          {/* No page reads the tokens before the shell's protected store has answered. */}
+          <TokenStoreGate>{children}</TokenStoreGate>
           <Toaster />
           <UpdateDialog />
         </AudioPermissionProvider>

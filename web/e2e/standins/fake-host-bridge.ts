@@ -3,7 +3,8 @@
 // operations outside the real allowed-command set with the real text, keeps a protected store
 // (seeded per test, kept across reloads of the tab, readable as `window.__e2eProtectedStore`),
 // answers the commands and operations scripted for the test (others answer null), and emits host
-// events through `window.__e2eHostEmit(event, payload)`.
+// events through `window.__e2eHostEmit(event, payload)`. With `holdProtectedStoreReads` the store
+// answers no read until `window.__e2eAnswerProtectedStore()`, as a slow keyring does.
 import type { BrowserContext } from 'playwright-core';
 import { allowedCommands } from './allowed-commands';
 
@@ -13,6 +14,7 @@ export interface FakeBridgeOptions {
   os?: string;
   replies?: Record<string, BridgeReply>;
   protectedStore?: Record<string, string>;
+  holdProtectedStoreReads?: boolean;
 }
 
 export interface BridgeCall {
@@ -25,7 +27,7 @@ interface InjectedOptions extends Required<FakeBridgeOptions> {
 }
 
 /** Runs inside the page (serialised by Playwright); keep it self-contained. */
-function fakeBridge({ os, replies, protectedStore, allowed }: InjectedOptions): void {
+function fakeBridge({ os, replies, protectedStore, holdProtectedStoreReads, allowed }: InjectedOptions): void {
   const w = window as unknown as Record<string, unknown>;
   const STORE_KEY = '__e2eProtectedStore';
   const ENTRIES = ['cookie_accessToken', 'cookie_accessToken_exp', 'cookie_refreshToken', 'cookie_refreshToken_exp'];
@@ -37,6 +39,12 @@ function fakeBridge({ os, replies, protectedStore, allowed }: InjectedOptions): 
   const calls: Array<{ command: string; args: unknown }> = [];
   const listeners = new Map<string, Set<(e: unknown) => void>>();
   let nextId = 1;
+  let heldReads: Array<() => void> | null = holdProtectedStoreReads ? [] : null;
+  w.__e2eAnswerProtectedStore = () => {
+    const held = heldReads ?? [];
+    heldReads = null;
+    for (const answer of held) answer();
+  };
 
   function protectedStoreOp(op: string, args: Record<string, unknown>): unknown {
     const key = String(args.key);
@@ -66,6 +74,18 @@ function fakeBridge({ os, replies, protectedStore, allowed }: InjectedOptions): 
       const reply = replies[command];
       if (reply) return 'error' in reply ? Promise.reject(reply.error) : Promise.resolve(reply.value);
       if (command.startsWith('plugin:protected-store|')) {
+        if (heldReads && command.endsWith('|read')) {
+          const held = heldReads;
+          return new Promise((resolve, reject) => {
+            held.push(() => {
+              try {
+                resolve(protectedStoreOp('read', (args ?? {}) as Record<string, unknown>));
+              } catch (error) {
+                reject(error);
+              }
+            });
+          });
+        }
         try {
           return Promise.resolve(protectedStoreOp(command.split('|')[1], (args ?? {}) as Record<string, unknown>));
         } catch (error) {
@@ -91,6 +111,7 @@ export async function installFakeBridge(context: BrowserContext, options: FakeBr
     os: options.os ?? 'linux',
     replies: options.replies ?? {},
     protectedStore: options.protectedStore ?? {},
+    holdProtectedStoreReads: options.holdProtectedStoreReads ?? false,
     allowed: allowedCommands(),
   };
   await context.addInitScript(fakeBridge, injected);

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appConfig } from '@/lib/config/app-config';
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { AuthError } from './auth-error';
-import { authFetch, fetchWithRetry } from './requests';
+import { authFetch, fetchWithRetry, refreshAccessToken } from './requests';
 import { installFakeRest, type FakeAnswer } from './testing/fake-rest';
 import { getStoredToken, resetTokenMemoryForTests, setStoredToken } from './token-store';
 
@@ -166,7 +166,7 @@ describe('renewal', () => {
     const rest = installFakeRest({ [REFRESH]: [renewed('fresh')], '/api/user/credit': [{ status: 200 }] });
     host.calls.length = 0;
     await authFetch(`${BASE}/api/user/credit`);
-    expect(host.calls.slice(0, 2).map((c) => [c.command, c.args])).toEqual([
+    expect(host.calls.filter((c) => !c.command.endsWith('|read')).slice(0, 2).map((c) => [c.command, c.args])).toEqual([
       ['plugin:protected-store|remove', { key: 'cookie_accessToken' }],
       ['plugin:protected-store|remove', { key: 'cookie_accessToken_exp' }],
     ]);
@@ -238,5 +238,75 @@ describe('the user load and other requests', () => {
     const rest = installFakeRest({});
     await expect(authFetch(url)).rejects.toThrow(/only to the REST service/);
     expect(rest.seen).toHaveLength(0);
+  });
+});
+
+describe('a protected store that answers late or not at all', () => {
+  const FAR = () => String(Date.now() + 3600_000);
+  function slowStore(held: Record<string, string>) {
+    const store = { ...held };
+    const waiting: Array<() => void> = [];
+    host.uninstall();
+    host = installFakeHost({
+      'plugin:protected-store|read': (args) =>
+        new Promise((resolve) => waiting.push(() => resolve(store[(args as { key: string }).key] ?? null))),
+      'plugin:protected-store|remove': (args) => {
+        delete store[(args as { key: string }).key];
+        return null;
+      },
+    });
+    return { store, answer: () => waiting.splice(0).forEach((release) => release()) };
+  }
+  const removals = () => host.calls.filter((c) => c.command === 'plugin:protected-store|remove');
+
+  const FOUR = ['cookie_accessToken', 'cookie_accessToken_exp', 'cookie_refreshToken', 'cookie_refreshToken_exp'];
+  const signedIn = () => ({ cookie_accessToken: 'a1', cookie_accessToken_exp: FAR(), cookie_refreshToken: 'r1', cookie_refreshToken_exp: FAR() });
+  const aMoment = () => new Promise((resolve) => setTimeout(resolve, 20));
+
+  it('authFetch before the load waits for it, sends the stored token and keeps the four entries', async () => {
+    const { store, answer } = slowStore(signedIn());
+    const rest = installFakeRest({ '/api/user/credit': [{ status: 200 }] });
+    const status = authFetch(`${BASE}/api/user/credit`).then((r) => r.status);
+    await aMoment();
+    expect(rest.seen).toHaveLength(0);
+    answer();
+    expect(await status).toBe(200);
+    expect(rest.seen.map(bearerOf)).toEqual(['Bearer a1']);
+    expect(removals()).toEqual([]);
+    expect(Object.keys(store).sort()).toEqual(FOUR);
+  });
+
+  it('a renewal before the load waits for it and sends the stored refresh token', async () => {
+    const { answer } = slowStore(signedIn());
+    const rest = installFakeRest({ [REFRESH]: [renewed('a2')] });
+    const token = refreshAccessToken();
+    await aMoment();
+    answer();
+    expect(await token).toBe('a2');
+    expect(rest.to(REFRESH).map((r) => r.body)).toEqual([JSON.stringify({ refreshToken: 'r1' })]);
+    expect(removals()).toEqual([]);
+  });
+
+  it('a store that cannot be read is an error that removes nothing, not a sign-out', async () => {
+    host.uninstall();
+    host = installFakeHost({ 'plugin:protected-store|read': { error: 'protected store: read failed: keyring locked' } });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const rest = installFakeRest({});
+    const failure = await authFetch(`${BASE}/api/user/credit`).catch((e: Error) => e);
+    expect(failure).toBeInstanceOf(Error);
+    expect(failure).not.toBeInstanceOf(AuthError);
+    expect((failure as Error).message).toMatch(/refreshToken cannot be read: .*keyring locked/);
+    expect(rest.seen).toHaveLength(0);
+    expect(removals()).toEqual([]);
+  });
+
+  it('a token written after a failed read is used', async () => {
+    host.uninstall();
+    host = installFakeHost({ 'plugin:protected-store|read': { error: 'protected store: read failed: keyring locked' } });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    setStoredToken('refreshToken', 'r9', 604800);
+    const rest = installFakeRest({ [REFRESH]: [renewed('a9')], '/api/user/credit': [{ status: 200 }] });
+    expect((await authFetch(`${BASE}/api/user/credit`)).status).toBe(200);
+    expect(bearerOf(rest.to('/api/user/credit')[0])).toBe('Bearer a9');
   });
 });

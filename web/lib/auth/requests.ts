@@ -3,7 +3,7 @@
 // bearer token and renews it once on a 401.
 import { accessTokenMaxAge, appConfig, refreshTokenMaxAge } from '@/lib/config/app-config';
 import { AuthError } from './auth-error';
-import { clearTokens, getStoredToken, setStoredToken } from './token-store';
+import { clearTokens, getStoredToken, loadStoredTokens, setStoredToken, tokenReadFailure } from './token-store';
 
 /** A request as callers describe it: headers are a plain record of names and values. */
 export type RequestDescription = Omit<RequestInit, 'headers'> & { headers?: Record<string, string> };
@@ -45,8 +45,17 @@ export async function fetchWithRetry(url: string, init: RequestInit = {}, retry?
 
 let renewal: Promise<string | undefined> | null = null;
 
+/** The stored token once the store has loaded; a token the host could not read is an error, not an absence. */
+async function loadedToken(name: 'accessToken' | 'refreshToken'): Promise<string | undefined> {
+  await loadStoredTokens();
+  const token = getStoredToken(name);
+  const failure = token === undefined ? tokenReadFailure(name) : undefined;
+  if (failure !== undefined) throw new Error(`The stored ${name} cannot be read: ${String(failure)}`);
+  return token;
+}
+
 async function renew(): Promise<string | undefined> {
-  const refreshToken = getStoredToken('refreshToken');
+  const refreshToken = await loadedToken('refreshToken');
   if (!refreshToken) return undefined;
   const response = await fetchWithRetry(
     appConfig.api.orvelBaseUrl + REFRESH_PATH,
@@ -113,6 +122,7 @@ export async function authFetch(url: string, init: RequestDescription = {}): Pro
     }
     throw new Error(`authFetch sends the bearer token only to the REST service, not to ${where}`);
   }
+  await loadStoredTokens();
   let token = getStoredToken('accessToken');
   if (!token) {
     token = await refreshAccessToken();

@@ -1,8 +1,9 @@
 // The token pair. In a browser: one cookie per token (Secure, SameSite=Strict). Inside the
 // desktop shell: the host's protected store, never local storage. The host store answers
-// asynchronously, so the shell keeps an in-memory copy loaded before the first render
-// (`loadStoredTokens`); reads stay synchronous, writes go to memory at once and to the host in
-// call order.
+// asynchronously, so the shell keeps an in-memory copy: the root layout renders no page before
+// it has loaded (`TokenStoreGate`), and `authFetch` waits for the load itself, so no read finds
+// a token missing that is only still on its way. Reads stay synchronous; writes go to memory at
+// once and to the host in call order.
 import { deleteCookie, getCookie, setCookie } from 'cookies-next/client';
 import { inDesktopShell } from '@/lib/config/shell';
 import { protectedStore, type ProtectedEntry } from '@/lib/host/protectedStore';
@@ -17,6 +18,8 @@ const expiryEntry = (name: TokenName) => `cookie_${name}_exp` as ProtectedEntry;
 const memory = new Map<ProtectedEntry, string>();
 // Entries written or removed since the load began: the load must not bring back an older value.
 const changedSinceLoad = new Set<ProtectedEntry>();
+// Entries the host failed to read, with its error: a token may be there all the same.
+const unreadable = new Map<ProtectedEntry, unknown>();
 let loading: Promise<void> | null = null;
 
 function logStoreFailure(what: string, entry: ProtectedEntry, error: unknown): void {
@@ -37,8 +40,8 @@ function removeEntry(entry: ProtectedEntry): void {
 }
 
 /**
- * Loads the shell's copy of the tokens from the host; resolves at once in a browser. Called
- * once before the first render and by the route guard; later calls share the first load.
+ * Loads the shell's copy of the tokens from the host; resolves at once in a browser. Started
+ * by the root layout before the first render; later calls share the first load.
  */
 export function loadStoredTokens(): Promise<void> {
   if (!inDesktopShell()) return Promise.resolve();
@@ -50,12 +53,22 @@ export function loadStoredTokens(): Promise<void> {
           const value = await protectedStore.read(entry);
           if (typeof value === 'string' && !changedSinceLoad.has(entry)) memory.set(entry, value);
         } catch (error) {
+          unreadable.set(entry, error);
           logStoreFailure('read', entry, error);
         }
       }),
     ).then(() => undefined);
   }
   return loading;
+}
+
+/**
+ * The host's error when the shell could not read this token and nothing has replaced it since:
+ * finding no token then says nothing about being signed out.
+ */
+export function tokenReadFailure(name: TokenName): unknown {
+  const entry = tokenEntry(name);
+  return inDesktopShell() && !changedSinceLoad.has(entry) ? unreadable.get(entry) : undefined;
 }
 
 export function getStoredToken(name: TokenName): string | undefined {
@@ -105,5 +118,6 @@ export function isLoggedIn(): boolean {
 export function resetTokenMemoryForTests(): void {
   memory.clear();
   changedSinceLoad.clear();
+  unreadable.clear();
   loading = null;
 }

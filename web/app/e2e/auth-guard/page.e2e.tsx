@@ -3,7 +3,7 @@
 // Test-only route: the route guard around a marker, its flags from the query
 // (admin=1, superadmin=1, approval=0).
 import { useEffect, useState } from 'react';
-import { AuthGuard, TokenStoreGate } from '@/components/auth';
+import { AuthGuard } from '@/components/auth';
 import type { UserProfile } from '@/lib/auth';
 
 interface Flags {
@@ -25,10 +25,8 @@ export default function AuthGuardFixture() {
   }, []);
   if (!flags) return null;
   return (
-    <TokenStoreGate>
-      <AuthGuard {...flags} onUserDataFetch={setUser}>
-        <main data-guarded>guarded: {user?.email}</main>
-      </AuthGuard>
-    </TokenStoreGate>
+    <AuthGuard {...flags} onUserDataFetch={setUser}>
+      <main data-guarded>guarded: {user?.email}</main>
+    </AuthGuard>
   );
 }
