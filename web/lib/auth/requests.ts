@@ -3,7 +3,9 @@
 // bearer token and renews it once on a 401.
 import { accessTokenMaxAge, appConfig, refreshTokenMaxAge } from '@/lib/config/app-config';
 import { AuthError } from './auth-error';
-import { clearTokens, getStoredToken, loadStoredTokens, setStoredToken, tokenReadFailure } from './token-store';
+import {
+  clearTokens, getStoredToken, loadStoredTokens, setStoredToken, tokenReadFailure, type TokenName,
+} from './token-store';
 
 /** A request as callers describe it: headers are a plain record of names and values. */
 export type RequestDescription = Omit<RequestInit, 'headers'> & { headers?: Record<string, string> };
@@ -46,7 +48,7 @@ export async function fetchWithRetry(url: string, init: RequestInit = {}, retry?
 let renewal: Promise<string | undefined> | null = null;
 
 /** The stored token once the store has loaded; a token the host could not read is an error, not an absence. */
-async function loadedToken(name: 'accessToken' | 'refreshToken'): Promise<string | undefined> {
+async function loadedToken(name: TokenName): Promise<string | undefined> {
   await loadStoredTokens();
   const token = getStoredToken(name);
   const failure = token === undefined ? tokenReadFailure(name) : undefined;

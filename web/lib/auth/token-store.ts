@@ -53,7 +53,7 @@ export function loadStoredTokens(): Promise<void> {
           const value = await protectedStore.read(entry);
           if (typeof value === 'string' && !changedSinceLoad.has(entry)) memory.set(entry, value);
         } catch (error) {
-          unreadable.set(entry, error);
+          unreadable.set(entry, error ?? 'no reason given');
           logStoreFailure('read', entry, error);
         }
       }),
