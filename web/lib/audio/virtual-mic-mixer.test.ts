@@ -20,6 +20,7 @@ import {
   setVirtualMicTtsVolume,
   startVirtualMicMixer,
   stopVirtualMicMixer,
+  type StartVirtualMicMixerOptions,
 } from './virtual-mic-mixer';
 
 let fake: FakeHost;
@@ -50,8 +51,8 @@ const micStream = () => new FakeMediaStream([new FakeTrack()]) as unknown as Med
 
 /** Starts the mixer; answers the graph it built. */
 async function start(options = { skipInstallCheck: true }) {
-  const stream = micStream();
-  expect(await startVirtualMicMixer(stream, options)).toBe(true);
+  const stream = new FakeMediaStream([new FakeTrack()]);
+  expect(await startVirtualMicMixer(stream as unknown as MediaStream, options)).toBe(true);
   const ctx = audio.contexts[0];
   const [node] = ctx.worklets('virtual-mic-mixer-processor');
   const [micAgc] = ctx.worklets('mic-agc-processor');
@@ -103,7 +104,7 @@ describe('startVirtualMicMixer', () => {
     expect(audio.contexts).toHaveLength(1);
   });
 
-  it.each([
+  it.each<[string, StartVirtualMicMixerOptions, Record<string, FakeReply>, string[]]>([
     ['the default check: the driver is not loaded', {}, { virtual_mic_is_loaded: { value: false } }, ['virtual_mic_is_loaded']],
     ['the default check fails', {}, { virtual_mic_is_loaded: { error: 'Command virtual_mic_is_loaded not found' } },
       ['virtual_mic_is_loaded']],
@@ -117,7 +118,7 @@ describe('startVirtualMicMixer', () => {
     expect(isVirtualMicMixerUp()).toBe(false);
   });
 
-  it.each([
+  it.each<[string, StartVirtualMicMixerOptions, string[]]>([
     ['the default check finds the driver', {}, ['virtual_mic_is_loaded', 'virtual_mic_start']],
     ['a given check answers true', { ensureInstalled: async () => true }, ['virtual_mic_start']],
     ['the check is skipped', { skipInstallCheck: true, ensureInstalled: async () => false }, ['virtual_mic_start']],
@@ -141,6 +142,13 @@ describe('startVirtualMicMixer', () => {
     expect(fake.commands().at(-1)).toBe('virtual_mic_stop');
     expect(log).toContain(`[VirtualMic] start failed, tearing down ${error}`);
     expect(isVirtualMicMixerUp()).toBe(false);
+  });
+
+  it('answers false and stops the ring when no audio context can be made', async () => {
+    setUp({}, { contextError: new Error('NotSupportedError') });
+    expect(await startVirtualMicMixer(micStream(), { skipInstallCheck: true })).toBe(false);
+    expect(fake.commands()).toEqual(['virtual_mic_stop']);
+    expect(log).toContain('[VirtualMic] start failed, tearing down Error: NotSupportedError');
   });
 });
 

@@ -139,6 +139,41 @@ function onMixerMessage(record: MixerRecord, data: unknown): void {
   }
 }
 
+// Steps of a start after the install check; the caller tears down whatever a failure leaves.
+async function buildGraph(record: MixerRecord, stream: MediaStream): Promise<void> {
+  const { ctx } = record;
+  record.activationCleanup = resumeOnUserGesture(ctx);
+  await ctx.audioWorklet.addModule(MIXER_MODULE);
+  await ctx.audioWorklet.addModule(AGC_MODULE);
+  const node = new AudioWorkletNode(ctx, 'virtual-mic-mixer-processor', { ...MONO, numberOfInputs: 2, numberOfOutputs: 1 });
+  record.node = node;
+  node.port.onmessage = (event) => onMixerMessage(record, event.data);
+
+  const sink = ctx.createGain();
+  record.sink = sink;
+  sink.gain.value = 0;
+  node.connect(sink);
+  sink.connect(ctx.destination);
+
+  const micSource = ctx.createMediaStreamSource(stream);
+  record.micSource = micSource;
+  const micAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
+  record.micAgc = micAgc;
+  micAgc.port.postMessage({ minGainDb: 0 });
+  micSource.connect(micAgc);
+  micAgc.connect(node, 0, 0);
+
+  await virtualMicStart();
+
+  let countAtLastTick = 0;
+  record.diagTimer = setInterval(() => {
+    const total = record.writeCount;
+    console.log(`[VirtualMic] writes/2s=${total - countAtLastTick} total=${total} ctx.state=${ctx.state}`);
+    countAtLastTick = total;
+    if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+  }, DIAG_INTERVAL_MS);
+}
+
 async function build(stream: MediaStream, options: StartVirtualMicMixerOptions): Promise<boolean> {
   console.log('[VirtualMic] startVirtualMicMixer invoked');
   if (!options.skipInstallCheck) {
@@ -147,51 +182,18 @@ async function build(stream: MediaStream, options: StartVirtualMicMixerOptions):
     if (!installed) return false;
   }
 
-  const ctx = new AudioContext({ sampleRate: HOST_SAMPLE_RATE });
-  const record = emptyRecord(ctx);
+  let record: MixerRecord | null = null;
   try {
-    record.activationCleanup = resumeOnUserGesture(ctx);
-    await ctx.audioWorklet.addModule(MIXER_MODULE);
-    await ctx.audioWorklet.addModule(AGC_MODULE);
-    const node = new AudioWorkletNode(ctx, 'virtual-mic-mixer-processor', {
-      ...MONO,
-      numberOfInputs: 2,
-      numberOfOutputs: 1,
-    });
-    record.node = node;
-    node.port.onmessage = (event) => onMixerMessage(record, event.data);
-
-    const sink = ctx.createGain();
-    record.sink = sink;
-    sink.gain.value = 0;
-    node.connect(sink);
-    sink.connect(ctx.destination);
-
-    const micSource = ctx.createMediaStreamSource(stream);
-    record.micSource = micSource;
-    const micAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
-    record.micAgc = micAgc;
-    micAgc.port.postMessage({ minGainDb: 0 });
-    micSource.connect(micAgc);
-    micAgc.connect(node, 0, 0);
-
-    await virtualMicStart();
-
-    let countAtLastTick = 0;
-    record.diagTimer = setInterval(() => {
-      const total = record.writeCount;
-      console.log(`[VirtualMic] writes/2s=${total - countAtLastTick} total=${total} ctx.state=${ctx.state}`);
-      countAtLastTick = total;
-      if (ctx.state === 'suspended') ctx.resume().catch(() => {});
-    }, DIAG_INTERVAL_MS);
-
+    record = emptyRecord(new AudioContext({ sampleRate: HOST_SAMPLE_RATE }));
+    await buildGraph(record, stream);
     mixer = record;
     setMixerUp(true);
     console.log('[VirtualMic] mixer ready');
     return true;
   } catch (error) {
     console.warn('[VirtualMic] start failed, tearing down', error);
-    await tearDown(record);
+    if (record) await tearDown(record);
+    else await virtualMicStop().catch(() => {});
     setMixerUp(false);
     return false;
   }

@@ -100,6 +100,8 @@ export class FakeWorkletNode extends FakeNode {
 export interface WebAudioScript {
   /** The state a new context starts in. */
   initialState?: AudioContextState;
+  /** Makes creating a context fail with this error. */
+  contextError?: Error;
   /** Worklet modules whose loading fails, with the error it fails with. */
   failingModules?: Record<string, Error>;
   /** Whether resume() is refused. */
@@ -180,6 +182,7 @@ export function installFakeWebAudio(script: WebAudioScript = {}) {
   const contexts: FakeAudioContext[] = [];
   scope.AudioContext = class extends FakeAudioContext {
     constructor(options: AudioContextOptions = {}) {
+      if (script.contextError) throw script.contextError;
       super(options, script);
       contexts.push(this);
     }
