@@ -13,6 +13,7 @@ const result = await build({
   configFile: false,
   root: web,
   logLevel: 'warn',
+  publicDir: false,
   resolve: { alias: { '@': web } },
   build: {
     write: false,
