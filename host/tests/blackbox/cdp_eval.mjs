@@ -1,7 +1,11 @@
 // Evaluates a JavaScript expression in the program's page through the web engine's DevTools
 // endpoint and prints the JSON of its (awaited) value.
 // usage: node --experimental-websocket cdp_eval.mjs PORT EXPRESSION [TIMEOUT_SECONDS]
-const [port, expression, timeoutText] = process.argv.slice(2);
+// An EXPRESSION of "@FILE" evaluates the script in FILE.
+import { readFileSync } from 'node:fs';
+
+const [port, expressionArg, timeoutText] = process.argv.slice(2);
+const expression = expressionArg.startsWith('@') ? readFileSync(expressionArg.slice(1), 'utf8') : expressionArg;
 const deadline = Date.now() + Number(timeoutText || 20) * 1000;
 
 async function pageTarget() {

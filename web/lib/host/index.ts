@@ -18,3 +18,4 @@ export { hostApp } from './app';
 export { exitApp, relaunch } from './process';
 export { message, type MessageKind, type MessageOptions } from './dialog';
 export * as globalShortcut from './global-shortcut';
+export * from './native-audio';

@@ -1,0 +1,302 @@
+// The virtual-microphone mixer: the levelled microphone and the interpreter voice, summed in an
+// audio worklet into 40 ms chunks that go to the host's virtual-microphone ring. The graph is
+// pulled through a silent gain, so nothing of the mix is heard here; the voice is heard through
+// its own monitor gain. At most one mixer exists at a time.
+import {
+  HOST_SAMPLE_RATE,
+  resumeOnUserGesture,
+  virtualMicIsLoaded,
+  virtualMicStart,
+  virtualMicStop,
+  writeVirtualMicSamples,
+} from '@/lib/host/native-audio';
+
+const MIXER_MODULE = '/audio-worklets/virtual-mic-mixer.js';
+const AGC_MODULE = '/audio-worklets/mic-agc-processor.js';
+const DIAG_INTERVAL_MS = 2000;
+const TTS_VOLUME_KEY = 'lc_tts_volume';
+const DEFAULT_TTS_VOLUME = 75;
+
+// With an explicit count of 1 the graph folds whatever is connected down to one channel.
+const MONO: AudioWorkletNodeOptions = {
+  channelCount: 1,
+  channelCountMode: 'explicit',
+  channelInterpretation: 'speakers',
+  outputChannelCount: [1],
+};
+
+// Nodes are null until made (a failed start tears down what exists) or while not attached.
+interface MixerRecord {
+  ctx: AudioContext;
+  node: AudioWorkletNode | null;
+  sink: GainNode | null;
+  micSource: MediaStreamAudioSourceNode | null;
+  micAgc: AudioWorkletNode | null;
+  ttsSource: MediaStreamAudioSourceNode | null;
+  ttsLocalGain: GainNode | null;
+  ttsWorkletSource: MediaStreamAudioSourceNode | null;
+  ttsWorkletStream: MediaStream | null;
+  ttsTrack: MediaStreamTrack | null;
+  ttsAgc: AudioWorkletNode | null;
+  writeCount: number;
+  diagTimer: ReturnType<typeof setInterval> | undefined;
+  activationCleanup: (() => void) | null;
+}
+
+function emptyRecord(ctx: AudioContext): MixerRecord {
+  return {
+    ctx, node: null, sink: null, micSource: null, micAgc: null,
+    ttsSource: null, ttsLocalGain: null, ttsWorkletSource: null, ttsWorkletStream: null, ttsTrack: null, ttsAgc: null,
+    writeCount: 0, diagTimer: undefined, activationCleanup: null,
+  };
+}
+
+let mixer: MixerRecord | null = null;
+let starting: Promise<boolean> | null = null;
+let mixerUp = false;
+const mixerUpListeners = new Set<(up: boolean) => void>();
+
+function setMixerUp(up: boolean): void {
+  if (mixerUp === up) return;
+  mixerUp = up;
+  for (const listener of mixerUpListeners) listener(up);
+}
+
+/** Whether the mixer is up: set by a start that succeeded, cleared by a teardown or a failed start. */
+export function isVirtualMicMixerUp(): boolean {
+  return mixerUp;
+}
+
+/** Calls `listener` on every change of the mixer-up flag; answers the function that stops it. */
+export function onVirtualMicMixerUpChange(listener: (up: boolean) => void): () => void {
+  mixerUpListeners.add(listener);
+  return () => mixerUpListeners.delete(listener);
+}
+
+function storedTtsVolume(): number {
+  try {
+    const text = window.localStorage.getItem(TTS_VOLUME_KEY);
+    const value = text === null ? NaN : Number(text);
+    return Number.isInteger(value) && value >= 0 && value <= 100 ? value : DEFAULT_TTS_VOLUME;
+  } catch {
+    return DEFAULT_TTS_VOLUME;
+  }
+}
+
+/**
+ * Applies a new interpreter-voice volume (0-100) to the local monitor; the session component
+ * calls it on every change. A voice attached later reads the stored setting.
+ */
+export function setVirtualMicTtsVolume(percent: number): void {
+  if (mixer?.ttsLocalGain) mixer.ttsLocalGain.gain.value = percent / 100;
+}
+
+/** The default install check: whether the virtual microphone's driver is loaded. */
+export async function probeVirtualMicLoaded(): Promise<boolean> {
+  try {
+    return (await virtualMicIsLoaded()) === true;
+  } catch {
+    return false;
+  }
+}
+
+export interface StartVirtualMicMixerOptions {
+  skipInstallCheck?: boolean;
+  /** Makes sure the virtual microphone is installed; answers whether it is. */
+  ensureInstalled?: () => Promise<boolean>;
+}
+
+function ignoreFailure(step: () => void): void {
+  try {
+    step();
+  } catch {
+    // each step of a teardown on its own
+  }
+}
+
+async function tearDown(record: MixerRecord): Promise<void> {
+  ignoreFailure(() => clearInterval(record.diagTimer));
+  ignoreFailure(() => record.activationCleanup?.());
+  for (const node of [record.micSource, record.micAgc, record.sink, record.node]) ignoreFailure(() => node?.disconnect());
+  ignoreFailure(() => {
+    if (record.node) record.node.port.onmessage = null;
+  });
+  await record.ctx.close().catch(() => {});
+  await virtualMicStop().catch(() => {});
+}
+
+function onMixerMessage(record: MixerRecord, data: unknown): void {
+  if (data === null || typeof data !== 'object') return;
+  const message = data as { diag?: unknown; micPeak?: number; ttsPeak?: number; ttsChannels?: number; samples?: unknown };
+  if (message.diag) {
+    console.log(
+      `[VirtualMic] worklet diag: micPeak=${(message.micPeak ?? 0).toFixed(3)} ` +
+        `ttsPeak=${(message.ttsPeak ?? 0).toFixed(3)} ttsChannels=${message.ttsChannels ?? 0}`,
+    );
+  } else if (message.samples instanceof Float32Array && message.samples.length > 0) {
+    record.writeCount += 1;
+    writeVirtualMicSamples(message.samples).catch(() => {});
+  }
+}
+
+// Steps of a start after the install check; the caller tears down whatever a failure leaves.
+async function buildGraph(record: MixerRecord, stream: MediaStream): Promise<void> {
+  const { ctx } = record;
+  record.activationCleanup = resumeOnUserGesture(ctx);
+  await ctx.audioWorklet.addModule(MIXER_MODULE);
+  await ctx.audioWorklet.addModule(AGC_MODULE);
+  const node = new AudioWorkletNode(ctx, 'virtual-mic-mixer-processor', { ...MONO, numberOfInputs: 2, numberOfOutputs: 1 });
+  record.node = node;
+  node.port.onmessage = (event) => onMixerMessage(record, event.data);
+
+  const sink = ctx.createGain();
+  record.sink = sink;
+  sink.gain.value = 0;
+  node.connect(sink);
+  sink.connect(ctx.destination);
+
+  const micSource = ctx.createMediaStreamSource(stream);
+  record.micSource = micSource;
+  const micAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
+  record.micAgc = micAgc;
+  micAgc.port.postMessage({ minGainDb: 0 });
+  micSource.connect(micAgc);
+  micAgc.connect(node, 0, 0);
+
+  await virtualMicStart();
+
+  let countAtLastTick = 0;
+  record.diagTimer = setInterval(() => {
+    const total = record.writeCount;
+    console.log(`[VirtualMic] writes/2s=${total - countAtLastTick} total=${total} ctx.state=${ctx.state}`);
+    countAtLastTick = total;
+    if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+  }, DIAG_INTERVAL_MS);
+}
+
+async function build(stream: MediaStream, options: StartVirtualMicMixerOptions): Promise<boolean> {
+  console.log('[VirtualMic] startVirtualMicMixer invoked');
+  if (!options.skipInstallCheck) {
+    const check = options.ensureInstalled ?? probeVirtualMicLoaded;
+    const installed = await check().catch(() => false);
+    if (!installed) return false;
+  }
+
+  let record: MixerRecord | null = null;
+  try {
+    record = emptyRecord(new AudioContext({ sampleRate: HOST_SAMPLE_RATE }));
+    await buildGraph(record, stream);
+    mixer = record;
+    setMixerUp(true);
+    console.log('[VirtualMic] mixer ready');
+    return true;
+  } catch (error) {
+    console.warn('[VirtualMic] start failed, tearing down', error);
+    if (record) await tearDown(record);
+    else await virtualMicStop().catch(() => {});
+    setMixerUp(false);
+    return false;
+  }
+}
+
+/**
+ * Builds the mixer on the microphone `stream`: true when it is up (also when it already was),
+ * false when it did not come up. A start while another one is building answers that one's result.
+ */
+export function startVirtualMicMixer(stream: MediaStream, options: StartVirtualMicMixerOptions = {}): Promise<boolean> {
+  if (mixer) return Promise.resolve(true);
+  if (starting) return starting;
+  const run = build(stream, options).finally(() => {
+    starting = null;
+  });
+  starting = run;
+  return run;
+}
+
+/** Disconnects and forgets every node of the interpreter voice; the mixer stays up. */
+export function detachTts(): void {
+  const record = mixer;
+  if (!record) return;
+  ignoreFailure(() => {
+    if (record.ttsTrack) record.ttsTrack.onunmute = null;
+  });
+  record.ttsTrack = null;
+  ignoreFailure(() => record.ttsSource?.disconnect());
+  record.ttsSource = null;
+  ignoreFailure(() => record.ttsLocalGain?.disconnect());
+  record.ttsLocalGain = null;
+  ignoreFailure(() => record.ttsWorkletSource?.disconnect());
+  record.ttsWorkletSource = null;
+  ignoreFailure(() => record.ttsWorkletStream?.getTracks().forEach((track) => track.stop()));
+  record.ttsWorkletStream = null;
+  ignoreFailure(() => record.ttsAgc?.disconnect());
+  record.ttsAgc = null;
+}
+
+// Builds the voice path: a local monitor of the stream, and a clone of the track levelled into
+// the mixer's second input. Every unmute of the track builds it again.
+function connectTts(stream: MediaStream, track: MediaStreamTrack): void {
+  const record = mixer;
+  if (!record) return;
+  detachTts();
+  if (mixer !== record || !record.node) return;
+  const { ctx, node } = record;
+  try {
+    record.ttsTrack = track;
+    const ttsAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
+    record.ttsAgc = ttsAgc;
+    ttsAgc.port.postMessage({ maxGainDb: 12, seedGainDb: -4 });
+
+    const ttsSource = ctx.createMediaStreamSource(stream);
+    record.ttsSource = ttsSource;
+    const ttsLocalGain = ctx.createGain();
+    record.ttsLocalGain = ttsLocalGain;
+    ttsLocalGain.gain.value = storedTtsVolume() / 100;
+    ttsSource.connect(ttsLocalGain);
+    ttsLocalGain.connect(ctx.destination);
+
+    const clone = track.clone();
+    const ttsWorkletStream = new MediaStream([clone]);
+    record.ttsWorkletStream = ttsWorkletStream;
+    const ttsWorkletSource = ctx.createMediaStreamSource(ttsWorkletStream);
+    record.ttsWorkletSource = ttsWorkletSource;
+    ttsWorkletSource.connect(ttsAgc);
+    ttsAgc.connect(node, 0, 1);
+    track.onunmute = () => {
+      console.log('[VirtualMic] TTS track unmute event — reattaching');
+      connectTts(stream, track);
+    };
+    console.log(
+      `[VirtualMic] TTS attached (windows: cloned for worklet, leveled): muted=${track.muted} enabled=${track.enabled}`,
+    );
+  } catch (error) {
+    console.warn('[VirtualMic] attach TTS failed', error);
+  }
+}
+
+/** Mixes the interpreter voice of `stream` (a remote stream of the microphone session) in. */
+export function attachTts(stream: MediaStream): void {
+  const record = mixer;
+  if (!record) {
+    console.warn('[VirtualMic] attachTts called but mixer not initialized');
+    return;
+  }
+  try {
+    const tracks = stream.getAudioTracks();
+    console.log(`[VirtualMic] attachTts called: tracks=${tracks.length} ctx.state=${record.ctx.state}`);
+    if (tracks.length === 0) return;
+    connectTts(stream, tracks[0]);
+  } catch (error) {
+    console.warn('[VirtualMic] attach TTS outer failed', error);
+  }
+}
+
+/** Tears the mixer down. */
+export async function stopVirtualMicMixer(): Promise<void> {
+  if (starting) await starting.catch(() => false);
+  detachTts();
+  const record = mixer;
+  mixer = null;
+  if (record) await tearDown(record);
+  setMixerUp(false);
+}
