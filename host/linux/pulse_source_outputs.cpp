@@ -48,13 +48,17 @@ std::optional<std::uint32_t> process_id(const pa_proplist* props) {
   return static_cast<std::uint32_t>(pid);
 }
 
+// True for an entry of a list; its end (or failure) counts the request as answered.
+bool is_entry(ScanData& data, int eol) {
+  if (eol < 0) data.failed = true;
+  if (eol == 0) return true;
+  --data.pending;
+  return false;
+}
+
 void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   auto* data = static_cast<ScanData*>(userdata);
-  if (eol < 0) data->failed = true;
-  if (eol != 0) {
-    --data->pending;
-    return;
-  }
+  if (!is_entry(*data, eol)) return;
   if (info->monitor_of_sink != PA_INVALID_INDEX) return;  // an output's loopback, not a microphone
   std::optional<std::string> description;
   if (info->description) description = info->description;
@@ -63,21 +67,13 @@ void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata)
 
 void on_source_output(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
   auto* data = static_cast<ScanData*>(userdata);
-  if (eol < 0) data->failed = true;
-  if (eol != 0) {
-    --data->pending;
-    return;
-  }
+  if (!is_entry(*data, eol)) return;
   data->outputs.push_back({info->source, info->client, info->corked != 0, process_id(info->proplist)});
 }
 
 void on_client(pa_context*, const pa_client_info* info, int eol, void* userdata) {
   auto* data = static_cast<ScanData*>(userdata);
-  if (eol < 0) data->failed = true;
-  if (eol != 0) {
-    --data->pending;
-    return;
-  }
+  if (!is_entry(*data, eol)) return;
   if (auto pid = process_id(info->proplist)) data->client_pids[info->index] = *pid;
 }
 
