@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -101,7 +101,8 @@ void PosixSharedSections::close(SectionHandle handle) { ::close(static_cast<int>
 
 std::optional<std::string> PosixSharedSections::foreign_access(SectionHandle handle) {
   struct stat st {};
-  if (fstat(static_cast<int>(handle), &st) != 0) return "its owner cannot be read: " + std::string(std::strerror(errno));
+  if (fstat(static_cast<int>(handle), &st) != 0)
+    return "its owner cannot be read: " + std::string(std::strerror(errno));
   if (st.st_uid != geteuid())
     return "the section is owned by uid " + std::to_string(st.st_uid) + ", not by this user (uid " +
            std::to_string(geteuid()) + ")";

@@ -35,7 +35,8 @@ void VmicRingMapping::drop() {
 std::optional<std::string> VmicRingMapping::access(const std::function<void(VmicRingView)>& body) const {
   // Touching pages past the section's end would kill the process (SIGBUS on Linux).
   if (auto size = sections_->size(handle_); size && *size < VMIC_RING_BYTES)
-    return fill("shared ring section shrank to {0} bytes, {1} needed", {std::to_string(*size), std::to_string(VMIC_RING_BYTES)});
+    return fill("shared ring section shrank to {0} bytes, {1} needed",
+                {std::to_string(*size), std::to_string(VMIC_RING_BYTES)});
   if (!sections_->guarded([&] { body(ring()); })) return std::string("shared ring section shrank while it was in use");
   return std::nullopt;
 }

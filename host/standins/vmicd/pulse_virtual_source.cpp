@@ -170,7 +170,8 @@ void PulseVirtualSource::feed() {
   std::uint64_t owed = due - sent_;
   int queued = 0;
   if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
-  const std::uint64_t room = queued < pipe_bytes_ ? static_cast<std::uint64_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
+  const std::uint64_t room =
+      queued < pipe_bytes_ ? static_cast<std::uint64_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
   const std::size_t n = static_cast<std::size_t>(std::min(owed, room));
   if (n == 0) return;
   block_.resize(n);
