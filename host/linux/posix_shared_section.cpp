@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace vemora {
 
@@ -23,6 +26,31 @@ unsigned win32_code(int errno_value) {
     case ENAMETOOLONG: return 206;    // ERROR_FILENAME_EXCED_RANGE
     default: return 87;               // ERROR_INVALID_PARAMETER
   }
+}
+
+// Where a SIGBUS inside guarded() jumps back to, on the thread that runs it.
+thread_local sigjmp_buf* t_fault_exit = nullptr;
+struct sigaction g_previous_sigbus {};
+
+void on_sigbus(int sig, siginfo_t* info, void* context) {
+  if (t_fault_exit) siglongjmp(*t_fault_exit, 1);
+  // Not ours: whoever handled it before, or the default (the process ends).
+  if (g_previous_sigbus.sa_flags & SA_SIGINFO) {
+    g_previous_sigbus.sa_sigaction(sig, info, context);
+  } else if (g_previous_sigbus.sa_handler != SIG_DFL && g_previous_sigbus.sa_handler != SIG_IGN) {
+    g_previous_sigbus.sa_handler(sig);
+  } else {
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+  }
+}
+
+void install_sigbus_handler() {
+  struct sigaction action {};
+  action.sa_sigaction = on_sigbus;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, &g_previous_sigbus);
 }
 
 }  // namespace
@@ -70,5 +98,35 @@ std::uint8_t* PosixSharedSections::map(SectionHandle handle, std::size_t length)
 void PosixSharedSections::unmap(std::uint8_t* view, std::size_t length) { munmap(view, length); }
 
 void PosixSharedSections::close(SectionHandle handle) { ::close(static_cast<int>(handle)); }
+
+std::optional<std::string> PosixSharedSections::foreign_access(SectionHandle handle) {
+  struct stat st {};
+  if (fstat(static_cast<int>(handle), &st) != 0)
+    return "its owner cannot be read: " + std::string(std::strerror(errno));
+  if (st.st_uid != geteuid())
+    return "the section is owned by uid " + std::to_string(st.st_uid) + ", not by this user (uid " +
+           std::to_string(geteuid()) + ")";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("the section is writable by group or others (mode ") + mode + ")";
+  }
+  return std::nullopt;
+}
+
+bool PosixSharedSections::guarded(const std::function<void()>& touch) {
+  static std::once_flag installed;
+  std::call_once(installed, install_sigbus_handler);
+  sigjmp_buf back;
+  sigjmp_buf* const outer = t_fault_exit;
+  if (sigsetjmp(back, 1) != 0) {
+    t_fault_exit = outer;
+    return false;
+  }
+  t_fault_exit = &back;
+  touch();
+  t_fault_exit = outer;
+  return true;
+}
 
 }  // namespace vemora

@@ -19,6 +19,10 @@ class PosixSharedSections : public SharedSections {
   std::uint8_t* map(SectionHandle handle, std::size_t length) override;
   void unmap(std::uint8_t* view, std::size_t length) override;
   void close(SectionHandle handle) override;
+  // Refuses an object of another user and one that group or others may write.
+  std::optional<std::string> foreign_access(SectionHandle handle) override;
+  // Turns a SIGBUS raised inside `touch` on this thread into `false`.
+  bool guarded(const std::function<void()>& touch) override;
 
   // The object name that stands for `name`.
   std::string object_name(std::string_view name) const;

@@ -56,7 +56,9 @@ class PulseCaptureSession : public CaptureSession {
   EndpointOutcome open_endpoint(const std::string& id) override {
     auto source = pulse_source_named(*connection_, id);
     if (!source) return EndpointOutcome::failure(source.error());
-    if (source.value()) return AudioEndpoint{id, EndpointDirection::Capture, id};
+    // Record what was found: pipewire-pulse answers a sink's name with its monitor.
+    if (const auto& found = source.value())
+      return AudioEndpoint{id, found->is_monitor ? EndpointDirection::Render : EndpointDirection::Capture, found->name};
     auto sink = pulse_sink_named(*connection_, id);
     if (!sink) return EndpointOutcome::failure(sink.error());
     if (sink.value()) return AudioEndpoint{id, EndpointDirection::Render, sink.value()->monitor_source};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ struct Source {
 
 struct SourceOutput {
   std::uint32_t source;
+  std::uint32_t client;
   bool corked;
   std::optional<std::uint32_t> pid;
 };
@@ -30,6 +32,9 @@ struct SourceOutput {
 struct ScanData {
   std::vector<Source> sources;
   std::vector<SourceOutput> outputs;
+  // Process ids by client: native PipeWire recorders (pw-record, browsers) name their process
+  // only on their client, not on the stream that pipewire-pulse shows as a source output.
+  std::map<std::uint32_t, std::uint32_t> client_pids;
   int pending = 0;
   bool failed = false;
 };
@@ -43,13 +48,17 @@ std::optional<std::uint32_t> process_id(const pa_proplist* props) {
   return static_cast<std::uint32_t>(pid);
 }
 
+// True for an entry of a list; its end (or failure) counts the request as answered.
+bool is_entry(ScanData& data, int eol) {
+  if (eol < 0) data.failed = true;
+  if (eol == 0) return true;
+  --data.pending;
+  return false;
+}
+
 void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   auto* data = static_cast<ScanData*>(userdata);
-  if (eol < 0) data->failed = true;
-  if (eol != 0) {
-    --data->pending;
-    return;
-  }
+  if (!is_entry(*data, eol)) return;
   if (info->monitor_of_sink != PA_INVALID_INDEX) return;  // an output's loopback, not a microphone
   std::optional<std::string> description;
   if (info->description) description = info->description;
@@ -58,12 +67,14 @@ void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata)
 
 void on_source_output(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
   auto* data = static_cast<ScanData*>(userdata);
-  if (eol < 0) data->failed = true;
-  if (eol != 0) {
-    --data->pending;
-    return;
-  }
-  data->outputs.push_back({info->source, info->corked != 0, process_id(info->proplist)});
+  if (!is_entry(*data, eol)) return;
+  data->outputs.push_back({info->source, info->client, info->corked != 0, process_id(info->proplist)});
+}
+
+void on_client(pa_context*, const pa_client_info* info, int eol, void* userdata) {
+  auto* data = static_cast<ScanData*>(userdata);
+  if (!is_entry(*data, eol)) return;
+  if (auto pid = process_id(info->proplist)) data->client_pids[info->index] = *pid;
 }
 
 // Runs the loop until `done` holds; false when the server fails or the time is up.
@@ -107,23 +118,32 @@ MicrophoneEndpointScan PulseMicrophoneSessions::scan() {
   }
 
   ScanData data;
-  pa_operation* ops[2] = {pa_context_get_source_info_list(ctx, on_source, &data),
-                          pa_context_get_source_output_info_list(ctx, on_source_output, &data)};
-  for (auto* op : ops)
-    if (op) ++data.pending;
-  bool answered = ops[0] && ops[1] && run_until(loop.get(), deadline, [&data] { return data.pending == 0; });
+  pa_operation* ops[3] = {pa_context_get_source_info_list(ctx, on_source, &data),
+                          pa_context_get_source_output_info_list(ctx, on_source_output, &data),
+                          pa_context_get_client_info_list(ctx, on_client, &data)};
+  bool requested = true;
+  for (auto* op : ops) {
+    if (op)
+      ++data.pending;
+    else
+      requested = false;
+  }
+  bool answered = requested && run_until(loop.get(), deadline, [&data] { return data.pending == 0; });
   for (auto* op : ops)
     if (op) {
       if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
       pa_operation_unref(op);
     }
   if (!answered || data.failed) {
-    result.error = failure(ctx, !answered && ops[0] && ops[1]);
+    result.error = failure(ctx, !answered && requested);
     pa_context_disconnect(ctx);
     return result;
   }
   pa_context_disconnect(ctx);
 
+  for (auto& out : data.outputs)
+    if (!out.pid)
+      if (auto it = data.client_pids.find(out.client); it != data.client_pids.end()) out.pid = it->second;
   for (const auto& source : data.sources) {
     std::vector<std::optional<MicrophoneSession>> sessions;
     for (const auto& out : data.outputs)

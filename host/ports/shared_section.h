@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ class SharedSections {
   virtual std::uint8_t* map(SectionHandle handle, std::size_t length) = 0;
   virtual void unmap(std::uint8_t* view, std::size_t length) = 0;
   virtual void close(SectionHandle handle) = 0;
+  // Why another user could control the section (it is not ours, or others may write to it);
+  // nothing when it belongs to this user alone.
+  virtual std::optional<std::string> foreign_access(SectionHandle handle) = 0;
+  // Runs `touch`, which reads or writes mapped views. False when a view's section shrank under
+  // it and an access faulted: `touch` then stopped at that access, so it must hold nothing that
+  // needs cleaning up while it touches the view.
+  virtual bool guarded(const std::function<void()>& touch) = 0;
 };
 
 }  // namespace vemora

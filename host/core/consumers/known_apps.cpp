@@ -15,7 +15,9 @@ constexpr std::array<std::string_view, 10> k_system_process_exclusions = {
     "speechruntime.exe", "taskmgr.exe",
 };
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> k_known_app_names = {{
+// Windows executables first, then the names the same programs run under on Linux (the last
+// part of /proc/<pid>/exe, or the kernel's 15-character name when that link is hidden).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> k_known_app_names = {{
     {"chrome.exe", "Google Chrome"},
     {"msedge.exe", "Microsoft Edge"},
     {"firefox.exe", "Mozilla Firefox"},
@@ -30,6 +32,18 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> k_known_
     {"ciscocollabhost.exe", "Webex"},
     {"slack.exe", "Slack"},
     {"discord.exe", "Discord"},
+    {"chrome", "Google Chrome"},
+    {"google-chrome", "Google Chrome"},
+    {"chromium", "Chromium"},
+    {"chromium-browser", "Chromium"},
+    {"firefox", "Mozilla Firefox"},
+    {"firefox-esr", "Mozilla Firefox"},
+    {"firefox-bin", "Mozilla Firefox"},
+    {"zoom", "Zoom"},
+    {"slack", "Slack"},
+    {"teams", "Microsoft Teams"},
+    {"teams-for-linux", "Microsoft Teams"},
+    {"discord", "Discord"},
 }};
 
 void append_utf8(std::string& out, char32_t c) {

@@ -32,7 +32,9 @@ void CaptureAgc::process(std::span<float> block) {
   if (block.empty()) return;
   float peak = 0.0f;
   float sum = 0.0f;
-  for (float x : block) {
+  // One NaN or infinity would poison the noise floor and freeze the gain for the attempt.
+  for (float& x : block) {
+    if (!std::isfinite(x)) x = 0.0f;
     peak = std::max(peak, std::fabs(x));
     sum += x * x;
   }

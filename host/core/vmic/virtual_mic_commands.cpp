@@ -11,20 +11,31 @@ namespace {
 
 Reply poisoned() { return Reply::error(k_poisoned_lock_text); }
 
-void resync_writer(VmicRingView ring) { ring.store_write_pos(ring.read_pos()); }
+// The driver then finds nothing pending, and the next write starts where it reads.
+std::optional<std::string> resync_writer(const VmicRingMapping& mapping) {
+  return mapping.access([](VmicRingView ring) { ring.store_write_pos(ring.read_pos()); });
+}
 
 }  // namespace
 
 Reply VirtualMicCommands::start(VirtualMicState& state) {
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
+  // A held ring that the driver has since shrunk is let go and opened afresh, which tells
+  // what is wrong; until a start succeeds the virtual microphone is idle.
+  if (state.ring && resync_writer(*state.ring)) {
+    state.running.store(false);
+    state.ring.reset();
+  }
   if (!state.ring) {
     auto opened = map_vmic_ring(sections_);
     if (auto* error = std::get_if<std::string>(&opened)) return Reply::error(std::move(*error));
     state.ring.emplace(std::move(std::get<VmicRingMapping>(opened)));
+    if (auto failed = resync_writer(*state.ring)) {
+      state.ring.reset();
+      return Reply::error(std::move(*failed));
+    }
   }
-  // The driver then finds nothing pending, and the next write starts where it reads.
-  resync_writer(state.ring->ring());
   state.running.store(true);
   return Reply::null();
 }
@@ -34,7 +45,7 @@ Reply VirtualMicCommands::stop(VirtualMicState& state) {
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
   if (state.ring) {
-    resync_writer(state.ring->ring());
+    resync_writer(*state.ring);  // a shrunk section is let go all the same
     state.ring.reset();
   }
   return Reply::null();
@@ -50,7 +61,10 @@ Reply VirtualMicCommands::write(std::string_view samples_b64, VirtualMicState& s
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
   if (!state.ring) return Reply::error("ring not initialized");
-  if (auto refused = write_vmic_samples(state.ring->ring(), state.decoded)) return Reply::error(std::move(*refused));
+  std::optional<std::string> refused;
+  if (auto failed = state.ring->access([&](VmicRingView ring) { refused = write_vmic_samples(ring, state.decoded); }))
+    return Reply::error(std::move(*failed));
+  if (refused) return Reply::error(std::move(*refused));
   return Reply::null();
 }
 
@@ -58,7 +72,9 @@ Reply VirtualMicCommands::consumer_pos() {
   auto opened = map_vmic_ring(sections_);
   auto* mapping = std::get_if<VmicRingMapping>(&opened);
   if (!mapping) return Reply::json(-1);
-  return Reply::json(static_cast<std::int64_t>(mapping->ring().read_pos()));
+  std::uint64_t read_pos = 0;
+  if (mapping->access([&](VmicRingView ring) { read_pos = ring.read_pos(); })) return Reply::json(-1);
+  return Reply::json(static_cast<std::int64_t>(read_pos));
 }
 
 Reply release_virtual_mic(VirtualMicState& state) {

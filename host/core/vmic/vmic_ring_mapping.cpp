@@ -32,6 +32,15 @@ void VmicRingMapping::drop() {
   }
 }
 
+std::optional<std::string> VmicRingMapping::access(const std::function<void(VmicRingView)>& body) const {
+  // Touching pages past the section's end would kill the process (SIGBUS on Linux).
+  if (auto size = sections_->size(handle_); size && *size < VMIC_RING_BYTES)
+    return fill("shared ring section shrank to {0} bytes, {1} needed",
+                {std::to_string(*size), std::to_string(VMIC_RING_BYTES)});
+  if (!sections_->guarded([&] { body(ring()); })) return std::string("shared ring section shrank while it was in use");
+  return std::nullopt;
+}
+
 std::variant<VmicRingMapping, std::string> map_vmic_ring(SharedSections& sections) {
   auto opened = sections.open(k_vmic_section_name);
   if (!is_valid_section(opened.handle))
@@ -39,6 +48,11 @@ std::variant<VmicRingMapping, std::string> map_vmic_ring(SharedSections& section
         "OpenFileMappingW(Global\\vemora_vmic_ring) failed: {0} (VemoraAudio driver isn't loaded -- run Install "
         "Driver, then let Windows finish loading the kernel module)",
         {opened.error});
+  // Another user's section could listen to, or feed, what we write for this user.
+  if (auto why = sections.foreign_access(opened.handle)) {
+    sections.close(opened.handle);
+    return "shared ring refused: " + *why;
+  }
   // A view longer than the section would fault on first touch, so a short one is refused here.
   if (auto size = sections.size(opened.handle); size && *size < VMIC_RING_BYTES) {
     sections.close(opened.handle);
@@ -51,7 +65,9 @@ std::variant<VmicRingMapping, std::string> map_vmic_ring(SharedSections& section
     return std::string("MapViewOfFile failed");
   }
   VmicRingMapping mapping(sections, view, opened.handle);
-  if (mapping.ring().header() == 0)
+  std::uint32_t header = 0;
+  if (auto failed = mapping.access([&](VmicRingView ring) { header = ring.header(); })) return std::move(*failed);
+  if (header == 0)
     return std::string(
         "shared ring header is zero -- VemoraShmStart failed in the driver. Check the kernel debug log (DPF output) "
         "for VemoraShm: ZwCreateSection / MmMapViewInSystemSpace errors.");

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -22,6 +24,10 @@ class VmicRingMapping {
 
   // Unmaps the view and closes the handle, each when held; failures are ignored.
   void drop();
+
+  // Runs `body` on the ring unless the section no longer holds the whole ring, and contains a
+  // fault if it shrinks meanwhile. Nothing on success, else the reply text.
+  std::optional<std::string> access(const std::function<void(VmicRingView)>& body) const;
 
   VmicRingView ring() const { return VmicRingView(view_); }
   std::uint8_t* view() const { return view_; }

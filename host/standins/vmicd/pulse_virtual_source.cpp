@@ -1,6 +1,13 @@
 #include "standins/vmicd/pulse_virtual_source.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 
 #include "core/vmic/vmic_ring_playback.h"
@@ -10,12 +17,21 @@ namespace vemora {
 namespace {
 
 constexpr std::uint32_t k_rate = 48000;
-constexpr std::uint32_t k_frame_bytes = 4;
-// 20 ms in the server's buffer keeps the source close behind the ring.
-constexpr std::uint32_t k_target_bytes = k_rate / 50 * k_frame_bytes;
-constexpr std::uint32_t k_request_bytes = k_rate / 200 * k_frame_bytes;
+constexpr std::size_t k_sample_bytes = 4;
+// The pipe holds at most 2048 samples (43 ms): enough for one PipeWire graph cycle of 1024
+// samples plus jitter, small enough that the source never lags far behind the ring.
+constexpr int k_pipe_bytes = 8192;
+constexpr auto k_tick = std::chrono::milliseconds(5);
+// After a stall the backlog is dropped rather than sent in a burst.
+constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
 
 PulseVirtualSource* self_of(void* p) { return static_cast<PulseVirtualSource*>(p); }
+
+// `what` names the step; errno is read before anything else can change it.
+std::string errno_text(const char* step, const std::string& what) {
+  const int err = errno;
+  return step + what + ": " + std::strerror(err);
+}
 
 }  // namespace
 
@@ -24,7 +40,10 @@ PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, 
     : api_(api), ring_(ring), names_(std::move(names)), on_ready_(std::move(on_ready)), on_end_(std::move(on_end)) {}
 
 PulseVirtualSource::~PulseVirtualSource() {
-  if (stream_) pa_stream_unref(stream_);
+  if (tick_) api_->time_free(tick_);
+  if (pipe_fd_ >= 0) close(pipe_fd_);
+  if (!pipe_path_.empty()) unlink(pipe_path_.c_str());
+  if (!folder_.empty()) rmdir(folder_.c_str());
   if (context_) {
     pa_context_disconnect(context_);
     pa_context_unref(context_);
@@ -44,8 +63,11 @@ void PulseVirtualSource::start() {
 
 // Takes away what was already added (while the server still answers), then ends.
 void PulseVirtualSource::fail(const std::string& step) {
+  end_with(step + ": " + pa_strerror(pa_context_errno(context_)));
+}
+
+void PulseVirtualSource::end_with(const std::string& error) {
   if (ended_) return;
-  std::string error = step + ": " + pa_strerror(pa_context_errno(context_));
   if (stopping_ || pa_context_get_state(context_) != PA_CONTEXT_READY) {
     ended_ = true;
     on_end_(error);
@@ -55,14 +77,34 @@ void PulseVirtualSource::fail(const std::string& step) {
   stop();
 }
 
+bool PulseVirtualSource::make_pipe_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime && runtime[0] == '/' ? runtime : "/tmp";
+  std::string templ = base + "/vemora-vmic.XXXXXX";
+  if (templ.find_first_of("\"'\\") != std::string::npos) {
+    end_with("pipe folder: " + base + " holds a quote or backslash");
+    return false;
+  }
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    end_with(errno_text("create pipe folder in ", base));
+    return false;
+  }
+  folder_ = buf.data();
+  pipe_path_ = folder_ + "/feed";
+  return true;
+}
+
 void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
   auto* self = self_of(p);
   switch (pa_context_get_state(c)) {
     case PA_CONTEXT_READY: {
-      std::string args = "sink_name=" + self->names_.sink +
-                         " format=float32le rate=48000 channels=1 channel_map=mono"
-                         " sink_properties='device.description=\"" + self->names_.source_description + " feed\"'";
-      pa_operation_unref(pa_context_load_module(c, "module-null-sink", args.c_str(), on_sink_loaded, p));
+      if (!self->make_pipe_folder()) return;
+      std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
+                         "\" format=float32le rate=48000 channels=1 channel_map=mono"
+                         " source_properties='device.description=\"" + self->names_.source_description + "\"'";
+      pa_operation_unref(pa_context_load_module(c, "module-pipe-source", args.c_str(), on_source_loaded, p));
       break;
     }
     case PA_CONTEXT_FAILED:
@@ -74,20 +116,26 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
   }
 }
 
-void PulseVirtualSource::on_sink_loaded(pa_context* c, std::uint32_t index, void* p) {
-  auto* self = self_of(p);
-  if (index == PA_INVALID_INDEX) return self->fail("load module-null-sink " + self->names_.sink);
-  self->sink_module_ = index;
-  std::string args = "source_name=" + self->names_.source + " master=" + self->names_.sink +
-                     ".monitor channels=1 channel_map=mono"
-                     " source_properties='device.description=\"" + self->names_.source_description + "\"'";
-  pa_operation_unref(pa_context_load_module(c, "module-remap-source", args.c_str(), on_source_loaded, p));
+bool PulseVirtualSource::open_pipe() {
+  pipe_fd_ = open(pipe_path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (pipe_fd_ < 0) {
+    end_with(errno_text("open ", pipe_path_));
+    return false;
+  }
+  pipe_bytes_ = fcntl(pipe_fd_, F_SETPIPE_SZ, k_pipe_bytes);
+  if (pipe_bytes_ < 0) pipe_bytes_ = fcntl(pipe_fd_, F_GETPIPE_SZ);
+  if (pipe_bytes_ <= 0) {
+    end_with(errno_text("size ", pipe_path_));
+    return false;
+  }
+  return true;
 }
 
 void PulseVirtualSource::on_source_loaded(pa_context* c, std::uint32_t index, void* p) {
   auto* self = self_of(p);
-  if (index == PA_INVALID_INDEX) return self->fail("load module-remap-source " + self->names_.source);
+  if (index == PA_INVALID_INDEX) return self->fail("load module-pipe-source " + self->names_.source);
   self->source_module_ = index;
+  if (!self->open_pipe()) return;
   pa_operation_unref(pa_context_get_source_info_by_name(c, self->names_.source.c_str(), on_source_info, p));
 }
 
@@ -98,49 +146,39 @@ void PulseVirtualSource::on_source_info(pa_context* c, const pa_source_info* inf
   self->source_index_ = info->index;
   pa_context_set_subscribe_callback(c, on_event, p);
   pa_operation_unref(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr));
-  self->connect_stream();
+  self->count_consumers();
+  struct timeval tv;
+  pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_tick).count());
+  self->tick_ = self->api_->time_new(self->api_, &tv, on_tick, p);
+  self->on_ready_();
 }
 
-void PulseVirtualSource::connect_stream() {
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, k_rate, 1};
-  pa_channel_map map;
-  pa_channel_map_init_mono(&map);
-  stream_ = pa_stream_new(context_, "Vemora virtual microphone feed", &spec, &map);
-  if (!stream_) return fail("create playback stream");
-  pa_stream_set_state_callback(stream_, on_stream_state, this);
-  pa_stream_set_write_callback(stream_, on_stream_write, this);
-  pa_buffer_attr attr{static_cast<std::uint32_t>(-1), k_target_bytes, static_cast<std::uint32_t>(-1), k_request_bytes,
-                      static_cast<std::uint32_t>(-1)};
-  if (pa_stream_connect_playback(stream_, names_.sink.c_str(), &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
-    fail("connect playback stream");
-}
-
-void PulseVirtualSource::on_stream_state(pa_stream* s, void* p) {
+void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
   auto* self = self_of(p);
-  switch (pa_stream_get_state(s)) {
-    case PA_STREAM_READY:
-      self->count_consumers();
-      self->on_ready_();
-      break;
-    case PA_STREAM_FAILED:
-      self->fail("playback stream");
-      break;
-    default:
-      break;
-  }
+  struct timeval tv;
+  pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_tick).count());
+  api->time_restart(e, &tv);
+  self->feed();
 }
 
-void PulseVirtualSource::on_stream_write(pa_stream* s, std::size_t nbytes, void* p) {
-  auto* self = self_of(p);
-  void* data = nullptr;
-  if (pa_stream_begin_write(s, &data, &nbytes) < 0 || !data) return self->fail("write playback stream");
-  std::span<float> out(static_cast<float*>(data), nbytes / k_frame_bytes);
-  if (self->consuming_) {
-    play_vmic_ring(self->ring_, out);
-  } else {
-    std::fill(out.begin(), out.end(), 0.0f);
-  }
-  pa_stream_write(s, data, out.size() * k_frame_bytes, nullptr, 0, PA_SEEK_RELATIVE);
+// Writes what the clock owes since consuming began, as far as the pipe has room.
+void PulseVirtualSource::feed() {
+  if (!consuming_ || stopping_) return;
+  auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since_);
+  const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * k_rate / 1000000;
+  if (due > sent_ + k_max_owed) sent_ = due - k_max_owed;
+  std::uint64_t owed = due - sent_;
+  int queued = 0;
+  if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
+  const std::uint64_t room =
+      queued < pipe_bytes_ ? static_cast<std::uint64_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
+  const std::size_t n = static_cast<std::size_t>(std::min(owed, room));
+  if (n == 0) return;
+  block_.resize(n);
+  play_vmic_ring(ring_, block_);
+  ssize_t written = write(pipe_fd_, block_.data(), n * k_sample_bytes);
+  if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
+  sent_ += n;
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
@@ -160,39 +198,47 @@ void PulseVirtualSource::on_source_output(pa_context*, const pa_source_output_in
   }
   bool consuming = eol > 0 && self->consumers_seen_ > 0;
   self->consumers_seen_ = 0;
-  if (consuming != self->consuming_)
-    std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
-  self->consuming_ = consuming;
+  self->set_consuming(consuming);
+}
+
+void PulseVirtualSource::set_consuming(bool consuming) {
+  if (consuming == consuming_) return;
+  std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
+  consuming_ = consuming;
+  since_ = std::chrono::steady_clock::now();
+  sent_ = 0;
 }
 
 void PulseVirtualSource::stop() {
   if (ended_ || stopping_) return;
   stopping_ = true;
   consuming_ = false;
-  if (stream_ && pa_stream_get_state(stream_) != PA_STREAM_UNCONNECTED) pa_stream_disconnect(stream_);
-  unload_next();
-}
-
-// The source first, then the sink it records.
-void PulseVirtualSource::unload_next() {
-  std::uint32_t* module = source_module_ != PA_INVALID_INDEX ? &source_module_
-                          : sink_module_ != PA_INVALID_INDEX ? &sink_module_
-                                                             : nullptr;
-  if (!module) {
-    ended_ = true;
-    on_end_(end_error_);
-    return;
+  if (tick_) {
+    api_->time_free(tick_);
+    tick_ = nullptr;
   }
-  std::uint32_t index = *module;
-  *module = PA_INVALID_INDEX;
+  if (pipe_fd_ >= 0) {
+    close(pipe_fd_);
+    pipe_fd_ = -1;
+  }
+  if (source_module_ == PA_INVALID_INDEX) return finish();
+  std::uint32_t index = source_module_;
+  source_module_ = PA_INVALID_INDEX;
   pa_operation* op = pa_context_unload_module(context_, index, on_unloaded, this);
-  if (op) {
-    pa_operation_unref(op);
-  } else {
-    unload_next();
-  }
+  if (!op) return finish();
+  pa_operation_unref(op);
 }
 
-void PulseVirtualSource::on_unloaded(pa_context*, int, void* p) { self_of(p)->unload_next(); }
+void PulseVirtualSource::on_unloaded(pa_context*, int, void* p) { self_of(p)->finish(); }
+
+// The server removes its pipe with the module; whatever is left of the folder goes here.
+void PulseVirtualSource::finish() {
+  if (!pipe_path_.empty()) unlink(pipe_path_.c_str());
+  if (!folder_.empty()) rmdir(folder_.c_str());
+  pipe_path_.clear();
+  folder_.clear();
+  ended_ = true;
+  on_end_(end_error_);
+}
 
 }  // namespace vemora

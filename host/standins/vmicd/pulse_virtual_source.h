@@ -1,24 +1,26 @@
 #pragma once
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/vmic/vmic_ring.h"
 
 namespace vemora {
 
-// Names of what the stand-in adds to the PulseAudio server.
+// Names of what the stand-in adds to the sound server.
 struct VirtualSourceNames {
-  std::string sink = "vemora_vmic_sink";
   std::string source = "vemora_vmic";
   std::string source_description = "Vemora Virtual Microphone";
 };
 
-// The virtual microphone on a PulseAudio server: a null sink, a remap source on its monitor
-// and a playback stream into the sink that plays the ring in real time. The ring is read (and
-// `read_pos` advanced) only while some program records from the source.
+// The virtual microphone on a PulseAudio (or pipewire-pulse) server: a pipe-fed source
+// (module-pipe-source) and nothing else, so other programs see an input only and no sound of
+// it passes through a sink, where computer-sound capture would take it in. The ring is read
+// (and `read_pos` advanced) in real time only while some program records from the source.
 class PulseVirtualSource {
  public:
   // `on_ready` runs once everything is in place; `on_end` when the source is gone, with the
@@ -28,24 +30,28 @@ class PulseVirtualSource {
   ~PulseVirtualSource();
 
   void start();
-  // Removes the stream and both modules, then calls `on_end` with an empty text.
+  // Closes the pipe, removes the module and the pipe's folder, then calls `on_end` with an
+  // empty text.
   void stop();
 
  private:
   static void on_context_state(pa_context* c, void* self);
-  static void on_sink_loaded(pa_context* c, std::uint32_t index, void* self);
   static void on_source_loaded(pa_context* c, std::uint32_t index, void* self);
   static void on_source_info(pa_context* c, const pa_source_info* info, int eol, void* self);
-  static void on_stream_state(pa_stream* s, void* self);
-  static void on_stream_write(pa_stream* s, std::size_t nbytes, void* self);
   static void on_event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
   static void on_source_output(pa_context* c, const pa_source_output_info* info, int eol, void* self);
   static void on_unloaded(pa_context* c, int success, void* self);
+  static void on_tick(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
 
+  // `step` failed on the server: ends with its error.
   void fail(const std::string& step);
-  void connect_stream();
+  void end_with(const std::string& error);
+  bool make_pipe_folder();
+  bool open_pipe();
   void count_consumers();
-  void unload_next();
+  void set_consuming(bool consuming);
+  void feed();
+  void finish();
 
   pa_mainloop_api* api_;
   VmicRingView ring_;
@@ -54,10 +60,13 @@ class PulseVirtualSource {
   std::function<void(const std::string&)> on_end_;
 
   pa_context* context_ = nullptr;
-  pa_stream* stream_ = nullptr;
-  std::uint32_t sink_module_ = PA_INVALID_INDEX;
   std::uint32_t source_module_ = PA_INVALID_INDEX;
   std::uint32_t source_index_ = PA_INVALID_INDEX;
+  std::string folder_;  // private (0700): the server makes the pipe in it world-writable
+  std::string pipe_path_;
+  int pipe_fd_ = -1;
+  int pipe_bytes_ = 0;
+  pa_time_event* tick_ = nullptr;
   bool ended_ = false;
   std::string end_error_;  // why the source ends, once it does
   bool stopping_ = false;
@@ -66,6 +75,10 @@ class PulseVirtualSource {
   // requests one after the other, so one running tally serves them all.
   unsigned consumers_seen_ = 0;
   bool consuming_ = false;
+  // Real-time pacing while consuming: samples owed since `since`, of which `sent` are written.
+  std::chrono::steady_clock::time_point since_;
+  std::uint64_t sent_ = 0;
+  std::vector<float> block_;
 };
 
 }  // namespace vemora

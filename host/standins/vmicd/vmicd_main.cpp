@@ -1,7 +1,7 @@
 // vemora-vmicd: stands in for the virtual audio driver on Linux. It creates the shared ring,
-// exposes the "Vemora Virtual Microphone" source on the PulseAudio server and plays the ring
-// into it in real time. Runs in the foreground until SIGTERM or SIGINT, then removes its
-// source, sink and shared object.
+// exposes the "Vemora Virtual Microphone" source on the PulseAudio (or pipewire-pulse) server
+// as a pipe-fed source and feeds the ring into it in real time. Runs in the foreground until
+// SIGTERM or SIGINT, then removes its source, pipe and shared object.
 #include <pulse/pulseaudio.h>
 
 #include <csignal>

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Native capture against a private PulseAudio: device list, microphone and computer-sound chunks
-# with the played tone's level, the fallback for a stale device, and no chunk after a stop.
+# runs on: pulseaudio pipewire
+# Native capture against a private sound server: device list, microphone and computer-sound
+# chunks with the played tone's level, the fallback for a stale device, and no chunk after a stop.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
-start_pulse
+start_audio_server
 
 # Another program plays a steady tone (amplitude 0.5, RMS 0.354) into the test sink.
 play_tone vemora_test_sink 0.5
@@ -20,12 +21,14 @@ echo "$devices" | grep -q '{[^}]*"id":"vemora_test_mic"[^}]*"is_default":true' |
 echo "$devices" | grep -q '"id":"vemora_test_sink"' || fail "the sink is listed"
 echo "$devices" | grep -q 'monitor' && fail "monitors are no capture endpoints"
 
-# A sink's id in microphone mode records what the sink plays, folded to mono.
+# A sink's id in microphone mode records what the sink plays, folded to mono (pipewire-pulse
+# answers the look-up of a source by the sink's name with its monitor).
 send 'start_audio_capture {"mode":"mic","deviceId":"vemora_test_sink"}'
 wait_reply 2
 [ "$(reply 2)" = '{"ok":true,"value":null}' ] || fail "start mic: $(reply 2)"
 wait_chunks mic 30
 check_chunk mic 1 3840 0.354
+grep -q "capture reset (mic)" "$WORK/err" && fail "the sink's monitor was not opened: $(cat "$WORK/err")"
 
 # Computer sound runs beside it under its own key, in stereo.
 send 'start_audio_capture {"mode":"loopback"}'

@@ -1,5 +1,52 @@
-# Helpers of the audio black-box tests (sourced after lib.sh): a long-running vemora-cmd fed
-# through a pipe, and readers of its replies and audio-chunk events.
+# Helpers of the audio black-box tests (sourced after lib.sh): the private sound server, a
+# long-running vemora-cmd fed through a pipe, and readers of its replies and audio-chunk events.
+
+# Starts the sound server the test runs on: PulseAudio, or PipeWire with pipewire-pulse when
+# VEMORA_AUDIO_SERVER is "pipewire" (Debian 12's desktop default). Both offer the same test
+# sink and microphone (see start_pulse).
+start_audio_server() {
+  if [ "${VEMORA_AUDIO_SERVER:-pulseaudio}" = pipewire ]; then start_pipewire; else start_pulse; fi
+}
+on_pipewire() { [ "${VEMORA_AUDIO_SERVER:-pulseaudio}" = pipewire ]; }
+
+# PipeWire, WirePlumber and pipewire-pulse in a private runtime folder, with a private session
+# bus (WirePlumber will not run without one).
+start_pipewire() {
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+  export HOME=${TEST_HOME:-$WORK/home}; mkdir -p "$HOME"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_STATE_HOME="$HOME/.local/state"
+  unset PULSE_SERVER PULSE_RUNTIME_PATH
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
+  track_pid $!
+  wait_until "[ -S '$XDG_RUNTIME_DIR/bus' ]" 10 || fail "the session bus did not start"
+  pipewire >"$WORK/pipewire.log" 2>&1 &
+  track_pid $!
+  wait_until "[ -S '$XDG_RUNTIME_DIR/pipewire-0' ]" 10 || fail "PipeWire did not start: $(cat "$WORK/pipewire.log")"
+  wireplumber >"$WORK/wireplumber.log" 2>&1 &
+  track_pid $!
+  pipewire-pulse >"$WORK/pipewire-pulse.log" 2>&1 &
+  PIPEWIRE_PULSE_PID=$!
+  track_pid $PIPEWIRE_PULSE_PID
+  wait_until "pactl info" 10 || fail "pipewire-pulse does not answer: $(cat "$WORK/pipewire-pulse.log")"
+  pactl load-module module-null-sink sink_name=vemora_test_sink sink_properties=device.description=TestSink >/dev/null
+  pactl load-module module-remap-source source_name=vemora_test_mic master=vemora_test_sink.monitor \
+    source_properties=device.description=TestMic >/dev/null
+  wait_until "pactl set-default-source vemora_test_mic && pactl set-default-sink vemora_test_sink" 10 \
+    || fail "no test devices on PipeWire"
+  wait_until "pactl info | grep -q 'Default Source: vemora_test_mic'" 10 || fail "the test microphone is not the default"
+}
+
+# Ends the sound server while the test goes on.
+stop_audio_server() {
+  if on_pipewire; then
+    kill "$PIPEWIRE_PULSE_PID"
+  else
+    pulseaudio --kill
+  fi
+  wait_until '! pactl info' 10 || fail "the sound server did not end"
+}
 
 # Plays a stereo 440 Hz sine of amplitude $2 into sink $1 from a separate process.
 play_tone() {

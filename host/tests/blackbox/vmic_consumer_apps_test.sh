@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The microphone-consumer scan on a real PulseAudio server: programs recording from the virtual
-# source are named, those of our own process tree never are.
+# runs on: pulseaudio pipewire
+# The microphone-consumer scan on a real sound server: programs recording from the virtual
+# source are named, those of our own process tree never are; on PipeWire also a native recorder,
+# whose stream carries no process id.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/audio_helpers.sh"
 
-start_pulse
+start_audio_server
 export VEMORA_VMIC_RING="/vemora_vmic_test_$$"
 "$BUILD/vemora-vmicd" 2>"$WORK/vmicd.log" &
 track_pid $!
@@ -51,8 +54,18 @@ got=$(ask virtual_mic_consumer_apps)
 [ "$got" = '{"ok":true,"value":[]}' ] || fail "virtual_mic_consumer_apps with only our own recorder: $got"
 pass "our own recorder on the virtual source is not a consumer"
 
-pulseaudio --kill
-wait_until '! pactl info' 10 || fail "PulseAudio did not end"
+if on_pipewire; then
+  # pw-record is pw-cat under another name; the scan names the executable.
+  pw-record --target vemora_vmic "$WORK/native.wav" 2>/dev/null &
+  native=$!
+  track_pid $native
+  wait_until '[ "$(ask virtual_mic_consumer_apps)" = '"'"'{"ok":true,"value":["pw-cat"]}'"'"' ]' 10 \
+    || fail "the native recorder is not listed: $(ask active_microphone_consumers)"
+  kill $native
+  pass "a native PipeWire recorder is named by its client's process"
+fi
+
+stop_audio_server
 got=$(ask active_microphone_consumers)
 echo "$got" | grep -q '^{"ok":false,"error":"PulseAudio: ' || fail "scan without a server: $got"
 pass "a scan without a server answers the audio system's failure"

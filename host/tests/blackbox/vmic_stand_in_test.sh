@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# runs on: pulseaudio pipewire
 # The virtual microphone end to end: interpreter voice written through vemora-cmd comes out of
-# the stand-in's PulseAudio source at its level, and the driver's read position moves only
-# while a program records.
+# the stand-in's source at its level and never out of computer-sound capture, other programs see
+# an input only, and the driver's read position moves only while a program records.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/audio_helpers.sh"
 
-start_pulse
+start_audio_server
 export VEMORA_VMIC_RING="/vemora_vmic_test_$$"
 cmd() { printf '%s\n' "$@" | "$BUILD/vemora-cmd"; }
 consumer_pos() { cmd virtual_mic_consumer_pos | sed -n 's/^{"ok":true,"value":\(-\?[0-9]*\)}$/\1/p'; }
@@ -28,6 +30,12 @@ grep -q "is held by another running vemora-vmicd" "$WORK/second.log" || fail "se
 [ "$(stat -c %a "/dev/shm${VEMORA_VMIC_RING}")" = 600 ] || fail "the ring is not private to its user"
 [ "$(consumer_pos)" = 0 ] || fail "read_pos moved while nobody records"
 
+# What a browser lists: the source among the inputs, nothing of ours among the outputs.
+pactl list sources | grep -q 'Description: Vemora Virtual Microphone$' || fail "no source: $(pactl list short sources)"
+pactl list sinks | grep -qi 'vemora_vmic\|Description: Vemora' && fail "a sink of ours is listed as a speaker: $(pactl list short sinks)"
+pactl list sink-inputs | grep -qi vemora && fail "the stand-in plays into a sink"
+pass "the virtual microphone is an input only"
+
 parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
 parec=$!
 track_pid $parec
@@ -39,7 +47,9 @@ pass "read_pos advances while parec records"
 # One second of a 0.5 tone in 40 ms blocks, paced like the page's mixer.
 sox -n -r 48000 -c 1 -b 32 -e floating-point -t raw "$WORK/tone.raw" synth 1 sine 480 vol 0.5
 split -b 7680 -d -a 3 "$WORK/tone.raw" "$WORK/block."
+# Computer sound is captured meanwhile: none of the tone may show up in it.
 feed() {
+  echo 'start_audio_capture {"mode":"loopback"}'
   echo virtual_mic_start
   sleep 0.5  # the runner is up before the pacing starts
   local start=${EPOCHREALTIME/./} i=0 f now wait_us
@@ -53,9 +63,11 @@ feed() {
   done
   sleep 0.3
   echo virtual_mic_stop
+  echo 'stop_audio_capture {}'
 }
-replies=$(feed | "$BUILD/vemora-cmd")
-[ "$(echo "$replies" | wc -l)" -eq 27 ] || fail "one reply per call: $replies"
+feed | "$BUILD/vemora-cmd" >"$WORK/out" 2>"$WORK/err"
+replies=$(grep '^{"ok"' "$WORK/out")
+[ "$(echo "$replies" | wc -l)" -eq 29 ] || fail "one reply per call: $replies"
 [ -z "$(echo "$replies" | grep -v '^{"ok":true,"value":null}$')" ] || fail "a call failed: $(echo "$replies" | grep -v null | head -3)"
 
 sleep 0.2
@@ -67,6 +79,17 @@ awk -v p="$peak" 'BEGIN {exit !(p > 0.49 && p < 0.51)}' || fail "peak $peak is n
 [ "$loud" -ge 14000 ] || fail "only $loud samples of the tone came through"
 pass "parec records the tone at its level"
 
+[ "$(chunk_count loopback)" -ge 25 ] || fail "computer sound was not captured: $(cat "$WORK/err")"
+loudest=$(chunk_lines loopback | python3 -c '
+import base64, re, struct, sys
+peak = 0.0
+for line in sys.stdin:
+    data = base64.b64decode(re.search(r"\"samples_b64\":\"([^\"]*)\"", line).group(1))
+    peak = max([peak] + [abs(v) for v in struct.unpack("<%df" % (len(data) // 4), data)])
+print("%f" % peak)')
+awk -v p="$loudest" 'BEGIN {exit !(p < 0.001)}' || fail "the virtual microphone reached computer sound (peak $loudest)"
+pass "nothing of the virtual microphone reaches computer sound (peak $loudest)"
+
 stands_still() { local a b; a=$(consumer_pos); sleep 0.3; b=$(consumer_pos); [ "$a" = "$b" ]; }
 wait_until stands_still 10 || fail "read_pos keeps moving after parec ended"
 pass "read_pos stops when parec ends"
@@ -75,6 +98,6 @@ kill -TERM $vmicd
 wait $vmicd || fail "the stand-in did not end cleanly: $(cat "$WORK/vmicd.log")"
 [ ! -e "/dev/shm${VEMORA_VMIC_RING}" ] || fail "the ring object is left behind"
 ! pactl list short sources | grep -q vemora_vmic || fail "the source is left behind"
-! pactl list short sinks | grep -q vemora_vmic_sink || fail "the sink is left behind"
+ls -d "$XDG_RUNTIME_DIR"/vemora-vmic.* 2>/dev/null && fail "the pipe's folder is left behind"
 [ "$(consumer_pos)" = -1 ] || fail "consumer_pos after the stand-in ended"
-pass "the stand-in removes its source, sink and ring on SIGTERM"
+pass "the stand-in removes its source, pipe and ring on SIGTERM"

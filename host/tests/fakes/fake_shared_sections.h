@@ -22,6 +22,8 @@ class FakeSharedSections : public SharedSections {
   std::size_t length;
   bool size_known = true;
   bool map_fails = false;
+  std::optional<std::string> foreign;  // what foreign_access() answers
+  bool faults = false;                  // every guarded access faults before it starts
   std::string last_name;
   std::set<SectionHandle> open_handles;
   std::multiset<std::uint8_t*> mapped_views;
@@ -57,6 +59,12 @@ class FakeSharedSections : public SharedSections {
     if (auto it = mapped_views.find(view); it != mapped_views.end()) mapped_views.erase(it);
   }
   void close(SectionHandle handle) override { open_handles.erase(handle); }
+  std::optional<std::string> foreign_access(SectionHandle) override { return foreign; }
+  bool guarded(const std::function<void()>& touch) override {
+    if (faults) return false;
+    touch();
+    return true;
+  }
 
  private:
   std::vector<std::uint64_t> memory_;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "core/vmic/vmic_ring.h"
@@ -71,4 +73,62 @@ TEST(PosixSharedSections, AShortObjectIsNotMappedAndAWholeOneIsSharedBothWays) {
   sections.unmap(vb, VMIC_RING_BYTES);
   sections.close(a.handle);
   sections.close(b.handle);
+}
+
+TEST(PosixSharedSections, OnlyAnObjectOfThisUserThatNobodyElseMayWriteIsTrusted) {
+  TestObject object(VMIC_RING_BYTES);
+  const std::string path = "/dev/shm" + object.name();
+  PosixSharedSections sections(object.name());
+  struct Case {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    std::optional<std::string> refusal;
+  };
+  const uid_t me = geteuid();
+  const uid_t other = me + 4321;
+  const Case cases[] = {
+      {"ours, private", me, 0600, std::nullopt},
+      {"ours, readable by others", me, 0644, std::nullopt},
+      {"ours, writable by all", me, 0666, "the section is writable by group or others (mode 0666)"},
+      {"ours, writable by the group", me, 0620, "the section is writable by group or others (mode 0620)"},
+      {"another user's", other, 0600,
+       "the section is owned by uid " + std::to_string(other) + ", not by this user (uid " + std::to_string(me) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != me && me != 0) GTEST_SKIP() << "giving an object away needs root";
+    ASSERT_EQ(chown(path.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    auto opened = sections.open(k_vmic_section_name);
+    ASSERT_TRUE(is_valid_section(opened.handle));
+    EXPECT_EQ(sections.foreign_access(opened.handle), c.refusal);
+    sections.close(opened.handle);
+  }
+}
+
+TEST(PosixSharedSections, AnObjectThatShrinksUnderItsViewFaultsIntoFalseNotSigbus) {
+  TestObject object(VMIC_RING_BYTES);
+  PosixSharedSections sections(object.name());
+  auto opened = sections.open(k_vmic_section_name);
+  ASSERT_TRUE(is_valid_section(opened.handle));
+  auto* view = sections.map(opened.handle, VMIC_RING_BYTES);
+  ASSERT_NE(view, nullptr);
+  std::uint64_t seen = 1;
+  EXPECT_TRUE(sections.guarded([&] { seen = VmicRingView(view).read_pos(); }));
+  EXPECT_EQ(seen, 0u);
+
+  ASSERT_EQ(ftruncate(static_cast<int>(opened.handle), 0), 0);
+  bool finished = false;
+  EXPECT_FALSE(sections.guarded([&] {
+    VmicRingView(view).store_slot(VMIC_RING_SLOTS - 1, 0.5f);
+    finished = true;
+  }));
+  EXPECT_FALSE(finished) << "the access stopped at the fault";
+  // The handler stays in place for the next fault, and guarded work after it runs normally.
+  EXPECT_FALSE(sections.guarded([&] { seen = VmicRingView(view).write_pos(); }));
+  ASSERT_EQ(ftruncate(static_cast<int>(opened.handle), static_cast<off_t>(VMIC_RING_BYTES)), 0);
+  EXPECT_TRUE(sections.guarded([&] { seen = VmicRingView(view).write_pos(); }));
+  sections.unmap(view, VMIC_RING_BYTES);
+  sections.close(opened.handle);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -113,6 +114,29 @@ TEST(CaptureAgc, PeakProtectionLowersTheGainAndSpeechRaisesItBackSlowly) {
 
   run(agc, tone(0.3));
   EXPECT_NEAR(agc.current_gain(), 0.8280276316849549, 1e-5);  // one 6 dB/s step after convergence
+}
+
+TEST(CaptureAgc, NonFiniteSamplesCountAsSilenceAndTheGainKeepsAdapting) {
+  // The same speech twice, once with a NaN and two infinities in one block and once with zeros
+  // there: both end in the same state, and the bad samples leave as zeros.
+  CaptureAgc spoiled, clean;
+  for (int i = 0; i < 40; ++i) {
+    Block bad = tone(0.05), zeroed = tone(0.05);
+    if (i == 3) {
+      bad[10] = std::numeric_limits<float>::quiet_NaN();
+      bad[11] = std::numeric_limits<float>::infinity();
+      bad[12] = -std::numeric_limits<float>::infinity();
+      zeroed[10] = zeroed[11] = zeroed[12] = 0.0f;
+    }
+    spoiled.process(bad);
+    clean.process(zeroed);
+    EXPECT_EQ(bad, zeroed) << "block " << i;
+    run(spoiled, silence());
+    run(clean, silence());
+  }
+  EXPECT_TRUE(std::isfinite(spoiled.noise_floor()));
+  EXPECT_GT(spoiled.current_gain(), 1.5f);  // it kept rising after the bad block
+  EXPECT_EQ(spoiled.current_gain(), clean.current_gain());
 }
 
 TEST(CaptureAgc, LimiterReshapesOnlyAboveTheKneeAndIsSymmetric) {

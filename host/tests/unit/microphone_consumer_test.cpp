@@ -106,5 +106,24 @@ TEST(MicrophoneConsumers, ExecutableNamesAreLoweredByUnicodeAndBadBytesReplaced)
   EXPECT_EQ(unicode_lower("ÄÖÜ-ΣΑΣ"), "äöü-σασ");
   EXPECT_EQ(unicode_lower("a\xff" "b\xc3"), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
   EXPECT_EQ(known_app_name("Teams.exe"), "Microsoft Teams");
-  EXPECT_EQ(known_app_name("teams"), std::nullopt);
+}
+
+TEST(MicrophoneConsumers, MeetingProgramsOnLinuxGetTheirDisplayNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"chrome", "Google Chrome"},      {"chromium", "Chromium"},           {"firefox-esr", "Mozilla Firefox"},
+      {"firefox", "Mozilla Firefox"},   {"zoom", "Zoom"},                   {"slack", "Slack"},
+      {"teams-for-linux", "Microsoft Teams"}, {"teams", "Microsoft Teams"}, {"Discord", "Discord"},
+      {"chromium-helper", "chromium-helper"},
+  };
+  std::vector<ProcessEntry> processes = {{100, 1, "vemora"}};
+  FakeMicrophoneSessions sessions;
+  sessions.result.endpoints = {endpoint("mic", "Headset", {})};
+  for (std::uint32_t i = 0; i < cases.size(); ++i) {
+    processes.push_back({1000 + i, 1, cases[i].first});
+    sessions.result.endpoints[0]->sessions->push_back(session(1000 + i));
+  }
+  FakeScanProcessTable table(processes, 100);
+  auto listed = std::get<std::vector<ActiveMicrophoneConsumer>>(list_microphone_consumers(sessions, table));
+  ASSERT_EQ(listed.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(listed[i].app_name, cases[i].second) << cases[i].first;
 }

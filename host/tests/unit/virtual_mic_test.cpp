@@ -219,6 +219,38 @@ TEST_F(VirtualMic, AFailedOpenLeavesNothingHeldAndTheStateIdle) {
   }
 }
 
+TEST_F(VirtualMic, ASectionAnotherUserControlsIsRefusedAndNotTouched) {
+  sections.set_up(VMIC_RING_SLOTS, 3, 9);
+  sections.foreign = "the section is owned by uid 1234, not by this user (uid 0)";
+  EXPECT_EQ(commands.start(state).error_message(),
+            "shared ring refused: the section is owned by uid 1234, not by this user (uid 0)");
+  EXPECT_FALSE(state.running);
+  EXPECT_EQ(commands.consumer_pos().body.json(), -1);
+  EXPECT_TRUE(nothing_held());
+  EXPECT_EQ(sections.ring().write_pos(), 9u);
+}
+
+TEST_F(VirtualMic, ASectionThatShrinksAfterMappingGivesErrorsNotFaults) {
+  sections.set_up(VMIC_RING_SLOTS, 100, 100);
+  start();
+  // A shrink the size check sees: the write is refused before it touches the view.
+  sections.length = 4096;
+  EXPECT_EQ(write_error(encode(ramp(10))), "shared ring section shrank to 4096 bytes, 384040 needed");
+  EXPECT_EQ(sections.ring().write_pos(), 100u);
+  EXPECT_EQ(commands.consumer_pos().body.json(), -1);
+  // A shrink between the check and the copy: the fault is contained.
+  sections.length = VMIC_RING_BYTES;
+  sections.faults = true;
+  EXPECT_EQ(write_error(encode(ramp(10))), "shared ring section shrank while it was in use");
+  EXPECT_EQ(commands.consumer_pos().body.json(), -1);
+  // Starting again lets the shrunk ring go and reports what the open sequence finds.
+  sections.faults = false;
+  sections.length = 4096;
+  EXPECT_EQ(commands.start(state).error_message(), "shared ring section is too small: 4096 bytes, 384040 needed");
+  EXPECT_FALSE(state.running);
+  EXPECT_TRUE(nothing_held());
+}
+
 TEST_F(VirtualMic, StartSynchronisesTheWriterWithTheReaderEveryTime) {
   sections.set_up(VMIC_RING_SLOTS, 100, 4000);
   start();
