@@ -108,6 +108,19 @@ describe('mic-agc-processor', () => {
     expect(renderBlock(p, block(0.0005))[0][0][0]).toBeCloseTo(0.0005 * gain, 9);
   });
 
+  it.each([NaN, Infinity, -Infinity])('takes a %s sample as 0: it leaves as 0 and the gain adapts as for a 0', async (bad) => {
+    const run = async (odd: number) => {
+      const p = await make();
+      const input = filled(128, 0.05);
+      input[3] = odd;
+      const first = renderBlock(p, [[input]])[0][0][3];
+      for (let b = 0; b < 200; b++) renderBlock(p, block(0.05));
+      return { first, gain: p.currentGain };
+    };
+    const clean = await run(0);
+    expect(await run(bad)).toEqual(clean);
+  });
+
   it('lowers its gain for a peak so that no output sample passes 0.98', async () => {
     const p = await make();
     p.port.deliver({ seedGainDb: 6 });

@@ -77,7 +77,8 @@ class MicAgcProcessor extends AudioWorkletProcessor {
     const gain = this.currentGain;
     const rest = 1 - PEAK_LIMIT;
     for (let i = 0; i < n; i++) {
-      let s = x[i] * gain;
+      const v = x[i];
+      let s = (Number.isFinite(v) ? v : 0) * gain;
       if (s > PEAK_LIMIT) s = PEAK_LIMIT + rest * Math.tanh((s - PEAK_LIMIT) / rest);
       else if (s < -PEAK_LIMIT) s = -(PEAK_LIMIT + rest * Math.tanh((-s - PEAK_LIMIT) / rest));
       out[i] = s;
@@ -91,7 +92,8 @@ class MicAgcProcessor extends AudioWorkletProcessor {
     let peak = 0;
     let sum = 0;
     for (let i = 0; i < n; i++) {
-      const v = x[i];
+      // One NaN or infinity would poison the noise floor and freeze the gain, as natively.
+      const v = Number.isFinite(x[i]) ? x[i] : 0;
       const a = v < 0 ? -v : v;
       if (a > peak) peak = a;
       sum += v * v;
