@@ -119,6 +119,7 @@ class FakeAudioServer : public AudioServerDevices {
   std::vector<AudioServerDevice> devices;
   bool reachable = true;
   std::vector<std::string> removed;
+  std::optional<std::string> remove_error;
 
   void add_vmic_source() { devices.push_back({"source", "vemora_vmic", "Vemora Virtual Microphone", "module-pipe-source.c", 7, true}); }
   void drop(const std::string& name) {
@@ -130,6 +131,7 @@ class FakeAudioServer : public AudioServerDevices {
   }
   std::optional<std::string> remove(const AudioServerDevice& device) override {
     removed.push_back(device.name);
+    if (remove_error) return remove_error;
     drop(device.name);
     return std::nullopt;
   }
