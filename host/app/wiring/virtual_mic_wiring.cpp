@@ -1,7 +1,7 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
-
-#include <unistd.h>
 
 #include "app/wiring/command_wiring.h"
 #include "core/consumers/microphone_consumer.h"

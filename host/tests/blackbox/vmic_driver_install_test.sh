@@ -25,16 +25,20 @@ runner=$!
 track_pid $runner
 exec 3>"$WORK/in"
 replies() { grep -c '"ok":' "$WORK/out" || true; }
+# The value (JSON) of the reply line on standard input, or "error: TEXT".
+reply_value() {
+  python3 -c '
+import json, sys
+r = json.loads(sys.stdin.readline())
+print(json.dumps(r["value"], ensure_ascii=False) if r["ok"] else "error: " + r["error"])'
+}
 # Sends one call and prints its reply's value (JSON) or "error: TEXT"; each call waits for its
 # reply, so the calls run one after the other.
 call() {
   local n=$(($(replies) + 1))
   echo "$1" >&3
   wait_until "[ \$(replies) -ge $n ]" 30 || fail "no reply to $1: $(cat "$WORK/err")"
-  grep '"ok":' "$WORK/out" | sed -n "${n}p" | python3 -c '
-import json, sys
-r = json.loads(sys.stdin.read())
-print(json.dumps(r["value"], ensure_ascii=False) if r["ok"] else "error: " + r["error"])'
+  grep '"ok":' "$WORK/out" | sed -n "${n}p" | reply_value
 }
 expect() { local got; got=$(call "$1"); [ "$got" = "$2" ] || fail "$1: expected $2, got $got"; }
 vmic_source() {
@@ -109,10 +113,10 @@ chmod +x "$WORK/bin/pavucontrol"
 exec 3>&-
 wait $runner
 out=$(printf '%s\n' 'open_privacy_settings {"name":"screen_recording"}' 'open_privacy_settings {}' | PATH="$WORK/bin:/usr/bin:/bin" "$BUILD/vemora-cmd")
-[ "$(echo "$out" | sed -n 1p | grep -c '"ok":true,"value":null')" = 1 ] || fail "privacy settings: $out"
-echo "$out" | sed -n 2p | grep -qF 'invalid args `name` for command `open_privacy_settings`' || fail "without name: $out"
+[ "$(echo "$out" | sed -n 1p | reply_value)" = null ] || fail "privacy settings: $out"
+echo "$out" | sed -n 2p | reply_value | grep -qF 'error: invalid args `name` for command `open_privacy_settings`' || fail "without name: $out"
 wait_until "[ -s '$WORK/pavucontrol.args' ]" 5 || fail "pavucontrol was not started"
 grep -qx -- "--tab=2" "$WORK/pavucontrol.args" || fail "pavucontrol args: $(cat "$WORK/pavucontrol.args")"
 out=$(echo 'open_privacy_settings {"name":"microphone"}' | PATH="$WORK/empty" "$BUILD/vemora-cmd")
-echo "$out" | grep -q '"ok":true,"value":null' || fail "privacy settings without any settings program: $out"
+[ "$(echo "$out" | reply_value)" = null ] || fail "privacy settings without any settings program: $out"
 pass "open_privacy_settings starts the sound settings and never fails"

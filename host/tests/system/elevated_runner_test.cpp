@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/elevation/elevated_scripts.h"
+#include "linux/kernel_machine.h"
 #include "linux/pkexec_elevated_runner.h"
 
 using namespace vemora;
@@ -51,6 +53,11 @@ class PkexecStandIn : public testing::Test {
   }
 };
 
+class FakeArm64Environment : public Environment {
+ public:
+  std::optional<std::string> get(const std::string&) override { return "ARM64"; }
+};
+
 }  // namespace
 
 TEST_F(PkexecStandIn, ThePromptsOutcomesAndTheProgramsExitCode) {
@@ -92,4 +99,12 @@ TEST_F(PkexecStandIn, RootRunsDirectlyAndAMissingPkexecIsAStartFailure) {
   PkexecElevatedRunner runner(false);
   EXPECT_EQ(text_of(runner.run_elevated("sh", {"-c", "exit 0"})),
             "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070002), message: \"No such file or directory\" }");
+}
+
+TEST(KernelMachine, Arm64IsWhatTheKernelReports) {
+  auto machine = kernel_machine();
+  ASSERT_TRUE(machine.has_value());
+  FakeArm64Environment arm64;
+  // The kernel's word wins over the environment.
+  EXPECT_EQ(is_arm64(machine, arm64), *machine == "aarch64");
 }
