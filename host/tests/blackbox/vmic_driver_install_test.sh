@@ -25,12 +25,11 @@ runner=$!
 track_pid $runner
 exec 3>"$WORK/in"
 replies() { grep -c '"ok":' "$WORK/out" || true; }
-# The value (JSON) of the reply line on standard input, or "error: TEXT".
+# The value (compact JSON) of the reply line on standard input, or "error: TEXT" (escaped as in
+# JSON); a request id beside them is dropped.
 reply_value() {
-  python3 -c '
-import json, sys
-r = json.loads(sys.stdin.readline())
-print(json.dumps(r["value"], ensure_ascii=False) if r["ok"] else "error: " + r["error"])'
+  sed -E 's/,"id":[0-9]+\}$/}/; s/^\{"id":[0-9]+,/{/' |
+    sed -nE 's/^\{"ok":true,"value":(.*)\}$/\1/p; s/^\{"ok":false,"error":"(.*)"\}$/error: \1/p'
 }
 # Sends one call and prints its reply's value (JSON) or "error: TEXT"; each call waits for its
 # reply, so the calls run one after the other.
@@ -42,16 +41,16 @@ call() {
 }
 expect() { local got; got=$(call "$1"); [ "$got" = "$2" ] || fail "$1: expected $2, got $got"; }
 vmic_source() {
-  pactl -f json list sources 2>/dev/null | python3 -c '
-import json, sys
-print("\n".join(s["name"] for s in json.load(sys.stdin) if s.get("description") == "Vemora Virtual Microphone"))'
+  pactl list sources | awk '/^\tName: / {name = $2}
+    /^\tDescription: / {sub(/^\tDescription: /, ""); if ($0 == "Vemora Virtual Microphone") print name}'
 }
 
+installed='{"installed":true,"message":"VemoraAudio driver installed. The kernel module will load momentarily; the device should appear in the sound panel within a few seconds."}'
 expect virtual_mic_is_installed false
 expect virtual_mic_is_loaded false
 pass "nothing installed"
 
-expect virtual_mic_install '{"installed": true, "message": "VemoraAudio driver installed. The kernel module will load momentarily; the device should appear in the sound panel within a few seconds."}'
+expect virtual_mic_install "$installed"
 expect virtual_mic_is_installed true
 expect virtual_mic_is_loaded true
 entry="$XDG_CONFIG_HOME/autostart/vemora-vmicd.desktop"
@@ -83,15 +82,14 @@ awk -v p="$peak" 'BEGIN {exit !(p > 0.49 && p < 0.51)}' || fail "recorded peak $
 pass "a recorder hears virtual_mic_write (peak $peak)"
 
 report=$(call virtual_mic_diagnose)
-python3 - "$report" <<'PY' || fail "diagnosis: $report"
-import json, sys
-r = json.loads(sys.argv[1])
-assert r.startswith("is_installed: true\nis_loaded:    true\n\n$ audio server devices (Vemora)\n"), r
-assert "Description : Vemora Virtual Microphone\n" in r, r
-PY
+case "$report" in
+  '"is_installed: true\nis_loaded:    true\n\n$ audio server devices (Vemora)\n'*) ;;
+  *) fail "diagnosis: $report" ;;
+esac
+[[ "$report" == *'Description : Vemora Virtual Microphone\n'* ]] || fail "diagnosis without the source: $report"
 pass "diagnosis shows both probes true and the source"
 
-expect virtual_mic_install '{"installed": true, "message": "VemoraAudio driver installed. The kernel module will load momentarily; the device should appear in the sound panel within a few seconds."}'
+expect virtual_mic_install "$installed"
 [ "$(stand_ins | wc -l)" = 1 ] || fail "a second install started another stand-in: $(stand_ins)"
 pass "a second install over a running one keeps one stand-in"
 
