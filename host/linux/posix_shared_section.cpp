@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/elevation/elevation_texts.h"
+
 namespace vemora {
 
 namespace {
@@ -56,9 +58,7 @@ void install_sigbus_handler() {
 }  // namespace
 
 std::string render_shm_error(int errno_value) {
-  char code[16];
-  std::snprintf(code, sizeof code, "%08X", 0x80070000u | win32_code(errno_value));
-  return std::string("Error { code: HRESULT(0x") + code + "), message: \"" + std::strerror(errno_value) + "\" }";
+  return render_system_error(0x80070000u | win32_code(errno_value), std::strerror(errno_value));
 }
 
 std::string PosixSharedSections::object_name(std::string_view name) const {

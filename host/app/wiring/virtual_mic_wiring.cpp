@@ -1,14 +1,43 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 
 #include "app/wiring/command_wiring.h"
 #include "core/consumers/microphone_consumer.h"
+#include "core/drivers/stand_in_vmic_driver.h"
+#include "core/drivers/vmic_driver_commands.h"
 #include "core/vmic/virtual_mic_commands.h"
+#include "linux/executable_files.h"
+#include "linux/posix_process.h"
 #include "linux/posix_shared_section.h"
 #include "linux/proc_process_table.h"
+#include "linux/proc_stand_ins.h"
+#include "linux/pulse_server_devices.h"
 #include "linux/pulse_source_outputs.h"
+#include "linux/spawned_programs.h"
+#include "linux/xdg_autostart.h"
 
 namespace vemora {
+
+namespace {
+
+// The driver's part on Linux: the stand-in vemora-vmicd beside the program, no elevation.
+struct StandInDriverAdapters {
+  ExecutableFiles files;
+  XdgAutostart autostart;
+  ProcStandIns processes;
+  PulseServerDevices devices;
+  PosixSharedSections sections;
+  SpawnedPrograms launcher;
+  SystemSleeper sleeper;
+  StandInVmicDriver driver;
+
+  explicit StandInDriverAdapters(const std::optional<std::string>& ring)
+      : sections(ring), driver({files, autostart, processes, devices, sections, launcher, sleeper}, ring, getpid()) {}
+};
+
+}  // namespace
 
 void wire_virtual_mic_commands(CommandBodies& bodies, WiringContext&) {
   std::optional<std::string> ring_object;
@@ -22,6 +51,9 @@ void wire_virtual_mic_commands(CommandBodies& bodies, WiringContext&) {
     return vmic->write(samples_b64, state);
   };
   bodies.virtual_mic_consumer_pos = [sections, vmic] { return vmic->consumer_pos(); };
+
+  auto stand_in = std::make_shared<StandInDriverAdapters>(ring_object);
+  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(stand_in, &stand_in->driver));
 
   auto capture = std::make_shared<PulseMicrophoneSessions>();
   auto processes = std::make_shared<ProcProcessTable>();

@@ -1,0 +1,90 @@
+#include "core/drivers/powershell_vmic_driver.h"
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "core/drivers/vmic_driver_scripts.h"
+#include "core/elevation/elevated_scripts.h"
+#include "core/text/trim.h"
+#include "core/text/utf8.h"
+
+namespace vemora {
+
+namespace {
+
+constexpr const char* k_service_key = "SYSTEM\\CurrentControlSet\\Services\\vemora_audio";
+constexpr const char* k_endpoint_probe =
+    "Get-PnpDevice -Class AudioEndpoint -ErrorAction SilentlyContinue | Where-Object { $_.FriendlyName -match "
+    "'Vemora' -and $_.Status -eq 'OK' } | Select-Object -First 1 | ForEach-Object { 'yes' }";
+constexpr const char* k_device_listing =
+    "Get-PnpDevice | Where-Object { $_.FriendlyName -match 'Vemora' -or $_.Service -match 'vemora' } | Format-List "
+    "Status, Class, FriendlyName, Service, Problem | Out-String";
+
+bool exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+bool PowerShellVmicDriver::is_installed() { return registry_.key_exists(k_service_key); }
+
+bool PowerShellVmicDriver::is_loaded() {
+  auto out = launcher_.run_captured("powershell", {"-NoProfile", "-Command", k_endpoint_probe});
+  return out && trim_space(valid_utf8(*out)) == "yes";
+}
+
+std::string PowerShellVmicDriver::listing_heading() { return "$ Get-PnpDevice (Vemora)"; }
+
+std::optional<std::string> PowerShellVmicDriver::device_listing() {
+  auto out = launcher_.run_captured("powershell", {"-NoProfile", "-Command", k_device_listing});
+  if (!out) return std::nullopt;
+  return valid_utf8(*out);
+}
+
+std::optional<std::string> PowerShellVmicDriver::open_privacy_settings() {
+  return launcher_.start_detached("cmd", {"/C", "start", "", "ms-settings:privacy-microphone"});
+}
+
+DriverRunOutcome PowerShellVmicDriver::run_script(const std::string& log_name,
+                                                  const std::function<std::string(const std::string&)>& script) {
+  // The log lives in a folder only this user can enter, so nobody can plant a link in its place.
+  auto dir = files_.create_private_dir();
+  if (!dir) return DriverRunOutcome::failure("log folder failed: " + dir.error());
+  const std::string log = dir.value() + "/" + log_name;
+  auto ran = runner_.run_elevated("powershell.exe", powershell_encoded_arguments(encode_ps_command(script(log))));
+  std::string text = read_log_text(log);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir.value(), ignored);
+  if (!ran) return DriverRunOutcome::failure(ran.error());
+  return DriverRun{ran.value(), std::move(text)};
+}
+
+DriverRunOutcome PowerShellVmicDriver::install() {
+  auto resources = files_.resource_dir();
+  if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
+  const std::string inf = resources.value() + (arm64_ ? "/VemoraDriverArm64" : "/VemoraDriver") + "/VemoraAudio.inf";
+  const std::string devcon = devcon_path(resources.value(), arm64_);
+  if (!exists(inf))
+    return DriverRunOutcome::failure("VemoraAudio.inf not found at " + inf +
+                                     ". The driver bundle is missing from the app resources.");
+  if (!exists(devcon))
+    return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot create the PnP device.");
+  return run_script("vemora_install_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
+    return vmic_install_script(valid_utf8(devcon), k_vmic_hardware_id, valid_utf8(log), valid_utf8(inf));
+  });
+}
+
+DriverRunOutcome PowerShellVmicDriver::uninstall() {
+  auto resources = files_.resource_dir();
+  if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
+  const std::string devcon = devcon_path(resources.value(), arm64_);
+  if (!exists(devcon))
+    return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot remove the PnP device.");
+  return run_script("vemora_uninstall_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
+    return vmic_uninstall_script(valid_utf8(devcon), k_vmic_hardware_id, valid_utf8(log));
+  });
+}
+
+}  // namespace vemora

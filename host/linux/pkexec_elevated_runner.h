@@ -1,0 +1,19 @@
+#pragma once
+#include "ports/elevated_runner.h"
+
+namespace vemora {
+
+// Elevation through polkit: the program runs under `pkexec`, whose prompt is the elevation
+// prompt; a process that is root already runs it directly. pkexec answers 126 when the prompt
+// was dismissed and 127 when it refused or failed, with its reason on standard error. Exit
+// statuses on Linux carry 8 bits.
+class PkexecElevatedRunner : public ElevatedRunner {
+ public:
+  explicit PkexecElevatedRunner(bool already_root) : already_root_(already_root) {}
+  Outcome<std::uint32_t> run_elevated(const std::string& program, const std::vector<std::string>& arguments) override;
+
+ private:
+  bool already_root_;
+};
+
+}  // namespace vemora

@@ -1,0 +1,28 @@
+#include "linux/spawned_programs.h"
+
+#include <cstring>
+#include <thread>
+
+#include "linux/child_process.h"
+
+namespace vemora {
+
+std::optional<std::string> SpawnedPrograms::run_captured(const std::string& program,
+                                                         const std::vector<std::string>& arguments) {
+  auto child = spawn_child(program, arguments, true, false);
+  if (!child) return std::nullopt;
+  std::string out = drain(child.value().out, 1 << 20);
+  wait_child(child.value().pid);
+  return out;
+}
+
+std::optional<std::string> SpawnedPrograms::start_detached(const std::string& program,
+                                                           const std::vector<std::string>& arguments) {
+  auto child = spawn_child(program, arguments, false, false);
+  if (!child) return std::string(std::strerror(child.error()));
+  // Reaped on the side so that no zombie stays; its outcome is not reported.
+  std::thread([pid = child.value().pid] { wait_child(pid); }).detach();
+  return std::nullopt;
+}
+
+}  // namespace vemora

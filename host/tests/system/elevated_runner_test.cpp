@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/elevation/elevated_scripts.h"
+#include "linux/kernel_machine.h"
+#include "linux/pkexec_elevated_runner.h"
+
+using namespace vemora;
+
+namespace {
+
+// A pkexec stand-in first on PATH: it records its arguments, one per line, then plays the
+// prompt's outcome that PKEXEC_STANDIN names, or runs the program as pkexec would.
+class PkexecStandIn : public testing::Test {
+ protected:
+  std::filesystem::path dir;
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/vemora-pkexec-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    std::ofstream(dir / "pkexec") << "#!/bin/sh\n"
+                                  << "for a in \"$@\"; do echo \"$a\" >>'" << (dir / "record").string() << "'; done\n"
+                                  << "case \"$PKEXEC_STANDIN\" in\n"
+                                  << "  dismiss) exit 126 ;;\n"
+                                  << "  refuse) echo 'Error executing command as another user: Not authorized' >&2; exit 127 ;;\n"
+                                  << "esac\n"
+                                  << "exec \"$@\"\n";
+    chmod((dir / "pkexec").c_str(), 0755);
+    setenv("PATH", (dir.string() + ":" + old_path).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path.c_str(), 1);
+    unsetenv("PKEXEC_STANDIN");
+    std::filesystem::remove_all(dir);
+  }
+  std::string record() {
+    std::ifstream in(dir / "record");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string text_of(const Outcome<std::uint32_t>& o) {
+    return o ? "exit " + std::to_string(o.value()) : o.error();
+  }
+};
+
+class FakeArm64Environment : public Environment {
+ public:
+  std::optional<std::string> get(const std::string&) override { return "ARM64"; }
+};
+
+}  // namespace
+
+TEST_F(PkexecStandIn, ThePromptsOutcomesAndTheProgramsExitCode) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::vector<std::string> arguments;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"dismissed prompt", "dismiss", {"-c", "exit 0"}, "사용자가 UAC 권한 요청을 취소했습니다."},
+      {"refused", "refuse", {"-c", "exit 0"},
+       "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070005), message: \"Error executing command as another "
+       "user: Not authorized\" }"},
+      {"a code is a code", "", {"-c", "exit 42"}, "exit 42"},
+      // 3010 as Linux carries it: exit statuses have 8 bits.
+      {"a restart code is no error", "", {"-c", "exit 3010"}, "exit 194"},
+      {"a talkative program does not block", "", {"-c", "head -c 1000000 /dev/zero >&2; exit 3"}, "exit 3"},
+  };
+  PkexecElevatedRunner runner(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("PKEXEC_STANDIN", c.mode, 1);
+    std::filesystem::remove(dir / "record");
+    EXPECT_EQ(text_of(runner.run_elevated("sh", c.arguments)), c.outcome);
+    // The program and each argument reach pkexec as arguments of their own.
+    EXPECT_EQ(record(), "sh\n" + c.arguments[0] + "\n" + c.arguments[1] + "\n");
+  }
+}
+
+TEST_F(PkexecStandIn, RootRunsDirectlyAndAMissingPkexecIsAStartFailure) {
+  PkexecElevatedRunner as_root(true);
+  EXPECT_EQ(text_of(as_root.run_elevated("sh", {"-c", "exit 126"})), "exit 126");
+  EXPECT_EQ(record(), "");
+  EXPECT_EQ(text_of(as_root.run_elevated("vemora-no-such-program", {})),
+            "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070002), message: \"No such file or directory\" }");
+
+  setenv("PATH", (dir / "empty").c_str(), 1);
+  PkexecElevatedRunner runner(false);
+  EXPECT_EQ(text_of(runner.run_elevated("sh", {"-c", "exit 0"})),
+            "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070002), message: \"No such file or directory\" }");
+}
+
+TEST(KernelMachine, Arm64IsWhatTheKernelReports) {
+  auto machine = kernel_machine();
+  ASSERT_TRUE(machine.has_value());
+  FakeArm64Environment arm64;
+  // The kernel's word wins over the environment.
+  EXPECT_EQ(is_arm64(machine, arm64), *machine == "aarch64");
+}
