@@ -5,13 +5,7 @@
 # "auth-callback" event for a valid one, after which the port is closed.
 source "$(dirname "$0")/lib.sh"
 
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/xdg-open" <<STANDIN
-#!/bin/sh
-printf '%s\n' "\$*" >>"$WORK/opened"
-STANDIN
-chmod +x "$WORK/bin/xdg-open"
-export PATH="$WORK/bin:$PATH"
+install_browser_standin
 
 # GET of a loopback URL; prints the status line and the body's length.
 http_get() {

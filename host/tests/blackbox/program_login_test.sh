@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
 export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$WORK/bin"; chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session-bus"
 dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
 track_pid $!
@@ -20,12 +20,7 @@ track_pid $!
 wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
   string:org.freedesktop.secrets | grep -q 'boolean true'" 10 || fail "the keyring daemon did not start"
 
-cat >"$WORK/bin/xdg-open" <<STANDIN
-#!/bin/sh
-printf '%s\n' "\$*" >>"$WORK/opened"
-STANDIN
-chmod +x "$WORK/bin/xdg-open"
-export PATH="$WORK/bin:$PATH"
+install_browser_standin
 
 start_xvfb
 start_window_manager
