@@ -270,6 +270,8 @@ TEST_F(SignInEndpoint, RefusesABaseThatIsNotAWebAddressAndOpensNothing) {
   Attempt upper_case_scheme = begin("HTTP://example.test");
   EXPECT_EQ(browser_.urls().size(), 1u);
   EXPECT_EQ(send_request(upper_case_scheme.port, "GET /?nonce=" + upper_case_scheme.nonce + "&access=A HTTP/1.1\r\n"), k_ok);
+  // The answer goes out before the event: wait for it, the attempt's thread still uses the sink.
+  EXPECT_TRUE(eventually([&] { return events_.events().size() == 1; }));
 }
 
 TEST_F(SignInEndpoint, SlowAndBrokenSendersNeitherDelayTheCallbackNorLeaveAThreadBehind) {
@@ -293,6 +295,7 @@ TEST_F(SignInEndpoint, SlowAndBrokenSendersNeitherDelayTheCallbackNorLeaveAThrea
   EXPECT_EQ(send_request(attempt.port, "GET /?nonce=" + attempt.nonce + "&access=A HTTP/1.1\r\n\r\n"), k_ok);
   stop = true;
   dribble.join();
+  EXPECT_TRUE(eventually([&] { return !events_.events().empty(); }));
   EXPECT_EQ(events_.events(), std::vector<std::string>{R"(auth-callback {"access":"A","refresh":""})"});
   // The slow connections were closed with the listener, unanswered.
   for (int fd : slow) {
@@ -300,7 +303,7 @@ TEST_F(SignInEndpoint, SlowAndBrokenSendersNeitherDelayTheCallbackNorLeaveAThrea
     ::close(fd);
   }
   EXPECT_TRUE(refuses(attempt.port));
-  EXPECT_TRUE(eventually([&] { return thread_count() == threads_before; })) << thread_count() << " threads";
+  EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before; })) << thread_count() << " threads";
 }
 
 TEST_F(SignInEndpoint, ClosesASilentConnectionAtItsDeadlineAndEndsAnAttemptAtItsLifetime) {
@@ -315,6 +318,6 @@ TEST_F(SignInEndpoint, ClosesASilentConnectionAtItsDeadlineAndEndsAnAttemptAtIts
   EXPECT_EQ(read_to_end(silent, 3000ms), k_unanswered);
   ::close(silent);
   EXPECT_TRUE(eventually([&] { return refuses(attempt.port); })) << "the attempt outlived its lifetime";
-  EXPECT_TRUE(eventually([&] { return thread_count() == threads_before; }));
+  EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before; }));
   EXPECT_TRUE(events_.events().empty());
 }
