@@ -21,26 +21,29 @@ describe('root frame', () => {
   });
   afterAll(() => routes?.context.close());
 
+  const placeholder = (text: string) => `main:text-is("${text}")`;
   it.each([
-    ['/', '/'],
-    ['/r', '/r'],
-    ['/login', '/login'],
-    ['/pending-approval', '/pending-approval'],
-    ['/admin', '/admin'],
-    ['/share?code=AB12', '/share'],
-    ['/download', '/download'],
-    ['/create-account', '/create-account'],
-    ['/forgot-password', '/forgot-password'],
-    ['/google-login', '/google-login'],
+    ['/', placeholder('/'), '/'],
+    ['/r', placeholder('/r'), '/r'],
+    ['/login', '[data-login-page]', '/login'],
+    ['/pending-approval', '[data-pending-page]', '/pending-approval'],
+    ['/admin', placeholder('/admin'), '/admin'],
+    ['/share?code=AB12', placeholder('/share'), '/share'],
+    ['/download', placeholder('/download'), '/download'],
+    // The routes of earlier sign-in forms move on to the login page.
+    ['/create-account', '[data-login-page]', '/login'],
+    ['/forgot-password', '[data-login-page]', '/login'],
+    ['/google-login', '[data-login-page]', '/login'],
     // No page is embedded for the landing route: it ends on index.html.
-    ['/landing', '/'],
-  ])('%s renders %s inside the frame', async (path, shown) => {
+    ['/landing', placeholder('/'), '/landing'],
+  ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);
-    await expect.poll(() => page.locator('main').textContent()).toBe(shown);
+    await expect.poll(() => page.locator(shown).count()).toBe(1);
+    expect(new URL(page.url()).pathname).toBe(pathname);
     expect(await page.title()).toBe('vemora');
     expect(await page.locator('html').getAttribute('lang')).toBe('en');
-    expect(await page.locator('link[rel="icon"]').getAttribute('href')).toBe('/favicon.ico');
+    expect(await page.locator('link[rel="icon"]').first().getAttribute('href')).toBe('/favicon.ico');
   });
 
   it('keeps the theme stored under "theme" and fetches nothing from elsewhere', async () => {
@@ -50,7 +53,7 @@ describe('root frame', () => {
       if (!r.url().startsWith(site.url)) foreign.push(r.url());
     });
     await page.goto(`${site.url}/login`);
-    await expect.poll(() => page.locator('main').textContent()).toBe('/login');
+    await expect.poll(() => page.locator('[data-login-page]').count()).toBe(1);
     expect(await page.locator('html').getAttribute('class')).toContain('dark');
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     expect(background).toBe('rgb(24, 24, 27)'); // the dark background token

@@ -69,8 +69,9 @@ BLUE = (0x21, 0x66, 0xA4, 0xFF)
 GREY = (0xE5, 0xE7, 0xEB, 0xFF)
 
 write("favicon.ico", ico(png(32, 32, BLUE), 32))
-for name in ["vemora-logo-v3.png", "orvel_logo.png"]:
-    write(f"icons/{name}", png(1, 1, BLUE))
+# The product logo keeps the real one's 1024 x 385 pixels, so that pages lay it out alike.
+write("icons/vemora-logo-v3.png", png(1024, 385, BLUE))
+write("icons/orvel_logo.png", png(1, 1, BLUE))
 for name in ["first-screen.png", "for_online_meetings.png", "for_watching_recorded.png",
              "user-profile-default.png"]:
     write(f"images/{name}", png(1, 1, GREY))

@@ -17,6 +17,7 @@ struct WiringContext {
 CommandBodies make_command_bodies(WiringContext& context);
 
 void wire_shell_commands(CommandBodies& bodies, WiringContext& context);
+void wire_auth_commands(CommandBodies& bodies, WiringContext& context);
 void wire_audio_commands(CommandBodies& bodies, WiringContext& context);
 void wire_wav_dump_commands(CommandBodies& bodies, WiringContext& context);
 void wire_virtual_mic_commands(CommandBodies& bodies, WiringContext& context);

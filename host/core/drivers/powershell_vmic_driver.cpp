@@ -32,7 +32,7 @@ bool PowerShellVmicDriver::is_installed() { return registry_.key_exists(k_servic
 
 bool PowerShellVmicDriver::is_loaded() {
   auto out = launcher_.run_captured("powershell", {"-NoProfile", "-Command", k_endpoint_probe});
-  return out && trim_space(valid_utf8(*out)) == "yes";
+  return out && trim_space(utf8_lossy(*out)) == "yes";
 }
 
 std::string PowerShellVmicDriver::listing_heading() { return "$ Get-PnpDevice (Vemora)"; }
@@ -40,7 +40,7 @@ std::string PowerShellVmicDriver::listing_heading() { return "$ Get-PnpDevice (V
 std::optional<std::string> PowerShellVmicDriver::device_listing() {
   auto out = launcher_.run_captured("powershell", {"-NoProfile", "-Command", k_device_listing});
   if (!out) return std::nullopt;
-  return valid_utf8(*out);
+  return utf8_lossy(*out);
 }
 
 std::optional<std::string> PowerShellVmicDriver::open_privacy_settings() {
@@ -72,7 +72,7 @@ DriverRunOutcome PowerShellVmicDriver::install() {
   if (!exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot create the PnP device.");
   return run_script("vemora_install_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
-    return vmic_install_script(valid_utf8(devcon), k_vmic_hardware_id, valid_utf8(log), valid_utf8(inf));
+    return vmic_install_script(utf8_lossy(devcon), k_vmic_hardware_id, utf8_lossy(log), utf8_lossy(inf));
   });
 }
 
@@ -83,7 +83,7 @@ DriverRunOutcome PowerShellVmicDriver::uninstall() {
   if (!exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot remove the PnP device.");
   return run_script("vemora_uninstall_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
-    return vmic_uninstall_script(valid_utf8(devcon), k_vmic_hardware_id, valid_utf8(log));
+    return vmic_uninstall_script(utf8_lossy(devcon), k_vmic_hardware_id, utf8_lossy(log));
   });
 }
 

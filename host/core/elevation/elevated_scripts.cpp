@@ -95,7 +95,7 @@ std::vector<std::string> powershell_encoded_arguments(std::string_view encoded) 
 
 std::string log_bytes_text(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return utf16le_text(bytes.data() + 2, bytes.size() - 2);
-  return valid_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string read_log_text(const std::string& path) {
@@ -112,7 +112,7 @@ std::string read_log_text(const std::string& path) {
 
 bool env_is_arm64(Environment& environment, const std::string& name) {
   auto value = environment.get(name);
-  if (!value || valid_utf8(*value) != *value || value->size() != 5) return false;
+  if (!value || utf8_lossy(*value) != *value || value->size() != 5) return false;
   static constexpr std::string_view k_arm64 = "ARM64";
   for (std::size_t i = 0; i < k_arm64.size(); ++i) {
     char c = (*value)[i];

@@ -70,9 +70,11 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, con
   setWindowTitle(QString::fromStdString(config.title));
   resize(static_cast<int>(config.width), static_cast<int>(config.height));
   if (config.min_width && config.min_height)
-    setMinimumSize(static_cast<int>(*config.min_width), static_cast<int>(*config.min_height));
+    min_size_ = QSize(static_cast<int>(*config.min_width), static_cast<int>(*config.min_height));
   if (config.max_width && config.max_height)
-    setMaximumSize(static_cast<int>(*config.max_width), static_cast<int>(*config.max_height));
+    max_size_ = QSize(static_cast<int>(*config.max_width), static_cast<int>(*config.max_height));
+  resizable_ = config.resizable;
+  apply_size_limits();
   Qt::WindowFlags flags = Qt::Window;
   if (!config.decorations) flags |= Qt::FramelessWindowHint;
   if (!config.shadow) flags |= Qt::NoDropShadowWindowHint;
@@ -98,6 +100,36 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, con
   page->scripts().insert(script);
 
   load(app_url(config.url));
+}
+
+void WebWindow::set_min_size(std::optional<QSize> size) {
+  min_size_ = size.value_or(QSize(0, 0));
+  apply_size_limits();
+}
+
+void WebWindow::set_max_size(std::optional<QSize> size) {
+  max_size_ = size.value_or(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  apply_size_limits();
+}
+
+void WebWindow::set_resizable(bool resizable) {
+  resizable_ = resizable;
+  apply_size_limits();
+}
+
+void WebWindow::resize_to(QSize size) {
+  if (resizable_) resize(size);
+  else setFixedSize(size);
+}
+
+void WebWindow::apply_size_limits() {
+  if (!resizable_) {
+    // Equal limits are what the window manager reads as "not resizable".
+    setFixedSize(size());
+    return;
+  }
+  setMinimumSize(min_size_);
+  setMaximumSize(max_size_);
 }
 
 void WebWindow::moveEvent(QMoveEvent* event) {

@@ -2,6 +2,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/config/app_config.h"
@@ -42,13 +43,26 @@ class WebWindow : public QWebEngineView {
   const std::string& label() const { return label_; }
   BridgeChannel* channel() const { return channel_; }
 
+  // Size limits as the page set them (none: no limit). While the window is not resizable it
+  // keeps its size, and the limits come back when it is resizable again.
+  void set_min_size(std::optional<QSize> size);
+  void set_max_size(std::optional<QSize> size);
+  void set_resizable(bool resizable);
+  bool resizable() const { return resizable_; }
+  void resize_to(QSize size);
+
  protected:
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void apply_size_limits();
+
   std::string label_;
   BridgeChannel* channel_;
+  QSize min_size_{0, 0};
+  QSize max_size_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  bool resizable_ = true;
   WindowNotifications notifications_;
 };
 

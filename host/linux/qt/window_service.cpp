@@ -53,10 +53,35 @@ Qt::Edges edges_of(const std::string& direction) {
   return edges;
 }
 
-void set_window_flag(WebWindow* w, Qt::WindowType flag, bool on) {
-  // QWindow::setFlag changes the native window in place; QWidget::setWindowFlags would hide it.
-  if (QWindow* handle = w->windowHandle()) handle->setFlag(flag, on);
-  else w->setWindowFlag(flag, on);
+Qt::WindowFlags flags_of(WebWindow* w) { return w->windowHandle() ? w->windowHandle()->flags() : w->windowFlags(); }
+
+void set_flags(WebWindow* w, Qt::WindowFlags flags) {
+  // QWindow::setFlags changes the native window in place; QWidget::setWindowFlags would hide it.
+  // The widget is told too, so that its own view of the flags stays true.
+  if (QWindow* handle = w->windowHandle()) {
+    handle->setFlags(flags);
+    w->overrideWindowFlags(flags);
+  } else {
+    w->setWindowFlags(flags);
+  }
+}
+
+void set_window_flag(WebWindow* w, Qt::WindowType flag, bool on) { set_flags(w, flags_of(w).setFlag(flag, on)); }
+
+// Without any of these hints Qt gives a window every title-bar button, so a button is turned
+// off by naming the others.
+constexpr Qt::WindowFlags k_button_hints = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+
+bool has_button(Qt::WindowFlags flags, Qt::WindowType hint) {
+  if (!(flags & k_button_hints) && !flags.testFlag(Qt::CustomizeWindowHint)) return true;
+  return flags.testFlag(hint);
+}
+
+void set_button(WebWindow* w, Qt::WindowType hint, bool on) {
+  Qt::WindowFlags flags = flags_of(w);
+  if (!(flags & k_button_hints)) flags |= k_button_hints;
+  set_flags(w, flags.setFlag(hint, on));
 }
 
 }  // namespace
@@ -111,7 +136,7 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
   }
   double scale = w->devicePixelRatioF();
   QWindow* handle = w->windowHandle();
-  auto flags = w->windowFlags();
+  auto flags = flags_of(w);
 
   using Query = std::function<Json()>;
   const std::map<std::string_view, Query> queries = {
@@ -129,10 +154,10 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
       {"is_maximized", [&] { return Json(w->isMaximized()); }},
       {"is_focused", [&] { return Json(w->isActiveWindow()); }},
       {"is_decorated", [&] { return Json(!flags.testFlag(Qt::FramelessWindowHint)); }},
-      {"is_resizable", [&] { return Json(w->minimumSize() != w->maximumSize()); }},
-      {"is_maximizable", [&] { return Json(flags.testFlag(Qt::WindowMaximizeButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint)); }},
-      {"is_minimizable", [&] { return Json(flags.testFlag(Qt::WindowMinimizeButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint)); }},
-      {"is_closable", [&] { return Json(flags.testFlag(Qt::WindowCloseButtonHint) || !flags.testFlag(Qt::CustomizeWindowHint)); }},
+      {"is_resizable", [&] { return Json(w->resizable()); }},
+      {"is_maximizable", [&] { return Json(has_button(flags, Qt::WindowMaximizeButtonHint)); }},
+      {"is_minimizable", [&] { return Json(has_button(flags, Qt::WindowMinimizeButtonHint)); }},
+      {"is_closable", [&] { return Json(has_button(flags, Qt::WindowCloseButtonHint)); }},
       {"is_visible", [&] { return Json(w->isVisible()); }},
       {"is_enabled", [&] { return Json(w->isEnabled()); }},
       {"is_always_on_top", [&] { return Json(flags.testFlag(Qt::WindowStaysOnTopHint)); }},
@@ -144,7 +169,12 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
 
   bool value = false;
   if (op == "center") {
-    if (QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
+    // The outer frame is centred in the screen's work area.
+    if (QScreen* s = w->screen()) {
+      QRect area = s->availableGeometry();
+      QSize outer = w->frameGeometry().size();
+      w->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
   } else if (op == "close") {
     w->close();
   } else if (op == "destroy") {
@@ -160,16 +190,11 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
   } else if (op == "set_ignore_cursor_events" && bool_arg(args, value)) {
     set_window_flag(w, Qt::WindowTransparentForInput, value);
   } else if (op == "set_maximizable" && bool_arg(args, value)) {
-    set_window_flag(w, Qt::WindowMaximizeButtonHint, value);
+    set_button(w, Qt::WindowMaximizeButtonHint, value);
   } else if (op == "set_minimizable" && bool_arg(args, value)) {
-    set_window_flag(w, Qt::WindowMinimizeButtonHint, value);
+    set_button(w, Qt::WindowMinimizeButtonHint, value);
   } else if (op == "set_resizable" && bool_arg(args, value)) {
-    if (value) {
-      w->setMinimumSize(0, 0);
-      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-      w->setFixedSize(w->size());
-    }
+    w->set_resizable(value);
   } else if (op == "set_min_size" || op == "set_max_size") {
     const Json& v = args.contains("value") ? args["value"] : Json(nullptr);
     auto s = size_arg(v);
@@ -177,15 +202,15 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
       respond(Reply::error(std::string(op) + " expects a value with width and height"));
       return;
     }
-    if (op == "set_min_size") w->setMinimumSize(s.value_or(QSize(0, 0)));
-    else w->setMaximumSize(s.value_or(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+    if (op == "set_min_size") w->set_min_size(s);
+    else w->set_max_size(s);
   } else if (op == "set_size") {
     auto s = size_arg(args.value("value", Json()));
     if (!s) {
       respond(Reply::error("set_size expects a value with width and height"));
       return;
     }
-    w->resize(*s);
+    w->resize_to(*s);
   } else if (op == "set_position") {
     const Json v = args.value("value", Json());
     if (!v.is_object() || !v.contains("x") || !v.contains("y") || !v["x"].is_number() || !v["y"].is_number()) {

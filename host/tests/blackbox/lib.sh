@@ -29,6 +29,18 @@ wait_until() {
   return 1
 }
 
+# Puts a recording stand-in for xdg-open first on PATH: every address it is asked to open
+# becomes one line of $WORK/opened.
+install_browser_standin() {
+  mkdir -p "$WORK/bin"
+  cat >"$WORK/bin/xdg-open" <<STANDIN
+#!/bin/sh
+printf '%s\n' "\$*" >>"$WORK/opened"
+STANDIN
+  chmod +x "$WORK/bin/xdg-open"
+  export PATH="$WORK/bin:$PATH"
+}
+
 # Starts Xvfb on a display it picks itself (tests run in parallel, so choosing a free number
 # here would race) and exports DISPLAY.
 start_xvfb() {

@@ -27,8 +27,9 @@ got=$(page_eval '(async () => {
     if (!window.next || !window.next.router) return "no router";
     window.next.router.push("/login");
     for (let i = 0; i < 100 && location.pathname !== "/login"; i++) await new Promise((r) => setTimeout(r, 100));
-    await new Promise((r) => setTimeout(r, 500));
-    return { path: location.pathname, same: window.__sameDocument === true, text: document.body.innerText.includes("/login") };
+    // The login page shows its content once it has read the stored tokens.
+    for (let i = 0; i < 100 && !document.querySelector("[data-login-page]"); i++) await new Promise((r) => setTimeout(r, 100));
+    return { path: location.pathname, same: window.__sameDocument === true, text: document.querySelector("[data-login-page]") !== null };
   })()')
 [ "$got" = '{"value":{"path":"/login","same":true,"text":true}}' ] || fail "client-side navigation: $got"
 pass "client-side navigation without a full page load"

@@ -3,13 +3,7 @@
 # (a recording stand-in for xdg-open on PATH) and nothing else does; the answer is always null.
 source "$(dirname "$0")/lib.sh"
 
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/xdg-open" <<STANDIN
-#!/bin/sh
-printf '%s\n' "\$*" >>"$WORK/opened"
-STANDIN
-chmod +x "$WORK/bin/xdg-open"
-export PATH="$WORK/bin:$PATH"
+install_browser_standin
 
 urls=("https://a.test" "HTTPS://a.test" "file:///etc/passwd" "javascript:x" "not a url" 'https://a.test/?q=$(touch${IFS}pwned);`touch${IFS}pwned`')
 input=""

@@ -1,3 +1,5 @@
-export default function CreateAccountPage() {
-  return <main>/create-account</main>;
+import { RedirectToLogin } from '@/components/sign-in/RedirectToLogin';
+
+export default function CreateAccountRoute() {
+  return <RedirectToLogin />;
 }

@@ -1,3 +1,5 @@
-export default function ForgotPasswordPage() {
-  return <main>/forgot-password</main>;
+import { RedirectToLogin } from '@/components/sign-in/RedirectToLogin';
+
+export default function ForgotPasswordRoute() {
+  return <RedirectToLogin />;
 }

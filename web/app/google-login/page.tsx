@@ -1,3 +1,5 @@
-export default function GoogleLoginPage() {
-  return <main>/google-login</main>;
+import { RedirectToLogin } from '@/components/sign-in/RedirectToLogin';
+
+export default function GoogleLoginRoute() {
+  return <RedirectToLogin />;
 }

@@ -1,3 +1,5 @@
-export default function LoginPage() {
-  return <main>/login</main>;
+import { LoginPage } from '@/components/sign-in/LoginPage';
+
+export default function LoginRoute() {
+  return <LoginPage />;
 }

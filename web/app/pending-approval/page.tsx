@@ -1,3 +1,5 @@
-export default function PendingApprovalPage() {
-  return <main>/pending-approval</main>;
+import { PendingApprovalPage } from '@/components/sign-in/PendingApprovalPage';
+
+export default function PendingApprovalRoute() {
+  return <PendingApprovalPage />;
 }

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# needs: gui
+# The real program's login page under Xvfb: it frames the window at a fixed, centred 800 x 600,
+# opens the website's sign-in page in the system browser (a recording stand-in for xdg-open on
+# PATH) with the endpoint's port and nonce; a real HTTP client then sends the website's callback,
+# the tokens land in the protected store (a private keyring), the page moves on to "/" and the
+# window's size limits are lifted.
+source "$(dirname "$0")/lib.sh"
+
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session-bus"
+dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
+track_pid $!
+wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
+  || fail "the session bus did not start"
+printf '%s' "vemora-test-password" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$WORK/keyring.log" 2>&1 &
+track_pid $!
+wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+  string:org.freedesktop.secrets | grep -q 'boolean true'" 10 || fail "the keyring daemon did not start"
+
+install_browser_standin
+
+start_xvfb
+start_window_manager
+start_program
+wait_for_page || fail "the page did not load"
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 100 && !(window.next && window.next.router); i++) await new Promise((r) => setTimeout(r, 100));
+    window.next.router.push("/login");
+    for (let i = 0; i < 150 && !document.querySelector("[data-login-button]"); i++) await new Promise((r) => setTimeout(r, 100));
+    return document.querySelector("[data-login-button]")?.textContent ?? null;
+  })()')
+[ "$got" = '{"value":"Log In"}' ] || fail "login page: $got"
+pass "the login page shows its button"
+
+# The window lock: framed, 800 x 600, fixed, centred on the 1920 x 1080 screen.
+# The window's state as the page sees it, once it equals $1 or after 15 s.
+window_state_becomes() {
+  page_eval "(async () => {
+    const w = (c) => window.__VEMORA_HOST__.invoke('plugin:window|' + c, {});
+    let got;
+    for (let i = 0; i < 75; i++) {
+      const size = await w('inner_size');
+      got = JSON.stringify([await w('is_decorated'), await w('is_resizable'), await w('is_maximizable'), size.width, size.height]);
+      if (got === '$1') break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    return got;
+  })()" 30
+}
+got=$(window_state_becomes '[true,false,false,800,600]')
+[ "$got" = '{"value":"[true,false,false,800,600]"}' ] || fail "window after the lock: $got"
+win=""
+for w in $(xdotool search --onlyvisible --name '^Vemora$'); do
+  xwininfo -id "$w" | grep -q 'Width: 800$' && win=$w
+done
+[ -n "$win" ] || fail "no visible 800 pixel wide window named Vemora"
+hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+echo "$hints" | grep -q 'program specified minimum size: 800 by 600' || fail "minimum size: $hints"
+echo "$hints" | grep -q 'program specified maximum size: 800 by 600' || fail "maximum size: $hints"
+# _MOTIF_WM_HINTS: flags, functions, decorations ...; 0x10 is the maximize function.
+motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -E 's/.*= //')
+functions=$(echo "$motif" | cut -d, -f2 | tr -d ' ')
+[ $((functions & 0x10)) -eq 0 ] || fail "the window manager may still maximize it: $motif"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ $((X + WIDTH / 2 - 960)) -ge -40 ] && [ $((X + WIDTH / 2 - 960)) -le 40 ] || fail "not centred: x $X, width $WIDTH"
+pass "the window is framed, fixed at 800 x 600 and centred"
+
+[ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
+wait_until "[ -s '$WORK/opened' ]" 10 || fail "the browser was not asked to open the sign-in page"
+url=$(cat "$WORK/opened")
+[[ "$url" =~ ^https://[^/]+/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
+port=${BASH_REMATCH[1]} nonce=${BASH_REMATCH[2]}
+pass "the system browser opens the desktop-auth page"
+
+token="acc-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+status=$(python3 - "http://127.0.0.1:$port/callback?nonce=$nonce&access=$token&refresh=ref%2B1" <<'PY'
+import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1], timeout=5).status)
+PY
+)
+[ "$status" = 200 ] || fail "callback answered $status"
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 150 && location.pathname !== "/"; i++) await new Promise((r) => setTimeout(r, 100));
+    return location.pathname;
+  })()' 30)
+[ "$got" = '{"value":"/"}' ] || fail "after the callback the page is on $got"
+pass "after the callback the page is on \"/\""
+
+got=$(page_eval '(async () => {
+    const read = (key) => window.__VEMORA_HOST__.invoke("plugin:protected-store|read", { key });
+    for (let i = 0; i < 50 && !(await read("cookie_refreshToken")); i++) await new Promise((r) => setTimeout(r, 200));
+    return [await read("cookie_accessToken"), await read("cookie_refreshToken")];
+  })()' 30)
+[ "$got" = "{\"value\":[\"$token\",\"ref+1\"]}" ] || fail "tokens in the store: $got"
+pass "both tokens are in the protected store"
+
+got=$(window_state_becomes '[true,true,true,800,600]')
+[ "$got" = '{"value":"[true,true,true,800,600]"}' ] || fail "window after leaving: $got"
+hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+! echo "$hints" | grep -q 'maximum size' || fail "the maximum size stays: $hints"
+motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -E 's/.*= //')
+functions=$(echo "$motif" | cut -d, -f2 | tr -d ' ')
+[ $((functions & 0x10)) -ne 0 ] || fail "the window cannot be maximized again: $motif"
+pass "leaving the login page lifts the window's limits"
+! grep -q -F -e "$token" -e "$nonce" "$WORK/vemora.log" || fail "the program's log shows the token or the nonce"
+pass "neither token nor nonce reaches the log"

@@ -1,0 +1,54 @@
+'use client';
+
+// The login page's window: an ordinary framed 800 x 600 window that cannot be resized or
+// maximized, centred; the limits are lifted again when the page is left.
+import { useEffect } from 'react';
+import { inDesktopShell } from '@/lib/config/shell';
+import { currentWindow, type HostWindow } from '@/lib/host';
+
+const FRAME = { width: 800, height: 600 };
+
+export async function lockAuthFrame(w: HostWindow): Promise<void> {
+  await w.setDecorations(true);
+  await w.setAlwaysOnTop(false);
+  await w.setIgnoreCursorEvents(false);
+  await w.setSize(FRAME);
+  await w.setMinSize(FRAME);
+  await w.setMaxSize(FRAME);
+  await w.setResizable(false);
+  // Not every window system knows a maximize switch.
+  await w.setMaximizable(false).catch(() => {});
+  await w.center();
+}
+
+export async function releaseAuthFrame(w: HostWindow): Promise<void> {
+  await w.setMinSize(null);
+  await w.setMaxSize(null);
+  await w.setResizable(true);
+  await w.setMaximizable(true).catch(() => {});
+}
+
+/** Locks the window while the calling page is shown (desktop shell only). */
+export function useAuthFrameLock(): void {
+  useEffect(() => {
+    if (!inDesktopShell()) return;
+    let left = false;
+    let locking: Promise<void> | null = null;
+    let locked: HostWindow | null = null;
+    void Promise.resolve().then(() => {
+      const w = currentWindow();
+      if (left) return;
+      locked = w;
+      locking = lockAuthFrame(w).catch((error) => console.error('[AuthFrame] Failed to lock window:', error));
+    });
+    return () => {
+      left = true;
+      const w = locked;
+      if (!w) return;
+      // After the lock's own steps, so that none of them lands after the release.
+      void (locking ?? Promise.resolve())
+        .then(() => releaseAuthFrame(w))
+        .catch((error) => console.error('[AuthFrame] Failed to release locks:', error));
+    };
+  }, []);
+}
