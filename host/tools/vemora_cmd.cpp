@@ -32,7 +32,7 @@ class StdoutLines {
 class StdoutEvents : public vemora::EventSink {
  public:
   explicit StdoutEvents(StdoutLines& out) : out_(out) {}
-  void emit(std::string_view name, const nlohmann::json& payload) override {
+  void emit(std::string_view name, const vemora::Json& payload) override {
     out_.write(vemora::format_event_line(name, payload));
   }
 

@@ -151,7 +151,7 @@ void QtAppHost::post_to_ui(std::function<void()> work) {
   QMetaObject::invokeMethod(ui_, std::move(work), Qt::QueuedConnection);
 }
 
-void QtAppHost::emit(std::string_view name, const nlohmann::json& payload) {
+void QtAppHost::emit(std::string_view name, const Json& payload) {
   post_to_ui([this, name = std::string(name), payload] { broadcast(name, payload); });
 }
 

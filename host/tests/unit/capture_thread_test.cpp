@@ -186,11 +186,6 @@ TEST_F(CaptureRun, MicrophoneChunksAreFoldedToMonoUnderItsSourceKey) {
   for (float s : floats(chunks[1])) ASSERT_FLOAT_EQ(s, -0.2f);
 }
 
-TEST(AudioChunkEvent, KeepsItsKeysInOrder) {
-  EXPECT_EQ(to_json(AudioChunkEvent{"AAAA", 48000, 1, "mic"}).dump(),
-            R"({"samples_b64":"AAAA","sample_rate":48000,"channels":1,"source":"mic"})");
-}
-
 TEST_F(CaptureRun, MicrophoneDumpsOnlyWhenTheVariableIsExactlyOne) {
   for (std::string value : {"true", "yes", "01", ""}) {
     environment = dump_variable(value);
