@@ -4,7 +4,6 @@
 #include <future>
 #include <thread>
 
-#include "core/audio/audio_chunk_event.h"
 #include "core/audio/capture_errors.h"
 #include "core/audio/capture_thread.h"
 #include "core/text/base64.h"
