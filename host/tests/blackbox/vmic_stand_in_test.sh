@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_pulse
 export VEMORA_VMIC_RING="/vemora_vmic_test_$$"
-cmd() { printf '%s\n' "$@" | "$BUILD/vemora-cmd"; }
+cmd() { printf '%s\n' "$@" | "$BUILD/vemora-cmd" | without_ids; }
 consumer_pos() { cmd virtual_mic_consumer_pos | sed -n 's/^{"ok":true,"value":\(-\?[0-9]*\)}$/\1/p'; }
 
 # Without the driver.
@@ -54,7 +54,7 @@ feed() {
   sleep 0.3
   echo virtual_mic_stop
 }
-replies=$(feed | "$BUILD/vemora-cmd")
+replies=$(feed | "$BUILD/vemora-cmd" | without_ids)
 [ "$(echo "$replies" | wc -l)" -eq 27 ] || fail "one reply per call: $replies"
 [ -z "$(echo "$replies" | grep -v '^{"ok":true,"value":null}$')" ] || fail "a call failed: $(echo "$replies" | grep -v null | head -3)"
 
