@@ -16,5 +16,5 @@ export { HostWindow, allWindows, currentWindow, windowByLabel, type ResizeDirect
 export { webview } from './webview';
 export { hostApp } from './app';
 export { exitApp, relaunch } from './process';
-export { message, type MessageKind, type MessageOptions } from './dialog';
+export { ask, message, type AskOptions, type MessageKind, type MessageOptions } from './dialog';
 export * as globalShortcut from './global-shortcut';
