@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Packs the embedded web interface.
-#   pack_assets.sh web     <web folder>     <snapshot> <packer> <output folder> <lock file>
-#   pack_assets.sh fixture <fixture folder> <snapshot> <packer> <output folder>
-# "web" builds the static export first. Build folders share web/ (its node_modules, .next and
+#   pack_assets.sh web <web folder> <snapshot> <packer> <output folder> <lock file>
+# It builds the static export first. Build folders share web/ (its node_modules, .next and
 # out), so the web build and the copy of its export run under a lock. The packer reads the copy
 # (<snapshot>), which the black-box tests compare with what the program serves.
 set -euo pipefail
@@ -31,9 +30,6 @@ case "$mode" in
     [ -d out ] || { echo "the web build left no static export in $source/out" >&2; exit 1; }
     copy_snapshot "$source/out"
     exec 9>&-
-    ;;
-  fixture)
-    copy_snapshot "$source"
     ;;
   *)
     echo "unknown mode $mode" >&2

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,11 +25,17 @@ class SingleInstance {
   // First instance: listens on the socket; `on_message` runs on the listener thread.
   bool listen(OnMessage on_message);
 
-  // The folder the lock and socket live in.
-  static std::string runtime_dir();
+  // Why the lock could not be looked for (its folder was refused), or empty.
+  const std::string& error() const { return error_; }
+
+  // The folder the lock and socket live in; nothing, with the reason in `error`, when the
+  // fallback folder is not this user's own private one.
+  static std::optional<std::string> runtime_dir(std::string& error);
 
  private:
   std::string identifier_;
+  std::string dir_;
+  std::string error_;
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   std::atomic<bool> stopping_{false};

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "core/commands/reply.h"
 
 namespace vemora {
 
@@ -9,7 +9,7 @@ namespace vemora {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  virtual void emit(std::string_view name, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view name, const Json& payload) = 0;
 };
 
 }  // namespace vemora

@@ -32,7 +32,7 @@ class StdoutLines {
 class StdoutEvents : public vemora::EventSink {
  public:
   explicit StdoutEvents(StdoutLines& out) : out_(out) {}
-  void emit(std::string_view name, const nlohmann::json& payload) override {
+  void emit(std::string_view name, const vemora::Json& payload) override {
     out_.write(vemora::format_event_line(name, payload));
   }
 
@@ -60,18 +60,21 @@ int main(int argc, char** argv) {
   CommandDispatcher dispatcher(make_command_bodies(wiring), states, runtime);
 
   std::string line;
+  std::uint64_t call_id = 0;
   while (std::getline(std::cin, line)) {
     std::string error;
     auto parsed = parse_command_line(line, error);
+    if (!parsed && error.empty()) continue;  // a blank line is no call
+    ++call_id;
     if (!parsed) {
-      if (!error.empty()) out.write(format_reply_line(Reply::error(error)));
+      out.write(format_reply_line(call_id, Reply::error(error)));
       continue;
     }
     CommandCall call{parsed->command, std::move(parsed->payload), std::move(parsed->headers), "main",
-                     [&out](Reply reply) { out.write(format_reply_line(reply)); }};
+                     [&out, call_id](Reply reply) { out.write(format_reply_line(call_id, reply)); }};
     std::string name = call.command;
     if (!dispatcher.invoke_handler(std::move(call)))
-      out.write(format_reply_line(Reply::error("Command " + name + " not found")));
+      out.write(format_reply_line(call_id, Reply::error("Command " + name + " not found")));
   }
   runtime.wait_idle();
   std::fflush(stdout);

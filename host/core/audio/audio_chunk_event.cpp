@@ -2,8 +2,8 @@
 
 namespace vemora {
 
-nlohmann::ordered_json to_json(const AudioChunkEvent& event) {
-  nlohmann::ordered_json j;
+Json to_json(const AudioChunkEvent& event) {
+  Json j;
   j["samples_b64"] = event.samples_b64;
   j["sample_rate"] = event.sample_rate;
   j["channels"] = event.channels;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "core/commands/reply.h"
 
 namespace vemora {
 
@@ -17,6 +17,6 @@ struct AudioChunkEvent {
 };
 
 // Keys in the order samples_b64, sample_rate, channels, source.
-nlohmann::ordered_json to_json(const AudioChunkEvent& event);
+Json to_json(const AudioChunkEvent& event);
 
 }  // namespace vemora

@@ -15,10 +15,10 @@ Outcome<std::vector<WasapiDeviceInfo>> enumerate_audio_endpoints(AudioDeviceDire
   return devices;
 }
 
-nlohmann::ordered_json to_json(const std::vector<WasapiDeviceInfo>& devices) {
-  auto list = nlohmann::ordered_json::array();
+Json to_json(const std::vector<WasapiDeviceInfo>& devices) {
+  auto list = Json::array();
   for (const auto& d : devices) {
-    nlohmann::ordered_json j;
+    Json j;
     j["id"] = d.id;
     j["name"] = d.name;
     j["device_type"] = d.device_type;

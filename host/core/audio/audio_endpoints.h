@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/commands/reply.h"
 
 #include "ports/audio_device_directory.h"
 #include "ports/outcome.h"
@@ -21,6 +21,6 @@ struct WasapiDeviceInfo {
 Outcome<std::vector<WasapiDeviceInfo>> enumerate_audio_endpoints(AudioDeviceDirectory& directory);
 
 // Keys in the order id, name, device_type, is_default.
-nlohmann::ordered_json to_json(const std::vector<WasapiDeviceInfo>& devices);
+Json to_json(const std::vector<WasapiDeviceInfo>& devices);
 
 }  // namespace vemora

@@ -8,15 +8,15 @@
 
 namespace vemora {
 
-// One request of the page's bridge script, whatever transport carried it.
+// One call message of the page's bridge script.
 struct BridgeRequest {
-  std::string method = "POST";
   std::optional<std::string> key;
   std::optional<std::string> origin;
   std::optional<std::string> callback_id;
   std::optional<std::string> error_id;
   std::string command;
   std::variant<Json, Bytes> payload{Json::object()};
+  // The call's named extras (the page's `options.headers`), names in lower case.
   std::map<std::string, std::string> headers;
   std::string window_label = "main";
   Responder respond;

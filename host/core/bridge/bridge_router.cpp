@@ -15,13 +15,12 @@ bool is_decimal(const std::optional<std::string>& text) {
          std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// What a call message lacks or carries malformed, or empty when its shape is right.
 std::string shape_error(const BridgeRequest& r) {
-  if (r.method == "OPTIONS") return {};
-  if (r.method != "POST") return "only POST and OPTIONS are allowed";
-  if (!r.key) return "missing bridge key header";
-  if (!r.origin || url_origin(*r.origin).empty()) return "missing or invalid Origin header";
-  if (!is_decimal(r.callback_id)) return "missing or invalid callback id header";
-  if (!is_decimal(r.error_id)) return "missing or invalid error id header";
+  if (!r.key) return "the message carries no bridge key";
+  if (!r.origin || url_origin(*r.origin).empty()) return "the message carries no valid origin";
+  if (!is_decimal(r.callback_id)) return "the message carries no valid callback id";
+  if (!is_decimal(r.error_id)) return "the message carries no valid error id";
   return {};
 }
 
@@ -50,10 +49,6 @@ std::string url_origin(std::string_view url) {
 void BridgeRouter::handle(BridgeRequest request) {
   if (auto error = shape_error(request); !error.empty()) {
     request.respond(Reply::error(error));
-    return;
-  }
-  if (request.method == "OPTIONS") {
-    request.respond(Reply::null());
     return;
   }
   if (!bridge_key_equals(key_, *request.key)) {

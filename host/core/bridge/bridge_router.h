@@ -12,7 +12,7 @@ namespace vemora {
 
 inline constexpr std::string_view k_service_prefix = "plugin:";
 
-// The checks every bridge request passes, in order: request shape, launch key, then either the
+// The checks every call message of the bridge passes, in order: its shape, the launch key, then either the
 // allowed-operation set and the host's services, or the application's dispatcher.
 class BridgeRouter {
  public:

@@ -16,7 +16,7 @@ std::optional<std::string> text_field(const Json& message, const char* name) {
 }  // namespace
 
 std::string reply_message(std::string_view callback, const Reply& reply) {
-  nlohmann::ordered_json out;
+  Json out;
   out["kind"] = "reply";
   out["callback"] = callback;
   out["ok"] = reply.ok;
@@ -93,7 +93,7 @@ void ChannelEndpoint::serve_asset(const Json& message) {
     send_(reply_message(callback, Reply::error("no asset at " + *path)));
     return;
   }
-  nlohmann::ordered_json out;
+  Json out;
   out["kind"] = "reply";
   out["callback"] = callback;
   out["ok"] = true;
@@ -103,7 +103,7 @@ void ChannelEndpoint::serve_asset(const Json& message) {
 }
 
 void ChannelEndpoint::send_event(std::string_view name, const Json& payload) {
-  nlohmann::ordered_json out;
+  Json out;
   out["kind"] = "event";
   out["event"] = name;
   out["payload"] = payload;

@@ -34,7 +34,7 @@ struct CommandBodies {
   std::function<Reply(const std::string& stream_id, const std::string& file_name, std::uint32_t sample_rate,
                       WavDumpState&)>
       wav_dump_start;
-  // The raw request body (or the JSON that came instead) and the "stream-id" header.
+  // The raw body of the call (or the JSON that came instead) and its "stream-id" extra.
   std::function<Reply(const std::variant<Json, Bytes>& body, const OptString& stream_id, WavDumpState&)>
       wav_dump_write;
   std::function<Reply(const std::string& stream_id, WavDumpState&)> wav_dump_stop;

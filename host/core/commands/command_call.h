@@ -12,7 +12,7 @@ struct CommandCall {
   std::string command;
   // A JSON value (normally an object) or, for commands that take them, raw bytes.
   std::variant<Json, Bytes> payload{Json::object()};
-  // Extra request headers, names in lower case (`wav_dump_write` reads "stream-id").
+  // The call's named extras, names in lower case (`wav_dump_write` reads "stream-id").
   std::map<std::string, std::string> headers;
   // Label of the window whose page made the call.
   std::string window_label = "main";

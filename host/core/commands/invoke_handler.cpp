@@ -1,5 +1,6 @@
 #include "core/commands/invoke_handler.h"
 
+#include <exception>
 #include <memory>
 
 namespace vemora {
@@ -182,7 +183,11 @@ bool CommandDispatcher::invoke_handler(CommandCall call) {
       call.respond(std::move(reply));
     } else {
       auto shared = std::make_shared<CommandCall>(std::move(call));
-      runtime_.spawn([this, &spec, shared] { shared->respond(run_spec(spec, *shared, bodies_, states_)); });
+      try {
+        runtime_.spawn([this, &spec, shared] { shared->respond(run_spec(spec, *shared, bodies_, states_)); });
+      } catch (const std::exception& e) {
+        shared->respond(Reply::error(e.what()));
+      }
     }
     return true;
   }

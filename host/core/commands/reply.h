@@ -9,7 +9,8 @@
 
 namespace vemora {
 
-using Json = nlohmann::json;
+// Ordered: replies and events keep the key order they were built in, up to the page.
+using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 // The body of a reply: JSON ("application/json"), plain text ("text/plain") or raw bytes.

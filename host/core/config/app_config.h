@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/commands/reply.h"
 
 namespace vemora {
 
@@ -38,7 +38,7 @@ struct AppConfig {
   std::string identifier;
   std::vector<WindowConfig> windows;
   // Settings of the host services, keyed as the configuration names them ("deep-link", "updater").
-  nlohmann::json plugins = nlohmann::json::object();
+  Json plugins = Json::object();
 };
 
 }  // namespace vemora

@@ -37,8 +37,9 @@ std::optional<ParsedCommandLine> parse_command_line(std::string_view line, std::
   return parsed;
 }
 
-std::string format_reply_line(const Reply& reply) {
-  nlohmann::ordered_json line;
+std::string format_reply_line(std::uint64_t call_id, const Reply& reply) {
+  Json line;
+  line["id"] = call_id;
   line["ok"] = reply.ok;
   if (!reply.ok) {
     line["error"] = reply.error_message();
@@ -53,7 +54,7 @@ std::string format_reply_line(const Reply& reply) {
 }
 
 std::string format_event_line(std::string_view name, const Json& payload) {
-  nlohmann::ordered_json line;
+  Json line;
   line["event"] = name;
   line["payload"] = payload;
   return line.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -4,20 +4,30 @@
 
 namespace vemora {
 
+void start_worker_thread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+
 void TaskRuntime::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     ++running_;
   }
-  std::thread([this, task = std::move(task)] {
-    try {
-      task();
-    } catch (...) {
-      // A task reports its own failures; nothing may escape the worker.
-    }
+  auto finished = [this] {
     std::lock_guard lock(mutex_);
     if (--running_ == 0) idle_.notify_all();
-  }).detach();
+  };
+  try {
+    start_([task = std::move(task), finished] {
+      try {
+        task();
+      } catch (...) {
+        // A task reports its own failures; nothing may escape the worker.
+      }
+      finished();
+    });
+  } catch (...) {
+    finished();
+    throw;
+  }
 }
 
 void TaskRuntime::wait_idle() {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <chrono>
 
-#include <nlohmann/json.hpp>
+#include "core/commands/reply.h"
 
 namespace vemora {
 
@@ -34,7 +34,7 @@ void MainWindowHandlers::show_if_hidden_later() {
 }
 
 void MainWindowHandlers::on_open_url_focus(const std::string& payload) {
-  nlohmann::json urls = nlohmann::json::parse(payload, nullptr, false);
+  Json urls = Json::parse(payload, nullptr, false);
   if (urls.is_discarded() || !urls.is_array()) return;
   for (const auto& url : urls)
     if (!url.is_string() || !is_absolute_url(url.get<std::string>())) return;

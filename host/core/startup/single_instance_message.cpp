@@ -1,5 +1,7 @@
 #include "core/startup/single_instance_message.h"
 
+#include "core/text/utf8.h"
+
 namespace vemora {
 
 std::string encode_hand_over(const std::string& cwd, const std::vector<std::string>& args) {
@@ -18,12 +20,13 @@ std::optional<HandOver> decode_hand_over(std::string_view message) {
   message.remove_suffix(1);
   HandOver out;
   auto bar = message.find('|');
-  out.cwd = std::string(message.substr(0, bar));
+  // A second start is outside input: what is not UTF-8 is replaced, so it can travel as JSON.
+  out.cwd = utf8_lossy(message.substr(0, bar));
   if (bar == std::string_view::npos) return out;
   std::string_view rest = message.substr(bar + 1);
   while (true) {
     auto next = rest.find('|');
-    out.args.emplace_back(rest.substr(0, next));
+    out.args.push_back(utf8_lossy(rest.substr(0, next)));
     if (next == std::string_view::npos) break;
     rest.remove_prefix(next + 1);
   }

@@ -15,7 +15,8 @@ struct HandOver {
   std::vector<std::string> args;
 };
 
-// Splits a received message back; nothing when it lacks the closing NUL.
+// Splits a received message back, bytes that are not UTF-8 replaced by U+FFFD; nothing when it
+// lacks the closing NUL.
 std::optional<HandOver> decode_hand_over(std::string_view message);
 
 // Names derived from the application identifier.

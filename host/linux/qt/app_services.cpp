@@ -165,6 +165,24 @@ void DialogService::call(std::string_view op, const Json& args, const std::strin
     respond(Reply::error("unknown dialog operation " + std::string(op)));
     return;
   }
+  // The buttons, first the default one; without a list, one button labelled `okLabel`.
+  std::vector<std::string> labels;
+  if (auto it = args.find("buttons"); it != args.end()) {
+    if (!it->is_array() || it->empty()) {
+      respond(Reply::error("buttons must be a non-empty list of labels"));
+      return;
+    }
+    for (const auto& label : *it) {
+      if (!label.is_string()) {
+        respond(Reply::error("buttons must be a non-empty list of labels"));
+        return;
+      }
+      labels.push_back(label.get<std::string>());
+    }
+  } else {
+    std::string ok = text_arg(args, "okLabel");
+    labels.push_back(ok.empty() ? "Ok" : ok);
+  }
   std::string kind = text_arg(args, "kind");
   auto* box = new QMessageBox(host_.window(caller));
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -174,12 +192,18 @@ void DialogService::call(std::string_view op, const Json& args, const std::strin
   // Page text is shown as plain text, never as markup.
   box->setTextFormat(Qt::PlainText);
   box->setText(QString::fromStdString(text_arg(args, "message")));
-  std::string ok = text_arg(args, "okLabel");
-  QPushButton* button = box->addButton(QString::fromStdString(ok.empty() ? "Ok" : ok), QMessageBox::AcceptRole);
-  QObject::connect(box, &QMessageBox::finished, [respond, button, box](int) {
-    respond(Reply::json(box->clickedButton() == button || !box->clickedButton()
-                            ? button->text().toStdString()
-                            : box->clickedButton()->text().toStdString()));
+  std::vector<QPushButton*> buttons;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    buttons.push_back(box->addButton(QString::fromStdString(labels[i]),
+                                     i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+  box->setDefaultButton(buttons.front());
+  // Closing the box (Escape, the title bar) chooses the last button: a question's cancel.
+  box->setEscapeButton(buttons.back());
+  QObject::connect(box, &QMessageBox::finished, [respond, buttons, labels, box](int) {
+    std::size_t chosen = labels.size() - 1;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (box->clickedButton() == buttons[i]) chosen = i;
+    respond(Reply::json(labels[chosen]));
   });
   box->open();
 }

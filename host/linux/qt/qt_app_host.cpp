@@ -72,6 +72,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
   single_instance_ = std::make_unique<SingleInstance>(context_->config.identifier);
   if (single_instance_->acquire(encode_hand_over(working_directory(), args)) == SingleInstance::Outcome::HandedOver)
     return BuildOutcome::HandedOverToFirstInstance;
+  if (!single_instance_->error().empty()) log_.line("[single-instance] " + single_instance_->error());
 
   assets_ = make_assets_(*context_);
   register_app_scheme();
@@ -104,13 +105,18 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
 
   single_instance_->listen([this](const std::string& message) {
     post_to_ui([this, message] {
-      auto hand_over = decode_hand_over(message);
-      if (!hand_over) return;
-      if (on_second_instance_) on_second_instance_(hand_over->args, hand_over->cwd);
-      // A second start that carries links of our schemes is how the system hands us a deep link.
-      auto urls = deep_link_urls(hand_over->args, context_->config);
-      if (!urls.empty())
-        for (auto& listener : deep_link_listeners_) listener(urls.dump());
+      // Outside input: nothing of it may throw into the event loop.
+      try {
+        auto hand_over = decode_hand_over(message);
+        if (!hand_over) return;
+        if (on_second_instance_) on_second_instance_(hand_over->args, hand_over->cwd);
+        // A second start that carries links of our schemes is how the system hands us a deep link.
+        auto urls = deep_link_urls(hand_over->args, context_->config);
+        if (!urls.empty())
+          for (auto& listener : deep_link_listeners_) listener(urls.dump(-1, ' ', false, Json::error_handler_t::replace));
+      } catch (const std::exception& e) {
+        log_.line(std::string("[single-instance] dropped a second start's message: ") + e.what());
+      }
     });
   });
   return BuildOutcome::Built;
@@ -151,7 +157,7 @@ void QtAppHost::post_to_ui(std::function<void()> work) {
   QMetaObject::invokeMethod(ui_, std::move(work), Qt::QueuedConnection);
 }
 
-void QtAppHost::emit(std::string_view name, const nlohmann::json& payload) {
+void QtAppHost::emit(std::string_view name, const Json& payload) {
   post_to_ui([this, name = std::string(name), payload] { broadcast(name, payload); });
 }
 

@@ -41,7 +41,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   int run_event_loop(std::function<void()> on_ready) override;
 
   // EventSink: to every page.
-  void emit(std::string_view name, const nlohmann::json& payload) override;
+  void emit(std::string_view name, const Json& payload) override;
 
   // ServiceHost
   WebWindow* window(const std::string& label) override;

@@ -20,6 +20,10 @@ echo "$devices"
 echo "$devices" | grep -q '{[^}]*"id":"vemora_test_mic"[^}]*"is_default":true' || fail "the default source is default"
 echo "$devices" | grep -q '"id":"vemora_test_sink"' || fail "the sink is listed"
 echo "$devices" | grep -q 'monitor' && fail "monitors are no capture endpoints"
+# Each device's keys arrive in their fixed order: id, name, device_type, is_default.
+entries=$(echo "$devices" | grep -o '{[^{}]*}')
+[ "$(echo "$entries" | grep -cv '^{"id":"[^"]*","name":"[^"]*","device_type":"[a-z]*","is_default":[a-z]*}$')" -eq 0 ] \
+  || fail "device key order: $entries"
 
 # A sink's id in microphone mode records what the sink plays, folded to mono (pipewire-pulse
 # answers the look-up of a source by the sink's name with its monitor).
@@ -29,6 +33,8 @@ wait_reply 2
 wait_chunks mic 30
 check_chunk mic 1 3840 0.354
 grep -q "capture reset (mic)" "$WORK/err" && fail "the sink's monitor was not opened: $(cat "$WORK/err")"
+chunk_lines mic | head -1 | grep -q '^{"event":"audio-chunk","payload":{"samples_b64":"[^"]*","sample_rate":48000,"channels":1,"source":"mic"}}$' \
+  || fail "chunk key order: $(chunk_lines mic | head -1 | cut -c1-80)"
 
 # Computer sound runs beside it under its own key, in stereo.
 send 'start_audio_capture {"mode":"loopback"}'

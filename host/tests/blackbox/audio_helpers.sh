@@ -62,10 +62,10 @@ start_runner() {
   exec 3>"$WORK/in"
 }
 send() { echo "$1" >&3; }
-replies() { grep -c '^{"ok"' "$WORK/out" || true; }
-wait_reply() { wait_until "[ \$(replies) -ge $1 ]" "${2:-15}" || fail "no reply $1; err: $(cat "$WORK/err")"; }
-reply() { grep '^{"ok"' "$WORK/out" | sed -n "${1}p"; }
-reply_line() { grep -n '^{"ok"' "$WORK/out" | sed -n "${1}p" | cut -d: -f1; }
+# Replies are found by the number of the call they answer; `reply` shows one without its id.
+wait_reply() { wait_until "grep -q '^{\"id\":$1,' '$WORK/out'" "${2:-15}" || fail "no reply $1; err: $(cat "$WORK/err")"; }
+reply() { grep "^{\"id\":$1," "$WORK/out" | sed -E 's/^\{"id":[0-9]+,/{/'; }
+reply_line() { grep -n "^{\"id\":$1," "$WORK/out" | cut -d: -f1; }
 
 chunk_lines() { grep '^{"event":"audio-chunk"' "$WORK/out" | grep "\"source\":\"$1\"" || true; }
 chunk_count() { chunk_lines "$1" | wc -l; }

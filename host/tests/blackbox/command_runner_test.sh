@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# The headless runner answers argument errors and unknown commands exactly.
+# The headless runner answers argument errors and unknown commands exactly, and each reply
+# carries the number of the call it answers.
 source "$(dirname "$0")/lib.sh"
 
-out=$(printf 'set_window_geometry {"x":10,"y":20,"width":800}\nvpio_mic_start\nnot json {\n' | "$BUILD/vemora-cmd")
+out=$(printf 'set_window_geometry {"x":10,"y":20,"width":800}\nvpio_mic_start\n\nnot json {\n' | "$BUILD/vemora-cmd")
 echo "$out"
-[ "$(echo "$out" | sed -n 1p)" = '{"ok":false,"error":"invalid args `height` for command `set_window_geometry`: command set_window_geometry missing required key height"}' ] \
+[ "$(echo "$out" | sed -n 1p)" = '{"id":1,"ok":false,"error":"invalid args `height` for command `set_window_geometry`: command set_window_geometry missing required key height"}' ] \
   || fail "missing height"
-[ "$(echo "$out" | sed -n 2p)" = '{"ok":false,"error":"Command vpio_mic_start not found"}' ] || fail "vpio_mic_start"
-[ "$(echo "$out" | wc -l)" -eq 3 ] || fail "one line per call"
-echo "$out" | sed -n 3p | grep -q '"ok":false' || fail "bad JSON is answered"
+[ "$(echo "$out" | sed -n 2p)" = '{"id":2,"ok":false,"error":"Command vpio_mic_start not found"}' ] || fail "vpio_mic_start"
+[ "$(echo "$out" | wc -l)" -eq 3 ] || fail "one line per call, none for a blank line"
+echo "$out" | sed -n 3p | grep -q '^{"id":3,"ok":false' || fail "bad JSON is answered"
 pass "command runner"
+
+# An async call (on a worker) and a UI call (at once) may answer in either order; the ids say which is which.
+out=$(printf 'list_audio_devices\nget_app_channel\n' | PULSE_SERVER=unix:/nonexistent "$BUILD/vemora-cmd" 2>/dev/null)
+echo "$out"
+[ "$(echo "$out" | grep -c '^{"id":')" -eq 2 ] || fail "two replies: $out"
+echo "$out" | grep -qx '{"id":2,"ok":true,"value":"stable"}' || fail "the channel is call 2: $out"
+echo "$out" | grep -q '^{"id":1,"ok":false,"error":"DeviceEnumerator: ' || fail "the device list is call 1: $out"
+pass "replies carry their call's number"

@@ -26,8 +26,8 @@ check "invalid shortcut refused" \
   "$host.invoke('plugin:global-shortcut|register', { shortcuts: ['Ctrl+Nope'], handler: 9 }).catch((e) => 'rejected: ' + e)" \
   '{"value":"rejected: invalid shortcut \"Ctrl+Nope\": unknown key \"Nope\""}'
 
-pressed='{"id":7,"shortcut":"CommandOrControl+Shift+0","state":"Pressed"}'
-released='{"id":7,"shortcut":"CommandOrControl+Shift+0","state":"Released"}'
+pressed='{"shortcut":"CommandOrControl+Shift+0","id":7,"state":"Pressed"}'
+released='{"shortcut":"CommandOrControl+Shift+0","id":7,"state":"Released"}'
 expect_events() {  # name, expected JSON of the events so far
   local want="{\"value\":$2}" got i
   for ((i = 0; i < 50; i++)); do
@@ -67,8 +67,8 @@ check "register a marker" \
   "$host.invoke('plugin:global-shortcut|register', { shortcuts: ['Alt+F9'], handler: 9 })" '{"value":null}'
 xdotool key ctrl+shift+0
 xdotool key alt+F9
-marker_pressed='{"id":9,"shortcut":"Alt+F9","state":"Pressed"}'
-marker_released='{"id":9,"shortcut":"Alt+F9","state":"Released"}'
+marker_pressed='{"shortcut":"Alt+F9","id":9,"state":"Pressed"}'
+marker_released='{"shortcut":"Alt+F9","id":9,"state":"Released"}'
 expect_events "no events after unregistering" "[$pressed,$released,$pressed,$released,$pressed,$released,$marker_pressed,$marker_released]"
 
 check "unregister all" "(async () => {

@@ -16,6 +16,8 @@ _cleanup() {
 trap _cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# vemora-cmd's reply lines without the leading number of the call they answer.
+without_ids() { sed -E 's/^\{"id":[0-9]+,/{/'; }
 pass() { echo "ok: $*"; }
 track_pid() { _cleanup_pids+=("$1"); }
 

@@ -26,6 +26,17 @@ check "event round trip" '(async () => {
     await new Promise((r) => setTimeout(r, 300));
     return got;
   })()' '{"value":[{"n":1}]}'
+# Keys reach the page in the order the host built them, in replies and in events.
+check "reply key order" 'window.__VEMORA_HOST__.invoke("plugin:window|inner_size").then(Object.keys)' \
+  '{"value":["width","height"]}'
+check "event key order" '(async () => {
+    let keys = null;
+    const unlisten = await window.__VEMORA_HOST__.listen("test-order", (e) => { keys = Object.keys(e.payload); });
+    await window.__VEMORA_HOST__.invoke("plugin:event|emit", { event: "test-order", payload: { zulu: 1, alpha: 2, mike: 3 } });
+    await new Promise((r) => setTimeout(r, 300));
+    await unlisten();
+    return keys;
+  })()' '{"value":["zulu","alpha","mike"]}'
 wrong_key='WRONGKEYwrongkey1234'
 got=$(page_eval "new Promise((resolve) => {
     new QWebChannel(qt.webChannelTransport, (channel) => {

@@ -52,6 +52,13 @@ wait_until "[ \"\$(map_state $win)\" = IsViewable ]" 10 || fail "main was not re
 wait_until "[ \"\$(xdotool getactivewindow)\" = $win ]" 5 || fail "main was not focused"
 pass "a second start restores main and exits 0"
 
+# A second start's arguments are outside input: bytes that are not UTF-8 must not end the first.
+timeout 20 "$BUILD/vemora" $'vemora://open?doc=\xff' >"$WORK/second.log" 2>&1 || fail "the second start failed: $(cat "$WORK/second.log")"
+sleep 0.5
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the first instance ended: $(tail -5 "$WORK/vemora.log")"
+[ "$(page_eval '1 + 1')" = '{"value":2}' ] || fail "the first instance's page no longer answers"
+pass "a link with a byte that is not UTF-8 leaves the first instance running"
+
 xdotool windowminimize --sync "$win"
 wait_until "[ \"\$(map_state $win)\" != IsViewable ]" 5 || fail "could not minimize main"
 # xdg-open's own generic fallback does not unquote Exec lines; a desktop (here GNOME's gio)

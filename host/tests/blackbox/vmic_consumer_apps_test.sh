@@ -37,7 +37,7 @@ ask() {
   before=$(wc -l <"$WORK/out")
   echo "$1" >&3
   wait_until '[ "$(wc -l <"$WORK/out")" -gt '"$before"' ]' 10 || fail "no reply to $1"
-  sed -n "$((before + 1))p" "$WORK/out"
+  sed -n "$((before + 1))p" "$WORK/out" | without_ids
 }
 
 expected='{"ok":true,"value":[{"appId":"pacat","appName":"pacat","deviceId":"vemora_test_mic","deviceName":"TestMic","isVemoraVirtualMic":false},{"appId":"pacat","appName":"pacat","deviceId":"vemora_vmic","deviceName":"Vemora Virtual Microphone","isVemoraVirtualMic":true}]}'

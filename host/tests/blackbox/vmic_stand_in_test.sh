@@ -8,7 +8,7 @@ source "$(dirname "$0")/audio_helpers.sh"
 
 start_audio_server
 export VEMORA_VMIC_RING="/vemora_vmic_test_$$"
-cmd() { printf '%s\n' "$@" | "$BUILD/vemora-cmd"; }
+cmd() { printf '%s\n' "$@" | "$BUILD/vemora-cmd" | without_ids; }
 consumer_pos() { cmd virtual_mic_consumer_pos | sed -n 's/^{"ok":true,"value":\(-\?[0-9]*\)}$/\1/p'; }
 
 # Without the driver.
@@ -66,7 +66,7 @@ feed() {
   echo 'stop_audio_capture {}'
 }
 feed | "$BUILD/vemora-cmd" >"$WORK/out" 2>"$WORK/err"
-replies=$(grep '^{"ok"' "$WORK/out")
+replies=$(without_ids <"$WORK/out" | grep '^{"ok"')
 [ "$(echo "$replies" | wc -l)" -eq 29 ] || fail "one reply per call: $replies"
 [ -z "$(echo "$replies" | grep -v '^{"ok":true,"value":null}$')" ] || fail "a call failed: $(echo "$replies" | grep -v null | head -3)"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/commands/reply.h"
 
 #include "ports/environment.h"
 #include "ports/event_sink.h"
@@ -18,9 +18,9 @@ class RecordingEvents : public EventSink {
  public:
   struct Event {
     std::string name;
-    nlohmann::json payload;
+    Json payload;
   };
-  void emit(std::string_view name, const nlohmann::json& payload) override {
+  void emit(std::string_view name, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(name), payload});
   }

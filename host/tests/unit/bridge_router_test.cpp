@@ -97,12 +97,11 @@ TEST(BridgeRouter, RequestShapeIsCheckedBeforeAnythingRuns) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"GET", [](BridgeRequest& r) { r.method = "GET"; }, "only POST and OPTIONS are allowed"},
-      {"no key", [](BridgeRequest& r) { r.key.reset(); }, "missing bridge key header"},
-      {"no origin", [](BridgeRequest& r) { r.origin.reset(); }, "missing or invalid Origin header"},
-      {"bad origin", [](BridgeRequest& r) { r.origin = "not a url"; }, "missing or invalid Origin header"},
-      {"bad callback", [](BridgeRequest& r) { r.callback_id = "12a"; }, "missing or invalid callback id header"},
-      {"no error id", [](BridgeRequest& r) { r.error_id.reset(); }, "missing or invalid error id header"},
+      {"no key", [](BridgeRequest& r) { r.key.reset(); }, "the message carries no bridge key"},
+      {"no origin", [](BridgeRequest& r) { r.origin.reset(); }, "the message carries no valid origin"},
+      {"bad origin", [](BridgeRequest& r) { r.origin = "not a url"; }, "the message carries no valid origin"},
+      {"bad callback", [](BridgeRequest& r) { r.callback_id = "12a"; }, "the message carries no valid callback id"},
+      {"no error id", [](BridgeRequest& r) { r.error_id.reset(); }, "the message carries no valid error id"},
   };
   for (const auto& c : cases) {
     Router t;
@@ -113,15 +112,6 @@ TEST(BridgeRouter, RequestShapeIsCheckedBeforeAnythingRuns) {
     EXPECT_EQ(reply->now()->error_message(), c.error) << c.what;
     EXPECT_EQ(t.dispatched, 0) << c.what;
   }
-}
-
-TEST(BridgeRouter, PreflightRunsNoCommand) {
-  Router t;
-  auto r = t.request("get_app_channel");
-  r.method = "OPTIONS";
-  auto reply = t.send(r);
-  EXPECT_TRUE(reply->now()->ok);
-  EXPECT_EQ(t.dispatched, 0);
 }
 
 TEST(BridgeRouter, AnotherOriginIsRefusedEvenWithTheKey) {

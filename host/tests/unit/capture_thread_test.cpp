@@ -4,7 +4,6 @@
 #include <future>
 #include <thread>
 
-#include "core/audio/audio_chunk_event.h"
 #include "core/audio/capture_errors.h"
 #include "core/audio/capture_thread.h"
 #include "core/text/base64.h"
@@ -184,11 +183,6 @@ TEST_F(CaptureRun, MicrophoneChunksAreFoldedToMonoUnderItsSourceKey) {
   // Level control holds the gain at 1 during its warm-up, so the fold shows through.
   for (float s : floats(chunks[0])) ASSERT_FLOAT_EQ(s, 0.1f);
   for (float s : floats(chunks[1])) ASSERT_FLOAT_EQ(s, -0.2f);
-}
-
-TEST(AudioChunkEvent, KeepsItsKeysInOrder) {
-  EXPECT_EQ(to_json(AudioChunkEvent{"AAAA", 48000, 1, "mic"}).dump(),
-            R"({"samples_b64":"AAAA","sample_rate":48000,"channels":1,"source":"mic"})");
 }
 
 TEST_F(CaptureRun, MicrophoneDumpsOnlyWhenTheVariableIsExactlyOne) {

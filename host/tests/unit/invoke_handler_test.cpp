@@ -2,6 +2,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "core/commands/invoke_handler.h"
@@ -174,8 +175,32 @@ TEST(CommandTable, UiCommandsRunInsideTheCallAndAsyncOnesOnAWorker) {
   EXPECT_EQ(ui_thread, std::this_thread::get_id());
 }
 
-TEST(RunBlocking, AFailedBodyAnswersItsJoinErrorText) {
+void no_thread_left(std::function<void()>) {
+  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+TEST(RunBlocking, AFailedBodyOrAWorkerThatCannotStartAnswersItsJoinErrorText) {
   auto reply = run_blocking("audio start join error: {}", []() -> Reply { throw std::runtime_error("boom"); });
   EXPECT_EQ(reply.error_message(), "audio start join error: boom");
   EXPECT_TRUE(run_blocking("x {}", [] { return Reply::null(); }).ok);
+
+  bool ran = false;
+  reply = run_blocking("audio stop join error: {}", [&] { ran = true; return Reply::null(); }, no_thread_left);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(reply.error_message(),
+            "audio stop join error: " + std::make_error_code(std::errc::resource_unavailable_try_again).message());
+}
+
+TEST(TaskRuntime, AnAsyncCallWhoseWorkerCannotStartIsAnsweredAndLeavesTheRuntimeIdle) {
+  Dispatch d;
+  TaskRuntime starved(no_thread_left);
+  d.bodies.list_audio_devices = [] { return Reply::json(Json::array()); };
+  CommandDispatcher dispatcher(d.bodies, d.states, starved);
+  RecordedReply reply;
+  ASSERT_TRUE(dispatcher.invoke_handler({"list_audio_devices", Json::object(), {}, "main", reply.responder()}));
+  auto answered = reply.now();
+  ASSERT_TRUE(answered);
+  EXPECT_FALSE(answered->ok);
+  EXPECT_EQ(answered->error_message(), std::make_error_code(std::errc::resource_unavailable_try_again).message());
+  starved.wait_idle();  // returns: the count went back down
 }

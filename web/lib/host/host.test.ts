@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import {
-  allWindows, currentWindow, emit, emitTo, exitApp, globalShortcut, hostApp, inDesktopShell, invoke,
+  allWindows, ask, currentWindow, emit, emitTo, exitApp, globalShortcut, hostApp, inDesktopShell, invoke,
   invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
 } from './index';
 import { installFakeHost, type FakeHost } from './testing/fake-host';
@@ -38,6 +38,9 @@ describe('host operations send the names and argument keys of the bridge contrac
     ['message with only its text', () => message('hi'), 'plugin:dialog|message', { message: 'hi' }],
     ['message with options', () => message('hi', { title: 'T', kind: 'warning', okLabel: 'Yes' }), 'plugin:dialog|message',
       { message: 'hi', title: 'T', kind: 'warning', okLabel: 'Yes' }],
+    ['question', () => ask('Install?', { title: 'T', kind: 'info', okLabel: 'Install', cancelLabel: 'Later' }),
+      'plugin:dialog|message', { message: 'Install?', title: 'T', kind: 'info', buttons: ['Install', 'Later'] }],
+    ['question with default labels', () => ask('Sure?'), 'plugin:dialog|message', { message: 'Sure?', buttons: ['Ok', 'Cancel'] }],
     ['shortcut query', () => globalShortcut.isRegistered('F8'), 'plugin:global-shortcut|is_registered', { shortcut: 'F8' }],
     ['unregister takes a list', () => globalShortcut.unregister('F8'), 'plugin:global-shortcut|unregister', { shortcuts: ['F8'] }],
     ['application command', () => invokeCommand('set_window_geometry', { x: 1, y: 2, width: 3, height: 4 }),
@@ -49,6 +52,14 @@ describe('host operations send the names and argument keys of the bridge contrac
     fake = installFakeHost();
     await call();
     expect(fake.calls).toStrictEqual([{ command, args, options: undefined }]);
+  });
+
+  it.each([
+    ['the OK label', 'Install', true],
+    ['the cancel label', 'Later', false],
+  ])('a question answered with %s resolves %s', async (_name, chosen, expected) => {
+    fake = installFakeHost({ 'plugin:dialog|message': { value: chosen } });
+    await expect(ask('Install?', { okLabel: 'Install', cancelLabel: 'Later' })).resolves.toBe(expected);
   });
 
   it('sends raw bytes with the stream-id header', async () => {

@@ -16,6 +16,6 @@ export { HostWindow, allWindows, currentWindow, windowByLabel, type ResizeDirect
 export { webview } from './webview';
 export { hostApp } from './app';
 export { exitApp, relaunch } from './process';
-export { message, type MessageKind, type MessageOptions } from './dialog';
+export { ask, message, type AskOptions, type MessageKind, type MessageOptions } from './dialog';
 export * as globalShortcut from './global-shortcut';
 export * from './native-audio';

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/startup/single_instance_message.h"
+#include "linux/single_instance.h"
+
+using namespace vemora;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string k_id = "com.example.single-instance-test";
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    char tmpl[] = "/tmp/vemora-si-test.XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Folder() { fs::remove_all(path); }
+};
+
+// Messages the first instance received, waited for with a bound.
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::string> messages;
+  SingleInstance::OnMessage sink() {
+    return [this](const std::string& m) {
+      std::lock_guard lock(mutex);
+      messages.push_back(m);
+      arrived.notify_all();
+    };
+  }
+  bool wait_for_one() {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, 10s, [this] { return !messages.empty(); });
+  }
+};
+
+int connect_to(const fs::path& socket_path, bool nonblocking = false) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof(addr.sun_path) - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Runs a second start's acquire on its own thread; nothing when it did not end in time.
+std::optional<SingleInstance::Outcome> acquire_bounded(const std::string& hand_over) {
+  auto result = std::make_shared<std::promise<SingleInstance::Outcome>>();
+  auto done = result->get_future();
+  std::thread([result, hand_over] {
+    SingleInstance second(k_id);
+    result->set_value(second.acquire(hand_over));
+  }).detach();
+  if (done.wait_for(15s) != std::future_status::ready) return std::nullopt;
+  return done.get();
+}
+
+}  // namespace
+
+TEST(SingleInstanceFolder, WithoutARuntimeDirectoryTheFallbackMustBeOurOwnPrivateFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> prepare;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"made by us", [](const fs::path&) {}, true},
+      {"already ours, 0700", [](const fs::path& d) { mkdir(d.c_str(), 0700); }, true},
+      {"open to everyone", [](const fs::path& d) { mkdir(d.c_str(), 0700); chmod(d.c_str(), 0777); }, false},
+      {"group may enter", [](const fs::path& d) { mkdir(d.c_str(), 0700); chmod(d.c_str(), 0750); }, false},
+      {"a link to our private folder",
+       [](const fs::path& d) {
+         fs::path real = d.string() + "-real";
+         mkdir(real.c_str(), 0700);
+         symlink(real.c_str(), d.c_str());
+       },
+       false},
+      {"a file", [](const fs::path& d) { close(open(d.c_str(), O_CREAT | O_WRONLY, 0700)); }, false},
+      {"another user's",
+       [](const fs::path& d) {
+         mkdir(d.c_str(), 0700);
+         if (getuid() == 0) chown(d.c_str(), 65534, 65534);
+       },
+       getuid() != 0},
+  };
+  unsetenv("XDG_RUNTIME_DIR");
+  for (const auto& c : cases) {
+    Folder tmp;
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    fs::path dir = tmp.path / ("vemora-" + std::to_string(getuid()));
+    c.prepare(dir);
+    std::string error;
+    auto found = SingleInstance::runtime_dir(error);
+    EXPECT_EQ(found.has_value(), c.usable) << c.name << ": " << error;
+
+    SingleInstance first(k_id);
+    Inbox inbox;
+    EXPECT_EQ(first.acquire("x"), SingleInstance::Outcome::First) << c.name;
+    EXPECT_EQ(first.listen(inbox.sink()), c.usable) << c.name;
+    EXPECT_EQ(first.error().empty(), c.usable) << c.name;
+    if (c.usable) {
+      struct stat st{};
+      ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << c.name;
+    }
+  }
+}
+
+class SingleInstanceListener : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1); }
+  fs::path socket_path() const { return runtime.path / single_instance_socket_name(k_id); }
+  Folder runtime;
+};
+
+TEST_F(SingleInstanceListener, ATricklingClientNeitherHoldsTheListenerNorKeepsItsConnection) {
+  SingleInstance first(k_id);
+  Inbox inbox;
+  ASSERT_EQ(first.acquire("x"), SingleInstance::Outcome::First);
+  ASSERT_TRUE(first.listen(inbox.sink()));
+
+  // A client of our own user sends a byte now and then and never ends its message.
+  int trickler = connect_to(socket_path());
+  ASSERT_GE(trickler, 0);
+  std::atomic<bool> stop{false}, cut_off{false};
+  std::thread trickle([&] {
+    for (int i = 0; i < 200 && !stop; ++i) {
+      if (send(trickler, "a", 1, MSG_NOSIGNAL) != 1) {
+        cut_off = true;
+        return;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+
+  auto outcome = acquire_bounded(encode_hand_over("/home", {"vemora", "--again"}));
+  ASSERT_TRUE(outcome.has_value()) << "the second start hung";
+  EXPECT_EQ(*outcome, SingleInstance::Outcome::HandedOver);
+  EXPECT_TRUE(inbox.wait_for_one()) << "the trickling client held the listener";
+  {
+    std::lock_guard lock(inbox.mutex);
+    ASSERT_EQ(inbox.messages.size(), 1u);
+    auto hand_over = decode_hand_over(inbox.messages[0]);
+    ASSERT_TRUE(hand_over);
+    EXPECT_EQ(hand_over->args, (std::vector<std::string>{"vemora", "--again"}));
+  }
+  trickle.join();
+  EXPECT_TRUE(cut_off) << "the trickling client kept its connection";
+  stop = true;
+  close(trickler);
+}
+
+TEST_F(SingleInstanceListener, AHolderThatNeverAcceptsLeavesTheSecondStartAnOrdinaryInstance) {
+  // The lock is held and the socket listens, but nobody accepts: the backlog fills up.
+  int lock = open((runtime.path / (single_instance_lock_name(k_id) + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path().c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (int fd; queued.size() < 64 && (fd = connect_to(socket_path(), true)) >= 0;) queued.push_back(fd);
+
+  auto outcome = acquire_bounded(encode_hand_over("/", {"vemora"}));
+  ASSERT_TRUE(outcome.has_value()) << "the second start hung on a full backlog";
+  EXPECT_EQ(*outcome, SingleInstance::Outcome::First);
+
+  for (int fd : queued) close(fd);
+  close(listener);
+  close(lock);
+}
