@@ -6,6 +6,7 @@
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { WebSocketServer, type WebSocket } from 'ws';
+import { corsHeaders, readBody } from './http-helpers';
 
 export type Row = Record<string, unknown>;
 
@@ -85,24 +86,6 @@ function matchesFilter(filter: string | undefined, row: Row): boolean {
   return match !== null && String(row[match[1]] ?? '') === match[2];
 }
 
-function readBody(req: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    req.on('data', (c: Buffer) => chunks.push(c));
-    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    req.on('error', reject);
-  });
-}
-
-function cors(req: IncomingMessage): Record<string, string> {
-  return {
-    'Access-Control-Allow-Origin': String(req.headers.origin ?? '*'),
-    'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
-    'Access-Control-Allow-Headers': String(req.headers['access-control-request-headers'] ?? '*'),
-    'Access-Control-Max-Age': '0',
-  };
-}
-
 export async function startRealtimeDbStandIn(): Promise<RealtimeDbStandIn> {
   const subscriptions = new Set<Subscription>();
   const listeners = new Set<(table: string, row: Row) => void>();
@@ -135,12 +118,12 @@ export async function startRealtimeDbStandIn(): Promise<RealtimeDbStandIn> {
 
   async function answerRest(req: IncomingMessage, res: ServerResponse) {
     if (req.method === 'OPTIONS') {
-      res.writeHead(204, cors(req)).end();
+      res.writeHead(204, corsHeaders(req)).end();
       return;
     }
     const table = /^\/rest\/v1\/([A-Za-z0-9_]+)(?:\?|$)/.exec(req.url ?? '')?.[1];
     if (req.method !== 'POST' || !table) {
-      res.writeHead(404, { ...cors(req), 'Content-Type': 'application/json' }).end('{"message":"not served"}');
+      res.writeHead(404, { ...corsHeaders(req), 'Content-Type': 'application/json' }).end('{"message":"not served"}');
       return;
     }
     let rows: Row[];
@@ -148,7 +131,7 @@ export async function startRealtimeDbStandIn(): Promise<RealtimeDbStandIn> {
       const value: unknown = JSON.parse(await readBody(req));
       rows = (Array.isArray(value) ? value : [value]) as Row[];
     } catch {
-      res.writeHead(400, { ...cors(req), 'Content-Type': 'application/json' }).end('{"message":"invalid JSON"}');
+      res.writeHead(400, { ...corsHeaders(req), 'Content-Type': 'application/json' }).end('{"message":"invalid JSON"}');
       return;
     }
     const stored = rows.map((row) => {
@@ -156,7 +139,7 @@ export async function startRealtimeDbStandIn(): Promise<RealtimeDbStandIn> {
       return insert(table, row);
     });
     const representation = String(req.headers.prefer ?? '').includes('return=representation');
-    res.writeHead(201, { ...cors(req), ...(representation ? { 'Content-Type': 'application/json' } : {}) });
+    res.writeHead(201, { ...corsHeaders(req), ...(representation ? { 'Content-Type': 'application/json' } : {}) });
     res.end(representation ? JSON.stringify(stored) : undefined);
   }
 
