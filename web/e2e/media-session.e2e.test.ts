@@ -128,6 +128,18 @@ describe('a microphone session', () => {
     expect(consoleLines.some((l) => l.startsWith('[DataChannel] Parse error:'))).toBe(true);
   });
 
+  it('with an echo voice plays the microphone back down the voice path', async () => {
+    const echo = await startMediaServerStandIn({ voice: { kind: 'echo', delayMs: 200 } });
+    try {
+      const page = await openFixture();
+      expect(await start(page, 'startMic', { base: echo.url, docNum: null })).toEqual({ ok: true });
+      await expect.poll(() => echo.peers()[0].received.peak).toBeGreaterThan(0.05);
+      await expect.poll(async () => (await stateOf(page)).voiceLevel).toBeGreaterThan(0.05);
+    } finally {
+      await echo.close();
+    }
+  });
+
   it('with the mixer up hands the voice to the mixer and not to the hidden audio element', async () => {
     const page = await openFixture();
     expect(await start(page, 'startMic', withDb(null, { mixerUp: true }))).toEqual({ ok: true });
@@ -211,12 +223,22 @@ describe('the error table', () => {
     { name: 'TTS pull refused', script: [['tracks/pull', [{ status: 500, text: 'no voice' }]]], mic: { ok: true }, desktop: { ok: true } },
   ];
 
+  // One page runs every case: each start builds its pipeline afresh.
+  let tablePage: Page;
+  beforeAll(async () => {
+    tablePage = await (await browser.newContext()).newPage();
+    tablePage.on('console', (m) => consoleLines.push(m.text()));
+    await tablePage.goto(`${site.url}/e2e/media-session`);
+    await tablePage.waitForSelector('body[data-media-ready="1"]');
+  });
+  afterAll(() => tablePage?.context().close());
+
   it.each(cases.flatMap((c) => [
     [c.name, 'startMic', c] as const,
     [c.name, 'startDesktop', c] as const,
   ]))('%s (%s)', async (_name, which, c) => {
     for (const [route, replies] of c.script) media.script(route, replies);
-    const page = await openFixture();
+    const page = tablePage;
     const outcome = await start(page, which, withDb(null));
     expect(outcome).toEqual(which === 'startMic' ? c.mic : c.desktop);
     const routes = media.callsTo('tracks/pull').length;

@@ -52,12 +52,29 @@ export default function MediaSessionFixture() {
     const attached: MediaStream[] = [];
     let connected = 0;
     const reconnects: string[] = [];
-    const desktopCalls: string[] = [];
-    const micAudio = new HiddenTtsAudio(() => 80);
-    const desktopAudio = new HiddenTtsAudio(() => 60);
-    const mic = emptyMicLive();
-    const desktop = emptyDesktopLive();
     let voiceLevel: (() => number) | null = null;
+    const desktopCalls: string[] = [];
+    // Each start runs on fresh objects, so one page can run many cases one after another.
+    let micAudio = new HiddenTtsAudio(() => 80);
+    let desktopAudio = new HiddenTtsAudio(() => 60);
+    let mic = emptyMicLive();
+    let desktop = emptyDesktopLive();
+    const freshMic = () => {
+      mic.pc?.close();
+      micAudio.remove();
+      mic = emptyMicLive();
+      micAudio = new HiddenTtsAudio(() => 80);
+      voiceLevel = null;
+      events.length = 0;
+      attached.length = 0;
+    };
+    const freshDesktop = () => {
+      desktop.pc?.close();
+      desktopAudio.remove();
+      desktop = emptyDesktopLive();
+      desktopAudio = new HiddenTtsAudio(() => 60);
+      desktopCalls.length = 0;
+    };
     let clientOf = createMediaServerClient({ base: () => '' });
     let db: SignalingDatabase | null = null;
 
@@ -79,6 +96,7 @@ export default function MediaSessionFixture() {
 
     (window as unknown as Record<string, unknown>).__e2eMedia = {
       async startMic(run: MediaRun): Promise<Outcome> {
+        freshMic();
         try {
           const client = createMediaServerClient({ base: () => run.base });
           clientOf = client;
@@ -98,6 +116,7 @@ export default function MediaSessionFixture() {
         }
       },
       async startDesktop(run: MediaRun): Promise<Outcome> {
+        freshDesktop();
         try {
           const client = createMediaServerClient({ base: () => run.base });
           clientOf = client;
