@@ -183,6 +183,12 @@ describe('the error table', () => {
       desktop: fetchError('Failed to create desktop Cloudflare session', 426),
     },
     {
+      name: 'sessions/new without a session id',
+      script: [['sessions/new', [{ omit: ['sessionId'] }]]],
+      mic: plain('MIC_BOOTSTRAP_MISSING'),
+      desktop: plain('Failed to create desktop Cloudflare session'),
+    },
+    {
       name: 'push not OK',
       script: [['tracks/push', [{ status: 500 }]]],
       mic: fetchError('Failed to add mic tracks to Cloudflare session', 500),
