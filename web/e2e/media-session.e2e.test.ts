@@ -328,6 +328,13 @@ describe('trickle ICE', () => {
     const remoteTypes = await page.evaluate(() =>
       (window as unknown as { __e2eMedia: { remoteCandidateTypes(): Promise<string[]> } }).__e2eMedia.remoteCandidateTypes());
     expect(remoteTypes).toContain('host');
+
+    // Rows of other types are ignored; a row without a candidate is refused and logged.
+    const row = { doc_num: '7', peer_id: `backend-${peer.id}`, target_peer_id: `client-${peer.id}` };
+    db.insert('webrtc_signaling', { ...row, message_type: 'offer', payload: { sdp: 'x' } });
+    db.insert('webrtc_signaling', { ...row, message_type: 'ice-candidate', payload: null });
+    await expect.poll(() => consoleLines.filter((l) => l.startsWith('[Trickle ICE] Failed to add backend candidate:'))).toHaveLength(1);
+    expect((await stateOf(page)).connected).toBeGreaterThanOrEqual(1);
     await release(page);
     await expect.poll(() => db.log().some((e) => e.kind === 'leave')).toBe(true);
   });

@@ -41,8 +41,13 @@ export function openSignaling(
 
   const addBackendCandidate = (row: SignalingRow) => {
     if (row.message_type !== 'ice-candidate') return;
+    const payload = row.payload;
     Promise.resolve()
-      .then(() => pc.addIceCandidate(row.payload as RTCIceCandidateInit))
+      .then(() => {
+        // A row without a candidate object must not read as the end of the backend's candidates.
+        if (payload === null || typeof payload !== 'object') throw new Error('row carries no candidate');
+        return pc.addIceCandidate(payload as RTCIceCandidateInit);
+      })
       .catch((error) => console.error('[Trickle ICE] Failed to add backend candidate:', error));
   };
 
