@@ -147,7 +147,7 @@ describe('a microphone session', () => {
     expect((await stateOf(page)).micAudio).toBeNull();
   });
 
-  it('no media-server request carries a token, and all but none are sent as JSON', async () => {
+  it('no media-server request carries a token, and each is sent with the JSON content type', async () => {
     const page = await openFixture();
     expect(await start(page, 'startMic', withDb(null))).toEqual({ ok: true });
     await release(page);
@@ -247,8 +247,8 @@ describe('the error table', () => {
     const page = tablePage;
     const outcome = await start(page, which, withDb(null));
     expect(outcome).toEqual(which === 'startMic' ? c.mic : c.desktop);
-    const routes = media.callsTo('tracks/pull').length;
-    if (c.name === 'subscribe without ttsTrackName') expect(routes).toBe(0);
+    const pulls = media.callsTo('tracks/pull').length;
+    if (c.name === 'subscribe without ttsTrackName') expect(pulls).toBe(0);
     if (c.name === 'subscribe without dataChannelName') expect(media.callsTo('datachannels/new')).toHaveLength(0);
     if (c.name === 'TTS pull refused' && which === 'startMic') {
       expect(consoleLines.some((l) => l.startsWith('[TTS Track] Subscribe error:') && l.includes('TTS track subscribe failed: 500 no voice'))).toBe(true);
