@@ -12,13 +12,15 @@ const CHROMIUM_ARGS = [
   '--no-first-run',
 ];
 
-export function launchChromium(): Promise<Browser> {
+/** `extraArgs`: further switches, e.g. the fake media devices of the WebRTC tests. */
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
   const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const args = [...CHROMIUM_ARGS, ...extraArgs];
   return chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
     chromiumSandbox: !asRoot,
-    args: asRoot ? ['--no-sandbox', ...CHROMIUM_ARGS] : CHROMIUM_ARGS,
+    args: asRoot ? ['--no-sandbox', ...args] : args,
   });
 }
 

@@ -1,0 +1,46 @@
+// The media-server stand-in's scripting and log, over plain HTTP (the WebRTC side is exercised
+// from a real page in media-session.e2e.test.ts).
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { startMediaServerStandIn, type MediaServerStandIn } from './media-server-standin';
+
+let media: MediaServerStandIn;
+beforeAll(async () => {
+  media = await startMediaServerStandIn();
+});
+afterAll(() => media?.close());
+beforeEach(() => media.reset());
+
+const post = (path: string, body?: unknown) =>
+  fetch(media.url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) });
+
+describe('media server stand-in', () => {
+  it('answers a route from its script in order, the last reply repeating; a failure does nothing', async () => {
+    await post('/__control/script', { route: 'sessions/new', replies: [{ status: 503 }, { set: { extra: 1 } }] });
+    const first = await post('/api/cloudflare/sessions/new');
+    expect(first.status).toBe(503);
+    expect(media.peers()).toHaveLength(0);
+    const answers = [await (await post('/api/cloudflare/sessions/new')).json(), await (await post('/api/cloudflare/sessions/new')).json()];
+    expect(answers.map((a) => a.extra)).toEqual([1, 1]);
+    expect(media.peers().map((p) => p.id)).toEqual(answers.map((a) => a.sessionId));
+  });
+
+  it('omits fields, answers raw text, and refuses unknown routes and sessions', async () => {
+    media.script('subscribe', [{ omit: ['ttsTrackName', 'dataChannelName'] }, { status: 500, text: 'backend down' }]);
+    expect(Object.keys(await (await post('/api/webrtc/subscribe', { clientSessionId: 'x' })).json())).toEqual(['backendSessionId']);
+    const failed = await post('/api/webrtc/subscribe', {});
+    expect([failed.status, await failed.text()]).toEqual([500, 'backend down']);
+    expect((await post('/api/nothing')).status).toBe(404);
+    expect((await fetch(`${media.url}/api/cloudflare/sessions/nobody`)).status).toBe(404);
+  });
+
+  it('logs every call with its route, tells a pull from a push, and is read through its control endpoint', async () => {
+    const { sessionId } = await (await post('/api/cloudflare/sessions/new')).json();
+    media.script('tracks/pull', [{ status: 409 }]);
+    await post(`/api/cloudflare/sessions/${sessionId}/tracks/new`, { tracks: [{ location: 'remote', sessionId: 'b', trackName: 't' }] });
+    await fetch(`${media.url}/api/webrtc/session/b/settings`, { method: 'PUT', body: '{"enableTTS":true}' });
+    const log = (await (await fetch(`${media.url}/__control/requests`)).json()) as Array<{ route: string; json: unknown }>;
+    expect(log.map((r) => r.route)).toEqual(['sessions/new', 'tracks/pull', 'settings']);
+    expect(log[2].json).toEqual({ enableTTS: true });
+    expect(new URL(media.url).hostname).toBe('127.0.0.1');
+  });
+});

@@ -1,0 +1,457 @@
+// A stand-in for the WebRTC media server on 127.0.0.1 that is a real WebRTC peer (@roamhq/wrtc):
+// every path of the media-server contract, one peer connection per SFU session. It answers the
+// client's offer, measures the microphone audio it receives, opens the negotiated data channel,
+// sends an interpreter voice (a tone, or the received audio played back after a delay) on the
+// TTS track the client pulls, sends scripted session events when the channels open, and
+// exchanges ICE candidates through the realtime-database stand-in when it is given one.
+//
+// Each route is scripted like the REST stand-in (replies in order, the last repeating): status,
+// delay, fields omitted from or set over the generated answer, or a raw answer text. A non-OK
+// status skips what the route would do. Every request is logged. Only loopback candidates are
+// offered or accepted, so media never leaves the machine.
+//   POST /__control/script {route, replies}   POST /__control/events {events}
+//   GET  /__control/requests                  POST /__control/reset
+import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import wrtc from '@roamhq/wrtc';
+import { corsHeaders, readBody } from './http-helpers';
+import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
+
+export type MediaRoute =
+  | 'min-version' | 'ice-servers' | 'sessions/new' | 'tracks/push' | 'tracks/pull' | 'renegotiate'
+  | 'subscribe' | 'datachannels/new' | 'session/read' | 'tracks/close' | 'cleanup' | 'cleanup-beacon'
+  | 'heartbeat' | 'settings' | 'ptt';
+
+export interface MediaReply {
+  status?: number;
+  delayMs?: number;
+  /** Fields removed from the generated answer. */
+  omit?: string[];
+  /** Fields set over the generated answer. */
+  set?: Record<string, unknown>;
+  /** A raw answer text instead of the JSON answer. */
+  text?: string;
+}
+
+/** Texts sent on a channel as soon as it is open at the stand-in. */
+export interface EventScript {
+  'oai-events'?: string[];
+  subscribed?: string[];
+}
+
+export type Voice = { kind: 'tone'; frequency?: number } | { kind: 'echo'; delayMs: number };
+
+export interface MediaRequest {
+  route: MediaRoute | null;
+  method: string;
+  path: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: string;
+  json: unknown;
+  preflight: boolean;
+}
+
+export interface SfuPeer {
+  id: string;
+  pc: RTCPeerConnection;
+  docNum: string | null;
+  /** The name its tracks/new push answered, once pushed. */
+  trackName: string | null;
+  /** Labels of the channels open at the stand-in ("server-events", "oai-events", "subscribed"). */
+  openChannels: Set<string>;
+  /** Microphone audio received: 10 ms frames and the largest magnitude (0 to 1). */
+  received: { frames: number; peak: number };
+  /** Client candidates taken from the database and added. */
+  addedClientCandidates: string[];
+  /** Own candidates sent through the database. */
+  sentCandidates: string[];
+  send(channel: 'oai-events' | 'subscribed', text: string): void;
+}
+
+export interface MediaServerStandIn {
+  url: string;
+  script(route: MediaRoute, replies: MediaReply[]): void;
+  events(script: EventScript): void;
+  requests(): MediaRequest[];
+  callsTo(route: MediaRoute): MediaRequest[];
+  peers(): SfuPeer[];
+  reset(): void;
+  close(): Promise<void>;
+}
+
+export interface MediaServerOptions {
+  /** Trickle ICE through this database stand-in (rows of "webrtc_signaling"). */
+  db?: RealtimeDbStandIn;
+  /** Candidates travel only through the database, both ways: none in the answers, and those of
+   *  the client's offers are ignored. Without a database (or a document) ICE cannot complete. */
+  trickleOnly?: boolean;
+  voice?: Voice;
+  /** The id the negotiated data channel gets. */
+  dataChannelId?: number;
+}
+
+const { RTCPeerConnection: NodePeerConnection, MediaStream: NodeMediaStream, nonstandard } = wrtc;
+const SAMPLE_RATE = 48000;
+const FRAME = SAMPLE_RATE / 100;
+const CONTROL = '/__control/';
+
+function isLoopbackCandidate(candidate: string): boolean {
+  const address = candidate.replace(/^a=/, '').split(' ')[4] ?? '';
+  return address.startsWith('127.') || address === '::1';
+}
+
+/** The SDP with only loopback candidates, or with none. */
+function withCandidates(sdp: string, keep: boolean): string {
+  return sdp
+    .split('\r\n')
+    .filter((line) => !line.startsWith('a=candidate:') || (keep && isLoopbackCandidate(line)))
+    .filter((line) => keep || line !== 'a=end-of-candidates')
+    .join('\r\n');
+}
+
+function gathered(pc: RTCPeerConnection, limitMs: number): Promise<void> {
+  if (pc.iceGatheringState === 'complete') return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, limitMs);
+    pc.addEventListener('icegatheringstatechange', () => {
+      if (pc.iceGatheringState === 'complete') {
+        clearTimeout(timer);
+        resolve();
+      }
+    });
+  });
+}
+
+function candidateJson(c: RTCIceCandidate) {
+  return { candidate: c.candidate, sdpMid: c.sdpMid, sdpMLineIndex: c.sdpMLineIndex, usernameFragment: c.usernameFragment };
+}
+
+interface Peer extends SfuPeer {
+  number: number;
+  channels: Map<string, RTCDataChannel>;
+  localCandidates: RTCIceCandidate[];
+  pendingRemote: RTCIceCandidateInit[];
+  timers: Set<ReturnType<typeof setInterval>>;
+  subscribed: boolean;
+  heardClient: boolean;
+  voiceSource: InstanceType<typeof nonstandard.RTCAudioSource> | null;
+  sinks: Array<{ stop(): void }>;
+  signalling: boolean;
+}
+
+export async function startMediaServerStandIn(options: MediaServerOptions = {}): Promise<MediaServerStandIn> {
+  const scripts = new Map<MediaRoute, { replies: MediaReply[]; used: number }>();
+  let eventScript: EventScript = {};
+  let log: MediaRequest[] = [];
+  const peers = new Map<string, Peer>();
+  let counter = 0;
+  const voice: Voice = options.voice ?? { kind: 'tone' };
+
+  const nextReply = (route: MediaRoute): MediaReply => {
+    const entry = scripts.get(route);
+    return entry ? entry.replies[Math.min(entry.used++, entry.replies.length - 1)] : {};
+  };
+
+  function openChannel(peer: Peer, key: 'server-events' | 'oai-events' | 'subscribed', channel: RTCDataChannel) {
+    peer.channels.set(key, channel);
+    const opened = () => {
+      peer.openChannels.add(key);
+      if (key !== 'server-events') for (const text of eventScript[key] ?? []) channel.send(text);
+    };
+    if (channel.readyState === 'open') opened();
+    else channel.addEventListener('open', opened);
+    channel.addEventListener('close', () => peer.openChannels.delete(key));
+  }
+
+  function measure(peer: Peer, track: MediaStreamTrack) {
+    const sink = new nonstandard.RTCAudioSink(track);
+    peer.sinks.push(sink);
+    sink.ondata = (data: { samples: Int16Array; sampleRate: number; channelCount?: number }) => {
+      peer.received.frames += 1;
+      let peak = 0;
+      for (const s of data.samples) peak = Math.max(peak, Math.abs(s) / 32768);
+      peer.received.peak = Math.max(peer.received.peak, peak);
+      if (voice.kind === 'echo' && peer.voiceSource && data.sampleRate === SAMPLE_RATE && (data.channelCount ?? 1) === 1) {
+        const samples = Int16Array.from(data.samples);
+        const timer = setTimeout(() => {
+          peer.timers.delete(timer);
+          peer.voiceSource?.onData({ samples, sampleRate: SAMPLE_RATE });
+        }, voice.delayMs);
+        peer.timers.add(timer);
+      }
+    };
+  }
+
+  function sendCandidate(peer: Peer, candidate: RTCIceCandidate) {
+    if (!options.db || !isLoopbackCandidate(candidate.candidate)) return;
+    peer.sentCandidates.push(candidate.candidate);
+    options.db.insert('webrtc_signaling', {
+      doc_num: peer.docNum, peer_id: `backend-${peer.id}`, target_peer_id: `client-${peer.id}`,
+      message_type: 'ice-candidate', payload: candidateJson(candidate),
+    });
+  }
+
+  // The backend sends its candidates once the client has applied the answer (its subscribe) and
+  // is listening (its first candidate row, sent only after its subscription is ready), so
+  // that none is lost or comes before the client's remote description.
+  function startSignalling(peer: Peer) {
+    if (peer.signalling || !peer.subscribed || !peer.heardClient) return;
+    peer.signalling = true;
+    for (const candidate of peer.localCandidates) sendCandidate(peer, candidate);
+  }
+
+  function addClientCandidate(peer: Peer, init: RTCIceCandidateInit) {
+    if (!isLoopbackCandidate(init.candidate ?? '')) return;
+    if (!peer.pc.remoteDescription) {
+      peer.pendingRemote.push(init);
+      return;
+    }
+    peer.pc.addIceCandidate(init).then(() => peer.addedClientCandidates.push(init.candidate ?? ''), () => {});
+  }
+
+  function newPeer(): Peer {
+    counter += 1;
+    const id = `sfu-${counter}-${Math.random().toString(36).slice(2, 8)}`;
+    const pc = new NodePeerConnection({ iceServers: [] }) as unknown as RTCPeerConnection;
+    const peer: Peer = {
+      id, number: counter, pc, docNum: null, trackName: null, openChannels: new Set(), received: { frames: 0, peak: 0 },
+      addedClientCandidates: [], sentCandidates: [], channels: new Map(), localCandidates: [], pendingRemote: [],
+      timers: new Set(), voiceSource: null, sinks: [], signalling: false, subscribed: false, heardClient: false,
+      send(key, text) {
+        const channel = peer.channels.get(key);
+        if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
+        channel.send(text);
+      },
+    };
+    pc.onicecandidate = (event) => {
+      if (!event.candidate) return;
+      peer.localCandidates.push(event.candidate);
+      if (peer.signalling) sendCandidate(peer, event.candidate);
+    };
+    pc.ontrack = (event) => measure(peer, event.track);
+    pc.ondatachannel = (event) => {
+      const label = event.channel.label;
+      if (label === 'server-events' || label === 'oai-events') openChannel(peer, label, event.channel);
+    };
+    peers.set(id, peer);
+    return peer;
+  }
+
+  const remoteOf = (d: RTCSessionDescriptionInit): RTCSessionDescriptionInit =>
+    options.trickleOnly ? { type: d.type, sdp: withCandidates(d.sdp ?? '', false) } : d;
+
+  async function answerOffer(peer: Peer, offer: RTCSessionDescriptionInit) {
+    await peer.pc.setRemoteDescription(remoteOf(offer));
+    for (const init of peer.pendingRemote.splice(0)) addClientCandidate(peer, init);
+    await peer.pc.setLocalDescription(await peer.pc.createAnswer());
+    if (!options.trickleOnly) await gathered(peer.pc, 2000);
+    const local = peer.pc.localDescription!;
+    return { sdp: withCandidates(local.sdp, !options.trickleOnly), type: local.type };
+  }
+
+  function startVoice(peer: Peer): MediaStreamTrack {
+    const source = new nonstandard.RTCAudioSource();
+    peer.voiceSource = source;
+    if (voice.kind === 'tone') {
+      const frequency = voice.frequency ?? 440;
+      let phase = 0;
+      const timer = setInterval(() => {
+        const samples = new Int16Array(FRAME);
+        for (let i = 0; i < FRAME; i++) samples[i] = Math.round(0.5 * 32767 * Math.sin(2 * Math.PI * frequency * (phase++ / SAMPLE_RATE)));
+        source.onData({ samples, sampleRate: SAMPLE_RATE });
+      }, 10);
+      peer.timers.add(timer);
+    }
+    return source.createTrack();
+  }
+
+  /** What each route does when its reply is OK; answers the JSON answer. */
+  async function perform(route: MediaRoute, peer: Peer | undefined, json: Record<string, unknown>): Promise<unknown> {
+    switch (route) {
+      case 'min-version':
+        return { minVersion: '0.0.0' };
+      case 'ice-servers':
+        return { iceServers: [] };
+      case 'sessions/new':
+        return { sessionId: newPeer().id };
+      case 'tracks/push': {
+        const description = await answerOffer(peer!, json.sessionDescription as RTCSessionDescriptionInit);
+        peer!.trackName = `track-${peer!.number}`;
+        return { sessionDescription: description, requiresImmediateRenegotiation: false, tracks: [{ trackName: peer!.trackName }] };
+      }
+      case 'tracks/pull': {
+        const track = startVoice(peer!);
+        peer!.pc.addTrack(track, new NodeMediaStream([track]) as unknown as MediaStream);
+        await peer!.pc.setLocalDescription(await peer!.pc.createOffer());
+        const local = peer!.pc.localDescription!;
+        return { sessionDescription: { sdp: withCandidates(local.sdp, !options.trickleOnly), type: local.type } };
+      }
+      case 'renegotiate': {
+        const description = json.sessionDescription as RTCSessionDescriptionInit;
+        if (description?.type === 'offer') return { sessionDescription: await answerOffer(peer!, description) };
+        await peer!.pc.setRemoteDescription(remoteOf(description));
+        return {};
+      }
+      case 'subscribe': {
+        const target = peers.get(String(json.clientSessionId));
+        if (target) {
+          target.docNum = typeof json.docNum === 'string' ? json.docNum : null;
+          target.subscribed = true;
+          startSignalling(target);
+        }
+        const n = target?.number ?? 0;
+        return { backendSessionId: `backend-session-${n}`, ttsTrackName: `tts-${n}`, dataChannelName: `events-${n}` };
+      }
+      case 'datachannels/new': {
+        const id = options.dataChannelId ?? 42;
+        const name = String((json.dataChannels as Array<{ dataChannelName?: string }>)?.[0]?.dataChannelName ?? 'events');
+        openChannel(peer!, 'subscribed', peer!.pc.createDataChannel(`${name}-subscribed`, { negotiated: true, id }));
+        return { dataChannels: [{ id }] };
+      }
+      case 'session/read':
+        return { tracks: peer!.pc.getTransceivers().filter((t) => t.mid !== null).map((t) => ({ mid: t.mid })) };
+      case 'heartbeat':
+        return { alive: true, endReason: null };
+      default:
+        return {};
+    }
+  }
+
+  function routeOf(method: string, path: string): { route: MediaRoute | null; sfu?: string } {
+    const fixed: Record<string, MediaRoute> = {
+      'GET /api/app/min-version': 'min-version',
+      'GET /api/webrtc/ice-servers': 'ice-servers',
+      'POST /api/cloudflare/sessions/new': 'sessions/new',
+      'POST /api/webrtc/subscribe': 'subscribe',
+      'POST /api/webrtc/cleanup': 'cleanup',
+      'POST /api/webrtc/cleanup-beacon': 'cleanup-beacon',
+      'POST /api/webrtc/heartbeat': 'heartbeat',
+    };
+    if (fixed[`${method} ${path}`]) return { route: fixed[`${method} ${path}`] };
+    const session = /^\/api\/cloudflare\/sessions\/([^/]+)(\/.*)?$/.exec(path);
+    if (session) {
+      const sfu = decodeURIComponent(session[1]);
+      const rest = `${method} ${session[2] ?? ''}`;
+      const routes: Record<string, MediaRoute> = {
+        'POST /tracks/new': 'tracks/push', 'PUT /renegotiate': 'renegotiate', 'POST /datachannels/new': 'datachannels/new',
+        'GET ': 'session/read', 'PUT /tracks/close': 'tracks/close',
+      };
+      return { route: routes[rest] ?? null, sfu };
+    }
+    if (method === 'PUT' && /^\/api\/webrtc\/session\/[^/]+\/settings$/.test(path)) return { route: 'settings' };
+    if (method === 'POST' && /^\/api\/webrtc\/session\/[^/]+\/ptt$/.test(path)) return { route: 'ptt' };
+    return { route: null };
+  }
+
+  function send(res: ServerResponse, req: IncomingMessage, status: number, body: string, json: boolean) {
+    res.writeHead(status, { ...corsHeaders(req), ...(json ? { 'Content-Type': 'application/json' } : { 'Content-Type': 'text/plain' }) });
+    res.end(body);
+  }
+
+  function control(what: string, method: string, body: string, req: IncomingMessage, res: ServerResponse) {
+    try {
+      if (what === 'script' && method === 'POST') {
+        const { route, replies } = JSON.parse(body) as { route: MediaRoute; replies: MediaReply[] };
+        api.script(route, replies);
+      } else if (what === 'events' && method === 'POST') {
+        api.events((JSON.parse(body) as { events: EventScript }).events);
+      } else if (what === 'requests' && method === 'GET') {
+        return send(res, req, 200, JSON.stringify(log), true);
+      } else if (what === 'reset' && method === 'POST') {
+        api.reset();
+      } else {
+        return send(res, req, 404, JSON.stringify({ message: `no control operation ${what}` }), true);
+      }
+      res.writeHead(204).end();
+    } catch (error) {
+      send(res, req, 400, JSON.stringify({ message: String(error) }), true);
+    }
+  }
+
+  const server = createServer(async (req, res) => {
+    const method = (req.method ?? 'GET').toUpperCase();
+    const path = (req.url ?? '/').split('?', 1)[0];
+    const body = await readBody(req);
+    if (path.startsWith(CONTROL)) return control(path.slice(CONTROL.length), method, body, req, res);
+    const preflight = method === 'OPTIONS';
+    let json: unknown = null;
+    try {
+      json = body ? JSON.parse(body) : null;
+    } catch {
+      // logged as text
+    }
+    const { route: matched, sfu } = routeOf(method, path);
+    const route = matched === 'tracks/push' && json && typeof json === 'object' && 'tracks' in json ? 'tracks/pull' : matched;
+    log.push({ route: preflight ? null : route, method, path, headers: { ...req.headers }, body, json, preflight });
+    if (preflight) {
+      res.writeHead(204, corsHeaders(req)).end();
+      return;
+    }
+    if (!route) return send(res, req, 404, JSON.stringify({ message: `no route ${method} ${path}` }), true);
+    const reply = nextReply(route);
+    if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
+    if (res.destroyed) return; // the client gave up, or the stand-in was reset
+    const status = reply.status ?? 200;
+    if (status < 200 || status > 299) return send(res, req, status, reply.text ?? JSON.stringify({ error: 'scripted failure' }), reply.text === undefined);
+    const peer = sfu !== undefined ? peers.get(sfu) : undefined;
+    if (sfu !== undefined && !peer) return send(res, req, 404, JSON.stringify({ message: `no SFU session ${sfu}` }), true);
+    try {
+      const answer = (await perform(route, peer, (json ?? {}) as Record<string, unknown>)) as Record<string, unknown>;
+      if (reply.text !== undefined) return send(res, req, status, reply.text, false);
+      for (const field of reply.omit ?? []) delete answer[field];
+      Object.assign(answer, reply.set ?? {});
+      send(res, req, status, JSON.stringify(answer), true);
+    } catch (error) {
+      send(res, req, 500, JSON.stringify({ message: String(error) }), true);
+    }
+  });
+
+  const stopDb = options.db?.onInsert((table: string, row: Row) => {
+    if (table !== 'webrtc_signaling' || row.message_type !== 'ice-candidate') return;
+    const target = /^backend-(.+)$/.exec(String(row.target_peer_id ?? ''));
+    const peer = target ? peers.get(target[1]) : undefined;
+    if (!peer) return;
+    addClientCandidate(peer, row.payload as RTCIceCandidateInit);
+    peer.heardClient = true;
+    startSignalling(peer);
+  });
+
+  function closePeers() {
+    for (const peer of peers.values()) {
+      for (const timer of peer.timers) clearInterval(timer);
+      for (const sink of peer.sinks) sink.stop();
+      peer.pc.close();
+    }
+    peers.clear();
+  }
+
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  const api: MediaServerStandIn = {
+    url: `http://127.0.0.1:${port}`,
+    script(route, replies) {
+      if (replies.length === 0) throw new Error('a script needs at least one reply');
+      scripts.set(route, { replies, used: 0 });
+    },
+    events(script) {
+      eventScript = script;
+    },
+    requests: () => log.slice(),
+    callsTo: (route) => log.filter((r) => r.route === route),
+    peers: () => [...peers.values()],
+    reset() {
+      scripts.clear();
+      eventScript = {};
+      log = [];
+      closePeers();
+    },
+    close: () =>
+      new Promise((resolve) => {
+        stopDb?.();
+        closePeers();
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+  return api;
+}

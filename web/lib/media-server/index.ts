@@ -1,0 +1,16 @@
+export { createMediaServerClient, SFU_SESSION_TIMEOUT_MS, type MediaServerClient } from './client';
+export { watchConnection, DISCONNECT_GRACE_MS, type ReconnectHooks } from './connection-watch';
+export { SERVER_EVENTS_LIMIT_MS, type SessionEventHandler } from './data-channels';
+export { emptyDesktopLive, runDesktopPipeline, type ComputerSoundCapture, type DesktopLive, type DesktopPipelineOptions } from './desktop-pipeline';
+export { buildMicPeerConnection, emptyMicLive, runMicPipeline, type MicConnectionOptions, type MicLive, type MicPipelineOptions } from './mic-pipeline';
+export { mediaServerPaths } from './paths';
+export { peerConnectionConfig } from './peer-connection';
+export type { PipelineHooks } from './pipeline-hooks';
+export { PIPELINE_TEXTS, type PipelineSource } from './pipeline-texts';
+export { releaseBackendSession, releaseSfuSession } from './release';
+export { createSfuSession } from './sfu-session';
+export { createSignalingDatabase, signalingDatabase, type SignalingDatabase } from './signaling-database';
+export { StartFetchError } from './start-fetch-error';
+export { buildSubscribeBody, clientPlatform, type ClientPlatform, type SubscribeBody, type SubscribeInputs } from './subscribe-body';
+export { NO_SIGNALING, openSignaling, type Signaling } from './trickle-ice';
+export { HiddenTtsAudio, NO_MIXER, type TtsHandoff } from './tts-playback';
