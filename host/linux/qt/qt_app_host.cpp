@@ -134,6 +134,9 @@ void QtAppHost::create_startup_windows() {
     notifications.resized = [this](const std::string& label, int width, int height) {
       send_to(label, "window-resized", {{"width", width}, {"height", height}});
     };
+    notifications.scale_changed = [this](const std::string& label, double scale, int width, int height) {
+      send_to(label, "window-scale-changed", {{"scaleFactor", scale}, {"size", {{"width", width}, {"height", height}}}});
+    };
     auto* window = new WebWindow(config, profile_, bridge_script_, channel, notifications);
     windows_[config.label] = window;
     QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.erase(label); });

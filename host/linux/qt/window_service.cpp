@@ -111,7 +111,8 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
   }
   double scale = w->devicePixelRatioF();
   QWindow* handle = w->windowHandle();
-  auto flags = w->windowFlags();
+  // The native window's flags: changes go to it directly (see set_window_flag).
+  auto flags = handle ? handle->flags() : w->windowFlags();
 
   using Query = std::function<Json()>;
   const std::map<std::string_view, Query> queries = {
