@@ -54,9 +54,13 @@ Qt::Edges edges_of(const std::string& direction) {
 }
 
 void set_window_flag(WebWindow* w, Qt::WindowType flag, bool on) {
-  // QWindow::setFlag changes the native window in place; QWidget::setWindowFlags would hide it.
+  // The widget keeps its own copy of the flags and hands it to the native window whenever that
+  // is created or shown again, so both copies change together. QWindow::setFlag changes the
+  // native window in place; QWidget::setWindowFlags would hide a shown window.
+  Qt::WindowFlags flags = w->windowFlags();
+  flags.setFlag(flag, on);
+  w->overrideWindowFlags(flags);
   if (QWindow* handle = w->windowHandle()) handle->setFlag(flag, on);
-  else w->setWindowFlag(flag, on);
 }
 
 }  // namespace
@@ -111,8 +115,7 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
   }
   double scale = w->devicePixelRatioF();
   QWindow* handle = w->windowHandle();
-  // The native window's flags: changes go to it directly (see set_window_flag).
-  auto flags = handle ? handle->flags() : w->windowFlags();
+  auto flags = w->windowFlags();
 
   using Query = std::function<Json()>;
   const std::map<std::string_view, Query> queries = {

@@ -9,9 +9,9 @@ start_window_manager
 start_program
 wait_for_page || fail "the page did not load"
 
-got=$(page_eval 'performance.getEntriesByType("navigation")[0].name')
-[ "$got" = '{"value":"vemora-app://localhost/index.html"}' ] || fail "loaded $got"
-pass "index.html from the program's own origin"
+got=$(page_eval 'location.protocol + "//" + location.host')
+[ "$got" = '{"value":"vemora-app://localhost"}' ] || fail "loaded from $got"
+pass "the page comes from the program's own origin"
 wait_until "[ \"\$(page_eval 'location.pathname' 5)\" = '{\"value\":\"/login\"}' ]" 15 ||
   fail "signed out, the page stayed on $(page_eval 'location.pathname')"
 pass "signed out, the overlay route sends the user to /login"

@@ -17,6 +17,8 @@ start_keyring
 start_standins
 script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
 start_xvfb
+# Signed in, the page makes the window the overlay, whose state changes need a window manager.
+start_window_manager
 
 call() {  # operation, JSON arguments → the page's view of the answer
   page_eval "window.__VEMORA_HOST__.invoke('plugin:protected-store|$1', $2).then(v => ({ok: v}), e => ({error: e}))"
