@@ -22,8 +22,6 @@ describe('root frame', () => {
   afterAll(() => routes?.context.close());
 
   it.each([
-    ['/', '/'],
-    ['/r', '/r'],
     ['/login', '/login'],
     ['/pending-approval', '/pending-approval'],
     ['/admin', '/admin'],
@@ -32,15 +30,19 @@ describe('root frame', () => {
     ['/create-account', '/create-account'],
     ['/forgot-password', '/forgot-password'],
     ['/google-login', '/google-login'],
-    // No page is embedded for the landing route: it ends on index.html.
-    ['/landing', '/'],
+    // Signed out, the overlay routes end on the login page. No page is embedded for the landing
+    // route: it ends on index.html, the overlay route "/".
+    ['/', '/login'],
+    ['/r', '/login'],
+    ['/landing', '/login'],
   ])('%s renders %s inside the frame', async (path, shown) => {
     const { page } = routes;
     await page.goto(site.url + path);
     await expect.poll(() => page.locator('main').textContent()).toBe(shown);
     expect(await page.title()).toBe('vemora');
     expect(await page.locator('html').getAttribute('lang')).toBe('en');
-    expect(await page.locator('link[rel="icon"]').getAttribute('href')).toBe('/favicon.ico');
+    // After the overlay's client-side redirect the framework may briefly keep both heads' icons.
+    expect(await page.locator('link[rel="icon"]').first().getAttribute('href')).toBe('/favicon.ico');
   });
 
   it('keeps the theme stored under "theme" and fetches nothing from elsewhere', async () => {

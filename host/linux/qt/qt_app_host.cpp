@@ -196,8 +196,16 @@ std::optional<std::string> QtAppHost::set_outer_geometry(const std::string& labe
   double scale = w->devicePixelRatioF();
   QScreen* primary = QGuiApplication::primaryScreen();
   QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
+  QPoint position = QPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)) + origin;
+  if (w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    // Without a frame the outer rectangle is the window itself. The frame margins Qt knows may
+    // still be those of a frame the window manager is only now taking away.
+    w->setGeometry(QRect(position, QSize(std::max(0, static_cast<int>(width / scale)),
+                                         std::max(0, static_cast<int>(height / scale)))));
+    return std::nullopt;
+  }
   QSize frame = w->frameGeometry().size() - w->size();
-  w->move(QPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)) + origin);
+  w->move(position);
   w->resize(std::max(0, static_cast<int>(width / scale) - frame.width()),
             std::max(0, static_cast<int>(height / scale) - frame.height()));
   return std::nullopt;

@@ -107,6 +107,18 @@ script_rest() {
 # An approved account of role "user", as GET /api/auth carries it in "data".
 APPROVED_USER='{"role":"user","is_approved":true,"email":"tester@example.test","name":"Tester","picture":[],"affiliation":"","can_broadcast":false}'
 
+# What a signed-in run of the program needs besides the display: a private home and runtime
+# folder, the keyring for the token pair, and the stand-ins with the REST one answering the user
+# load for an approved account.
+start_signed_in_services() {
+  export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+  start_keyring
+  start_standins
+  script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
+}
+
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
 # $WORK/vemora.log.

@@ -7,13 +7,7 @@
 # reset shortcut places the window again while another window has the focus, and leaving for
 # "/login" gives the window its frame back.
 source "$(dirname "$0")/lib.sh"
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-start_keyring
-
-start_standins
-script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
+start_signed_in_services
 
 start_xvfb
 start_window_manager
