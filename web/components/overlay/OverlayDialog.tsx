@@ -24,26 +24,29 @@ export interface OverlayDialogProps {
 export function OverlayDialog({ open, onOpenChange, label, className, children }: OverlayDialogProps) {
   useEscapeStack(open, () => onOpenChange(false));
   if (!open) return null;
+  // The content is the backdrop's sibling, not its child: the backdrop's no-drag marker must not
+  // cover the content, whose empty parts move the window.
   return (
-    <div
-      {...interactiveMarker}
-      {...noDragMarker}
-      data-overlay-dialog-backdrop=""
-      className={`fixed inset-0 z-50 flex items-center justify-center ${inDesktopShell() ? 'bg-transparent' : 'bg-black/80'}`}
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onOpenChange(false);
-      }}
-    >
+    <>
       <div
         {...interactiveMarker}
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        onMouseDown={startOverlayDrag}
-        className={className ?? 'max-h-[90vh] overflow-auto rounded-2xl bg-background p-6 text-foreground shadow-xl'}
-      >
-        {children}
+        {...noDragMarker}
+        data-overlay-dialog-backdrop=""
+        className={`fixed inset-0 z-50 ${inDesktopShell() ? 'bg-transparent' : 'bg-black/80'}`}
+        onMouseDown={() => onOpenChange(false)}
+      />
+      <div className="pointer-events-none fixed inset-0 z-50 flex items-center justify-center">
+        <div
+          {...interactiveMarker}
+          role="dialog"
+          aria-modal="true"
+          aria-label={label}
+          onMouseDown={startOverlayDrag}
+          className={`pointer-events-auto ${className ?? 'max-h-[90vh] overflow-auto rounded-2xl bg-background p-6 text-foreground shadow-xl'}`}
+        >
+          {children}
+        </div>
       </div>
-    </div>
+    </>
   );
 }
