@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs the embedded web interface.
-#   pack_assets.sh web <web folder> <snapshot> <packer> <output folder> <lock file>
+#   pack_assets.sh web <web folder> <snapshot> <packer> <output folder> <lock file> [<settings file>]
 # It builds the static export first. Build folders share web/ (its node_modules, .next and
 # out), so the web build and the copy of its export run under a lock. The packer reads the copy
-# (<snapshot>), which the black-box tests compare with what the program serves.
+# (<snapshot>), which the black-box tests compare with what the program serves. A settings file
+# holds NEXT_PUBLIC_* lines that the web build reads instead of the shipped defaults.
 set -euo pipefail
 mode=$1 source=$2 snapshot=$3 packer=$4 output=$5
 
@@ -16,7 +17,7 @@ copy_snapshot() {
 
 case "$mode" in
   web)
-    lock=$6
+    lock=$6 settings=${7:-}
     exec 9>"$lock"
     flock 9
     cd "$source"
@@ -26,6 +27,12 @@ case "$mode" in
     rm -rf out
     # The shipped export only: never the end-to-end suite's test routes.
     unset VEMORA_E2E_ROUTES
+    if [ -n "$settings" ]; then
+      set -a
+      # shellcheck disable=SC1090
+      source "$settings"
+      set +a
+    fi
     NEXT_TELEMETRY_DISABLED=1 npm run build
     [ -d out ] || { echo "the web build left no static export in $source/out" >&2; exit 1; }
     copy_snapshot "$source/out"

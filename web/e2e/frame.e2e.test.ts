@@ -23,8 +23,8 @@ describe('root frame', () => {
 
   const placeholder = (text: string) => `main:text-is("${text}")`;
   it.each([
-    ['/', placeholder('/'), '/'],
-    ['/r', placeholder('/r'), '/r'],
+    ['/', '[data-login-page]', '/login'],
+    ['/r', '[data-login-page]', '/login'],
     ['/login', '[data-login-page]', '/login'],
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
     ['/admin', placeholder('/admin'), '/admin'],
@@ -34,8 +34,9 @@ describe('root frame', () => {
     ['/create-account', '[data-login-page]', '/login'],
     ['/forgot-password', '[data-login-page]', '/login'],
     ['/google-login', '[data-login-page]', '/login'],
-    // No page is embedded for the landing route: it ends on index.html.
-    ['/landing', placeholder('/'), '/landing'],
+    // Signed out, the overlay routes end on the login page. No page is embedded for the landing
+    // route: it ends on index.html, the overlay route "/".
+    ['/landing', '[data-login-page]', '/login'],
   ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);
@@ -43,6 +44,7 @@ describe('root frame', () => {
     expect(new URL(page.url()).pathname).toBe(pathname);
     expect(await page.title()).toBe('vemora');
     expect(await page.locator('html').getAttribute('lang')).toBe('en');
+    // After the overlay's client-side redirect the framework may briefly keep both heads' icons.
     expect(await page.locator('link[rel="icon"]').first().getAttribute('href')).toBe('/favicon.ico');
   });
 

@@ -140,6 +140,9 @@ void QtAppHost::create_startup_windows() {
     notifications.resized = [this](const std::string& label, int width, int height) {
       send_to(label, "window-resized", {{"width", width}, {"height", height}});
     };
+    notifications.scale_changed = [this](const std::string& label, double scale, int width, int height) {
+      send_to(label, "window-scale-changed", {{"scaleFactor", scale}, {"size", {{"width", width}, {"height", height}}}});
+    };
     auto* window = new WebWindow(config, profile_, bridge_script_, channel, notifications);
     windows_[config.label] = window;
     QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.erase(label); });
@@ -199,8 +202,16 @@ std::optional<std::string> QtAppHost::set_outer_geometry(const std::string& labe
   double scale = w->devicePixelRatioF();
   QScreen* primary = QGuiApplication::primaryScreen();
   QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
+  QPoint position = QPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)) + origin;
+  if (w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    // Without a frame the outer rectangle is the window itself. The frame margins Qt knows may
+    // still be those of a frame the window manager is only now taking away.
+    w->setGeometry(QRect(position, QSize(std::max(0, static_cast<int>(width / scale)),
+                                         std::max(0, static_cast<int>(height / scale)))));
+    return std::nullopt;
+  }
   QSize frame = w->frameGeometry().size() - w->size();
-  w->move(QPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)) + origin);
+  w->move(position);
   w->resize(std::max(0, static_cast<int>(width / scale) - frame.width()),
             std::max(0, static_cast<int>(height / scale) - frame.height()));
   return std::nullopt;

@@ -1,8 +1,12 @@
 #include "linux/qt/web_window.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -102,6 +106,12 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, con
   load(app_url(config.url));
 }
 
+namespace {
+
+int physical(int logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+
+}  // namespace
+
 void WebWindow::set_min_size(std::optional<QSize> size) {
   min_size_ = size.value_or(QSize(0, 0));
   apply_size_limits();
@@ -134,12 +144,38 @@ void WebWindow::apply_size_limits() {
 
 void WebWindow::moveEvent(QMoveEvent* event) {
   QWebEngineView::moveEvent(event);
-  if (notifications_.moved) notifications_.moved(label_, event->pos().x(), event->pos().y());
+  check_scale();
+  if (!notifications_.moved) return;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  QPoint p = frameGeometry().topLeft() - (primary ? primary->geometry().topLeft() : QPoint());
+  double scale = devicePixelRatioF();
+  notifications_.moved(label_, physical(p.x(), scale), physical(p.y(), scale));
 }
 
 void WebWindow::resizeEvent(QResizeEvent* event) {
   QWebEngineView::resizeEvent(event);
-  if (notifications_.resized) notifications_.resized(label_, event->size().width(), event->size().height());
+  check_scale();
+  double scale = devicePixelRatioF();
+  if (notifications_.resized)
+    notifications_.resized(label_, physical(event->size().width(), scale), physical(event->size().height(), scale));
+}
+
+void WebWindow::showEvent(QShowEvent* event) {
+  QWebEngineView::showEvent(event);
+  if (watching_screen_ || !windowHandle()) return;
+  watching_screen_ = true;
+  // On X11 the scale belongs to the monitor: it changes when the window moves to another one.
+  connect(windowHandle(), &QWindow::screenChanged, this, [this] { check_scale(); });
+  check_scale();
+}
+
+void WebWindow::check_scale() {
+  double scale = devicePixelRatioF();
+  if (scale == scale_) return;
+  bool first = scale_ == 0;
+  scale_ = scale;
+  if (!first && notifications_.scale_changed)
+    notifications_.scale_changed(label_, scale, physical(width(), scale), physical(height(), scale));
 }
 
 }  // namespace vemora

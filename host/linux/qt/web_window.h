@@ -27,10 +27,13 @@ class AppPage : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType type) override;
 };
 
-// Notifications of a window's own changes, for the page's window events.
+// Notifications of a window's own changes, for the page's window events: outer position and
+// size in physical pixels, the position relative to the primary monitor like every other
+// window position the page sees.
 struct WindowNotifications {
   std::function<void(const std::string& label, int x, int y)> moved;
   std::function<void(const std::string& label, int width, int height)> resized;
+  std::function<void(const std::string& label, double scale, int width, int height)> scale_changed;
 };
 
 // One top-level web-view window of the configuration.
@@ -54,11 +57,16 @@ class WebWindow : public QWebEngineView {
  protected:
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void apply_size_limits();
+  // Reports a new device pixel ratio (another monitor, or the monitor's own scale changed).
+  void check_scale();
 
   std::string label_;
+  double scale_ = 0;
+  bool watching_screen_ = false;
   BridgeChannel* channel_;
   QSize min_size_{0, 0};
   QSize max_size_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};

@@ -77,6 +77,62 @@ start_pulse() {
   pactl set-default-sink vemora_test_sink >/dev/null
 }
 
+# Starts a private session bus and a keyring daemon with a fresh login keyring, unlocked with a
+# test password, for the program's protected store (the page's tokens).
+start_keyring() {
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session-bus"
+  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
+  track_pid $!
+  wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
+    || fail "the session bus did not start"
+  printf '%s' "vemora-test-password" |
+    gnome-keyring-daemon --foreground --unlock --components=secrets >"$WORK/keyring.log" 2>&1 &
+  track_pid $!
+  _secrets_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.freedesktop.secrets | grep -q 'boolean true'
+  }
+  wait_until _secrets_up 10 || fail "the keyring daemon did not take the Secret Service name"
+}
+
+# For tests marked "# needs: standins": switches to the program built against the stand-ins and
+# starts the stand-ins on the loopback ports that build was given (the test runs in a network
+# namespace of its own, so nothing else listens there). Exports REST_STANDIN, the REST base.
+start_standins() {
+  [ -x "${VEMORA_STANDINS_BUILD:-}/vemora" ] ||
+    fail "no program built against the stand-ins at '${VEMORA_STANDINS_BUILD:-}' (scripts/build --standins)"
+  BUILD=$VEMORA_STANDINS_BUILD
+  local web="$TESTS/../../web"
+  "$web/node_modules/.bin/esbuild" "$web/e2e/standins/serve.ts" --bundle --platform=node --format=esm \
+    --log-level=warning --outfile="$WORK/standins.mjs" || fail "the stand-ins did not bundle"
+  node "$WORK/standins.mjs" "$web/e2e/standins/program.env" >"$WORK/standins.log" 2>&1 &
+  track_pid $!
+  wait_until "grep -q ready '$WORK/standins.log'" 15 || fail "the stand-ins did not start: $(cat "$WORK/standins.log")"
+  REST_STANDIN=$(sed -n 's/^NEXT_PUBLIC_ORVEL_API_BASE_URL=//p' "$web/e2e/standins/program.env")
+  export REST_STANDIN
+}
+
+# Scripts the REST stand-in: script_rest METHOD PATH REPLIES_JSON (a list of {status, body}).
+script_rest() {
+  curl -sf -X POST "$REST_STANDIN/__control/script" -H 'Content-Type: application/json' \
+    -d "{\"method\":\"$1\",\"path\":\"$2\",\"replies\":$3}" || fail "the REST stand-in took no script for $2"
+}
+
+# An approved account of role "user", as GET /api/auth carries it in "data".
+APPROVED_USER='{"role":"user","is_approved":true,"email":"tester@example.test","name":"Tester","picture":[],"affiliation":"","can_broadcast":false}'
+
+# What a signed-in run of the program needs besides the display: a private home and runtime
+# folder, the keyring for the token pair, and the stand-ins with the REST one answering the user
+# load for an approved account.
+start_signed_in_services() {
+  export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+  start_keyring
+  start_standins
+  script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
+}
+
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
 # $WORK/vemora.log.

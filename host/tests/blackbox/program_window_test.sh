@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # needs: gui
-# The real program shows the embedded interface in its frameless 1000 x 480 window, served from
-# memory, and a client-side navigation of the web framework changes the route without a reload.
+# The real program shows the embedded interface in its window, served from memory, and a
+# client-side navigation of the web framework changes the route without a reload. Signed out,
+# the overlay route sends the user to "/login", where the window has its frame again.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_window_manager
 start_program
 wait_for_page || fail "the page did not load"
 
-got=$(page_eval 'location.href')
-[ "$got" = '{"value":"vemora-app://localhost/index.html"}' ] || fail "loaded $got"
-pass "index.html from the program's own origin"
+got=$(page_eval 'location.protocol + "//" + location.host')
+[ "$got" = '{"value":"vemora-app://localhost"}' ] || fail "loaded from $got"
+pass "the page comes from the program's own origin"
+wait_until "[ \"\$(page_eval 'location.pathname' 5)\" = '{\"value\":\"/login\"}' ]" 15 ||
+  fail "signed out, the page stayed on $(page_eval 'location.pathname')"
+pass "signed out, the overlay route sends the user to /login"
 
 win=""
 wait_until '[ -n "$(xdotool search --onlyvisible --name "^Vemora$" 2>/dev/null)" ]' 15 || fail "main never showed"
@@ -18,9 +22,9 @@ for w in $(xdotool search --onlyvisible --name '^Vemora$'); do
   xwininfo -id "$w" | grep -q 'Width: 1000$' && win=$w
 done
 [ -n "$win" ] || fail "no 1000 pixel wide window named Vemora"
-xwininfo -id "$win" | grep -q 'Height: 480$' || fail "height: $(xwininfo -id "$win" | grep Height)"
-xprop -id "$win" _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,' || fail "main has decorations: $(xprop -id "$win" _MOTIF_WM_HINTS)"
-pass "frameless at 1000 x 480"
+wait_until "! xprop -id $win _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,'" 5 ||
+  fail "on /login the window has no frame: $(xprop -id "$win" _MOTIF_WM_HINTS)"
+pass "1000 pixels wide, framed on /login"
 
 got=$(page_eval '(async () => {
     window.__sameDocument = true;

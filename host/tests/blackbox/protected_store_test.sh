@@ -1,33 +1,18 @@
 #!/usr/bin/env bash
 # needs: gui
+# needs: standins
 # The real program under Xvfb keeps the page's tokens in the user's keyring: a token written
 # through the page survives a restart of the program, and it is neither in the web view's local
 # storage nor in the clear in any file under the home folder. The test runs its own session bus
-# and its own keyring daemon, unlocked with a test password.
+# and its own keyring daemon, unlocked with a test password. The page starts on the overlay
+# route, whose user load signs out (drops the tokens) unless it succeeds, so the REST stand-in
+# answers it.
 source "$(dirname "$0")/lib.sh"
 
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-
-# A private session bus.
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session-bus"
-dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
-track_pid $!
-wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
-  || fail "the session bus did not start"
-
-# The keyring daemon: a fresh login keyring, created and unlocked with the password on stdin.
-printf '%s' "vemora-test-password" |
-  gnome-keyring-daemon --foreground --unlock --components=secrets >"$WORK/keyring.log" 2>&1 &
-track_pid $!
-secrets_up() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:org.freedesktop.secrets | grep -q 'boolean true'
-}
-wait_until secrets_up 10 || fail "the keyring daemon did not take the Secret Service name"
-
+start_signed_in_services
 start_xvfb
+# Signed in, the page makes the window the overlay, whose state changes need a window manager.
+start_window_manager
 
 call() {  # operation, JSON arguments → the page's view of the answer
   page_eval "window.__VEMORA_HOST__.invoke('plugin:protected-store|$1', $2).then(v => ({ok: v}), e => ({error: e}))"

@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
+import { OverlayLayout } from '@/components/overlay/OverlayLayout';
 
-export default function OverlayLayout({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+export default function Layout({ children }: { children: ReactNode }) {
+  return <OverlayLayout>{children}</OverlayLayout>;
 }

@@ -1,3 +1,4 @@
+// Everything on "/" comes from the overlay layout.
 export default function OverlayPage() {
-  return <main>/</main>;
+  return null;
 }

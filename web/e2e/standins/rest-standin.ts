@@ -44,7 +44,8 @@ function sendJson(res: ServerResponse, status: number, body: unknown, headers: R
   res.end(text);
 }
 
-export async function startRestStandIn(): Promise<RestStandIn> {
+/** Listens on `port` of 127.0.0.1; 0 (the default) lets the system pick a free one. */
+export async function startRestStandIn(port = 0): Promise<RestStandIn> {
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
@@ -99,11 +100,14 @@ export async function startRestStandIn(): Promise<RestStandIn> {
     if (!reply) return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
     sendJson(res, reply.status ?? 200, reply.body, { ...corsHeaders(req), ...reply.headers });
   });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address() as AddressInfo;
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
+  });
+  const bound = (server.address() as AddressInfo).port;
 
   return {
-    url: `http://127.0.0.1:${port}`,
+    url: `http://127.0.0.1:${bound}`,
     script,
     requests: () => log.slice(),
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),

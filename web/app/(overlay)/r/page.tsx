@@ -1,3 +1,4 @@
+// Everything on "/r" comes from the overlay layout.
 export default function RecordPage() {
-  return <main>/r</main>;
+  return null;
 }

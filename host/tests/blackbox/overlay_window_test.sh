@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# needs: gui
+# needs: standins
+# The program built against the stand-ins, signed in through the REST stand-in, makes its window
+# the overlay on a 1920 x 1080 screen: frameless, 1000 x 470 at (460, 530). A click on an empty
+# part of it reaches the window below; a click on an interactive element stays in the page. The
+# reset shortcut places the window again while another window has the focus, and leaving for
+# "/login" gives the window its frame back.
+source "$(dirname "$0")/lib.sh"
+start_signed_in_services
+
+start_xvfb
+start_window_manager
+# A window under the overlay that logs the button presses it receives.
+stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button >"$WORK/clicks.log" 2>&1 &
+track_pid $!
+wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
+below=$(xdotool search --name "^vemora-click-log$" | head -1)
+
+start_program
+wait_for_page || fail "the page did not load"
+# Sign in: the token pair goes to the protected store, then the overlay route loads afresh.
+got=$(page_eval "(async () => {
+    const h = window.__VEMORA_HOST__;
+    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: 'overlay-access'});
+    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: 'overlay-refresh'});
+    location.replace('/');
+    return 'ok';
+  })()")
+[ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
+sleep 1
+wait_for_page || fail "the overlay route did not load"
+
+# Qt keeps a hidden helper window of the same name; the program's window is the mapped one.
+main_window() {
+  local w
+  for w in $(xdotool search --name '^Vemora$'); do
+    xwininfo -id "$w" | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+wait_until main_window 15 || fail "no window named Vemora showed"
+win=$(main_window)
+geometry() {
+  xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w"x"h"+"x"+"y}'
+}
+wait_until '[ "$(geometry)" = "1000x470+460+530" ]' 20 ||
+  fail "the overlay is at $(geometry), not 1000x470+460+530; requests: $(curl -s "$REST_STANDIN/__control/requests" | head -c 400); log: $(tail -5 "$WORK/vemora.log")"
+pass "overlay at 1000 x 470, (460, 530)"
+xprop -id "$win" _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,' || fail "the overlay has a frame: $(xprop -id "$win" _MOTIF_WM_HINTS)"
+pass "frameless"
+[ "$(curl -s "$REST_STANDIN/__control/requests" | grep -o '"authorization":"Bearer overlay-access"' | head -1)" != "" ] ||
+  fail "the user load carried no bearer token"
+pass "the user was loaded from the REST stand-in with the stored token"
+
+# Recording keeps the overlay above the click log, whatever has the focus.
+page_eval "window.dispatchEvent(new CustomEvent('lc-recording-changed', {detail: {recording: true}}))" >/dev/null
+wait_until "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 10 || fail "always-on-top did not follow the recording: $(xprop -id "$win" _NET_WM_STATE)"
+pass "on top while recording"
+
+presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }
+# An interactive element in the overlay's top-left corner: screen (460..660, 530..630).
+got=$(page_eval "(() => {
+    const el = document.createElement('div');
+    el.setAttribute('data-overlay-interactive', '');
+    el.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:100px;background:#2166A4';
+    window.__presses = 0;
+    el.addEventListener('mousedown', () => window.__presses++);
+    document.body.appendChild(el);
+    return 'ok';
+  })()")
+[ "$got" = '{"value":"ok"}' ] || fail "adding the interactive element: $got"
+
+xdotool mousemove 960 900
+sleep 0.5
+before=$(presses)
+xdotool click 1
+wait_until '[ "$(presses)" -gt "$before" ]' 5 || fail "a click on the overlay's empty part did not reach the window below"
+pass "a click on an empty part reaches the window below"
+
+xdotool mousemove 560 580
+sleep 0.5
+before=$(presses)
+xdotool click 1
+wait_until '[ "$(page_eval "window.__presses")" = "{\"value\":1}" ]' 5 || fail "the interactive element got no click"
+[ "$(presses)" = "$before" ] || fail "the click on the interactive element also reached the window below"
+pass "a click on an interactive element stays in the overlay"
+
+# Moved away, then the reset shortcut while the click log has the focus.
+page_eval "window.__VEMORA_HOST__.invoke('set_window_geometry', {x: 100, y: 80, width: 800, height: 400})" >/dev/null
+wait_until '[ "$(geometry)" = "800x400+100+80" ]' 10 || fail "the window did not move: $(geometry)"
+xdotool windowactivate --sync "$below" 2>/dev/null || xdotool windowfocus --sync "$below"
+wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
+xdotool key ctrl+shift+0
+wait_until '[ "$(geometry)" = "1000x470+460+530" ]' 10 || fail "the reset shortcut did not place the window again: $(geometry)"
+check "the reset forgot the stored geometry" "localStorage.getItem('lc_overlay_window_pos') === null || JSON.parse(localStorage.getItem('lc_overlay_window_pos')).x === 460" '{"value":true}'
+pass "the reset shortcut places the window again while another window has the focus"
+
+# Leaving the overlay routes gives the frame back, drops always-on-top and takes the mouse again.
+got=$(page_eval '(async () => {
+    window.next.router.push("/login");
+    for (let i = 0; i < 100 && location.pathname !== "/login"; i++) await new Promise((r) => setTimeout(r, 50));
+    return location.pathname;
+  })()')
+[ "$got" = '{"value":"/login"}' ] || fail "navigation to /login: $got"
+wait_until "! xprop -id $win _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,'" 5 ||
+  fail "the frame did not come back: $(xprop -id "$win" _MOTIF_WM_HINTS)"
+wait_until "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 5 || fail "still on top: $(xprop -id "$win" _NET_WM_STATE)"
+check "the page background is opaque again" "document.body.style.background" '{"value":""}'
+# No longer on top, it is under the click log that had the focus: bring it back up first.
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowraise "$win"
+xdotool mousemove 960 900
+sleep 0.5
+before=$(presses)
+xdotool click 1
+sleep 0.5
+[ "$(presses)" = "$before" ] || fail "after leaving the overlay a click still goes through the window"
+pass "after leaving for /login: framed, not on top, and the window takes the mouse"

@@ -1,0 +1,125 @@
+'use client';
+
+import dynamic from 'next/dynamic';
+import { useRouter } from 'next/navigation';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { AuthGuard } from '@/components/auth/AuthGuard';
+import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { AuthError } from '@/lib/auth/auth-error';
+import { clearTokens } from '@/lib/auth/token-store';
+import type { UserProfile } from '@/lib/auth/user-profile';
+import { inDesktopShell, notLoggedInRoute } from '@/lib/config/shell';
+import { mountOverlayWindow } from '@/lib/overlay/overlay-window';
+import { readStartSettings, type StartSettings } from '@/lib/overlay/start-settings';
+import { BrowserLayout } from './BrowserLayout';
+import { loadUserProfile } from './load-user-profile';
+import { OverlayLoadingScreen } from './OverlayLoadingScreen';
+import { OverlayRetryScreen } from './OverlayRetryScreen';
+import { SettingsDialogSlot } from './SettingsDialogSlot';
+
+// Fetched on demand, in the page only: the session's code is the bulk of the interface.
+const LectureCaption = dynamic(() => import('@/components/lecture-caption/LectureCaption'), {
+  ssr: false,
+  loading: () => <OverlayLoadingScreen />,
+});
+
+function useUserGate() {
+  const router = useRouter();
+  const [user, setUser] = useState<UserProfile | null>(null);
+  const [failed, setFailed] = useState(false);
+  const live = useRef(true);
+
+  const run = useCallback(async () => {
+    setFailed(false);
+    try {
+      const profile = await loadUserProfile();
+      if (!live.current) return;
+      if (profile.role === 'user' && !profile.is_approved) {
+        router.replace('/pending-approval');
+        return;
+      }
+      setUser(profile);
+    } catch (error) {
+      if (!live.current) return;
+      if (error instanceof AuthError) {
+        clearTokens();
+        router.replace(notLoggedInRoute());
+        return;
+      }
+      console.error('Failed to get user profile:', error);
+      setFailed(true);
+    }
+  }, [router]);
+
+  useEffect(() => {
+    live.current = true;
+    void run();
+    return () => {
+      live.current = false;
+    };
+  }, [run]);
+
+  return { user, failed, retry: run };
+}
+
+function useAudioPermissionLog() {
+  const { permissionState, error } = useAudioPermissionContext();
+  useEffect(() => {
+    if (error) console.warn('[Overlay] Audio permission:', permissionState, error);
+  }, [permissionState, error]);
+}
+
+function useSettingsDialogRequest(enabled: boolean) {
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    if (!enabled) return;
+    const openDialog = () => setOpen(true);
+    window.addEventListener('lc-open-settings-modal', openDialog);
+    return () => window.removeEventListener('lc-open-settings-modal', openDialog);
+  }, [enabled]);
+  return [open, setOpen] as const;
+}
+
+/** The layout of "/" and "/r": the overlay window in the desktop shell, the sidebar layout in a browser. */
+export function OverlayLayout({ children }: { children: ReactNode }) {
+  const [shell] = useState(() => inDesktopShell());
+  const [startSettings, setStartSettings] = useState<StartSettings | null>(null);
+  const { user, failed, retry } = useUserGate();
+  const [settingsOpen, setSettingsOpen] = useSettingsDialogRequest(shell);
+  useAudioPermissionLog();
+
+  // Once, when the query is first available; later query changes keep the first settings.
+  useEffect(() => {
+    setStartSettings(readStartSettings(new URLSearchParams(window.location.search)));
+  }, []);
+
+  useEffect(() => (shell ? mountOverlayWindow() : undefined), [shell]);
+
+  let content: ReactNode;
+  if (user && startSettings) {
+    const session = <LectureCaption {...startSettings} userData={user} />;
+    const settings = <SettingsDialogSlot open={settingsOpen} onOpenChange={setSettingsOpen} />;
+    content = shell ? (
+      <>
+        {session}
+        {settings}
+      </>
+    ) : (
+      <BrowserLayout>
+        {session}
+        {settings}
+      </BrowserLayout>
+    );
+  } else if (failed) {
+    content = <OverlayRetryScreen onRetry={() => void retry()} />;
+  } else {
+    content = <OverlayLoadingScreen />;
+  }
+
+  return (
+    <AuthGuard>
+      {children}
+      {content}
+    </AuthGuard>
+  );
+}
