@@ -1,5 +1,7 @@
 // Headless command runner: the program's dispatcher and Linux adapters without a web view.
-// stdin: one call per line; stdout: one JSON line per reply or event, in the order they happen.
+// stdin: one call per line, each started once the one before has answered, so that a script's
+// lines act in order; stdout: one JSON line per reply or event, in the order they happen.
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -70,11 +72,23 @@ int main(int argc, char** argv) {
       out.write(format_reply_line(call_id, Reply::error(error)));
       continue;
     }
+    std::mutex answered_mutex;
+    std::condition_variable answered_signal;
+    bool answered = false;
     CommandCall call{parsed->command, std::move(parsed->payload), std::move(parsed->headers), "main",
-                     [&out, call_id](Reply reply) { out.write(format_reply_line(call_id, reply)); }};
+                     [&, call_id](Reply reply) {
+                       out.write(format_reply_line(call_id, reply));
+                       std::lock_guard lock(answered_mutex);
+                       answered = true;
+                       answered_signal.notify_all();
+                     }};
     std::string name = call.command;
-    if (!dispatcher.invoke_handler(std::move(call)))
+    if (!dispatcher.invoke_handler(std::move(call))) {
       out.write(format_reply_line(call_id, Reply::error("Command " + name + " not found")));
+      continue;
+    }
+    std::unique_lock lock(answered_mutex);
+    answered_signal.wait(lock, [&] { return answered; });
   }
   runtime.wait_idle();
   std::fflush(stdout);

@@ -12,10 +12,10 @@ echo "$out"
 echo "$out" | sed -n 3p | grep -q '^{"id":3,"ok":false' || fail "bad JSON is answered"
 pass "command runner"
 
-# An async call (on a worker) and a UI call (at once) may answer in either order; the ids say which is which.
+# An async call (on a worker) answers before the next line starts, even when that one would answer at once.
 out=$(printf 'list_audio_devices\nget_app_channel\n' | PULSE_SERVER=unix:/nonexistent "$BUILD/vemora-cmd" 2>/dev/null)
 echo "$out"
 [ "$(echo "$out" | grep -c '^{"id":')" -eq 2 ] || fail "two replies: $out"
-echo "$out" | grep -qx '{"id":2,"ok":true,"value":"stable"}' || fail "the channel is call 2: $out"
-echo "$out" | grep -q '^{"id":1,"ok":false,"error":"DeviceEnumerator: ' || fail "the device list is call 1: $out"
-pass "replies carry their call's number"
+echo "$out" | sed -n 1p | grep -q '^{"id":1,"ok":false,"error":"DeviceEnumerator: ' || fail "the device list answers first: $out"
+[ "$(echo "$out" | sed -n 2p)" = '{"id":2,"ok":true,"value":"stable"}' ] || fail "the channel answers second: $out"
+pass "calls act in order and replies carry their call's number"

@@ -103,8 +103,11 @@ start_standins() {
     fail "no program built against the stand-ins at '${VEMORA_STANDINS_BUILD:-}' (scripts/build --standins)"
   BUILD=$VEMORA_STANDINS_BUILD
   local web="$TESTS/../../web"
+  # Packages stay outside the bundle (the WebRTC peer is a native module) and resolve from the
+  # web project's node_modules.
+  ln -sfn "$web/node_modules" "$WORK/node_modules"
   "$web/node_modules/.bin/esbuild" "$web/e2e/standins/serve.ts" --bundle --platform=node --format=esm \
-    --log-level=warning --outfile="$WORK/standins.mjs" || fail "the stand-ins did not bundle"
+    --packages=external --log-level=warning --outfile="$WORK/standins.mjs" || fail "the stand-ins did not bundle"
   node "$WORK/standins.mjs" "$web/e2e/standins/program.env" >"$WORK/standins.log" 2>&1 &
   track_pid $!
   wait_until "grep -q ready '$WORK/standins.log'" 15 || fail "the stand-ins did not start: $(cat "$WORK/standins.log")"

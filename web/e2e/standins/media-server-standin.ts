@@ -88,6 +88,8 @@ export interface MediaServerOptions {
   voice?: Voice;
   /** The id the negotiated data channel gets. */
   dataChannelId?: number;
+  /** The loopback port to listen on; 0 (the default) lets the system choose. */
+  port?: number;
 }
 
 const { RTCPeerConnection: NodePeerConnection, MediaStream: NodeMediaStream, nonstandard } = wrtc;
@@ -425,7 +427,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     peers.clear();
   }
 
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise<void>((resolve) => server.listen(options.port ?? 0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
   const api: MediaServerStandIn = {
     url: `http://127.0.0.1:${port}`,

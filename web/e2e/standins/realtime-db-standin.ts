@@ -86,7 +86,8 @@ function matchesFilter(filter: string | undefined, row: Row): boolean {
   return match !== null && String(row[match[1]] ?? '') === match[2];
 }
 
-export async function startRealtimeDbStandIn(): Promise<RealtimeDbStandIn> {
+/** Listens on the loopback `listenPort`; 0 (the default) lets the system choose. */
+export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDbStandIn> {
   const subscriptions = new Set<Subscription>();
   const listeners = new Set<(table: string, row: Row) => void>();
   let log: DbLogEntry[] = [];
@@ -203,7 +204,7 @@ export async function startRealtimeDbStandIn(): Promise<RealtimeDbStandIn> {
       });
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise<void>((resolve) => server.listen(listenPort, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
 
   return {

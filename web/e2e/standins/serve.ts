@@ -3,6 +3,8 @@
 // through their control endpoints. Prints "ready" once every server listens.
 //   node serve.mjs program.env
 import { readFileSync } from 'node:fs';
+import { startMediaServerStandIn } from './media-server-standin';
+import { startRealtimeDbStandIn } from './realtime-db-standin';
 import { startRestStandIn } from './rest-standin';
 
 function settings(file: string): Record<string, string> {
@@ -22,7 +24,9 @@ function portOf(url: string): number {
 
 const env = settings(process.argv[2]);
 const rest = await startRestStandIn(portOf(env.NEXT_PUBLIC_ORVEL_API_BASE_URL));
+const db = await startRealtimeDbStandIn(portOf(env.NEXT_PUBLIC_SUPABASE_URL));
+const media = await startMediaServerStandIn({ db, port: portOf(env.NEXT_PUBLIC_WRTC_DEFAULT_URL) });
 console.log('ready');
 for (const signal of ['SIGTERM', 'SIGINT'] as const) {
-  process.on(signal, () => void rest.close().then(() => process.exit(0)));
+  process.on(signal, () => void Promise.all([rest.close(), media.close(), db.close()]).then(() => process.exit(0)));
 }
