@@ -11,7 +11,7 @@ async function loadModule() {
 
 function press(target: Node, button = 0): MouseEvent {
   const event = new MouseEvent('mousedown', { button, bubbles: true, cancelable: true });
-  target.addEventListener('mousedown', (e) => startOverlayDrag(e), { once: true });
+  target.addEventListener('mousedown', (e) => startOverlayDrag(e as MouseEvent), { once: true });
   target.dispatchEvent(event);
   return event;
 }
