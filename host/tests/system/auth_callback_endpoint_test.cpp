@@ -59,7 +59,7 @@ class RecordingBrowser : public BrowserLauncher {
 
 class RecordingEvents : public EventSink {
  public:
-  void emit(std::string_view name, const nlohmann::json& payload) override {
+  void emit(std::string_view name, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events_.push_back(std::string(name) + " " + payload.dump());
     changed_.notify_all();

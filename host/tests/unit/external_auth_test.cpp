@@ -44,7 +44,7 @@ struct World : CallbackListenerFactory, BrowserLauncher, ThreadStarter, EventSin
     thread_body = std::move(work);
     return true;
   }
-  void emit(std::string_view name, const nlohmann::json& payload) override {
+  void emit(std::string_view name, const Json& payload) override {
     steps.push_back("emit " + std::string(name) + " " + payload.dump());
   }
 };
