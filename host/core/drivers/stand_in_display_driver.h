@@ -1,21 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/drivers/display_driver.h"
-#include "ports/main_window.h"
-#include "ports/program_files.h"
-#include "ports/stand_ins.h"
+#include "core/drivers/stand_in_runs.h"
 
 namespace vemora {
-
-struct StandInDisplayPorts {
-  ProgramFiles& files;
-  SessionAutostart& autostart;
-  StandInProcesses& processes;
-  Sleeper& sleeper;
-};
 
 // The virtual display driver where the stand-in vemora-vdisplayd plays its part: one per runtime
 // folder, its device a socket there. Installing registers it to start with the user's session
@@ -25,7 +15,7 @@ struct StandInDisplayPorts {
 class StandInDisplayDriver : public VirtualDisplayDriver {
  public:
   // `runtime_dir` is the user's runtime folder (empty when the session has none).
-  StandInDisplayDriver(StandInDisplayPorts ports, std::string runtime_dir, std::uint32_t pid)
+  StandInDisplayDriver(StandInRunPorts ports, std::string runtime_dir, std::uint32_t pid)
       : ports_(ports), runtime_dir_(std::move(runtime_dir)), pid_(pid) {}
 
   // Installed: registered with the session. Loaded: running for this runtime folder.
@@ -42,9 +32,8 @@ class StandInDisplayDriver : public VirtualDisplayDriver {
  private:
   StandInProgram program(const std::string& resource_dir) const;
   bool device_present() const;
-  bool wait_for(const std::function<bool()>& done, int checks);
 
-  StandInDisplayPorts ports_;
+  StandInRunPorts ports_;
   std::string runtime_dir_;
   std::uint32_t pid_;
 };
