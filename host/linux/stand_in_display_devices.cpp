@@ -113,8 +113,7 @@ std::optional<VirtualMonitor> monitor_named(const std::string& dir, const std::u
   return std::nullopt;
 }
 
-}  // namespace
-
+// Win32 error and text for an errno of the socket calls.
 SystemError win32_from_errno(int error) {
   switch (error) {
     case EACCES:
@@ -127,6 +126,8 @@ SystemError win32_from_errno(int error) {
                                        std::string(std::strerror(error)) + ")"};
   }
 }
+
+}  // namespace
 
 Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure> StandInDisplayDevices::open() {
   using Result = Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure>;

@@ -22,7 +22,4 @@ class StandInDisplayDevices : public DisplayDevices {
   std::string dir_;
 };
 
-// Win32 error and text for an errno of the socket calls.
-SystemError win32_from_errno(int error);
-
 }  // namespace vemora
