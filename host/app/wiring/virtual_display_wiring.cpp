@@ -1,7 +1,52 @@
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
+
 #include "app/wiring/command_wiring.h"
+#include "core/display/monitor_list.h"
+#include "core/display/virtual_display_commands.h"
+#include "core/drivers/stand_in_display_driver.h"
+#include "linux/executable_files.h"
+#include "linux/posix_process.h"
+#include "linux/proc_stand_ins.h"
+#include "linux/stand_in_display_devices.h"
+#include "linux/system_random.h"
+#include "linux/xdg_autostart.h"
 
 namespace vemora {
 
-void wire_virtual_display_commands(CommandBodies&, WiringContext&) {}
+namespace {
+
+std::string runtime_dir() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return dir && dir[0] == '/' ? dir : "";
+}
+
+// The display driver's part on Linux: the stand-in vemora-vdisplayd beside the program, its
+// device socket in the user's runtime folder; no elevation.
+struct StandInDisplayAdapters {
+  ExecutableFiles files;
+  XdgAutostart autostart;
+  ProcStandIns processes;
+  SystemSleeper sleeper;
+  SystemRandom random;
+  StandInDisplayDevices devices;
+  StandInDisplayDriver driver;
+  DisplayDeviceControl control;
+
+  explicit StandInDisplayAdapters(const std::string& runtime)
+      : devices(runtime.empty() ? "" : runtime + "/" + k_vdisplay_folder),
+        driver({files, autostart, processes, sleeper}, runtime, getpid()),
+        control(devices, random, sleeper) {}
+};
+
+}  // namespace
+
+void wire_virtual_display_commands(CommandBodies& bodies, WiringContext&) {
+  auto adapters = std::make_shared<StandInDisplayAdapters>(runtime_dir());
+  bind_virtual_display_commands(bodies, std::shared_ptr<VirtualDisplayDriver>(adapters, &adapters->driver),
+                                std::shared_ptr<DisplayDeviceControl>(adapters, &adapters->control));
+}
 
 }  // namespace vemora

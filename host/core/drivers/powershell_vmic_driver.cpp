@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "core/drivers/elevated_script_run.h"
 #include "core/drivers/vmic_driver_scripts.h"
 #include "core/elevation/elevated_scripts.h"
 #include "core/text/trim.h"
@@ -47,20 +48,6 @@ std::optional<std::string> PowerShellVmicDriver::open_privacy_settings() {
   return launcher_.start_detached("cmd", {"/C", "start", "", "ms-settings:privacy-microphone"});
 }
 
-DriverRunOutcome PowerShellVmicDriver::run_script(const std::string& log_name,
-                                                  const std::function<std::string(const std::string&)>& script) {
-  // The log lives in a folder only this user can enter, so nobody can plant a link in its place.
-  auto dir = files_.create_private_dir();
-  if (!dir) return DriverRunOutcome::failure("log folder failed: " + dir.error());
-  const std::string log = dir.value() + "/" + log_name;
-  auto ran = runner_.run_elevated("powershell.exe", powershell_encoded_arguments(encode_ps_command(script(log))));
-  std::string text = read_log_text(log);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir.value(), ignored);
-  if (!ran) return DriverRunOutcome::failure(ran.error());
-  return DriverRun{ran.value(), std::move(text)};
-}
-
 DriverRunOutcome PowerShellVmicDriver::install() {
   auto resources = files_.resource_dir();
   if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
@@ -71,7 +58,7 @@ DriverRunOutcome PowerShellVmicDriver::install() {
                                      ". The driver bundle is missing from the app resources.");
   if (!exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot create the PnP device.");
-  return run_script("vemora_install_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
+  return run_logged_script(files_, runner_, "vemora_install_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
     return vmic_install_script(utf8_lossy(devcon), k_vmic_hardware_id, utf8_lossy(log), utf8_lossy(inf));
   });
 }
@@ -82,7 +69,7 @@ DriverRunOutcome PowerShellVmicDriver::uninstall() {
   const std::string devcon = devcon_path(resources.value(), arm64_);
   if (!exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot remove the PnP device.");
-  return run_script("vemora_uninstall_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
+  return run_logged_script(files_, runner_, "vemora_uninstall_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
     return vmic_uninstall_script(utf8_lossy(devcon), k_vmic_hardware_id, utf8_lossy(log));
   });
 }

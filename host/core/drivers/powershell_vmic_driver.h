@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "core/drivers/vmic_driver.h"
 #include "ports/elevated_runner.h"
@@ -28,9 +27,6 @@ class PowerShellVmicDriver : public VirtualMicDriver {
   std::optional<std::string> open_privacy_settings() override;
 
  private:
-  // Runs the script elevated with its log in a fresh private folder, read and removed afterwards.
-  DriverRunOutcome run_script(const std::string& log_name, const std::function<std::string(const std::string& log)>& script);
-
   ProgramFiles& files_;
   ElevatedRunner& runner_;
   ProgramLauncher& launcher_;

@@ -21,13 +21,6 @@ bool is_vemora_device(const AudioServerDevice& device) {
          unicode_lower(device.description).find("vemora") != std::string::npos;
 }
 
-// The run's own lines, in the order they happened.
-struct RunLog {
-  std::string text;
-  void line(const std::string& l) { text += l + "\n"; }
-  DriverRun end(std::uint32_t code) { return DriverRun{code, text}; }
-};
-
 }  // namespace
 
 StandInProgram StandInVmicDriver::program(const std::string& resource_dir) const {
@@ -43,14 +36,6 @@ bool StandInVmicDriver::source_present() {
   return false;
 }
 
-bool StandInVmicDriver::wait_for(const std::function<bool()>& done, int checks) {
-  for (int i = 0; i < checks; ++i) {
-    if (done()) return true;
-    ports_.sleeper.sleep(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
 bool StandInVmicDriver::is_installed() { return ports_.autostart.registered(k_program); }
 
 bool StandInVmicDriver::is_loaded() {
@@ -62,47 +47,10 @@ bool StandInVmicDriver::is_loaded() {
 DriverRunOutcome StandInVmicDriver::install() {
   auto resources = ports_.files.resource_dir();
   if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
-  auto stand_in = program(resources.value());
-  std::error_code ignored;
-  if (!std::filesystem::exists(stand_in.path, ignored))
-    return DriverRunOutcome::failure(std::string(k_program) + " not found at " + stand_in.path +
-                                     ". The driver stand-in is missing from the build.");
-  // The stand-in's output goes to a log in a folder only this user can enter.
-  auto dir = ports_.files.create_private_dir();
-  if (!dir) return DriverRunOutcome::failure("log folder failed: " + dir.error());
-  const std::string log_path = dir.value() + "/vemora_install_" + std::to_string(pid_) + ".log";
-
-  RunLog log;
-  auto finish = [&](std::uint32_t code, const std::string& last_line) {
-    log.text += read_log_text(log_path);
-    if (!last_line.empty()) log.line(last_line);
-    std::filesystem::remove_all(dir.value(), ignored);
-    return DriverRunOutcome(log.end(code));
-  };
-
-  if (auto error = ports_.autostart.register_program(stand_in)) return finish(10, "registration failed: " + *error);
-  log.line(std::string("registered ") + k_program + " to start with the session");
-
-  std::optional<std::uint32_t> started;
-  auto running = ports_.processes.running(stand_in);
-  if (!running.empty()) {
-    log.line(std::string(k_program) + " already running (pid " + std::to_string(running.front()) + ")");
-  } else {
-    auto pid = ports_.processes.start(stand_in, log_path);
-    if (!pid) return finish(20, std::string(k_program) + " start failed: " + pid.error());
-    started = pid.value();
-    log.line(std::string(k_program) + " started (pid " + std::to_string(*started) + ")");
-  }
-  bool ended = false;
-  bool up = wait_for(
-      [&] {
-        if (started && !ports_.processes.alive(*started)) ended = true;
-        return ended || is_loaded();
-      },
-      k_up_checks);
-  if (ended && !is_loaded()) return finish(20, std::string(k_program) + " ended before its source came up");
-  if (!up) return finish(30, "Vemora device verification failed");
-  return finish(0, "OK");
+  return install_stand_in(run_ports(), program(resources.value()), "vemora_install_" + std::to_string(pid_) + ".log",
+                          {[this] { return is_loaded(); }, k_up_checks,
+                           std::string(k_program) + " ended before its source came up",
+                           "Vemora device verification failed"});
 }
 
 DriverRunOutcome StandInVmicDriver::uninstall() {
@@ -111,21 +59,12 @@ DriverRunOutcome StandInVmicDriver::uninstall() {
   auto stand_in = program(resources.value());
   RunLog log;
 
-  auto running = ports_.processes.running(stand_in);
-  if (running.empty()) log.line("Vemora device already absent");
-  for (auto pid : running) {
-    ports_.processes.stop(pid, false);
-    if (!wait_for([&] { return !ports_.processes.alive(pid); }, k_gone_checks)) {
-      ports_.processes.stop(pid, true);
-      log.line(std::string(k_program) + " did not end on SIGTERM (pid " + std::to_string(pid) + "); killed");
-    } else {
-      log.line(std::string(k_program) + " stopped (pid " + std::to_string(pid) + ")");
-    }
-  }
+  const bool ran = stop_stand_ins(run_ports(), stand_in, log, k_gone_checks) != 0;
+  if (!ran) log.line("Vemora device already absent");
   if (auto error = ports_.autostart.unregister(k_program)) log.line("registration removal failed: " + *error);
 
   // A stand-in that was killed leaves its source behind: take it away.
-  if (!wait_for([&] { return !source_present(); }, running.empty() ? 0 : k_gone_checks)) {
+  if (!wait_for(ports_.sleeper, [&] { return !source_present(); }, ran ? k_gone_checks : 0)) {
     if (auto devices = ports_.devices.list()) {
       for (const auto& d : devices.value()) {
         if (d.kind != "source" || d.description != k_source_description) continue;

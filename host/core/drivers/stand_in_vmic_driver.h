@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/drivers/stand_in_runs.h"
 #include "core/drivers/vmic_driver.h"
 #include "ports/audio_server_devices.h"
 #include "ports/main_window.h"
@@ -52,7 +53,7 @@ class StandInVmicDriver : public VirtualMicDriver {
  private:
   StandInProgram program(const std::string& resource_dir) const;
   bool source_present();
-  bool wait_for(const std::function<bool()>& done, int checks);
+  StandInRunPorts run_ports() const { return {ports_.files, ports_.autostart, ports_.processes, ports_.sleeper}; }
 
   StandInVmicPorts ports_;
   std::optional<std::string> ring_;

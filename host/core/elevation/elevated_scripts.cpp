@@ -56,6 +56,13 @@ std::u16string to_wide(std::string_view text) {
   return out;
 }
 
+std::string wide_text(std::u16string_view units) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) append_unit(bytes, u);
+  return utf16le_text(bytes.data(), bytes.size());
+}
+
 std::string encode_ps_command(std::string_view script) {
   auto wide = to_wide(script);
   wide.pop_back();  // the terminating unit is not part of the script

@@ -29,6 +29,9 @@ std::string read_log_text(const std::string& path);
 // UTF-16 code units of the text and one 0 unit; invalid UTF-8 becomes U+FFFD.
 std::u16string to_wide(std::string_view text);
 
+// UTF-16 units as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string wide_text(std::u16string_view units);
+
 // The variable is set, valid UTF-8 and "ARM64" ignoring ASCII case.
 bool env_is_arm64(Environment& environment, const std::string& name);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ports/audio_server_devices.h"
 #include "ports/elevated_runner.h"
 #include "ports/machine_registry.h"
@@ -16,10 +18,11 @@
 
 namespace vemora {
 
-// A resource folder and private folders below a test's temporary folder.
+// A resource folder and private folders below a test's temporary folder, one per process
+// (test cases run in parallel processes).
 class FakeProgramFiles : public ProgramFiles {
  public:
-  explicit FakeProgramFiles(std::filesystem::path root) : root(std::move(root)) {
+  explicit FakeProgramFiles(std::filesystem::path root) : root(root.string() + "-" + std::to_string(getpid())) {
     std::filesystem::create_directories(this->root / "app");
   }
   ~FakeProgramFiles() override { std::filesystem::remove_all(root); }

@@ -10,6 +10,7 @@
 #include "core/elevation/elevated_scripts.h"
 #include "core/text/base64.h"
 #include "core/vmic/virtual_mic_commands.h"
+#include "tests/fakes/elevated_run_helpers.h"
 #include "tests/fakes/fake_driver_ports.h"
 #include "tests/fakes/fake_shared_sections.h"
 
@@ -18,44 +19,6 @@ using namespace vemora;
 namespace {
 
 constexpr const char* k_cancelled = "사용자가 UAC 권한 요청을 취소했습니다.";
-
-std::string golden(const std::string& name) {
-  std::ifstream in(std::string(VEMORA_GOLDEN_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::uint8_t> utf16le_with_mark(const std::string& ascii) {
-  std::vector<std::uint8_t> out{0xFF, 0xFE};
-  for (char c : ascii) {
-    out.push_back(static_cast<std::uint8_t>(c));
-    out.push_back(0);
-  }
-  return out;
-}
-
-// The script an elevated run was given, decoded from its -EncodedCommand argument.
-std::string decoded_script(const FakeElevatedRunner::Run& run) {
-  auto bytes = base64_decode(run.arguments.back());
-  if (!bytes) return {};
-  bytes->insert(bytes->begin(), {0xFF, 0xFE});
-  return log_bytes_text(*bytes);
-}
-
-// The log path of a script: its first Out-File literal, unquoted.
-std::string log_path_of(const std::string& script) {
-  auto start = script.find("Out-File '") + 10;
-  std::string path;
-  for (auto i = start; i < script.size(); ++i) {
-    if (script[i] == '\'') {
-      if (script[i + 1] != '\'') break;
-      ++i;
-    }
-    path += script[i];
-  }
-  return path;
-}
 
 std::string error_of(const Reply& r) { return r.ok ? "(ok) " + r.body.json().dump() : r.error_message(); }
 
@@ -79,14 +42,7 @@ class PowerShellDriver : public testing::Test {
     files.add_file(arm64 ? "VemoraDriver/devcon-arm64.exe" : "VemoraDriver/devcon.exe");
   }
   // The runner writes `log` as PowerShell would and ends with `outcome`.
-  void script_ends(Outcome<std::uint32_t> outcome, std::string log) {
-    runner.script = [outcome, log](const FakeElevatedRunner::Run& run) {
-      auto bytes = utf16le_with_mark(log);
-      std::ofstream(log_path_of(decoded_script(run)), std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      return outcome;
-    };
-  }
+  void script_ends(Outcome<std::uint32_t> outcome, std::string log) { runner_ends(runner, outcome, std::move(log)); }
   bool private_dirs_gone() const {
     for (const auto& d : files.private_dirs)
       if (std::filesystem::exists(d)) return false;

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "ports/display_devices.h"
+
+namespace vemora {
+
+// The display stand-in's side of the device interface: its socket in `dir` is the device (its
+// absence reads as no device exposing the interface), its monitor list the display adapters,
+// and a monitor's X display the display device name. Moves are recorded in the folder's
+// placement list; a separate X server is off the user's screen already.
+class StandInDisplayDevices : public DisplayDevices {
+ public:
+  explicit StandInDisplayDevices(std::string dir) : dir_(std::move(dir)) {}
+
+  Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure> open() override;
+  std::vector<DisplayAdapterEntry> adapters() override;
+  bool current_settings(const std::u16string& device_name, DevMode& record) override;
+  std::int32_t change_settings(const std::u16string& device_name, const DevMode& record) override;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace vemora

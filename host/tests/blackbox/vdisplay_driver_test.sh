@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The virtual display on Linux through vemora-cmd: install registers vemora-vdisplayd and starts
+# it, plug-in makes a real X display at 1920 x 1080, update-mode brings it back at the new mode,
+# plug-out ends it, removal stops the stand-in. Hostile records on its socket get error statuses
+# and it keeps serving.
+source "$(dirname "$0")/lib.sh"
+
+export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME"; chmod 700 "$XDG_RUNTIME_DIR"
+folder="$XDG_RUNTIME_DIR/vemora-vdisplay"
+stand_ins() {
+  local pid
+  for pid in $(pgrep -x vemora-vdisplay); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
+  done
+  return 0
+}
+trap 'for pid in $(stand_ins); do kill "$pid"; done; _cleanup' EXIT
+
+mkfifo "$WORK/in"
+"$BUILD/vemora-cmd" <"$WORK/in" >"$WORK/out" 2>"$WORK/err" &
+track_pid $!
+exec 3>"$WORK/in"
+replies() { grep -c '"ok":' "$WORK/out" || true; }
+call() {
+  local n=$(($(replies) + 1))
+  echo "$1" >&3
+  wait_until "[ \$(replies) -ge $n ]" 60 || fail "no reply to $1: $(cat "$WORK/err")"
+  grep '"ok":' "$WORK/out" | sed -n "${n}p" | jq -r 'if .ok then (.value | tojson) else "error: " + .error end'
+}
+expect() { local got; got=$(call "$1"); [ "$got" = "$2" ] || fail "$1: expected $2, got $got"; }
+display_of() { awk -v c="$1" '$1 == c {print $2}' "$folder/monitors" 2>/dev/null; }
+dimensions() { xdpyinfo -display "$1" 2>/dev/null | awk '/dimensions:/ {print $2}'; }
+not_enumerated='error: SetupDiEnumDeviceInterfaces failed (Win32 error WIN32_ERROR(259)) — is the VemoraDisplay device installed and OK in Device Manager?'
+
+expect virtual_display_is_installed false
+expect virtual_display_is_loaded false
+expect 'virtual_display_plug_in {"connectorIndex":0,"edid":0}' "$not_enumerated"
+expect virtual_display_move_offscreen 'error: No Vemora display adapter enumerated — is the monitor plugged in?'
+pass "nothing installed: the device and the adapter are not there"
+
+expect virtual_display_install '{"installed":true,"message":"VemoraDisplay driver installed. Open Windows Display Settings to confirm the virtual monitor — Phase 3 will wire it to capture."}'
+expect virtual_display_is_installed true
+expect virtual_display_is_loaded true
+grep -qx "Exec=\"$BUILD/vemora-vdisplayd\"" "$XDG_CONFIG_HOME/autostart/vemora-vdisplayd.desktop" || fail "no autostart entry"
+[ "$(stat -c %a "$folder")" = 700 ] && [ -S "$folder/device" ] || fail "device socket: $(ls -la "$folder")"
+[ "$(stand_ins | wc -l)" = 1 ] || fail "stand-ins: $(stand_ins)"
+pass "install registers and starts vemora-vdisplayd; its socket is in a folder of this user's alone"
+
+expect 'virtual_display_plug_in {"connectorIndex":0,"edid":0}' null
+first=$(display_of 0)
+[ -n "$first" ] || fail "no monitor listed: $(cat "$folder/monitors")"
+[ "$(dimensions "$first")" = 1920x1080 ] || fail "$first answers $(dimensions "$first")"
+expect 'virtual_display_plug_in {"connectorIndex":0,"edid":0}' 'error: DeviceIoControl(0x0030C004) failed: WIN32_ERROR(183)'
+expect virtual_display_move_offscreen null
+grep -qx "$first -32000 -32000" "$folder/placements" || fail "placement: $(cat "$folder/placements" 2>&1)"
+pass "plug-in: $first answers at 1920x1080, a second plug-in is refused, the move is recorded"
+
+expect 'virtual_display_update_mode {"connectorIndex":0,"width":1280,"height":720,"hz":75}' null
+second=$(display_of 0)
+[ "$(dimensions "$second")" = 1280x720 ] || fail "$second answers $(dimensions "$second")"
+[ "$second" = "$first" ] || ! xdpyinfo -display "$first" >/dev/null 2>&1 || fail "the old server $first still runs"
+pass "update-mode: the monitor comes back on $second at 1280x720"
+
+# Hostile records straight to the socket: each gets its error status, the stand-in serves on.
+python3 - "$folder/device" <<'PY' || fail "hostile records"
+import socket, struct, sys
+def session(frames):
+    s = socket.socket(socket.AF_UNIX); s.settimeout(30); s.connect(sys.argv[1])
+    assert struct.unpack("<I", s.recv(4))[0] == 0, "open refused"
+    out = []
+    for code, body in frames:
+        s.sendall(struct.pack("<II", code, len(body)) + body)
+        data = s.recv(4)
+        out.append(struct.unpack("<I", data)[0] if len(data) == 4 else None)
+    return s, out
+s, got = session([
+    (0x0030C004, b"\0" * 8),                                     # short
+    (0x0030C008, b"\0" * 8),                                     # oversized
+    (0x0030C00C, struct.pack("<5I", 0, 2, 640, 480, 60)),        # wrong mode count
+    (0x0030C004, struct.pack("<II", 9, 0) + b"\0" * 16),         # connector out of range
+    (0x0030C008, struct.pack("<I", 4)),                          # connector out of range
+    (0x0030C00C, struct.pack("<5I", 0, 1, 0, 720, 60)),          # width 0
+    (0x0030C010, b""),                                           # unknown code
+])
+assert got == [122, 87, 87, 87, 87, 87, 1], got
+# A second open while the first is held is refused.
+t = socket.socket(socket.AF_UNIX); t.settimeout(30); t.connect(sys.argv[1])
+assert struct.unpack("<I", t.recv(4))[0] == 32, "second open not refused"
+# A frame too long to be a record ends the connection after its status.
+s.sendall(struct.pack("<II", 0x0030C004, 1 << 30))
+assert struct.unpack("<I", s.recv(4))[0] == 87
+assert s.recv(4) == b""
+PY
+[ "$(dimensions "$(display_of 0)")" = 1280x720 ] || fail "the monitor did not survive the hostile records"
+pass "hostile records get error statuses; a second open is refused; the stand-in keeps serving"
+
+expect 'virtual_display_plug_out {"connectorIndex":0}' null
+wait_until "! xdpyinfo -display $second" 10 || fail "$second still answers"
+[ -z "$(display_of 0)" ] || fail "monitor still listed"
+expect 'virtual_display_plug_out {"connectorIndex":0}' 'error: DeviceIoControl(0x0030C008) failed: WIN32_ERROR(1168)'
+pass "plug-out: the display is gone"
+
+expect virtual_display_uninstall null
+expect virtual_display_is_installed false
+expect virtual_display_is_loaded false
+[ -z "$(stand_ins)" ] || fail "stand-in still running"
+[ ! -e "$folder/device" ] || fail "socket left behind"
+expect 'virtual_display_plug_out {"connectorIndex":0}' "$not_enumerated"
+pass "uninstall stops the stand-in and removes its registration"
