@@ -21,7 +21,7 @@ bool exists(const std::string& path) {
 
 bool PowerShellDisplayDriver::pnp_present(std::string_view filter) {
   auto out = launcher_.run_captured("powershell", {"-NoProfile", "-Command", display_pnp_probe_script(filter)});
-  return out && trim_space(valid_utf8(*out)) == "yes";
+  return out && trim_space(utf8_lossy(*out)) == "yes";
 }
 
 bool PowerShellDisplayDriver::is_installed() { return pnp_present(""); }
@@ -41,10 +41,10 @@ DriverRunOutcome PowerShellDisplayDriver::install() {
   if (!exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot create the PnP device.");
   std::optional<std::string> cer;
-  if (exists(certificate)) cer = valid_utf8(certificate);
+  if (exists(certificate)) cer = utf8_lossy(certificate);
   return run_logged_script(files_, runner_, "vemora_display_install_" + std::to_string(pid_) + ".log",
                            [&](const std::string& log) {
-                             return display_install_script(cer, valid_utf8(inf), valid_utf8(log), valid_utf8(devcon),
+                             return display_install_script(cer, utf8_lossy(inf), utf8_lossy(log), utf8_lossy(devcon),
                                                            k_display_hardware_id);
                            });
 }
@@ -57,7 +57,7 @@ DriverRunOutcome PowerShellDisplayDriver::uninstall() {
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot remove the PnP device.");
   return run_logged_script(files_, runner_, "vemora_display_uninstall_" + std::to_string(pid_) + ".log",
                            [&](const std::string& log) {
-                             return display_uninstall_script(valid_utf8(devcon), k_display_hardware_id, valid_utf8(log));
+                             return display_uninstall_script(utf8_lossy(devcon), k_display_hardware_id, utf8_lossy(log));
                            });
 }
 
