@@ -36,6 +36,9 @@ case "$mode" in
     NEXT_TELEMETRY_DISABLED=1 npm run build
     [ -d out ] || { echo "the web build left no static export in $source/out" >&2; exit 1; }
     copy_snapshot "$source/out"
+    # web/out is the shipped export for every other reader (the browser tests among them): never
+    # leave one built with other settings there.
+    [ -z "$settings" ] || rm -rf "$source/out"
     exec 9>&-
     ;;
   *)

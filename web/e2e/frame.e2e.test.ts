@@ -23,8 +23,10 @@ describe('root frame', () => {
 
   const placeholder = (text: string) => `main:text-is("${text}")`;
   it.each([
-    ['/', '[data-login-page]', '/login'],
-    ['/r', '[data-login-page]', '/login'],
+    // Signed out in a browser, the overlay routes send the user to the not-logged-in route, the
+    // landing route, which has no page yet: index.html's loading screen stays.
+    ['/', 'body', '/landing'],
+    ['/r', 'body', '/landing'],
     ['/login', '[data-login-page]', '/login'],
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
     ['/admin', placeholder('/admin'), '/admin'],
@@ -34,14 +36,12 @@ describe('root frame', () => {
     ['/create-account', '[data-login-page]', '/login'],
     ['/forgot-password', '[data-login-page]', '/login'],
     ['/google-login', '[data-login-page]', '/login'],
-    // Signed out, the overlay routes end on the login page. No page is embedded for the landing
-    // route: it ends on index.html, the overlay route "/".
-    ['/landing', '[data-login-page]', '/login'],
+    ['/landing', 'body', '/landing'],
   ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);
     await expect.poll(() => page.locator(shown).count()).toBe(1);
-    expect(new URL(page.url()).pathname).toBe(pathname);
+    await expect.poll(() => new URL(page.url()).pathname).toBe(pathname);
     expect(await page.title()).toBe('vemora');
     expect(await page.locator('html').getAttribute('lang')).toBe('en');
     // After the overlay's client-side redirect the framework may briefly keep both heads' icons.

@@ -58,6 +58,7 @@ async function open(host?: FakeBridgeOptions): Promise<Opened> {
 const pathnameOf = (page: Page) => new URL(page.url()).pathname;
 const hostCalls = (page: Page) =>
   page.evaluate(() => (window as unknown as { __e2eHostCalls: Array<{ command: string; args: unknown }> }).__e2eHostCalls.slice());
+// The login page's own calls come first; on "/" the overlay then sets the window up.
 const windowCalls = async (page: Page) =>
   (await hostCalls(page)).filter((c) => c.command.startsWith('plugin:window|set_') || c.command === 'plugin:window|center')
     .map((c) => `${c.command.slice('plugin:window|'.length)} ${JSON.stringify((c.args as { value?: unknown }).value ?? null)}`);
@@ -74,6 +75,8 @@ const loginButton = (page: Page) => page.locator('[data-login-button]');
 
 describe('the login page', () => {
   it('locks the window, signs in through the browser callback and releases the window on "/"', async () => {
+    // On "/" the overlay loads the signed-in user.
+    rest.script('/api/auth', [{ body: { data: profile('user', true) } }, { body: { data: profile('user', true) } }]);
     const { page } = await open({});
     await page.goto(`${site.url}/login`);
     await expect.poll(() => loginButton(page).textContent()).toBe(en.login);
@@ -92,14 +95,16 @@ describe('the login page', () => {
     );
     await expect.poll(() => pathnameOf(page)).toBe('/');
     expect(await store(page)).toMatchObject({ cookie_accessToken: 'acc-1', cookie_refreshToken: 'ref-1' });
-    await expect.poll(() => windowCalls(page)).toEqual([...LOCK, ...RELEASE]);
+    await expect.poll(async () => (await windowCalls(page)).slice(0, LOCK.length + RELEASE.length)).toEqual([...LOCK, ...RELEASE]);
   });
 
   it('with a stored access token goes to "/" without its content, locking and releasing the window', async () => {
+    // On "/" the overlay loads the signed-in user.
+    rest.script('/api/auth', [{ body: { data: profile('user', true) } }, { body: { data: profile('user', true) } }]);
     const { page } = await open({ protectedStore: tokensInStore('acc-1', 'ref-1') });
     await page.goto(`${site.url}/login`);
     await expect.poll(() => pathnameOf(page)).toBe('/');
-    await expect.poll(() => windowCalls(page)).toEqual([...LOCK, ...RELEASE]);
+    await expect.poll(async () => (await windowCalls(page)).slice(0, LOCK.length + RELEASE.length)).toEqual([...LOCK, ...RELEASE]);
     expect(await page.locator('[data-login-page]').count()).toBe(0);
   });
 

@@ -29,7 +29,7 @@ wait_until "[ -s '$WORK/opened' ]" 10 || fail "no page was opened: $(cat "$WORK/
 url=$(cat "$WORK/opened")
 [[ "$url" =~ ^https://example\.test/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
 port=${BASH_REMATCH[1]} nonce=${BASH_REMATCH[2]}
-[ "$(head -1 "$WORK/out")" = '{"ok":true,"value":null}' ] || fail "reply: $(cat "$WORK/out")"
+[ "$(head -1 "$WORK/out" | without_ids)" = '{"ok":true,"value":null}' ] || fail "reply: $(cat "$WORK/out")"
 pass "the sign-in page opens with the endpoint's port and nonce"
 
 got=$(http_get "http://127.0.0.1:$port/cb?nonce=0000000000000000&access=A")

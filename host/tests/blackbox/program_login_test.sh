@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # needs: gui
+# needs: standins
 # The real program's login page under Xvfb: it frames the window at a fixed, centred 800 x 600,
 # opens the website's sign-in page in the system browser (a recording stand-in for xdg-open on
 # PATH) with the endpoint's port and nonce; a real HTTP client then sends the website's callback,
@@ -21,6 +22,9 @@ wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.
   string:org.freedesktop.secrets | grep -q 'boolean true'" 10 || fail "the keyring daemon did not start"
 
 install_browser_standin
+# Once on "/", the overlay loads the user: the REST stand-in answers for an approved account.
+start_standins
+script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
 
 start_xvfb
 start_window_manager
@@ -71,7 +75,7 @@ pass "the window is framed, fixed at 800 x 600 and centred"
 [ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
 wait_until "[ -s '$WORK/opened' ]" 10 || fail "the browser was not asked to open the sign-in page"
 url=$(cat "$WORK/opened")
-[[ "$url" =~ ^https://[^/]+/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
+[[ "$url" =~ ^https?://[^/]+/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
 port=${BASH_REMATCH[1]} nonce=${BASH_REMATCH[2]}
 pass "the system browser opens the desktop-auth page"
 
@@ -97,13 +101,15 @@ got=$(page_eval '(async () => {
 [ "$got" = "{\"value\":[\"$token\",\"ref+1\"]}" ] || fail "tokens in the store: $got"
 pass "both tokens are in the protected store"
 
-got=$(window_state_becomes '[true,true,true,800,600]')
-[ "$got" = '{"value":"[true,true,true,800,600]"}' ] || fail "window after leaving: $got"
+# Leaving the login page lifts its lock, and the signed-in overlay takes the window over.
+got=$(window_state_becomes '[false,true,true,1000,470]')
+[ "$got" = '{"value":"[false,true,true,1000,470]"}' ] || fail "window after leaving: $got"
 hints=$(xprop -id "$win" WM_NORMAL_HINTS)
 ! echo "$hints" | grep -q 'maximum size' || fail "the maximum size stays: $hints"
 motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -E 's/.*= //')
 functions=$(echo "$motif" | cut -d, -f2 | tr -d ' ')
-[ $((functions & 0x10)) -ne 0 ] || fail "the window cannot be maximized again: $motif"
+# 0x1 is "all functions", then the other bits are the ones taken away.
+[ $(( (functions & 0x1) ^ ((functions >> 4) & 0x1) )) -eq 1 ] || fail "the window cannot be maximized again: $motif"
 pass "leaving the login page lifts the window's limits"
 ! grep -q -F -e "$token" -e "$nonce" "$WORK/vemora.log" || fail "the program's log shows the token or the nonce"
 pass "neither token nor nonce reaches the log"

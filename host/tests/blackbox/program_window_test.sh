@@ -19,12 +19,12 @@ pass "signed out, the overlay route sends the user to /login"
 win=""
 wait_until '[ -n "$(xdotool search --onlyvisible --name "^Vemora$" 2>/dev/null)" ]' 15 || fail "main never showed"
 for w in $(xdotool search --onlyvisible --name '^Vemora$'); do
-  xwininfo -id "$w" | grep -q 'Width: 1000$' && win=$w
+  xwininfo -id "$w" | grep -q 'Width: 800$' && win=$w
 done
-[ -n "$win" ] || fail "no 1000 pixel wide window named Vemora"
+[ -n "$win" ] || fail "no 800 pixel wide window named Vemora (the login page's size)"
 wait_until "! xprop -id $win _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,'" 5 ||
   fail "on /login the window has no frame: $(xprop -id "$win" _MOTIF_WM_HINTS)"
-pass "1000 pixels wide, framed on /login"
+pass "800 pixels wide, framed on /login"
 
 got=$(page_eval '(async () => {
     window.__sameDocument = true;
