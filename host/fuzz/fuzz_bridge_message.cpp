@@ -30,12 +30,12 @@ class QuietLog : public LogSink {
 };
 
 struct Program {
+  FakeSharedSections sections;  // outlives the states that map it
   StateStore states{[](const std::string& m) { std::abort(); }};
   TaskRuntime runtime;
   AllowedCommandSet acl = make_allowed_command_set();
   AnsweringServices services;
   QuietLog log;
-  FakeSharedSections sections;
   VirtualMicCommands vmic{sections};
   std::unique_ptr<CommandDispatcher> dispatcher;
   std::unique_ptr<BridgeRouter> router;
