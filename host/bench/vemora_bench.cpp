@@ -13,13 +13,10 @@
 #include "assets/embedded_assets.h"
 #include "core/assets/asset_serving.h"
 #include "core/audio/chunk_pipeline.h"
-#include "core/bridge/channel_endpoint.h"
-#include "core/commands/invoke_handler.h"
-#include "core/config/allowed_command_set.h"
-#include "core/state/managed_states.h"
 #include "core/text/base64.h"
 #include "core/vmic/virtual_mic_commands.h"
 #include "tests/fakes/fake_shared_sections.h"
+#include "tests/fakes/in_process_bridge.h"
 
 using namespace vemora;
 
@@ -150,63 +147,16 @@ void figure_capture_chunk(benchmark::State& state) {
 }
 BENCHMARK(figure_capture_chunk)->Name("figure/capture_chunk_20ms");
 
-class AnsweringServices : public HostServices {
- public:
-  bool has_service(std::string_view) const override { return false; }
-  void call(std::string_view, std::string_view, const Json&, const std::string&, Responder r) override {
-    r(Reply::null());
-  }
-};
-
-class QuietLog : public LogSink {
- public:
-  void line(std::string_view) override {}
-};
-
 // The page's channel in process: message parse, the router's checks, argument decoding, the body
 // and the reply message.
-struct InProcessBridge {
-  static constexpr const char* key = "0123456789abcdefghij";
-  FakeSharedSections sections;  // outlives the states that map it
-  StateStore states{[](const std::string&) {}};
-  TaskRuntime runtime;
-  AllowedCommandSet acl = make_allowed_command_set();
-  AnsweringServices services;
-  QuietLog log;
-  VirtualMicCommands vmic{sections};
-  std::unique_ptr<CommandDispatcher> dispatcher;
-  std::unique_ptr<BridgeRouter> router;
-  std::unique_ptr<ChannelEndpoint> endpoint;
-  std::string last_reply;
-
-  InProcessBridge() {
-    manage_program_states(states);
-    sections.set_up();
-    CommandBodies bodies;
-    bodies.get_app_channel = [] { return Reply::text("stable"); };
-    bodies.virtual_mic_write = [this](const std::string& b64, VirtualMicState& s) { return vmic.write(b64, s); };
-    dispatcher = std::make_unique<CommandDispatcher>(bodies, states, runtime);
-    router = std::make_unique<BridgeRouter>(
-        key, "vemora-app://localhost", acl, services,
-        [this](CommandCall c) { return dispatcher->invoke_handler(std::move(c)); }, log);
-    endpoint = std::make_unique<ChannelEndpoint>("main", key, "vemora-app://localhost", *router, nullptr, log,
-                                                 [this](std::string m) { last_reply = std::move(m); });
-    vmic.start(*states.get<VirtualMicState>());
-  }
-
-  static std::string message(const std::string& cmd, const Json& payload) {
-    return Json{{"kind", "invoke"}, {"cmd", cmd}, {"callback", "12"}, {"error", "13"}, {"key", key},
-                {"origin", "vemora-app://localhost/index.html"}, {"payload", payload}}
-        .dump();
-  }
-};
-
 void figure_bridge(benchmark::State& state, const std::string& command, const Json& payload) {
-  InProcessBridge bridge;
+  std::string last_reply;
+  InProcessBridge bridge([&last_reply](std::string m) { last_reply = std::move(m); });
+  bridge.vmic.start(*bridge.states.get<VirtualMicState>());
   const std::string text = InProcessBridge::message(command, payload);
   for (auto _ : state) {
     bridge.endpoint->receive(text);
-    if (bridge.last_reply.find("\"13\"") != std::string::npos) state.SkipWithError(bridge.last_reply.c_str());
+    if (last_reply.find("\"13\"") != std::string::npos) state.SkipWithError(last_reply.c_str());
   }
 }
 // What reading the message alone costs, for scale.
