@@ -44,17 +44,31 @@ bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out) {
   return base64_decode_into(text, out, nullptr);
 }
 
-bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out, std::string_view* fault) {
+namespace {
+
+// The symbol's 6 bits placed for its position in a group of four; k_bad where it is no symbol
+// ("=" included), so one test per group finds any fault.
+constexpr std::uint32_t k_bad = 1u << 24;
+constexpr std::array<std::uint32_t, 256> make_placed(int shift) {
+  std::array<std::uint32_t, 256> table{};
+  for (std::size_t c = 0; c < 256; ++c)
+    table[c] = k_reverse[c] < 0 ? k_bad : static_cast<std::uint32_t>(k_reverse[c]) << shift;
+  return table;
+}
+constexpr auto k_placed0 = make_placed(18);
+constexpr auto k_placed1 = make_placed(12);
+constexpr auto k_placed2 = make_placed(6);
+constexpr auto k_placed3 = make_placed(0);
+
+// Symbol by symbol from group `i` on, with every rule and the reason of a refusal.
+bool decode_groups_checked(std::string_view text, std::size_t i, std::size_t pad, std::uint8_t* out,
+                           std::string_view* fault) {
   auto refuse = [fault](std::string_view why) {
     if (fault) *fault = why;
     return false;
   };
-  if (text.size() % 4 != 0) return refuse("length is not a multiple of 4");
-  std::size_t pad = 0;
-  if (!text.empty() && text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
-  out.resize(text.size() / 4 * 3 - pad);
-  std::size_t o = 0;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
+  std::size_t o = i / 4 * 3;
+  for (; i < text.size(); i += 4) {
     bool last = i + 4 == text.size();
     std::uint32_t v = 0;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -76,6 +90,36 @@ bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out, s
     if (!(last && pad >= 1)) out[o++] = static_cast<std::uint8_t>(v);
   }
   return true;
+}
+
+}  // namespace
+
+bool base64_decode_into(std::string_view text, std::vector<std::uint8_t>& out, std::string_view* fault) {
+  if (text.size() % 4 != 0) {
+    if (fault) *fault = "length is not a multiple of 4";
+    return false;
+  }
+  if (text.empty()) {
+    out.clear();
+    return true;
+  }
+  std::size_t pad = 0;
+  if (text.back() == '=') pad = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
+  out.resize(text.size() / 4 * 3 - pad);
+  // Every group but the last holds four symbols and no padding: table lookups only. The last
+  // group, and the whole text again when a fault shows, go the careful way.
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint8_t* o = out.data();
+  const std::size_t body = text.size() - 4;
+  std::uint32_t faults = 0;
+  for (std::size_t i = 0; i < body; i += 4, o += 3) {
+    std::uint32_t v = k_placed0[in[i]] | k_placed1[in[i + 1]] | k_placed2[in[i + 2]] | k_placed3[in[i + 3]];
+    faults |= v;
+    o[0] = static_cast<std::uint8_t>(v >> 16);
+    o[1] = static_cast<std::uint8_t>(v >> 8);
+    o[2] = static_cast<std::uint8_t>(v);
+  }
+  return decode_groups_checked(text, (faults & k_bad) ? 0 : body, pad, out.data(), fault);
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
