@@ -160,11 +160,13 @@ page_eval() {
 
 # Waits until the program's page has its bridge.
 wait_for_page() {
-  local i
-  for ((i = 0; i < 60; i++)); do
+  local deadline=$((SECONDS + 90))
+  while ((SECONDS < deadline)); do
     [ "$(page_eval 'typeof window.__VEMORA_HOST__' 5 2>/dev/null)" = '{"value":"object"}' ] && return 0
     sleep 0.5
   done
+  echo "the page has no bridge after 90 s; the program's log:" >&2
+  tail -n 40 "$WORK/vemora.log" >&2
   return 1
 }
 

@@ -6,6 +6,7 @@ import { forgetStoredGeometry, readFullscreenFlag } from './overlay-storage';
 import { MIN_HEIGHT, MIN_WIDTH, placeOverlayWindow } from './placement';
 import { limited } from './time-limit';
 import { watchOverlayWindow } from './watch-overlay-window';
+import { authFrameReleased } from '@/lib/window/auth-frame-lock';
 
 export const TEARDOWN_DELAY_MS = 150;
 
@@ -75,6 +76,7 @@ function listenToGeometryReset(mount: Mount, win: HostWindow): void {
 async function setUp(mount: Mount): Promise<void> {
   let win: HostWindow | undefined;
   try {
+    await authFrameReleased();
     win = currentWindow();
     if (mount.stopped) {
       await ignoreFailure(win.setIgnoreCursorEvents(false));

@@ -28,6 +28,15 @@ export async function releaseAuthFrame(w: HostWindow): Promise<void> {
   await w.setMaximizable(true).catch(() => {});
 }
 
+// The release of the page left last; the overlay waits for it, or its placement would be cut
+// to the locked size by limits that are lifted only afterwards.
+let lastRelease: Promise<void> = Promise.resolve();
+
+/** Settles once the last locked page's release has run (failed or not). */
+export function authFrameReleased(): Promise<void> {
+  return lastRelease;
+}
+
 /** Locks the window while the calling page is shown (desktop shell only). */
 export function useAuthFrameLock(): void {
   useEffect(() => {
@@ -46,7 +55,7 @@ export function useAuthFrameLock(): void {
       const w = locked;
       if (!w) return;
       // After the lock's own steps, so that none of them lands after the release.
-      void (locking ?? Promise.resolve())
+      lastRelease = (locking ?? Promise.resolve())
         .then(() => releaseAuthFrame(w))
         .catch((error) => console.error('[AuthFrame] Failed to release locks:', error));
     };
