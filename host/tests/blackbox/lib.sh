@@ -19,6 +19,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # vemora-cmd's reply lines without the leading number of the call they answer.
 without_ids() { sed -E 's/^\{"id":[0-9]+,/{/'; }
 pass() { echo "ok: $*"; }
+# The pids of the running program $1 whose environment holds the line $2 (e.g. one test's ring).
+pids_with_env() {
+  local pid
+  for pid in $(pgrep -x "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "$2" && echo "$pid"
+  done
+  return 0
+}
 track_pid() { _cleanup_pids+=("$1"); }
 
 # Waits up to $2 seconds (default 10) for the command in $1 to succeed.

@@ -8,13 +8,7 @@ source "$(dirname "$0")/lib.sh"
 export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"; chmod 700 "$XDG_RUNTIME_DIR"
 folder="$XDG_RUNTIME_DIR/vemora-vdisplay"
-stand_ins() {
-  local pid
-  for pid in $(pgrep -x vemora-vdisplay); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
-  done
-  return 0
-}
+stand_ins() { pids_with_env vemora-vdisplay "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; }
 trap 'for pid in $(stand_ins); do kill "$pid"; done; _cleanup' EXIT
 
 mkfifo "$WORK/in"

@@ -10,13 +10,7 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export VEMORA_VMIC_RING="/vemora_vmic_install_test_$$"
 
 # This ring's stand-ins (vemora-vmicd with our ring in its environment); other tests run theirs.
-stand_ins() {
-  local pid
-  for pid in $(pgrep -x vemora-vmicd); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "VEMORA_VMIC_RING=$VEMORA_VMIC_RING" && echo "$pid"
-  done
-  return 0
-}
+stand_ins() { pids_with_env vemora-vmicd "VEMORA_VMIC_RING=$VEMORA_VMIC_RING"; }
 trap 'for pid in $(stand_ins); do kill "$pid"; done; _cleanup' EXIT
 
 mkfifo "$WORK/in"
