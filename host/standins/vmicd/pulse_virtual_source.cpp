@@ -22,6 +22,9 @@ constexpr std::size_t k_sample_bytes = 4;
 // samples plus jitter, small enough that the source never lags far behind the ring.
 constexpr int k_pipe_bytes = 8192;
 constexpr auto k_tick = std::chrono::milliseconds(5);
+// pipewire-pulse answers the module load before its source node exists: look again a while.
+constexpr auto k_lookup_pause = std::chrono::milliseconds(50);
+constexpr int k_lookups = 100;
 // After a stall the backlog is dropped rather than sent in a burst.
 constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
 
@@ -37,10 +40,16 @@ std::string errno_text(const char* step, const std::string& what) {
 
 PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, VirtualSourceNames names,
                                        std::function<void()> on_ready, std::function<void(const std::string&)> on_end)
-    : api_(api), ring_(ring), names_(std::move(names)), on_ready_(std::move(on_ready)), on_end_(std::move(on_end)) {}
+    : api_(api),
+      ring_(ring),
+      names_(std::move(names)),
+      on_ready_(std::move(on_ready)),
+      on_end_(std::move(on_end)),
+      lookups_left_(k_lookups) {}
 
 PulseVirtualSource::~PulseVirtualSource() {
   if (tick_) api_->time_free(tick_);
+  if (lookup_) api_->time_free(lookup_);
   if (pipe_fd_ >= 0) close(pipe_fd_);
   if (!pipe_path_.empty()) unlink(pipe_path_.c_str());
   if (!folder_.empty()) rmdir(folder_.c_str());
@@ -136,12 +145,30 @@ void PulseVirtualSource::on_source_loaded(pa_context* c, std::uint32_t index, vo
   if (index == PA_INVALID_INDEX) return self->fail("load module-pipe-source " + self->names_.source);
   self->source_module_ = index;
   if (!self->open_pipe()) return;
-  pa_operation_unref(pa_context_get_source_info_by_name(c, self->names_.source.c_str(), on_source_info, p));
+  self->look_up_source();
+}
+
+void PulseVirtualSource::look_up_source() {
+  pa_operation_unref(pa_context_get_source_info_by_name(context_, names_.source.c_str(), on_source_info, this));
+}
+
+void PulseVirtualSource::on_lookup_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
+  auto* self = self_of(p);
+  api->time_free(e);
+  self->lookup_ = nullptr;
+  if (!self->stopping_ && !self->ended_) self->look_up_source();
 }
 
 void PulseVirtualSource::on_source_info(pa_context* c, const pa_source_info* info, int eol, void* p) {
   auto* self = self_of(p);
-  if (eol < 0) return self->fail("find source " + self->names_.source);
+  if (eol < 0) {
+    if (pa_context_errno(c) != PA_ERR_NOENTITY || --self->lookups_left_ <= 0)
+      return self->fail("find source " + self->names_.source);
+    struct timeval tv;
+    pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_lookup_pause).count());
+    self->lookup_ = self->api_->time_new(self->api_, &tv, on_lookup_due, p);
+    return;
+  }
   if (eol > 0) return;
   self->source_index_ = info->index;
   pa_context_set_subscribe_callback(c, on_event, p);
@@ -216,6 +243,10 @@ void PulseVirtualSource::stop() {
   if (tick_) {
     api_->time_free(tick_);
     tick_ = nullptr;
+  }
+  if (lookup_) {
+    api_->time_free(lookup_);
+    lookup_ = nullptr;
   }
   if (pipe_fd_ >= 0) {
     close(pipe_fd_);

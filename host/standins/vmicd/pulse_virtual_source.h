@@ -42,12 +42,14 @@ class PulseVirtualSource {
   static void on_source_output(pa_context* c, const pa_source_output_info* info, int eol, void* self);
   static void on_unloaded(pa_context* c, int success, void* self);
   static void on_tick(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
+  static void on_lookup_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
 
   // `step` failed on the server: ends with its error.
   void fail(const std::string& step);
   void end_with(const std::string& error);
   bool make_pipe_folder();
   bool open_pipe();
+  void look_up_source();
   void count_consumers();
   void set_consuming(bool consuming);
   void feed();
@@ -67,6 +69,8 @@ class PulseVirtualSource {
   int pipe_fd_ = -1;
   int pipe_bytes_ = 0;
   pa_time_event* tick_ = nullptr;
+  pa_time_event* lookup_ = nullptr;
+  int lookups_left_;
   bool ended_ = false;
   std::string end_error_;  // why the source ends, once it does
   bool stopping_ = false;

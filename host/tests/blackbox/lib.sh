@@ -10,8 +10,14 @@ _cleanup() {
   local pid
   for pid in "${_cleanup_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${_cleanup_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
-  rm -rf "$WORK"
+  if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then
+    local pulse_pid
+    pulse_pid=$(cat "$PULSE_RUNTIME_PATH/pid" 2>/dev/null || true)
+    pulseaudio --kill >/dev/null 2>&1 || true
+    # --kill only asks: the daemon removes its own files in $WORK on the way out.
+    if [ -n "$pulse_pid" ]; then wait_until "! kill -0 $pulse_pid" 10 || kill -9 "$pulse_pid" 2>/dev/null || true; fi
+  fi
+  rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK" || true; }
 }
 trap _cleanup EXIT
 
