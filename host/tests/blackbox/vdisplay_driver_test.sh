@@ -9,6 +9,9 @@ export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"; chmod 700 "$XDG_RUNTIME_DIR"
 folder="$XDG_RUNTIME_DIR/vemora-vdisplay"
 stand_ins() { pids_with_env vemora-vdisplay "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; }
+# Display numbers are shared with parallel tests, which may take a freed one at once: a gone
+# server is told by the stand-in's own X servers, never by whether the number still answers.
+stand_in_servers() { local pid; for pid in $(stand_ins); do pgrep -P "$pid" -x Xvfb; done; return 0; }
 trap 'for pid in $(stand_ins); do kill "$pid"; done; _cleanup' EXIT
 
 mkfifo "$WORK/in"
@@ -53,7 +56,7 @@ pass "plug-in: $first answers at 1920x1080, a second plug-in is refused, the mov
 expect 'virtual_display_update_mode {"connectorIndex":0,"width":1280,"height":720,"hz":75}' null
 second=$(display_of 0)
 [ "$(dimensions "$second")" = 1280x720 ] || fail "$second answers $(dimensions "$second")"
-[ "$second" = "$first" ] || ! xdpyinfo -display "$first" >/dev/null 2>&1 || fail "the old server $first still runs"
+wait_until '[ "$(stand_in_servers | wc -l)" = 1 ]' 10 || fail "the old server $first still runs"
 pass "update-mode: the monitor comes back on $second at 1280x720"
 
 # Hostile records straight to the socket: each gets its error status, the stand-in serves on.
@@ -90,7 +93,7 @@ PY
 pass "hostile records get error statuses; a second open is refused; the stand-in keeps serving"
 
 expect 'virtual_display_plug_out {"connectorIndex":0}' null
-wait_until "! xdpyinfo -display $second" 10 || fail "$second still answers"
+wait_until '[ -z "$(stand_in_servers)" ]' 10 || fail "$second still runs"
 [ -z "$(display_of 0)" ] || fail "monitor still listed"
 expect 'virtual_display_plug_out {"connectorIndex":0}' 'error: DeviceIoControl(0x0030C008) failed: WIN32_ERROR(1168)'
 pass "plug-out: the display is gone"
