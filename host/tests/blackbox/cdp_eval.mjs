@@ -11,7 +11,7 @@ const deadline = Date.now() + Number(timeoutText || 20) * 1000;
 async function pageTarget() {
   while (Date.now() < deadline) {
     try {
-      const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`, { signal: AbortSignal.timeout(3000) })).json();
       const page = targets.find((t) => t.type === 'page' && t.url.startsWith('vemora-app://'));
       if (page) return page;
     } catch {}

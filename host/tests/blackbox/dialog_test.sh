@@ -16,7 +16,7 @@ answer() {
     .then((a) => { window.__answer = a; }, (e) => { window.__answer = "rejected: " + e; }); true' >/dev/null
   wait_until '[ -n "$(xdotool search --onlyvisible --name "^Question$")" ]' 10 || fail "$name: no dialog"
   box=$(xdotool search --onlyvisible --name '^Question$' | head -1)
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || xdotool windowfocus --sync "$box"
+  timeout 10 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$box"
   # shellcheck disable=SC2086
   xdotool key --delay 100 $keys
   wait_until "[ \"\$(page_eval 'window.__answer ?? null')\" != '{\"value\":null}' ]" 10 || fail "$name: no answer"

@@ -169,7 +169,8 @@ start_program() {
 
 # Evaluates a JavaScript expression in the program's page; prints {"value":...} or {"exception":...}.
 page_eval() {
-  node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "${2:-20}"
+  # The bound is outside too: a DevTools endpoint that accepts and never answers holds fetch.
+  timeout $((${2:-20} + 10)) node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "${2:-20}"
 }
 
 # Waits until the program's page has its bridge.

@@ -89,7 +89,7 @@ pass "a click on an interactive element stays in the overlay"
 # Moved away, then the reset shortcut while the click log has the focus.
 page_eval "window.__VEMORA_HOST__.invoke('set_window_geometry', {x: 100, y: 80, width: 800, height: 400})" >/dev/null
 wait_until '[ "$(geometry)" = "800x400+100+80" ]' 10 || fail "the window did not move: $(geometry)"
-xdotool windowactivate --sync "$below" 2>/dev/null || xdotool windowfocus --sync "$below"
+timeout 10 xdotool windowactivate --sync "$below" 2>/dev/null || timeout 10 xdotool windowfocus --sync "$below" || true
 wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
 xdotool key ctrl+shift+0
 wait_until '[ "$(geometry)" = "1000x470+460+530" ]' 10 || fail "the reset shortcut did not place the window again: $(geometry)"
@@ -109,7 +109,7 @@ wait_until "! xprop -id $win _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-
 wait_until "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 5 || fail "still on top: $(xprop -id "$win" _NET_WM_STATE)"
 check "the page background is opaque again" "document.body.style.background" '{"value":""}'
 # No longer on top, it is under the click log that had the focus: bring it back up first.
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowraise "$win"
+timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || timeout 10 xdotool windowraise "$win" || true
 xdotool mousemove 960 900
 sleep 0.5
 before=$(presses)

@@ -42,7 +42,7 @@ pass "URL scheme registered, other entries kept"
 wait_for_page || fail "the page did not load"
 page_eval 'window.__vemoraSeen = []; window.__VEMORA_HOST__.listen("deep-link://new-url", (e) => window.__vemoraSeen.push(e)).then(() => true)' >/dev/null
 
-xdotool windowminimize --sync "$win"
+timeout 10 xdotool windowminimize --sync "$win" || true
 wait_until "[ \"\$(map_state $win)\" != IsViewable ]" 5 || fail "could not minimize main"
 timeout 20 "$BUILD/vemora" --from-second-start >"$WORK/second.log" 2>&1
 code=$?
@@ -59,7 +59,7 @@ kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the first instance ended: $(tail -5 
 [ "$(page_eval '1 + 1')" = '{"value":2}' ] || fail "the first instance's page no longer answers"
 pass "a link with a byte that is not UTF-8 leaves the first instance running"
 
-xdotool windowminimize --sync "$win"
+timeout 10 xdotool windowminimize --sync "$win" || true
 wait_until "[ \"\$(map_state $win)\" != IsViewable ]" 5 || fail "could not minimize main"
 # xdg-open's own generic fallback does not unquote Exec lines; a desktop (here GNOME's gio)
 # reads the entry as the Desktop Entry rules say.
