@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the embedded web interface.
 #   pack_assets.sh web <web folder> <snapshot> <packer> <output folder> <lock file> [<settings file>]
+#   pack_assets.sh export <ready export> <snapshot> <packer> <output folder>
 # It builds the static export first. Build folders share web/ (its node_modules, .next and
 # out), so the web build and the copy of its export run under a lock. The packer reads the copy
 # (<snapshot>), which the black-box tests compare with what the program serves. A settings file
@@ -40,6 +41,11 @@ case "$mode" in
     # leave one built with other settings there.
     [ -z "$settings" ] || rm -rf "$source/out"
     exec 9>&-
+    ;;
+  export)
+    # Another build folder's packed export, so that its web build is not done twice.
+    [ -f "$source/index.html" ] || { echo "no static export at $source (build it first)" >&2; exit 1; }
+    copy_snapshot "$source"
     ;;
   *)
     echo "unknown mode $mode" >&2

@@ -1,6 +1,7 @@
 // Builds the static exports the browser tests run against, unless they are newer than every
 // source: "shipped" is web/out exactly as `npm run build` makes it; "e2e" is the same build
-// plus the test-only routes (app/**/page.e2e.tsx), in e2e/.export.
+// plus the test-only routes (app/**/page.e2e.tsx), in e2e/.export. VEMORA_SHIPPED_EXPORT names a
+// ready copy of the shipped export (the host build's), used instead of building one.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -16,7 +17,8 @@ const SOURCES = [
 ];
 
 export function exportDir(kind: ExportKind): string {
-  return kind === 'shipped' ? join(WEB_DIR, 'out') : join(WEB_DIR, 'e2e', '.export');
+  if (kind === 'e2e') return join(WEB_DIR, 'e2e', '.export');
+  return process.env.VEMORA_SHIPPED_EXPORT || join(WEB_DIR, 'out');
 }
 
 function newestMtime(path: string): number {
@@ -38,6 +40,9 @@ function isFresh(dir: string): boolean {
 export function ensureExport(kind: ExportKind): string {
   const dir = exportDir(kind);
   if (isFresh(dir)) return dir;
+  if (kind === 'shipped' && process.env.VEMORA_SHIPPED_EXPORT) {
+    throw new Error(`the shipped export at ${dir} is older than the web sources (run scripts/build)`);
+  }
   console.log(`building the ${kind} export (${dir})`);
   const env: NodeJS.ProcessEnv = { ...process.env, NEXT_TELEMETRY_DISABLED: '1' };
   if (kind === 'e2e') env.VEMORA_E2E_ROUTES = '1';
