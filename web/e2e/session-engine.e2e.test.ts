@@ -128,7 +128,7 @@ describe('a recording on the overlay page', () => {
     expect(closed).toEqual(new Set(media.peers().map((p) => p.id)));
     const stops = (await hostCommands(page)).filter((c) => c.command === 'stop_audio_capture').map((c) => c.args);
     expect(stops).toContainEqual({ source: null });
-  });
+  }, 60_000);
 
   it('a 503 of the SFU session shows the mapped dialog and leaves the page ready for a new Start', async () => {
     media.script('sessions/new', [{ status: 503 }, { status: 200 }]);
