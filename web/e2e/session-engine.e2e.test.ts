@@ -8,7 +8,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import {
-  installFakeBridge, routeRestTo, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
+  installFakeBridge, routeRestTo, type FakeBridgeOptions, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
 } from './standins';
 
 // No getUserMedia grant on this page: without it Chromium hides host candidates behind mDNS names.
@@ -74,10 +74,10 @@ function feedHostAudio(): void {
   }, 40);
 }
 
-async function openRecordPage(): Promise<Page> {
+async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}): Promise<Page> {
   rest.script('/api/auth', [{ body: { data: USER } }]);
   context = await browser.newContext();
-  await installFakeBridge(context, { protectedStore: TOKENS });
+  await installFakeBridge(context, { protectedStore: TOKENS, replies });
   await routeRestTo(context, appConfig.api.orvelBaseUrl, rest.url);
   await routeRestTo(context, appConfig.defaultWebRtcBaseUrl, media.url);
   await context.addInitScript(watchButton);
@@ -140,5 +140,17 @@ describe('a recording on the overlay page', () => {
     expect(await dialog.count()).toBe(0);
     expect(await page.locator('[data-record-button]').textContent()).toBe('Start');
     expect(await page.locator('[data-record-button]').isDisabled()).toBe(false);
+  });
+
+  it('an app below the minimum version gets the forced-update dialog at mount and on Start, and records nothing', async () => {
+    media.script('min-version', [{ set: { minVersion: '0.7.1' } }]);
+    const page = await openRecordPage({ 'plugin:app|version': { value: '0.7.0' } });
+    const dialog = page.getByRole('dialog', { name: 'Update required' });
+    await expect.poll(() => dialog.count()).toBe(1);
+    await page.getByRole('button', { name: 'Later' }).click();
+    expect(await dialog.count()).toBe(0);
+    await page.locator('[data-record-button]').click();
+    await expect.poll(() => dialog.count()).toBe(1);
+    expect(calls('sessions/new')).toHaveLength(0);
   });
 });
