@@ -535,6 +535,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const ctx = deps.seamContext();
     if (!(await seams().checkCredit(ctx))) return;
     const s = settings();
+    store.set({ autoStartArmed: true });
     await seams().createDocumentAndRecord(ctx, {
       mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
       deviceId: store.get().selectedMicId || null,
