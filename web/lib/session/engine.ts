@@ -308,6 +308,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       } catch {
         // stays unknown
       }
+      // A Stop while the host answered: nothing is held yet, and the Stop has set the state.
+      if (!isCurrent(run)) return false;
     }
     if (!options.byReconnect) seams().reconnection.cancel();
     stopExpected = false;
