@@ -11,6 +11,13 @@ _cleanup() {
   for pid in "${_cleanup_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${_cleanup_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
+  # A daemon on its way out (PulseAudio, the web engine's helpers) may still write its last
+  # files while the folder goes.
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$WORK" 2>/dev/null && return 0
+    sleep 0.3
+  done
   rm -rf "$WORK"
 }
 trap _cleanup EXIT
@@ -146,9 +153,9 @@ start_signed_in_services() {
 
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
-# $WORK/vemora.log.
+# $WORK/vemora.log. PROGRAM_CHROMIUM_FLAGS adds web engine switches.
 start_program() {
-  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${PROGRAM_CHROMIUM_FLAGS:+ $PROGRAM_CHROMIUM_FLAGS}"
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ "$XDG_RUNTIME_DIR" != "$WORK"* ]]; then
     export XDG_RUNTIME_DIR="$WORK/runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
   fi
