@@ -13,7 +13,7 @@ start_xvfb
 # The test's namespace has only a loopback: the web engine may use it for WebRTC, and (the
 # microphone coming from native capture, not getUserMedia) shows its host candidates as
 # addresses rather than mDNS names, which the media-server stand-in cannot resolve.
-PROGRAM_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
+EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
 wait_for_page || fail "the page did not load"
 got=$(page_eval "(async () => {
     const h = window.__VEMORA_HOST__;
