@@ -15,16 +15,7 @@ start_xvfb
 # addresses rather than mDNS names, which the media-server stand-in cannot resolve.
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
 wait_for_page || fail "the page did not load"
-got=$(page_eval "(async () => {
-    const h = window.__VEMORA_HOST__;
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: 'record-access'});
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: 'record-refresh'});
-    location.replace('/');
-    return 'ok';
-  })()")
-[ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
-sleep 1
-wait_for_page || fail "the overlay route did not load"
+sign_in_program record-access record-refresh
 
 rest_log() { curl -sf "$REST_STANDIN/__control/requests"; }
 # The calls to a REST path, as "METHOD body" lines.

@@ -1,8 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { signedInSuite } from '@/lib/auth/testing/signed-in-suite';
 import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
-import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
-import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { checkCredit } from './check-credit';
 import { createCreditState, type CreditState } from './credit-state';
 import { CREDIT_UPDATE_EVENT } from './credit-update-event';
@@ -12,23 +11,7 @@ import { useCredits } from './use-credits';
 const CREDIT = '/api/user/credit';
 const DECREASE = '/api/user/credit/decrease';
 
-let host: FakeHost;
-let updates: unknown[];
-const onUpdate = (e: Event) => updates.push((e as CustomEvent).detail);
-beforeEach(() => {
-  vi.useFakeTimers();
-  resetTokenMemoryForTests();
-  host = installFakeHost();
-  setStoredToken('accessToken', 'a1', 86400);
-  updates = [];
-  window.addEventListener(CREDIT_UPDATE_EVENT, onUpdate);
-});
-afterEach(() => {
-  window.removeEventListener(CREDIT_UPDATE_EVENT, onUpdate);
-  host.uninstall();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+const suite = signedInSuite(CREDIT_UPDATE_EVENT);
 
 describe('the credit check before a Start', () => {
   it.each<[string, FakeAnswer, boolean, boolean, string | undefined]>([
@@ -101,7 +84,7 @@ describe('charging every started minute', () => {
       ['POST', '{"docNum":"42","elapsedMinute":1}'],
       ['POST', '{"docNum":"42","elapsedMinute":1}'],
     ]);
-    expect(updates).toEqual([{ minLeft: 9 }, { minLeft: 8 }]);
+    expect(suite.events).toEqual([{ minLeft: 9 }, { minLeft: 8 }]);
     expect(c.state.get().creditMinLeft).toBe(8);
     expect(c.stops).toEqual([]);
   });
@@ -112,7 +95,7 @@ describe('charging every started minute', () => {
     expect(c.chargedAt).toEqual([60, 120]);
     expect(c.stops).toEqual([1]);
     expect(c.state.get()).toMatchObject({ showCreditWarning: true, creditMinLeft: 0 });
-    expect(updates).toEqual([{ minLeft: 1 }, { minLeft: 0 }]);
+    expect(suite.events).toEqual([{ minLeft: 1 }, { minLeft: 0 }]);
   });
 
   it('a charge answering 0 after the recording stopped opens no dialog', async () => {
@@ -123,7 +106,7 @@ describe('charging every started minute', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(c.stops).toEqual([]);
     expect(c.state.get().showCreditWarning).toBe(false);
-    expect(updates).toEqual([{ minLeft: 0 }]);
+    expect(suite.events).toEqual([{ minLeft: 0 }]);
   });
 
   it.each<[string, FakeAnswer, string[]]>([
@@ -134,7 +117,7 @@ describe('charging every started minute', () => {
     const c = charging([failure, { status: 200, body: { minLeft: 5 } }]);
     await c.watched(0, 125);
     expect(c.chargedAt).toEqual([60, 120]);
-    expect(updates).toEqual([{ minLeft: 5 }]);
+    expect(suite.events).toEqual([{ minLeft: 5 }]);
     expect(errors.mock.calls.map((call) => call[0])).toEqual(logged);
   });
 

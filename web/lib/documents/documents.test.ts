@@ -1,8 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { signedInSuite } from '@/lib/auth/testing/signed-in-suite';
 import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
-import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
-import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { uiTexts, type Translate } from '@/lib/i18n';
 import { createDocumentAndRecord, type StartFailure } from './create-document';
 import { DOC_LIST_UPDATE_EVENT } from './doc-list-update-event';
@@ -13,23 +12,7 @@ const TITLE = '/api/log/doc/log';
 const GENERATE = '/api/main/generate-title';
 const t: Translate = (key) => uiTexts.en[key];
 
-let host: FakeHost;
-let listUpdates: unknown[];
-const onListUpdate = (e: Event) => listUpdates.push((e as CustomEvent).detail);
-beforeEach(() => {
-  vi.useFakeTimers();
-  resetTokenMemoryForTests();
-  host = installFakeHost();
-  setStoredToken('accessToken', 'a1', 86400);
-  listUpdates = [];
-  window.addEventListener(DOC_LIST_UPDATE_EVENT, onListUpdate);
-});
-afterEach(() => {
-  window.removeEventListener(DOC_LIST_UPDATE_EVENT, onListUpdate);
-  host.uninstall();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+const suite = signedInSuite(DOC_LIST_UPDATE_EVENT);
 
 describe('a Start from "/" creates the document and moves to the recording route', () => {
   const start = { mode: 'offline', inputLang: '한국어', outputLang: 'English', enableTTS: true };
@@ -112,7 +95,7 @@ describe('the document title', () => {
     expect(saves()).toHaveLength(1);
     await wait(1);
     expect(saves()).toEqual(['{"transcriptionTitle":"Untitled","docNum":"7"}', '{"transcriptionTitle":"Cell biology","docNum":"7"}']);
-    expect(listUpdates).toEqual([{ docNum: '7', title: 'Untitled' }, { docNum: '7', title: 'Cell biology' }]);
+    expect(suite.events).toEqual([{ docNum: '7', title: 'Untitled' }, { docNum: '7', title: 'Cell biology' }]);
   });
 
   it.each([
@@ -163,7 +146,7 @@ describe('the document title', () => {
     act(() => view.result.current.setTitle('T'));
     await wait(500);
     expect(errors.mock.calls.map((c) => c[0])).toEqual(logged);
-    expect(listUpdates).toEqual(updates);
+    expect(suite.events).toEqual(updates);
   });
 
   it('a document missing from the list gives an empty title and no start time', () => {

@@ -1,24 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { signedInSuite } from '@/lib/auth/testing/signed-in-suite';
 import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
-import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
-import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { buildGlossaryTerms } from './build-glossary-terms';
 
 const MATERIALS = '/api/materials';
 const AFFILIATION = '/api/public/affiliations/Seoul%20Univ%2FEng/glossary';
 const terms = (prefix: string, from: number, to: number) => Array.from({ length: to - from }, (_, i) => `${prefix}${from + i}`);
 
-let host: FakeHost;
-beforeEach(() => {
-  resetTokenMemoryForTests();
-  host = installFakeHost();
-  setStoredToken('accessToken', 'a1', 86400);
-  localStorage.clear();
-});
-afterEach(() => {
-  host.uninstall();
-  vi.unstubAllGlobals();
-});
+signedInSuite();
+beforeEach(() => localStorage.clear());
 
 function materials(...list: Array<{ id: number | string; status: string; glossary?: unknown }>): FakeAnswer {
   return { status: 200, body: { data: list } };
