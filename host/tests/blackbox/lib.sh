@@ -185,20 +185,20 @@ wait_for_page() {
   return 1
 }
 
-# Signs the program's page in: the token pair ($1 access, $2 refresh) goes to the protected
-# store, then the overlay route "/" loads afresh.
+# Signs the running program in with the token pair $1 / $2 (into the protected store), then
+# loads route $3 afresh and waits for its page.
 sign_in_program() {
   local got
   got=$(page_eval "(async () => {
-    const h = window.__VEMORA_HOST__;
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
-    location.replace('/');
-    return 'ok';
-  })()")
+      const h = window.__VEMORA_HOST__;
+      await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
+      await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
+      location.replace('$3');
+      return 'ok';
+    })()")
   [ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
   sleep 1
-  wait_for_page || fail "the overlay route did not load"
+  wait_for_page || fail "the route $3 did not load"
 }
 
 # Evaluates $2 in the page and compares its JSON answer with $3; $1 names the check.

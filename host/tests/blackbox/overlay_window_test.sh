@@ -19,7 +19,7 @@ below=$(xdotool search --name "^vemora-click-log$" | head -1)
 
 start_program
 wait_for_page || fail "the page did not load"
-sign_in_program overlay-access overlay-refresh
+sign_in_program overlay-access overlay-refresh /
 
 # Qt keeps a hidden helper window of the same name; the program's window is the mapped one.
 main_window() {

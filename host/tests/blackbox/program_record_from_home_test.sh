@@ -15,7 +15,7 @@ start_xvfb
 # addresses rather than mDNS names, which the media-server stand-in cannot resolve.
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
 wait_for_page || fail "the page did not load"
-sign_in_program record-access record-refresh
+sign_in_program record-access record-refresh /
 
 rest_log() { curl -sf "$REST_STANDIN/__control/requests"; }
 # The calls to a REST path, as "METHOD body" lines.

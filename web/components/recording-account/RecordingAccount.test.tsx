@@ -44,18 +44,17 @@ async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: bo
   store.setActions({ ...store.actions, stopRealtimeSession: stop });
   const alerts: string[] = [];
   vi.stubGlobal('alert', (message: string) => alerts.push(message));
-  const marks: number[] = [];
   const view = render(
     <LanguageProvider>
       <SessionProvider store={store}>
-        <RecordingAccount markAutoStart={() => marks.push(1)} />
+        <RecordingAccount />
       </SessionProvider>
     </LanguageProvider>,
   );
   await act(() => vi.advanceTimersByTimeAsync(0));
   const navigated: string[] = [];
   const ctx: SeamContext = { store, user: null, docNum: options.docNum ?? null, navigate: (url) => navigated.push(url), t };
-  return { rest, store, stop, alerts, marks, navigated, ctx, view };
+  return { rest, store, stop, alerts, navigated, ctx, view };
 }
 
 const dialog = () => screen.queryByRole('dialog', { name: 'Insufficient Credit' });
@@ -69,7 +68,6 @@ describe('the engine\'s credit, document and glossary hooks', () => {
       seams.createDocumentAndRecord(m.ctx, { mode: 'offline', inputLang: 'English', outputLang: '한국어', enableTTS: true, deviceId: null }),
     );
     expect(m.rest.to('/api/log/doc').map((r) => r.body)).toEqual(['{"docName":"Untitled"}']);
-    expect(m.marks).toEqual([1]);
     expect(m.navigated).toEqual(['/r?doc_num=12&mode=offline&rec=true&inputLang=English&outputLang=%ED%95%9C%EA%B5%AD%EC%96%B4&enableTTS=true']);
   });
 

@@ -15,13 +15,11 @@ export interface RecordingAccountProps {
   /** The transcript model's original texts and change counter, for the generated title. */
   transcriptionArray?: readonly TranscriptText[];
   interpretationVersion?: number;
-  /** Sets the auto-start mark of the recording route. */
-  markAutoStart?: () => void;
 }
 
 const NO_TRANSCRIPT: readonly TranscriptText[] = [];
 
-export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0, markAutoStart }: RecordingAccountProps) {
+export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0 }: RecordingAccountProps) {
   const { state, actions } = useSession();
   const docNum = useSearchParams().get('doc_num') ?? undefined;
   const credits = useCredits({
@@ -32,15 +30,14 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
   });
   const document = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
 
-  const latest = useRef({ title: document.title, markAutoStart });
-  latest.current = { title: document.title, markAutoStart };
+  const title = useRef(document.title);
+  title.current = document.title;
   useEffect(
     () =>
       registerSessionSeams(
         accountSeams({
           credits: credits.state,
-          title: () => latest.current.title,
-          markAutoStart: () => latest.current.markAutoStart?.(),
+          title: () => title.current,
           alert: (message) => window.alert(message),
         }),
       ),

@@ -11,8 +11,6 @@ export interface AccountSeamDeps {
   credits: CreditState;
   /** The title typed so far for the new document. */
   title(): string;
-  /** Sets the auto-start mark of the recording route. */
-  markAutoStart(): void;
   /** The page's alert, outside the desktop shell. */
   alert(message: string): void;
 }
@@ -28,8 +26,7 @@ export function accountSeams(deps: AccountSeamDeps): Pick<SessionSeams, 'checkCr
     async createDocumentAndRecord(ctx, request) {
       await createDocumentAndRecord({
         title: deps.title(),
-        start: { ...request, deviceId: request.deviceId ?? undefined },
-        markAutoStart: deps.markAutoStart,
+        start: request,
         navigate: ctx.navigate,
         t: ctx.t,
         mapStartError,

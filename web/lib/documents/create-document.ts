@@ -1,9 +1,9 @@
 // A Start from "/": a new document for the recording, then the recording route, where the
-// session starts by itself.
+// session starts by itself (the engine has set the auto-start mark).
 import { apiPaths, readJson, restCall, type CreateDocumentAnswer } from '@/lib/api';
 import type { Translate } from '@/lib/i18n';
 import { StartFetchError } from '@/lib/media-server/start-fetch-error';
-import { recordingRoute, type RecordingStart } from './recording-route';
+import { recordRouteUrl, type NewRecordingRequest } from '@/lib/session/seams';
 
 export const UNTITLED = 'Untitled';
 
@@ -15,8 +15,7 @@ export interface StartFailure {
 export interface CreateDocumentOptions {
   /** The title typed so far; empty names the document "Untitled". */
   title: string;
-  start: RecordingStart;
-  markAutoStart(): void;
+  start: NewRecordingRequest;
   navigate(url: string): void;
   t: Translate;
   /** The engine's mapping of start errors; null leaves the generic texts. */
@@ -39,8 +38,7 @@ export async function createDocumentAndRecord(options: CreateDocumentOptions): P
     const response = await restCall(apiPaths.log.doc, 'POST', { docName });
     if (!response.ok) throw new StartFetchError(`create document failed (${response.status})`, response.status);
     const docNum = docNumOf(await readJson<CreateDocumentAnswer>(response));
-    options.markAutoStart();
-    options.navigate(recordingRoute(docNum, options.start));
+    options.navigate(recordRouteUrl(options.start, docNum));
     return true;
   } catch (error) {
     console.error('create document error:', error);

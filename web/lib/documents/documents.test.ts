@@ -15,9 +15,9 @@ const t: Translate = (key) => uiTexts.en[key];
 const suite = signedInSuite(DOC_LIST_UPDATE_EVENT);
 
 describe('a Start from "/" creates the document and moves to the recording route', () => {
-  const start = { mode: 'offline', inputLang: '한국어', outputLang: 'English', enableTTS: true };
+  const start = { mode: 'offline' as const, inputLang: '한국어', outputLang: 'English', enableTTS: true, deviceId: null as string | null };
 
-  async function run(answer: FakeAnswer, title = '', extra: Partial<typeof start & { deviceId: string }> = {}) {
+  async function run(answer: FakeAnswer, title = '', extra: Partial<typeof start> = {}) {
     const rest = installFakeRest({ [DOC]: [answer] });
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const steps: string[] = [];
@@ -25,7 +25,6 @@ describe('a Start from "/" creates the document and moves to the recording route
     const ok = await createDocumentAndRecord({
       title,
       start: { ...start, ...extra },
-      markAutoStart: () => steps.push('mark'),
       navigate: (url) => steps.push(url),
       t,
       mapStartError: (error) =>
@@ -42,7 +41,7 @@ describe('a Start from "/" creates the document and moves to the recording route
       '/r?doc_num=7&mode=offline&rec=true&inputLang=%ED%95%9C%EA%B5%AD%EC%96%B4&outputLang=English&enableTTS=false&deviceId=mic%2F1+a'],
   ])('%s', async (_name, title, extra, body, url) => {
     const r = await run({ status: 200, body: { data: { doc_num: 7 } } }, title, extra);
-    expect(r).toEqual({ ok: true, steps: ['mark', url], failures: [], bodies: [`POST ${body}`] });
+    expect(r).toEqual({ ok: true, steps: [url], failures: [], bodies: [`POST ${body}`] });
   });
 
   it.each<[string, FakeAnswer, StartFailure]>([

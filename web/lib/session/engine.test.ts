@@ -44,6 +44,18 @@ describe('start', () => {
     expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
   });
 
+  it('an SFU session created after a user Stop is closed', async () => {
+    quiet();
+    const sfuGate = deferred();
+    const f = fakeEngine({ sfuGate });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/cloudflare/sessions/new'));
+    await f.engine.stopRealtimeSession(true);
+    sfuGate.resolve();
+    expect(await start).toBe(false);
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+  });
+
   type Case = {
     name: string;
     options: Parameters<typeof fakeEngine>[0];
