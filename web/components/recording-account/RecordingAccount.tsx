@@ -28,10 +28,10 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
     docNum,
     stopRecording: () => actions.stopRealtimeSession(false),
   });
-  const document = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
+  const docTitle = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
 
-  const title = useRef(document.title);
-  title.current = document.title;
+  const title = useRef(docTitle.title);
+  title.current = docTitle.title;
   useEffect(
     () =>
       registerSessionSeams(
