@@ -17,7 +17,13 @@ _cleanup() {
     # --kill only asks: the daemon removes its own files in $WORK on the way out.
     if [ -n "$pulse_pid" ]; then wait_until "! kill -0 $pulse_pid" 10 || kill -9 "$pulse_pid" 2>/dev/null || true; fi
   fi
-  rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK" || true; }
+  # Other daemons on their way out (the web engine's helpers) may still write their last files.
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$WORK" 2>/dev/null && return 0
+    sleep 0.3
+  done
+  rm -rf "$WORK" || true
 }
 trap _cleanup EXIT
 

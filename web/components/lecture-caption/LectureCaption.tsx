@@ -7,6 +7,7 @@ import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
+import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
 import { RecordButton } from './RecordButton';
 import { StartErrorDialog } from './StartErrorDialog';
 
@@ -22,6 +23,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   return (
     <SessionProvider store={store}>
       <RecordButton onRecordRoute={onRecordRoute} />
+      <RecordingAccount />
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
     </SessionProvider>

@@ -3,10 +3,15 @@
 // last one repeating) and logs every request. Tests script it in-process or through its control
 // endpoint under "/__control/":
 //   POST /__control/script  {path, method?, replies: [{status?, body?, headers?, delayMs?}]}
-//   GET  /__control/requests → the log;  POST /__control/reset → empty script and log
+//   GET  /__control/requests → the log;  POST /__control/reset → empty script and log, a fresh account
+// The paths of one account's credits, documents, titles and glossaries answer from its state
+// (rest-account.ts) when no script matches:
+//   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
+//   GET  /__control/account → its state
 import { createServer, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { corsHeaders, readBody } from './http-helpers';
+import { createStandInAccount, type StandInAccount } from './rest-account';
 
 export interface RestReply {
   status?: number;
@@ -32,6 +37,8 @@ export interface RestStandIn {
   requests(): LoggedRequest[];
   /** The logged calls (no preflights) whose target, without its query, is `path`. */
   callsTo(path: string): LoggedRequest[];
+  /** The account that answers unscripted credit, document, title and glossary paths. */
+  account: StandInAccount;
   reset(): void;
   close(): Promise<void>;
 }
@@ -48,6 +55,7 @@ function sendJson(res: ServerResponse, status: number, body: unknown, headers: R
 export async function startRestStandIn(port = 0): Promise<RestStandIn> {
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
+  const account = createStandInAccount();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -81,8 +89,14 @@ export async function startRestStandIn(port = 0): Promise<RestStandIn> {
         if (what === 'reset' && method === 'POST') {
           scripts.clear();
           log.length = 0;
+          account.reset();
           return sendJson(res, 204, undefined);
         }
+        if (what === 'account' && method === 'POST') {
+          account.set(JSON.parse(body));
+          return sendJson(res, 204, undefined);
+        }
+        if (what === 'account' && method === 'GET') return sendJson(res, 200, account.get());
       } catch (error) {
         return sendJson(res, 400, { message: String(error) });
       }
@@ -97,7 +111,11 @@ export async function startRestStandIn(port = 0): Promise<RestStandIn> {
     }
     const reply = nextReply(method, url);
     if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
-    if (!reply) return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
+    if (!reply) {
+      const own = account.answer(method, url, body);
+      if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
+      return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
+    }
     sendJson(res, reply.status ?? 200, reply.body, { ...corsHeaders(req), ...reply.headers });
   });
   await new Promise<void>((resolve, reject) => {
@@ -111,9 +129,11 @@ export async function startRestStandIn(port = 0): Promise<RestStandIn> {
     script,
     requests: () => log.slice(),
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
+    account,
     reset() {
       scripts.clear();
       log.length = 0;
+      account.reset();
     },
     close: () =>
       new Promise((resolve) => {

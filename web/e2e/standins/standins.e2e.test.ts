@@ -54,6 +54,44 @@ describe('REST stand-in', () => {
   });
 });
 
+describe('REST stand-in account', () => {
+  const call = async (method: string, path: string, body?: unknown) => {
+    const r = await fetch(`${rest.url}${path}`, { method, body: body === undefined ? undefined : JSON.stringify(body) });
+    return [r.status, r.status === 204 ? null : await r.json()];
+  };
+
+  it('charges minutes, numbers and renames documents and answers titles and glossaries until a script takes a path', async () => {
+    rest.reset();
+    await fetch(`${rest.url}/__control/account`, {
+      method: 'POST',
+      body: JSON.stringify({ minLeft: 2, totalCredits: 90, glossaries: { 'Seoul Univ/Eng': ['lab'] }, materials: [{ id: 1, status: 'ready', glossary: ['cell'] }] }),
+    });
+    expect(await call('GET', '/api/user/credit')).toEqual([200, { minLeft: 2, totalCredits: 90 }]);
+    const charge = { docNum: '1', elapsedMinute: 1 };
+    expect([await call('POST', '/api/user/credit/decrease', charge), await call('POST', '/api/user/credit/decrease', charge),
+      await call('POST', '/api/user/credit/decrease', charge)]).toEqual([[200, { minLeft: 1 }], [200, { minLeft: 0 }], [200, { minLeft: 0 }]]);
+    expect(await call('POST', '/api/log/doc', { docName: 'Untitled' })).toEqual([200, { data: { doc_num: 1 } }]);
+    expect(await call('POST', '/api/log/doc', { docName: 'Second' })).toEqual([200, { data: { doc_num: 2 } }]);
+    expect(await call('POST', '/api/log/doc', {})).toEqual([400, { message: 'docName is required' }]);
+    expect(await call('POST', '/api/log/doc/log', { transcriptionTitle: 'Renamed', docNum: '1' })).toEqual([200, { status: 'success' }]);
+    expect(await call('POST', '/api/log/doc/log', { transcriptionTitle: 'X', docNum: '9' })).toEqual([404, { message: 'no such document' }]);
+    const [, list] = await call('GET', '/api/log/doc');
+    expect((list as { data: Array<{ doc_num: number; doc_name: string }> }).data.map((d) => [d.doc_num, d.doc_name])).toEqual([[1, 'Renamed'], [2, 'Second']]);
+    expect(await call('POST', '/api/main/generate-title', { text: 'a b', outputLang: 'English' })).toEqual([200, { data: { title: 'Generated title' } }]);
+    expect(await call('GET', '/api/materials')).toEqual([200, { data: [{ id: 1, status: 'ready', glossary: ['cell'] }] }]);
+    expect(await call('GET', '/api/public/affiliations/Seoul%20Univ%2FEng/glossary')).toEqual([200, { glossary: ['lab'] }]);
+    expect(await call('GET', '/api/public/affiliations/Other/glossary')).toEqual([200, { glossary: [] }]);
+
+    rest.script('/api/user/credit', [{ status: 503 }]);
+    expect((await fetch(`${rest.url}/api/user/credit`)).status).toBe(503);
+    const state = (await (await fetch(`${rest.url}/__control/account`)).json()) as { minLeft: number; documents: unknown[] };
+    expect([state.minLeft, state.documents.length]).toEqual([0, 2]);
+    await fetch(`${rest.url}/__control/reset`, { method: 'POST' });
+    expect(await call('GET', '/api/user/credit')).toEqual([200, { minLeft: 600, totalCredits: 600 }]);
+    expect(await call('GET', '/api/log/doc')).toEqual([200, { data: [] }]);
+  });
+});
+
 describe('allowed-command table', () => {
   it('is the host\'s: the protected store admitted, showing a window refused', () => {
     const names = allowedCommands();

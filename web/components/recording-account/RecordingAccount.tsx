@@ -1,0 +1,48 @@
+'use client';
+
+// What a recording owes the REST service, mounted inside the session provider: the engine's
+// credit, document and glossary hooks, the charge of every started minute, the open document's
+// title, and the credit dialog.
+import { useSearchParams } from 'next/navigation';
+import { useEffect, useRef } from 'react';
+import { CreditDialog } from '@/components/credit-dialog/CreditDialog';
+import { useCredits } from '@/lib/credits';
+import { useDocumentTitle, type TranscriptText } from '@/lib/documents';
+import { registerSessionSeams, useSession } from '@/lib/session';
+import { accountSeams } from './account-seams';
+
+export interface RecordingAccountProps {
+  /** The transcript model's original texts and change counter, for the generated title. */
+  transcriptionArray?: readonly TranscriptText[];
+  interpretationVersion?: number;
+}
+
+const NO_TRANSCRIPT: readonly TranscriptText[] = [];
+
+export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0 }: RecordingAccountProps) {
+  const { state, actions } = useSession();
+  const docNum = useSearchParams().get('doc_num') ?? undefined;
+  const credits = useCredits({
+    elapsedSeconds: state.elapsedSeconds,
+    recording: state.isAudioRecording,
+    docNum,
+    stopRecording: () => actions.stopRealtimeSession(false),
+  });
+  const docTitle = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
+
+  const title = useRef(docTitle.title);
+  title.current = docTitle.title;
+  useEffect(
+    () =>
+      registerSessionSeams(
+        accountSeams({
+          credits: credits.state,
+          title: () => title.current,
+          alert: (message) => window.alert(message),
+        }),
+      ),
+    [credits.state],
+  );
+
+  return <CreditDialog open={credits.showCreditWarning} onClose={credits.closeCreditDialog} />;
+}

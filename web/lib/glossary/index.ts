@@ -1,0 +1,1 @@
+export { buildGlossaryTerms } from './build-glossary-terms';
