@@ -1,5 +1,7 @@
 #include "linux/pulse_capture_sessions.h"
 
+#include <algorithm>
+
 #include "linux/pulse_introspect.h"
 #include "linux/pulse_process_loopback.h"
 #include "linux/pulse_record_stream.h"
@@ -9,6 +11,8 @@ namespace vemora {
 namespace {
 
 using EndpointOutcome = Outcome<AudioEndpoint, CaptureError>;
+// A capture thread wakes once per 20 ms chunk; what arrived meanwhile is taken in one go.
+constexpr auto k_capture_period = std::chrono::milliseconds(20);
 using StreamOutcome = Outcome<std::unique_ptr<CaptureStream>, CaptureError>;
 
 // A microphone (or a sink's monitor) as one record stream.
@@ -32,7 +36,7 @@ class PulseEndpointStream : public CaptureStream {
       if (stream_->readable() || stream_->failed() || connection_->failed()) return true;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return false;
-      connection_->iterate(left);
+      connection_->settle(std::min(left, k_capture_period));
     }
   }
   std::optional<CaptureError> take_packet(std::vector<std::uint8_t>& fifo) override {

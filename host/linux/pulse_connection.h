@@ -34,6 +34,10 @@ class PulseConnection {
 
   // Runs the main loop once, sleeping at most `max` for something to happen.
   void iterate(std::chrono::milliseconds max);
+  // Sleeps for `period` without watching the connection, then handles everything that arrived
+  // meanwhile. A capture thread that waits this way wakes once a period, however many packets
+  // the server sends in it.
+  void settle(std::chrono::milliseconds period);
   // Iterates until `done` holds. The error when it does not in time or the connection fails.
   std::optional<CaptureError> wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                                          const std::string& what);

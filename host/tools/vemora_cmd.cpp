@@ -47,6 +47,9 @@ class StdoutEvents : public vemora::EventSink {
 int main(int argc, char** argv) {
   using namespace vemora;
   if (auto code = run_asset_flags(argc, argv)) return *code;
+  // Calls are read with std::getline, replies written through C stdio: unsynced, std::cin reads
+  // its lines in blocks rather than one getc per character.
+  std::ios::sync_with_stdio(false);
   StdoutLines out;
   StdoutEvents events(out);
   StderrLog log;
