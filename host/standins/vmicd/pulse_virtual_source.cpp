@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,16 @@ namespace {
 
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_sample_bytes = 4;
-// The pipe holds at most 2048 samples (43 ms): enough for one PipeWire graph cycle of 1024
-// samples plus jitter, small enough that the source never lags far behind the ring.
+// The pipe holds at most 2048 samples (43 ms): one of the page's 40 ms blocks at once, or one
+// PipeWire graph cycle of 1024 samples plus jitter.
 constexpr int k_pipe_bytes = 8192;
 constexpr auto k_tick = std::chrono::milliseconds(5);
-// After a stall the backlog is dropped rather than sent in a burst.
-constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
+// Silence fills in once the writer is two of the page's 40 ms blocks late; after a stall
+// the silence owed beyond 50 ms more is dropped rather than sent in a burst.
+constexpr std::uint64_t k_silence_grace = k_rate * 80 / 1000;
+constexpr std::uint64_t k_max_owed = k_silence_grace + k_rate / 20;
+// On the clock's pace (PipeWire): no grace, and at most 50 ms made up after a stall.
+constexpr std::uint64_t k_clocked_max_owed = k_rate / 20;
 
 PulseVirtualSource* self_of(void* p) { return static_cast<PulseVirtualSource*>(p); }
 
@@ -37,7 +42,12 @@ std::string errno_text(const char* step, const std::string& what) {
 
 PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, VirtualSourceNames names,
                                        std::function<void()> on_ready, std::function<void(const std::string&)> on_end)
-    : api_(api), ring_(ring), names_(std::move(names)), on_ready_(std::move(on_ready)), on_end_(std::move(on_end)) {}
+    : api_(api),
+      ring_(ring),
+      names_(std::move(names)),
+      on_ready_(std::move(on_ready)),
+      on_end_(std::move(on_end)),
+      pacer_(k_silence_grace, k_max_owed) {}
 
 PulseVirtualSource::~PulseVirtualSource() {
   if (tick_) api_->time_free(tick_);
@@ -101,6 +111,8 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
   switch (pa_context_get_state(c)) {
     case PA_CONTEXT_READY: {
       if (!self->make_pipe_folder()) return;
+      // Answered before the module below is loaded: the server answers in order.
+      pa_operation_unref(pa_context_get_server_info(c, on_server_info, p));
       std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
                          "\" format=float32le rate=48000 channels=1 channel_map=mono"
                          " source_properties='device.description=\"" + self->names_.source_description + "\"'";
@@ -114,6 +126,12 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
     default:
       break;
   }
+}
+
+void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
+  auto* self = self_of(p);
+  self->writer_paced_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+  if (!self->writer_paced_) self->pacer_ = SilencePacer(0, k_clocked_max_owed);
 }
 
 bool PulseVirtualSource::open_pipe() {
@@ -161,24 +179,31 @@ void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const s
   self->feed();
 }
 
-// Writes what the clock owes since consuming began, as far as the pipe has room.
+// PulseAudio's pipe source posts what it reads at once, so on PulseAudio what the writer has put
+// in the ring goes out as soon as it is there (the writer's lead stays near zero), and silence
+// only once the writer has fallen behind by more than the grace. PipeWire pulls the pipe on its
+// own graph clock instead, so there the ring is read at the clock's pace. Either way read_pos
+// moves on over silence as over samples.
 void PulseVirtualSource::feed() {
   if (!consuming_ || stopping_) return;
-  auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since_);
-  const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * k_rate / 1000000;
-  if (due > sent_ + k_max_owed) sent_ = due - k_max_owed;
-  std::uint64_t owed = due - sent_;
   int queued = 0;
   if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
-  const std::uint64_t room =
-      queued < pipe_bytes_ ? static_cast<std::uint64_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
-  const std::size_t n = static_cast<std::size_t>(std::min(owed, room));
-  if (n == 0) return;
-  block_.resize(n);
-  play_vmic_ring(ring_, block_);
+  const std::size_t room = queued < pipe_bytes_ ? static_cast<std::size_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
+  if (room == 0) return;
+  block_.resize(room);
+  std::size_t n = writer_paced_ ? take_vmic_ring(ring_, block_) : 0;
+  if (n == 0) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since_);
+    const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * k_rate / 1000000;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(pacer_.silence(due), room));
+    if (n == 0) return;
+    const std::size_t taken = writer_paced_ ? 0 : take_vmic_ring(ring_, std::span(block_.data(), n));
+    std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+    pass_vmic_silence(ring_, n - taken);
+  }
   ssize_t written = write(pipe_fd_, block_.data(), n * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
-  sent_ += n;
+  pacer_.sent(n);
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
@@ -206,7 +231,8 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
   since_ = std::chrono::steady_clock::now();
-  sent_ = 0;
+  pacer_.restart();
+  if (consuming) skip_vmic_backlog(ring_);
 }
 
 void PulseVirtualSource::stop() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vmic/silence_pacer.h"
 #include "core/vmic/vmic_ring.h"
 
 namespace vemora {
@@ -20,7 +21,7 @@ struct VirtualSourceNames {
 // The virtual microphone on a PulseAudio (or pipewire-pulse) server: a pipe-fed source
 // (module-pipe-source) and nothing else, so other programs see an input only and no sound of
 // it passes through a sink, where computer-sound capture would take it in. The ring is read
-// (and `read_pos` advanced) in real time only while some program records from the source.
+// (and `read_pos` advanced) only while some program records from the source.
 class PulseVirtualSource {
  public:
   // `on_ready` runs once everything is in place; `on_end` when the source is gone, with the
@@ -36,6 +37,7 @@ class PulseVirtualSource {
 
  private:
   static void on_context_state(pa_context* c, void* self);
+  static void on_server_info(pa_context* c, const pa_server_info* info, void* self);
   static void on_source_loaded(pa_context* c, std::uint32_t index, void* self);
   static void on_source_info(pa_context* c, const pa_source_info* info, int eol, void* self);
   static void on_event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
@@ -75,9 +77,13 @@ class PulseVirtualSource {
   // requests one after the other, so one running tally serves them all.
   unsigned consumers_seen_ = 0;
   bool consuming_ = false;
-  // Real-time pacing while consuming: samples owed since `since`, of which `sent` are written.
+  // Whether the server's pipe source takes the pace of what is written into it (PulseAudio) or
+  // pulls it on a clock of its own (PipeWire); until the server has said, the clock's pace.
+  bool writer_paced_ = false;
+  // The clock of the silence sent while the writer lags (of everything sent, on PipeWire), from
+  // when consuming began.
   std::chrono::steady_clock::time_point since_;
-  std::uint64_t sent_ = 0;
+  SilencePacer pacer_;
   std::vector<float> block_;
 };
 
