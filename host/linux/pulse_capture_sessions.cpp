@@ -11,8 +11,6 @@ namespace vemora {
 namespace {
 
 using EndpointOutcome = Outcome<AudioEndpoint, CaptureError>;
-// A capture thread wakes once per 20 ms chunk; what arrived meanwhile is taken in one go.
-constexpr auto k_capture_period = std::chrono::milliseconds(20);
 using StreamOutcome = Outcome<std::unique_ptr<CaptureStream>, CaptureError>;
 
 // A microphone (or a sink's monitor) as one record stream.
@@ -36,7 +34,7 @@ class PulseEndpointStream : public CaptureStream {
       if (stream_->readable() || stream_->failed() || connection_->failed()) return true;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return false;
-      connection_->settle(std::min(left, k_capture_period));
+      connection_->settle(std::min(left, std::chrono::milliseconds(PulseConnection::k_capture_period)));
     }
   }
   std::optional<CaptureError> take_packet(std::vector<std::uint8_t>& fifo) override {

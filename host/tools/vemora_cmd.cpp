@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   // Calls are read with std::getline, replies written through C stdio: unsynced, std::cin reads
   // its lines in blocks rather than one getc per character.
   std::ios::sync_with_stdio(false);
+  // A whole event line (10 KB of audio, say) leaves in one write rather than in 4 KB pieces.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   StdoutLines out;
   StdoutEvents events(out);
   StderrLog log;
