@@ -10,7 +10,13 @@ _cleanup() {
   local pid
   for pid in "${_cleanup_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${_cleanup_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
+  if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then
+    # The daemon writes into its folders until it has gone; removing them sooner races with it.
+    local daemon
+    daemon=$(cat "$PULSE_RUNTIME_PATH/pid" 2>/dev/null || true)
+    pulseaudio --kill >/dev/null 2>&1 || true
+    if [ -n "$daemon" ]; then wait_until "! kill -0 $daemon" 5 || true; fi
+  fi
   rm -rf "$WORK"
 }
 trap _cleanup EXIT
