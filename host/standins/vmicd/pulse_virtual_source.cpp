@@ -23,8 +23,8 @@ constexpr std::size_t k_sample_bytes = 4;
 // PipeWire graph cycle of 1024 samples plus jitter.
 constexpr int k_pipe_bytes = 8192;
 constexpr auto k_tick = std::chrono::milliseconds(5);
-// Silence fills in once the writer is two of the page's 40 ms blocks late; after a stall
-// the silence owed beyond 50 ms more is dropped rather than sent in a burst.
+// Silence fills in once the writer is two of the page's 40 ms blocks behind the clock; after a
+// stall what is owed beyond 50 ms more is dropped rather than sent in a burst.
 constexpr std::uint64_t k_silence_grace = k_rate * 80 / 1000;
 constexpr std::uint64_t k_max_owed = k_silence_grace + k_rate / 20;
 // On the clock's pace (PipeWire): no grace, and at most 50 ms made up after a stall.
@@ -46,8 +46,7 @@ PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, 
       ring_(ring),
       names_(std::move(names)),
       on_ready_(std::move(on_ready)),
-      on_end_(std::move(on_end)),
-      pacer_(k_silence_grace, k_max_owed) {}
+      on_end_(std::move(on_end)) {}
 
 PulseVirtualSource::~PulseVirtualSource() {
   if (tick_) api_->time_free(tick_);
@@ -131,7 +130,6 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
 void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
   auto* self = self_of(p);
   self->writer_paced_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
-  if (!self->writer_paced_) self->pacer_ = SilencePacer(0, k_clocked_max_owed);
 }
 
 bool PulseVirtualSource::open_pipe() {
@@ -193,9 +191,9 @@ void PulseVirtualSource::feed() {
   block_.resize(room);
   std::size_t n = writer_paced_ ? take_vmic_ring(ring_, block_) : 0;
   if (n == 0) {
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since_);
-    const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * k_rate / 1000000;
-    n = static_cast<std::size_t>(std::min<std::uint64_t>(pacer_.silence(due), room));
+    const std::uint64_t owed = pacer_->due(std::chrono::steady_clock::now());
+    const std::uint64_t grace = writer_paced_ ? k_silence_grace : 0;
+    n = owed > grace ? static_cast<std::size_t>(std::min<std::uint64_t>(owed - grace, room)) : 0;
     if (n == 0) return;
     const std::size_t taken = writer_paced_ ? 0 : take_vmic_ring(ring_, std::span(block_.data(), n));
     std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
@@ -203,7 +201,7 @@ void PulseVirtualSource::feed() {
   }
   ssize_t written = write(pipe_fd_, block_.data(), n * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
-  pacer_.sent(n);
+  pacer_->sent(n);
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
@@ -230,8 +228,7 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   if (consuming == consuming_) return;
   std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
-  since_ = std::chrono::steady_clock::now();
-  pacer_.restart();
+  pacer_.emplace(std::chrono::steady_clock::now(), writer_paced_ ? k_max_owed : k_clocked_max_owed);
   if (consuming) skip_vmic_backlog(ring_);
 }
 

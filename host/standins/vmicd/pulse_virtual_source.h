@@ -4,10 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/vmic/silence_pacer.h"
+#include "core/audio/frame_pacer.h"
 #include "core/vmic/vmic_ring.h"
 
 namespace vemora {
@@ -80,10 +81,9 @@ class PulseVirtualSource {
   // Whether the server's pipe source takes the pace of what is written into it (PulseAudio) or
   // pulls it on a clock of its own (PipeWire); until the server has said, the clock's pace.
   bool writer_paced_ = false;
-  // The clock of the silence sent while the writer lags (of everything sent, on PipeWire), from
-  // when consuming began.
-  std::chrono::steady_clock::time_point since_;
-  SilencePacer pacer_;
+  // The clock of everything sent since consuming began; on PulseAudio it only decides the
+  // silence sent while the writer lags.
+  std::optional<FramePacer> pacer_;
   std::vector<float> block_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/vmic/silence_pacer.h"
 #include "core/vmic/vmic_ring_playback.h"
 #include "tests/fakes/fake_shared_sections.h"
 
@@ -52,21 +51,4 @@ TEST(VmicRingPlayback, AReaderAheadOfTheWriterOrABadCapacityTakesNothing) {
     EXPECT_EQ(section.ring().slot(4), 0.5f);
     EXPECT_EQ(section.ring().read_pos(), 20u);
   }
-}
-
-TEST(VmicRingPlayback, SilenceFillsInOnlyOnceTheWriterFallsBehindTheClock) {
-  SilencePacer pacer(100, 150);
-  // The writer keeps up (even runs ahead): no silence.
-  pacer.sent(60);
-  EXPECT_EQ(pacer.silence(50), 0u);
-  EXPECT_EQ(pacer.silence(160), 0u);  // 100 behind: still within the grace
-  // It stops: silence keeps the source exactly the grace behind the clock.
-  EXPECT_EQ(pacer.silence(200), 40u);
-  pacer.sent(40);
-  EXPECT_EQ(pacer.silence(210), 10u);
-  pacer.sent(10);
-  // A stall: only what lies within the backlog is made up.
-  EXPECT_EQ(pacer.silence(10000), 50u);
-  pacer.restart();
-  EXPECT_EQ(pacer.silence(100), 0u);
 }
