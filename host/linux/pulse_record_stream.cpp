@@ -8,8 +8,7 @@ namespace vemora {
 
 namespace {
 
-// 20 ms, the length of one chunk: each wake-up of the capture thread brings a whole chunk, and
-// there are half as many as with 10 ms fragments.
+// 20 ms, the length of one chunk: half as many packets as with 10 ms fragments.
 constexpr std::uint32_t k_fragment_bytes = 960 * 8;
 
 }  // namespace

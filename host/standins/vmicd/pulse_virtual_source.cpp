@@ -42,11 +42,7 @@ std::string errno_text(const char* step, const std::string& what) {
 
 PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, VirtualSourceNames names,
                                        std::function<void()> on_ready, std::function<void(const std::string&)> on_end)
-    : api_(api),
-      ring_(ring),
-      names_(std::move(names)),
-      on_ready_(std::move(on_ready)),
-      on_end_(std::move(on_end)) {}
+    : api_(api), ring_(ring), names_(std::move(names)), on_ready_(std::move(on_ready)), on_end_(std::move(on_end)) {}
 
 PulseVirtualSource::~PulseVirtualSource() {
   if (tick_) api_->time_free(tick_);
