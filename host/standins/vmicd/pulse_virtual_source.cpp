@@ -23,12 +23,12 @@ constexpr std::size_t k_sample_bytes = 4;
 // PipeWire graph cycle of 1024 samples plus jitter.
 constexpr int k_pipe_bytes = 8192;
 constexpr auto k_tick = std::chrono::milliseconds(5);
-// Silence fills in once the writer is two of the page's 40 ms blocks behind the clock; after a
-// stall what is owed beyond 50 ms more is dropped rather than sent in a burst.
-constexpr std::uint64_t k_silence_grace = k_rate * 80 / 1000;
-constexpr std::uint64_t k_max_owed = k_silence_grace + k_rate / 20;
-// On the clock's pace (PipeWire): no grace, and at most 50 ms made up after a stall.
-constexpr std::uint64_t k_clocked_max_owed = k_rate / 20;
+// After a stall the backlog is dropped rather than sent in a burst.
+constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
+// The page writes blocks of 1920 samples (40 ms); just before each the ring should still hold
+// 5 ms, the margin for a write that comes a little late.
+constexpr std::uint64_t k_block = 1920;
+constexpr std::uint64_t k_target_lead = k_rate / 200;
 
 PulseVirtualSource* self_of(void* p) { return static_cast<PulseVirtualSource*>(p); }
 
@@ -125,7 +125,7 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
 
 void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
   auto* self = self_of(p);
-  self->writer_paced_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+  self->catches_up_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
 }
 
 bool PulseVirtualSource::open_pipe() {
@@ -173,31 +173,32 @@ void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const s
   self->feed();
 }
 
-// PulseAudio's pipe source posts what it reads at once, so on PulseAudio what the writer has put
-// in the ring goes out as soon as it is there (the writer's lead stays near zero), and silence
-// only once the writer has fallen behind by more than the grace. PipeWire pulls the pipe on its
-// own graph clock instead, so there the ring is read at the clock's pace. Either way read_pos
-// moves on over silence as over samples.
+// Reads the ring at the clock's pace, as a driver does, and passes silence where nothing was
+// written yet (read_pos then runs ahead and the writer restarts its lead). On PulseAudio, whose
+// pipe source posts at once whatever it reads, more than one of the page's blocks plus the
+// target lead waiting in the ring is read at once, so the lead before each write settles at the
+// target instead of the writer's restart lead.
 void PulseVirtualSource::feed() {
   if (!consuming_ || stopping_) return;
   int queued = 0;
   if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
   const std::size_t room = queued < pipe_bytes_ ? static_cast<std::size_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
-  if (room == 0) return;
-  block_.resize(room);
-  std::size_t n = writer_paced_ ? take_vmic_ring(ring_, block_) : 0;
-  if (n == 0) {
-    const std::uint64_t owed = pacer_->due(std::chrono::steady_clock::now());
-    const std::uint64_t grace = writer_paced_ ? k_silence_grace : 0;
-    n = owed > grace ? static_cast<std::size_t>(std::min<std::uint64_t>(owed - grace, room)) : 0;
-    if (n == 0) return;
-    const std::size_t taken = writer_paced_ ? 0 : take_vmic_ring(ring_, std::span(block_.data(), n));
-    std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
-    pass_vmic_silence(ring_, n - taken);
+  const std::uint64_t owed = std::min<std::uint64_t>(pacer_->due(std::chrono::steady_clock::now()), room);
+  std::uint64_t n = owed;
+  if (catches_up_) {
+    const std::uint64_t w = ring_.write_pos(), r = ring_.read_pos();
+    const std::uint64_t waiting = w > r ? w - r : 0;
+    if (waiting > owed + k_block + k_target_lead) n = std::min<std::uint64_t>(room, waiting - k_block - k_target_lead);
   }
-  ssize_t written = write(pipe_fd_, block_.data(), n * k_sample_bytes);
+  if (n == 0) return;
+  block_.resize(static_cast<std::size_t>(n));
+  const std::size_t taken = take_vmic_ring(ring_, block_);
+  std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.end(), 0.0f);
+  pass_vmic_silence(ring_, n - taken);
+  ssize_t written = write(pipe_fd_, block_.data(), block_.size() * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
-  pacer_->sent(n);
+  // What was read ahead of the clock is not owed again later.
+  pacer_->sent(owed);
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
@@ -224,7 +225,7 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   if (consuming == consuming_) return;
   std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
-  pacer_.emplace(std::chrono::steady_clock::now(), writer_paced_ ? k_max_owed : k_clocked_max_owed);
+  pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
   if (consuming) skip_vmic_backlog(ring_);
 }
 

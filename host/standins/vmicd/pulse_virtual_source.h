@@ -78,11 +78,10 @@ class PulseVirtualSource {
   // requests one after the other, so one running tally serves them all.
   unsigned consumers_seen_ = 0;
   bool consuming_ = false;
-  // Whether the server's pipe source takes the pace of what is written into it (PulseAudio) or
-  // pulls it on a clock of its own (PipeWire); until the server has said, the clock's pace.
-  bool writer_paced_ = false;
-  // The clock of everything sent since consuming began; on PulseAudio it only decides the
-  // silence sent while the writer lags.
+  // Whether the server's pipe source posts at once what it reads (PulseAudio), so that reading
+  // ahead of the clock shortens the way; PipeWire pulls the pipe on its own graph clock.
+  bool catches_up_ = false;
+  // Real-time pacing while consuming.
   std::optional<FramePacer> pacer_;
   std::vector<float> block_;
 };
