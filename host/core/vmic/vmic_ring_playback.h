@@ -13,8 +13,8 @@ namespace vemora {
 std::size_t take_vmic_ring(VmicRingView ring, std::span<float> out);
 
 // Silence went out in place of samples the writer has not written: `read_pos` moves on by `n`,
-// as a reader on the clock would, so a program watching it sees the microphone being read. The
-// writer's next write then starts its lead afresh, which the next take sends at once.
+// as a reader on the clock would, so a program watching it sees the microphone being read; the
+// writer's next write then restarts its lead.
 void pass_vmic_silence(VmicRingView ring, std::uint64_t n);
 
 // Drops whatever waits in the ring (`read_pos` := `write_pos`): what was written while nobody

@@ -22,7 +22,7 @@ struct VirtualSourceNames {
 // The virtual microphone on a PulseAudio (or pipewire-pulse) server: a pipe-fed source
 // (module-pipe-source) and nothing else, so other programs see an input only and no sound of
 // it passes through a sink, where computer-sound capture would take it in. The ring is read
-// (and `read_pos` advanced) only while some program records from the source.
+// (and `read_pos` advanced) in real time only while some program records from the source.
 class PulseVirtualSource {
  public:
   // `on_ready` runs once everything is in place; `on_end` when the source is gone, with the
