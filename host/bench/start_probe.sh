@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Start to visible: from starting the program until its window's page first paints content,
-# against a bare Chromium app window showing the same export (served over loopback HTTP), each
+# against a bare Chromium app window showing the same export (the build's snapshot of what it
+# embeds, served over loopback HTTP), each
 # started $1 times (default 3) in turn on a private Xvfb. Prints one table row.
 source "$(dirname "$0")/../tests/blackbox/lib.sh"
 runs=${1:-3}
-web_out="$TESTS/../../web/out"
-[ -f "$web_out/index.html" ] || fail "no web export at $web_out"
+web_out="$BUILD/assets/packed"
+[ -f "$web_out/index.html" ] || fail "no packed web export at $web_out"
 start_xvfb
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
