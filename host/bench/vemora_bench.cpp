@@ -13,6 +13,7 @@
 #include "assets/embedded_assets.h"
 #include "core/assets/asset_serving.h"
 #include "core/audio/chunk_pipeline.h"
+#include "core/headless/command_line.h"
 #include "core/text/base64.h"
 #include "core/vmic/virtual_mic_commands.h"
 #include "tests/fakes/fake_shared_sections.h"
@@ -114,8 +115,8 @@ BENCHMARK(figure_virtual_mic_write)->Name("figure/virtual_mic_write");
 
 class DumpingSink : public EventSink {
  public:
-  void emit(std::string_view name, const nlohmann::json& payload) override {
-    text = payload.dump();
+  void emit(std::string_view name, const Json& payload) override {
+    text = format_event_line(name, payload);
     benchmark::DoNotOptimize(text.data());
   }
   std::string text;

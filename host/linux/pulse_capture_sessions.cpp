@@ -1,5 +1,7 @@
 #include "linux/pulse_capture_sessions.h"
 
+#include <algorithm>
+
 #include "linux/pulse_introspect.h"
 #include "linux/pulse_process_loopback.h"
 #include "linux/pulse_record_stream.h"
@@ -32,7 +34,7 @@ class PulseEndpointStream : public CaptureStream {
       if (stream_->readable() || stream_->failed() || connection_->failed()) return true;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return false;
-      connection_->iterate(left);
+      connection_->settle(std::min(left, std::chrono::milliseconds(PulseConnection::k_capture_period)));
     }
   }
   std::optional<CaptureError> take_packet(std::vector<std::uint8_t>& fifo) override {

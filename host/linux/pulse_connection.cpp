@@ -1,6 +1,7 @@
 #include "linux/pulse_connection.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <pulse/error.h>
 #include <pulse/subscribe.h>
@@ -12,6 +13,7 @@ namespace vemora {
 namespace {
 
 constexpr auto k_poll_slice = std::chrono::milliseconds(100);
+constexpr int k_settle_rounds = 64;
 
 }  // namespace
 
@@ -61,6 +63,13 @@ void PulseConnection::iterate(std::chrono::milliseconds max) {
   if (pa_mainloop_prepare(loop_, static_cast<int>(usec.count())) < 0) return;
   if (pa_mainloop_poll(loop_) < 0) return;
   pa_mainloop_dispatch(loop_);
+}
+
+void PulseConnection::settle(std::chrono::milliseconds period) {
+  std::this_thread::sleep_for(period);
+  // Bounded, so a server that never stops talking cannot hold the thread here.
+  for (int i = 0; i < k_settle_rounds; ++i)
+    if (pa_mainloop_iterate(loop_, 0, nullptr) <= 0) return;
 }
 
 std::optional<CaptureError> PulseConnection::wait_until(const std::function<bool()>& done,

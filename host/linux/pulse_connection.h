@@ -34,6 +34,10 @@ class PulseConnection {
 
   // Runs the main loop once, sleeping at most `max` for something to happen.
   void iterate(std::chrono::milliseconds max);
+  // Sleeps for `period` without watching the connection, then handles everything that arrived
+  // meanwhile. A capture thread that waits this way wakes once a period, however many packets
+  // the server sends in it.
+  void settle(std::chrono::milliseconds period);
   // Iterates until `done` holds. The error when it does not in time or the connection fails.
   std::optional<CaptureError> wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                                          const std::string& what);
@@ -41,6 +45,10 @@ class PulseConnection {
   std::optional<CaptureError> complete(pa_operation* op, const std::string& what);
 
   static constexpr auto k_timeout = std::chrono::seconds(5);
+  // How often a capture thread wakes to take what arrived: two 20 ms chunks at a time. Each
+  // wake-up costs far more than the work of a chunk, and 40 ms stays well within what the page's
+  // relay buffers.
+  static constexpr auto k_capture_period = std::chrono::milliseconds(40);
 
  private:
   PulseConnection(const std::atomic<bool>* running);

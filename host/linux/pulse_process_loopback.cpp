@@ -15,8 +15,9 @@ constexpr std::size_t k_prebuffer_frames = 2400;  // 50 ms of delivery jitter
 // burst that follows uses up what arrived meanwhile; only a stall beyond 1 s loses sound.
 constexpr std::size_t k_max_queue_frames = 48000;
 constexpr std::uint64_t k_max_backlog_frames = k_max_queue_frames;
-constexpr std::uint64_t k_packet_frames = 480;    // hand out 10 ms at a time
-constexpr auto k_tick = std::chrono::milliseconds(10);
+// Hand out whole 20 ms chunks, waking once a capture period (what the monitors sent meanwhile is
+// taken in one go).
+constexpr std::uint64_t k_packet_frames = 960;
 
 std::optional<std::uint32_t> process_id(const pa_sink_input_info& info) {
   const char* pid = info.proplist ? pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
@@ -147,7 +148,7 @@ bool PulseProcessLoopback::wait_for_audio(std::chrono::milliseconds timeout) {
     if (connection_->failed() || pacer_->due(now) >= k_packet_frames) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left <= std::chrono::milliseconds(0)) return false;
-    connection_->iterate(std::min(left, k_tick));
+    connection_->settle(std::min(left, std::chrono::milliseconds(PulseConnection::k_capture_period)));
   }
 }
 

@@ -8,7 +8,8 @@ namespace vemora {
 
 namespace {
 
-constexpr std::uint32_t k_fragment_bytes = 480 * 8;  // 10 ms
+// 20 ms, the length of one chunk: half as many packets as with 10 ms fragments.
+constexpr std::uint32_t k_fragment_bytes = 960 * 8;
 
 }  // namespace
 

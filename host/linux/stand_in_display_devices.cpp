@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/display/device_frames.h"
 #include "core/display/monitor_list.h"
 #include "core/elevation/elevated_scripts.h"
 #include "linux/user_files.h"
@@ -66,13 +67,7 @@ class SocketHandle : public DisplayDeviceHandle {
   ~SocketHandle() override { close(fd_); }
 
   std::optional<std::uint32_t> control(std::uint32_t code, std::span<const std::uint8_t> input) override {
-    std::vector<std::uint8_t> frame;
-    auto put = [&](std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    put(code);
-    put(static_cast<std::uint32_t>(input.size()));
-    frame.insert(frame.end(), input.begin(), input.end());
+    const std::vector<std::uint8_t> frame = device_frame(code, input);
     if (!send_all(fd_, frame.data(), frame.size())) return k_error_gen_failure;
     auto status = read_status(fd_, k_control_timeout_ms);
     if (!status) return k_error_gen_failure;

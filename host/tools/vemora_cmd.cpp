@@ -47,6 +47,11 @@ class StdoutEvents : public vemora::EventSink {
 int main(int argc, char** argv) {
   using namespace vemora;
   if (auto code = run_asset_flags(argc, argv)) return *code;
+  // Calls are read with std::getline, replies written through C stdio: unsynced, std::cin reads
+  // its lines in blocks rather than one getc per character.
+  std::ios::sync_with_stdio(false);
+  // A whole event line (10 KB of audio, say) leaves in one write rather than in 4 KB pieces.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   StdoutLines out;
   StdoutEvents events(out);
   StderrLog log;

@@ -2,6 +2,7 @@
 
 #include "core/bridge/bridge_key.h"
 #include "core/text/base64.h"
+#include "core/text/json_text.h"
 
 namespace vemora {
 
@@ -27,7 +28,7 @@ std::string reply_message(std::string_view callback, const Reply& reply) {
     out["body"] = reply.body.text();
   else
     out["body"] = reply.body.json();
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return json_text(out);
 }
 
 void ChannelEndpoint::receive(std::string_view text) {
@@ -103,11 +104,9 @@ void ChannelEndpoint::serve_asset(const Json& message) {
 }
 
 void ChannelEndpoint::send_event(std::string_view name, const Json& payload) {
-  Json out;
-  out["kind"] = "event";
-  out["event"] = name;
-  out["payload"] = payload;
-  send_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+  // Put together in place: the payload (20 ms of audio, say) is not copied into a message object.
+  send_("{\"kind\":\"event\",\"event\":" + json_text(Json(std::string(name))) + ",\"payload\":" + json_text(payload) +
+        "}");
 }
 
 }  // namespace vemora

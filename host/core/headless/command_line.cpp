@@ -1,6 +1,7 @@
 #include "core/headless/command_line.h"
 
 #include "core/text/base64.h"
+#include "core/text/json_text.h"
 
 namespace vemora {
 
@@ -50,14 +51,12 @@ std::string format_reply_line(std::uint64_t call_id, const Reply& reply) {
   } else {
     line["value"] = reply.body.json();
   }
-  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return json_text(line);
 }
 
 std::string format_event_line(std::string_view name, const Json& payload) {
-  Json line;
-  line["event"] = name;
-  line["payload"] = payload;
-  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Put together in place: the payload (20 ms of audio, say) is not copied into a line object.
+  return "{\"event\":" + json_text(Json(std::string(name))) + ",\"payload\":" + json_text(payload) + "}";
 }
 
 }  // namespace vemora

@@ -19,23 +19,23 @@ constexpr auto k_reverse = make_reverse();
 }  // namespace
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  // Sized once and written in place: a 20 ms stereo chunk is 10,240 characters.
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* at = out.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += k_alphabet[v >> 18];
-    out += k_alphabet[(v >> 12) & 63];
-    out += k_alphabet[(v >> 6) & 63];
-    out += k_alphabet[v & 63];
+    *at++ = k_alphabet[v >> 18];
+    *at++ = k_alphabet[(v >> 12) & 63];
+    *at++ = k_alphabet[(v >> 6) & 63];
+    *at++ = k_alphabet[v & 63];
   }
   if (std::size_t rest = bytes.size() - i; rest > 0) {
     std::uint32_t v = bytes[i] << 16;
     if (rest == 2) v |= bytes[i + 1] << 8;
-    out += k_alphabet[v >> 18];
-    out += k_alphabet[(v >> 12) & 63];
-    out += rest == 2 ? k_alphabet[(v >> 6) & 63] : '=';
-    out += '=';
+    *at++ = k_alphabet[v >> 18];
+    *at++ = k_alphabet[(v >> 12) & 63];
+    if (rest == 2) *at = k_alphabet[(v >> 6) & 63];  // the padding is there already
   }
   return out;
 }

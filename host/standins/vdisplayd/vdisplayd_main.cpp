@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/display/device_frames.h"
 #include "core/display/display_records.h"
 #include "core/display/monitor_list.h"
 #include "linux/user_files.h"
@@ -35,7 +36,6 @@ namespace {
 
 using namespace vemora;
 
-constexpr std::uint32_t k_max_input = 4096;
 constexpr auto k_connection_deadline = std::chrono::seconds(10);
 
 void log_line(const std::string& text) { std::fprintf(stderr, "[vemora-vdisplayd] %s\n", text.c_str()); }
@@ -82,11 +82,6 @@ bool write_status(int fd, std::uint32_t status) {
   std::uint8_t bytes[4];
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(status >> (8 * i));
   return send(fd, bytes, sizeof bytes, MSG_NOSIGNAL | MSG_DONTWAIT) == 4;
-}
-
-std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 bool prepare_folder(const std::string& dir) {
@@ -180,17 +175,12 @@ bool Daemon::serve_client() {
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
   if (n <= 0) return false;
   client_.buffer.insert(client_.buffer.end(), buf, buf + n);
-  // A frame: the control code and the input's length (u32 each, little-endian), then the input.
-  while (client_.buffer.size() >= 8) {
-    std::uint32_t code = u32_at(client_.buffer, 0), length = u32_at(client_.buffer, 4);
-    if (length > k_max_input) {
-      write_status(client_.fd, k_error_invalid_parameter);
-      return false;  // the rest of such a frame cannot be told from the next one
-    }
-    if (client_.buffer.size() < 8 + length) break;
-    std::vector<std::uint8_t> input(client_.buffer.begin() + 8, client_.buffer.begin() + 8 + length);
-    client_.buffer.erase(client_.buffer.begin(), client_.buffer.begin() + 8 + length);
-    if (!write_status(client_.fd, handle(code, input))) return false;
+  auto frames = take_device_frames(client_.buffer);
+  for (const auto& frame : frames.whole)
+    if (!write_status(client_.fd, handle(frame.code, frame.input))) return false;
+  if (frames.oversized) {
+    write_status(client_.fd, k_error_invalid_parameter);
+    return false;
   }
   return true;
 }

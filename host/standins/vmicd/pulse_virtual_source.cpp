@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,8 @@ namespace {
 
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_sample_bytes = 4;
-// The pipe holds at most 2048 samples (43 ms): enough for one PipeWire graph cycle of 1024
-// samples plus jitter, small enough that the source never lags far behind the ring.
+// The pipe holds at most 2048 samples (43 ms): one of the page's 40 ms blocks at once, or one
+// PipeWire graph cycle of 1024 samples plus jitter.
 constexpr int k_pipe_bytes = 8192;
 constexpr auto k_tick = std::chrono::milliseconds(5);
 // pipewire-pulse answers the module load before its source node exists: look again a while.
@@ -27,6 +28,10 @@ constexpr auto k_lookup_pause = std::chrono::milliseconds(50);
 constexpr int k_lookups = 100;
 // After a stall the backlog is dropped rather than sent in a burst.
 constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
+// The page writes blocks of 1920 samples (40 ms); just before each the ring should still hold
+// 5 ms, the margin for a write that comes a little late.
+constexpr std::uint64_t k_block = 1920;
+constexpr std::uint64_t k_target_lead = k_rate / 200;
 
 PulseVirtualSource* self_of(void* p) { return static_cast<PulseVirtualSource*>(p); }
 
@@ -110,6 +115,8 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
   switch (pa_context_get_state(c)) {
     case PA_CONTEXT_READY: {
       if (!self->make_pipe_folder()) return;
+      // Answered before the module below is loaded: the server answers in order.
+      pa_operation_unref(pa_context_get_server_info(c, on_server_info, p));
       std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
                          "\" format=float32le rate=48000 channels=1 channel_map=mono"
                          " source_properties='device.description=\"" + self->names_.source_description + "\"'";
@@ -123,6 +130,11 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
     default:
       break;
   }
+}
+
+void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
+  auto* self = self_of(p);
+  self->catches_up_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
 }
 
 bool PulseVirtualSource::open_pipe() {
@@ -188,24 +200,32 @@ void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const s
   self->feed();
 }
 
-// Writes what the clock owes since consuming began, as far as the pipe has room.
+// Reads the ring at the clock's pace, as a driver does, and passes silence where nothing was
+// written yet (read_pos then runs ahead and the writer restarts its lead). On PulseAudio, whose
+// pipe source posts at once whatever it reads, more than one of the page's blocks plus the
+// target lead waiting in the ring is read at once, so the lead before each write settles at the
+// target instead of the writer's restart lead.
 void PulseVirtualSource::feed() {
   if (!consuming_ || stopping_) return;
-  auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since_);
-  const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * k_rate / 1000000;
-  if (due > sent_ + k_max_owed) sent_ = due - k_max_owed;
-  std::uint64_t owed = due - sent_;
   int queued = 0;
   if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
-  const std::uint64_t room =
-      queued < pipe_bytes_ ? static_cast<std::uint64_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
-  const std::size_t n = static_cast<std::size_t>(std::min(owed, room));
+  const std::size_t room = queued < pipe_bytes_ ? static_cast<std::size_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
+  const std::uint64_t owed = std::min<std::uint64_t>(pacer_->due(std::chrono::steady_clock::now()), room);
+  std::uint64_t n = owed;
+  if (catches_up_) {
+    const std::uint64_t w = ring_.write_pos(), r = ring_.read_pos();
+    const std::uint64_t waiting = w > r ? w - r : 0;
+    if (waiting > owed + k_block + k_target_lead) n = std::min<std::uint64_t>(room, waiting - k_block - k_target_lead);
+  }
   if (n == 0) return;
-  block_.resize(n);
-  play_vmic_ring(ring_, block_);
-  ssize_t written = write(pipe_fd_, block_.data(), n * k_sample_bytes);
+  block_.resize(static_cast<std::size_t>(n));
+  const std::size_t taken = take_vmic_ring(ring_, block_);
+  std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.end(), 0.0f);
+  pass_vmic_silence(ring_, n - taken);
+  ssize_t written = write(pipe_fd_, block_.data(), block_.size() * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
-  sent_ += n;
+  // What was read ahead of the clock is not owed again later.
+  pacer_->sent(owed);
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
@@ -232,8 +252,8 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   if (consuming == consuming_) return;
   std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
-  since_ = std::chrono::steady_clock::now();
-  sent_ = 0;
+  pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
+  if (consuming) skip_vmic_backlog(ring_);
 }
 
 void PulseVirtualSource::stop() {

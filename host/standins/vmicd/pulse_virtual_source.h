@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/audio/frame_pacer.h"
 #include "core/vmic/vmic_ring.h"
 
 namespace vemora {
@@ -36,6 +38,7 @@ class PulseVirtualSource {
 
  private:
   static void on_context_state(pa_context* c, void* self);
+  static void on_server_info(pa_context* c, const pa_server_info* info, void* self);
   static void on_source_loaded(pa_context* c, std::uint32_t index, void* self);
   static void on_source_info(pa_context* c, const pa_source_info* info, int eol, void* self);
   static void on_event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
@@ -79,9 +82,11 @@ class PulseVirtualSource {
   // requests one after the other, so one running tally serves them all.
   unsigned consumers_seen_ = 0;
   bool consuming_ = false;
-  // Real-time pacing while consuming: samples owed since `since`, of which `sent` are written.
-  std::chrono::steady_clock::time_point since_;
-  std::uint64_t sent_ = 0;
+  // Whether the server's pipe source posts at once what it reads (PulseAudio), so that reading
+  // ahead of the clock shortens the way; PipeWire pulls the pipe on its own graph clock.
+  bool catches_up_ = false;
+  // Real-time pacing while consuming.
+  std::optional<FramePacer> pacer_;
   std::vector<float> block_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/display/device_frames.h"
 #include "core/display/display_device_control.h"
 #include "core/display/monitor_list.h"
 #include "core/display/virtual_display_commands.h"
@@ -213,6 +214,40 @@ TEST(DisplayRecords, TheDriversDecodingRefusesWhatIsNotARecord) {
   auto mode = decode_display_request(0x0030C00C, encode(UpdateModeRequest{2, 1280, 720, 75}));
   ASSERT_TRUE(std::holds_alternative<UpdateModeRequest>(mode));
   EXPECT_EQ(std::get<UpdateModeRequest>(mode).height, 720u);
+}
+
+TEST(DisplayRecords, TheDeviceStreamSplitsIntoWholeFramesHoweverItArrives) {
+  const Bytes8 plug_out = device_frame(0x0030C008, Bytes8{3, 0, 0, 0});
+  const Bytes8 empty = device_frame(0x0030C010, {});
+  EXPECT_EQ(plug_out, (Bytes8{0x08, 0xC0, 0x30, 0, 4, 0, 0, 0, 3, 0, 0, 0}));
+  Bytes8 stream = plug_out;
+  stream.insert(stream.end(), empty.begin(), empty.end());
+  // One byte at a time: each frame comes out once it is whole, and not before.
+  Bytes8 buffer;
+  std::vector<std::uint32_t> codes;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    buffer.push_back(stream[i]);
+    auto frames = take_device_frames(buffer);
+    EXPECT_FALSE(frames.oversized);
+    for (const auto& frame : frames.whole) {
+      codes.push_back(frame.code);
+      if (frame.code == 0x0030C008) EXPECT_EQ(frame.input, (Bytes8{3, 0, 0, 0}));
+      if (frame.code == 0x0030C008) EXPECT_EQ(i, plug_out.size() - 1);
+    }
+  }
+  EXPECT_EQ(codes, (std::vector<std::uint32_t>{0x0030C008, 0x0030C010}));
+  EXPECT_TRUE(buffer.empty());
+
+  // A frame that announces more than the device takes ends the stream after the frames before it.
+  Bytes8 hostile = plug_out;
+  for (std::uint8_t b : {0x04, 0xC0, 0x30, 0x00, 0x01, 0x10, 0x00, 0x00}) hostile.push_back(b);  // 4097 bytes
+  auto frames = take_device_frames(hostile);
+  EXPECT_EQ(frames.whole.size(), 1u);
+  EXPECT_TRUE(frames.oversized);
+  Bytes8 largest = device_frame(0x0030C004, Bytes8(k_max_device_input, 0));
+  frames = take_device_frames(largest);
+  EXPECT_EQ(frames.whole.size(), 1u);
+  EXPECT_FALSE(frames.oversized);
 }
 
 TEST(DisplayDriverScripts, AreTheGoldenScripts) {
