@@ -1,14 +1,29 @@
 'use client';
 
+import { usePathname } from 'next/navigation';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
+import { inDesktopShell } from '@/lib/config/shell';
+import { SessionProvider } from '@/lib/session';
+import { useSessionEngine } from '@/lib/session/use-session-engine';
+import { ForcedUpdateDialog } from './ForcedUpdateDialog';
+import { RecordButton } from './RecordButton';
+import { StartErrorDialog } from './StartErrorDialog';
 
 /**
- * The main application component: the session engine and its views mount here. Until they
- * exist it registers the overlay's reset shortcut and shows nothing, so the overlay lets the
- * mouse through everywhere.
+ * The main application component: it owns the session engine and hands its state to the views
+ * through the session context.
  */
-export default function LectureCaption(_props: LectureCaptionProps) {
+export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
   useOverlayResetShortcut();
-  return null;
+  const store = useSessionEngine(props);
+  const onRecordRoute = usePathname() === '/r';
+  const shell = inDesktopShell();
+  return (
+    <SessionProvider store={store}>
+      <RecordButton onRecordRoute={onRecordRoute} />
+      {shell && <StartErrorDialog />}
+      {shell && <ForcedUpdateDialog />}
+    </SessionProvider>
+  );
 }
