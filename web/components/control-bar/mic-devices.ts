@@ -1,7 +1,5 @@
+import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-selection/device-list';
 import type { AudioDevice } from './control-bar-props';
-
-/** The product's own virtual microphone, in any letter case and spacing. */
-export const VIRTUAL_MIC_PATTERN = /vemora\s+virtual\s+mic/i;
 
 /** The microphones the picker offers: not the virtual microphone, none without an id. */
 export function offeredDevices(devices: readonly AudioDevice[]): AudioDevice[] {

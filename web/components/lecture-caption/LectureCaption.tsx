@@ -6,8 +6,8 @@ import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
+import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
-import { RecordButton } from './RecordButton';
 import { StartErrorDialog } from './StartErrorDialog';
 
 /**
@@ -21,7 +21,9 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
-      <RecordButton onRecordRoute={onRecordRoute} />
+      <div className="fixed inset-x-0 bottom-0">
+        <SessionControlBar onRecordRoute={onRecordRoute} />
+      </div>
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
     </SessionProvider>

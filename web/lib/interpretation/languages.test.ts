@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chooseLanguage, defaultLanguages, initialLanguages, interpretationLanguages, languageCode, swapLanguages } from './languages';
+import { chooseLanguage, defaultLanguages, initialLanguages, codeOfLanguage, interpretationLanguages, swapLanguages } from './languages';
 
 describe('default languages from the browser language', () => {
   it.each([
@@ -48,10 +48,8 @@ describe('choosing languages', () => {
 });
 
 describe('codes sent to the servers', () => {
-  it('every name of the table has its own code, and unknown names the fallback', () => {
+  it('every name of the table has its own code, and an unknown name none', () => {
     expect(new Set(interpretationLanguages.map((l) => l.code)).size).toBe(24);
-    expect(languageCode('繁體中文', 'zh')).toBe('zh-TW');
-    expect(languageCode('Oʻzbekcha', 'en')).toBe('uz');
-    expect(languageCode('Klingon', 'zh')).toBe('zh');
+    expect([codeOfLanguage('繁體中文'), codeOfLanguage('Oʻzbekcha'), codeOfLanguage('Klingon')]).toEqual(['zh-TW', 'uz', undefined]);
   });
 });

@@ -42,10 +42,6 @@ export function isInterpretationLanguage(name: unknown): name is string {
   return typeof name === 'string' && interpretationLanguages.some((l) => l.name === name);
 }
 
-/** The code sent for a name; `fallback` when the name is not in the table. */
-export function languageCode(name: string, fallback: string): string {
-  return interpretationLanguages.find((l) => l.name === name)?.code ?? fallback;
-}
 
 const TRADITIONAL_CHINESE = /(?:^|[-_])(tw|hk|mo|hant)(?:[-_]|$)/;
 
@@ -87,4 +83,15 @@ export function chooseLanguage(pair: LanguagePair, side: 'input' | 'output', nam
 
 export function swapLanguages(pair: LanguagePair): LanguagePair {
   return { input: pair.output, output: pair.input };
+}
+
+/** The code of a table name, or undefined (the requests then use their own fallback). */
+export function codeOfLanguage(name: string): string | undefined {
+  return interpretationLanguages.find((l) => l.name === name)?.code;
+}
+
+/** The default pair for this browser, in the session settings' field names. */
+export function browserDefaultLanguages(): { inputLang: string; outputLang: string } {
+  const pair = defaultLanguages(typeof navigator === 'undefined' ? undefined : navigator.language);
+  return { inputLang: pair.input, outputLang: pair.output };
 }

@@ -1,74 +1,66 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useInterpretation, type InterpretationOptions } from './use-interpretation';
+import { useState } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useInterpretation, type InterpretationOptions, type InterpretationSettings } from './use-interpretation';
 
-const stored = () => JSON.parse(localStorage.getItem('lc_last_settings') ?? '{}') as Record<string, unknown>;
+const SETTINGS: InterpretationSettings = {
+  isPushToTalkEnabled: true, enableTTS: true, desktopEnableTts: false, inputLang: 'English', outputLang: '한국어', mode: 'offline',
+};
+type Context = Omit<InterpretationOptions, 'settings' | 'update' | 'updateMicSettings' | 'updateDesktopSettings'>;
 
-function mount(overrides: Partial<InterpretationOptions> = {}) {
+function mount(initial: Partial<InterpretationSettings> = {}, context: Partial<Context> = {}) {
   const mic: unknown[] = [];
   const desktop: unknown[] = [];
-  const base: InterpretationOptions = {
-    isRecording: false,
-    virtualMicInstalled: true,
-    installCheckFinished: false,
-    updateMicSettings: async (b) => (mic.push(b), true),
-    updateDesktopSettings: async (b) => (desktop.push(b), true),
-    ...overrides,
-  };
-  const hook = renderHook((props: Partial<InterpretationOptions>) => useInterpretation({ ...base, ...props }), { initialProps: {} });
-  return { hook, mic, desktop, result: () => hook.result.current };
+  const updates: Array<Partial<InterpretationSettings>> = [];
+  const hook = renderHook((props: Partial<Context>) => {
+    const [settings, setSettings] = useState({ ...SETTINGS, ...initial });
+    const interpretation = useInterpretation({
+      settings,
+      update: (change) => { updates.push(change); setSettings((s) => ({ ...s, ...change })); },
+      isRecording: false, virtualMicInstalled: true, installCheckFinished: false,
+      updateMicSettings: async (b) => (mic.push(b), true),
+      updateDesktopSettings: async (b) => (desktop.push(b), true),
+      ...context, ...props,
+    });
+    return { settings, ...interpretation };
+  }, { initialProps: {} });
+  return { hook, mic, desktop, updates, result: () => hook.result.current };
 }
 
-beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
 describe('the interpretation mode', () => {
-  it('starts from the stored settings, keeping the record\'s other fields when it changes', () => {
-    localStorage.setItem('lc_last_settings', JSON.stringify({ isPushToTalkEnabled: false, speakerGender: 'male', inputLang: 'Deutsch', outputLang: '日本語' }));
-    const { result } = mount();
-    expect([result().isPushToTalkEnabled, result().inputLang, result().outputLang]).toEqual([false, 'Deutsch', '日本語']);
+  it('Meeting Interpretation Mode without the virtual microphone is refused, and an "on" turns off once the check finds none', () => {
+    const { hook, result } = mount({ isPushToTalkEnabled: true }, { virtualMicInstalled: false });
+    expect(result().settings.isPushToTalkEnabled).toBe(true); // the check has not answered yet
+    hook.rerender({ virtualMicInstalled: false, installCheckFinished: true });
+    expect(result().settings.isPushToTalkEnabled).toBe(false);
     act(() => result().onMeetingModeChange(true));
-    expect(result().isPushToTalkEnabled).toBe(true);
-    expect(stored()).toEqual({ isPushToTalkEnabled: true, speakerGender: 'male', inputLang: 'Deutsch', outputLang: '日本語' });
+    expect(result().settings.isPushToTalkEnabled).toBe(false);
   });
 
-  it('Meeting Interpretation Mode without the virtual microphone is refused, and a stored "on" turns off once the check finds none', () => {
-    localStorage.setItem('lc_last_settings', JSON.stringify({ isPushToTalkEnabled: true }));
-    const { hook, result } = mount({ virtualMicInstalled: false });
-    expect(result().isPushToTalkEnabled).toBe(true); // the check has not answered yet
-    hook.rerender({ virtualMicInstalled: false, installCheckFinished: true });
-    expect(result().isPushToTalkEnabled).toBe(false);
-    expect(stored().isPushToTalkEnabled).toBe(false);
+  it('switches with the virtual microphone, but never while recording', () => {
+    const { hook, result, updates } = mount({ isPushToTalkEnabled: false });
     act(() => result().onMeetingModeChange(true));
-    expect(result().isPushToTalkEnabled).toBe(false);
+    hook.rerender({ isRecording: true });
+    act(() => result().onMeetingModeChange(false));
+    expect(updates).toEqual([{ isPushToTalkEnabled: true }]);
   });
 
   it('a fresh installation of the virtual microphone switches Meeting Interpretation Mode on', () => {
-    localStorage.setItem('lc_last_settings', JSON.stringify({ isPushToTalkEnabled: false }));
-    const { result } = mount({ virtualMicInstalled: false });
+    const { result } = mount({ isPushToTalkEnabled: false }, { virtualMicInstalled: false });
     act(() => { window.dispatchEvent(new CustomEvent('lc-vmic-installed-changed', { detail: { installed: false } })); });
-    expect(result().isPushToTalkEnabled).toBe(false);
+    expect(result().settings.isPushToTalkEnabled).toBe(false);
     act(() => { window.dispatchEvent(new CustomEvent('lc-vmic-installed-changed', { detail: { installed: true } })); });
-    expect(result().isPushToTalkEnabled).toBe(true);
-    expect(stored().isPushToTalkEnabled).toBe(true);
-  });
-
-  it('a failed write is logged under its own text and the value in memory stays', () => {
-    const { result } = mount();
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => { throw new Error('quota'); });
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    act(() => result().onMeetingModeChange(false));
-    expect(result().isPushToTalkEnabled).toBe(false);
-    expect(error).toHaveBeenCalledWith('[PTT] Failed to persist setting:', new Error('quota'));
+    expect(result().settings.isPushToTalkEnabled).toBe(true);
   });
 });
 
 describe('the interpreter voices', () => {
   it('turning the microphone voice on in Meeting Record Mode opens the lock dialog and changes nothing', () => {
-    localStorage.setItem('lc_last_settings', JSON.stringify({ isPushToTalkEnabled: false, enableTTS: false }));
-    const { result, mic } = mount({ isRecording: true });
+    const { result, mic, updates } = mount({ isPushToTalkEnabled: false, enableTTS: false }, { isRecording: true });
     act(() => result().onToggleMicTts(true));
-    expect([result().micVoiceLockOpen, result().enableTTS, mic]).toEqual([true, false, []]);
+    expect([result().micVoiceLockOpen, updates, mic]).toEqual([true, [], []]);
     act(() => result().closeMicVoiceLock());
     expect(result().micVoiceLockOpen).toBe(false);
   });
@@ -82,26 +74,31 @@ describe('the interpreter voices', () => {
     act(() => result().onToggleTTS(false));
     expect(mic).toEqual([{ enableTTS: true }, { enableTTS: false }]);
     expect(desktop).toEqual([{ enableTTS: true }]);
-    expect(stored()).toMatchObject({ enableTTS: false, desktopEnableTts: true });
+    expect([result().settings.enableTTS, result().settings.desktopEnableTts]).toEqual([false, true]);
   });
 
   it('the effective microphone voice follows the mode', () => {
     const { result } = mount();
     expect(result().micTtsEnabled).toBe(true);
     act(() => result().onMeetingModeChange(false));
-    expect([result().enableTTS, result().micTtsEnabled]).toEqual([true, false]);
+    expect([result().settings.enableTTS, result().micTtsEnabled]).toEqual([true, false]);
   });
 });
 
 describe('the languages', () => {
   it('choosing the input as output swaps, and nothing changes while recording', () => {
-    const { hook, result } = mount({ selectedInputLanguage: 'English', selectedOutputLanguage: '한국어' });
+    const { hook, result } = mount();
     act(() => result().onSelectOutputLang('English'));
-    expect([result().inputLang, result().outputLang]).toEqual(['한국어', 'English']);
-    expect(stored()).toMatchObject({ inputLang: '한국어', outputLang: 'English' });
+    expect([result().settings.inputLang, result().settings.outputLang]).toEqual(['한국어', 'English']);
     hook.rerender({ isRecording: true });
     act(() => result().onSwapLanguages());
     act(() => result().onSelectRecMode('online'));
-    expect([result().inputLang, result().outputLang, result().mode]).toEqual(['한국어', 'English', 'offline']);
+    expect([result().settings.inputLang, result().settings.outputLang, result().settings.mode]).toEqual(['한국어', 'English', 'offline']);
+  });
+
+  it('a name outside the table at mount gives way to the browser default', () => {
+    vi.spyOn(window.navigator, 'language', 'get').mockReturnValue('pt-BR');
+    const { result } = mount({ inputLang: 'Klingon', outputLang: '日本語' });
+    expect([result().settings.inputLang, result().settings.outputLang]).toEqual(['Português', '日本語']);
   });
 });

@@ -3,126 +3,109 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { chooseLanguage, initialLanguages, swapLanguages, type LanguagePair } from './languages';
 import { acceptedModeChange, effectiveMicVoice, micVoiceChange, mustTurnModeOff } from './mode-rules';
-import { persistSettings, readInterpretationSettings, type CaptureMode, type InterpretationSettings } from './stored-settings';
 
 export const VMIC_INSTALLED_EVENT = 'lc-vmic-installed-changed';
-const MODE_PERSIST_FAILURE = '[PTT] Failed to persist setting:';
+
+export type CaptureMode = 'offline' | 'online';
+
+/** The interpretation choices among the session settings (kept and stored by their owner). */
+export interface InterpretationSettings {
+  isPushToTalkEnabled: boolean;
+  enableTTS: boolean;
+  desktopEnableTts: boolean;
+  inputLang: string;
+  outputLang: string;
+  mode: CaptureMode;
+}
 
 export interface InterpretationOptions {
+  settings: InterpretationSettings;
+  /** Changes (and stores) some of the settings. */
+  update: (change: Partial<InterpretationSettings>) => void;
   isRecording: boolean;
   /** The virtual microphone is installed; undefined while unknown. */
   virtualMicInstalled: boolean | undefined;
   /** The desktop app's first install check has answered (never true outside the desktop app). */
   installCheckFinished: boolean;
-  selectedInputLanguage?: string;
-  selectedOutputLanguage?: string;
-  initialMode?: string;
-  initialEnableTTS?: boolean;
   /** Live setting changes of the running microphone and computer-sound sessions. */
   updateMicSettings: (body: { enableTTS: boolean }) => Promise<boolean>;
   updateDesktopSettings: (body: { enableTTS: boolean }) => Promise<boolean>;
 }
 
-function initialState(options: InterpretationOptions): InterpretationSettings & LanguagePair {
-  const stored = readInterpretationSettings();
-  const languages = initialLanguages(
-    { input: [options.selectedInputLanguage, stored.inputLang], output: [options.selectedOutputLanguage, stored.outputLang] },
-    typeof navigator === 'undefined' ? undefined : navigator.language,
-  );
-  const mode: CaptureMode = options.initialMode === 'online' || options.initialMode === 'offline' ? options.initialMode : stored.mode;
-  return { ...stored, ...languages, mode, enableTTS: options.initialEnableTTS ?? stored.enableTTS };
-}
-
-/** The interpretation mode, the interpreter voices, the languages and the capture mode, with their rules. */
+/** The mode switch, the interpreter voices, the languages and the capture mode, with their rules. */
 export function useInterpretation(options: InterpretationOptions) {
-  const [state, setState] = useState(() => initialState(options));
   const [micVoiceLockOpen, setMicVoiceLockOpen] = useState(false);
   const latest = useRef(options);
   latest.current = options;
-  const current = useRef(state);
-  current.current = state;
+  const { settings } = options;
 
-  const setMode = useCallback((on: boolean) => {
-    setState((s) => ({ ...s, isPushToTalkEnabled: on }));
-    persistSettings({ isPushToTalkEnabled: on }, MODE_PERSIST_FAILURE);
+  // Names outside the table (an old stored value, a foreign query) give way to the defaults.
+  useEffect(() => {
+    const { inputLang, outputLang } = latest.current.settings;
+    const valid = initialLanguages({ input: [inputLang], output: [outputLang] }, typeof navigator === 'undefined' ? undefined : navigator.language);
+    if (valid.input !== inputLang || valid.output !== outputLang) latest.current.update({ inputLang: valid.input, outputLang: valid.output });
   }, []);
 
   const onMeetingModeChange = useCallback((requested: boolean) => {
-    const { isRecording, virtualMicInstalled } = latest.current;
-    const accepted = acceptedModeChange(requested, { isPushToTalkEnabled: current.current.isPushToTalkEnabled, isRecording, virtualMicInstalled });
-    if (accepted !== null) setMode(accepted);
-  }, [setMode]);
+    const { isRecording, virtualMicInstalled, settings: s, update } = latest.current;
+    const accepted = acceptedModeChange(requested, { isPushToTalkEnabled: s.isPushToTalkEnabled, isRecording, virtualMicInstalled });
+    if (accepted !== null) update({ isPushToTalkEnabled: accepted });
+  }, []);
 
-  const { isPushToTalkEnabled } = state;
+  const { isPushToTalkEnabled } = settings;
   const { installCheckFinished, virtualMicInstalled } = options;
   useEffect(() => {
-    if (mustTurnModeOff({ isPushToTalkEnabled, installCheckFinished, virtualMicInstalled })) setMode(false);
-  }, [isPushToTalkEnabled, installCheckFinished, virtualMicInstalled, setMode]);
+    if (mustTurnModeOff({ isPushToTalkEnabled, installCheckFinished, virtualMicInstalled })) latest.current.update({ isPushToTalkEnabled: false });
+  }, [isPushToTalkEnabled, installCheckFinished, virtualMicInstalled]);
 
   useEffect(() => {
     const onInstalled = (e: Event) => {
       const detail = (e as CustomEvent<{ installed?: unknown } | null>).detail;
-      if (detail?.installed === true && !current.current.isPushToTalkEnabled) setMode(true);
+      if (detail?.installed === true && !latest.current.settings.isPushToTalkEnabled) latest.current.update({ isPushToTalkEnabled: true });
     };
     window.addEventListener(VMIC_INSTALLED_EVENT, onInstalled);
     return () => window.removeEventListener(VMIC_INSTALLED_EVENT, onInstalled);
-  }, [setMode]);
+  }, []);
 
   const setEnableTTS = useCallback((enableTTS: boolean) => {
-    setState((s) => ({ ...s, enableTTS }));
-    persistSettings({ enableTTS });
+    latest.current.update({ enableTTS });
     if (latest.current.isRecording) void latest.current.updateMicSettings({ enableTTS });
   }, []);
 
   /** The microphone voice switch of the desktop layout and the settings: locked in Meeting Record Mode. */
   const onToggleMicTts = useCallback((requested: boolean) => {
-    const change = micVoiceChange(requested, current.current.isPushToTalkEnabled);
+    const change = micVoiceChange(requested, latest.current.settings.isPushToTalkEnabled);
     if (change === 'locked') setMicVoiceLockOpen(true);
     else setEnableTTS(change.enableTTS);
   }, [setEnableTTS]);
 
   const onToggleDesktopTts = useCallback((desktopEnableTts: boolean) => {
-    setState((s) => ({ ...s, desktopEnableTts }));
-    persistSettings({ desktopEnableTts });
+    latest.current.update({ desktopEnableTts });
     if (latest.current.isRecording) void latest.current.updateDesktopSettings({ enableTTS: desktopEnableTts });
   }, []);
 
-  const setLanguages = useCallback((next: LanguagePair) => {
-    if (latest.current.isRecording) return; // a running recording keeps the languages it subscribed with
-    setState((s) => ({ ...s, ...next }));
-    persistSettings({ inputLang: next.input, outputLang: next.output });
+  const changeLanguages = useCallback((next: (pair: LanguagePair) => LanguagePair) => {
+    const { isRecording, settings: s, update } = latest.current;
+    if (isRecording) return; // a running recording keeps the languages it subscribed with
+    const pair = next({ input: s.inputLang, output: s.outputLang });
+    update({ inputLang: pair.input, outputLang: pair.output });
   }, []);
-  const pair = (): LanguagePair => ({ input: current.current.input, output: current.current.output });
-  const onSelectInputLang = useCallback((name: string) => setLanguages(chooseLanguage(pair(), 'input', name)), [setLanguages]);
-  const onSelectOutputLang = useCallback((name: string) => setLanguages(chooseLanguage(pair(), 'output', name)), [setLanguages]);
-  const onSwapLanguages = useCallback(() => setLanguages(swapLanguages(pair())), [setLanguages]);
-  /** Reopening a document brings its languages back. */
-  const restoreLanguages = useCallback((next: LanguagePair) => setLanguages(next), [setLanguages]);
 
   const onSelectRecMode = useCallback((mode: CaptureMode) => {
-    if (latest.current.isRecording) return;
-    setState((s) => ({ ...s, mode }));
-    persistSettings({ mode });
+    if (!latest.current.isRecording) latest.current.update({ mode });
   }, []);
 
   return {
-    isPushToTalkEnabled: state.isPushToTalkEnabled,
-    enableTTS: state.enableTTS,
     /** What the bar, the settings and the subscribe request show and send. */
-    micTtsEnabled: effectiveMicVoice(state.isPushToTalkEnabled, state.enableTTS),
-    desktopTtsEnabled: state.desktopEnableTts,
-    inputLang: state.input,
-    outputLang: state.output,
-    mode: state.mode,
+    micTtsEnabled: effectiveMicVoice(settings.isPushToTalkEnabled, settings.enableTTS),
     onMeetingModeChange,
     onToggleMicTts,
     /** The plain voice switch (browser, fullscreen): sets the voice without the lock. */
     onToggleTTS: setEnableTTS,
     onToggleDesktopTts,
-    onSelectInputLang,
-    onSelectOutputLang,
-    onSwapLanguages,
-    restoreLanguages,
+    onSelectInputLang: useCallback((name: string) => changeLanguages((p) => chooseLanguage(p, 'input', name)), [changeLanguages]),
+    onSelectOutputLang: useCallback((name: string) => changeLanguages((p) => chooseLanguage(p, 'output', name)), [changeLanguages]),
+    onSwapLanguages: useCallback(() => changeLanguages(swapLanguages), [changeLanguages]),
     onSelectRecMode,
     micVoiceLockOpen,
     closeMicVoiceLock: useCallback(() => setMicVoiceLockOpen(false), []),
