@@ -146,9 +146,9 @@ start_signed_in_services() {
 
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
-# $WORK/vemora.log.
+# $WORK/vemora.log. EXTRA_CHROMIUM_FLAGS are added to the web engine's flags.
 start_program() {
-  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${EXTRA_CHROMIUM_FLAGS:+ $EXTRA_CHROMIUM_FLAGS}"
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ "$XDG_RUNTIME_DIR" != "$WORK"* ]]; then
     export XDG_RUNTIME_DIR="$WORK/runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
   fi
@@ -184,4 +184,28 @@ check() {
   got=$(page_eval "$2")
   [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
   pass "$1"
+}
+
+# Signs the page in (the token pair $1/$2 into the protected store) and loads route $3 afresh.
+sign_in_and_open() {
+  local got
+  got=$(page_eval "(async () => {
+    const h = window.__VEMORA_HOST__;
+    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
+    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
+    location.replace('$3');
+    return 'ok';
+  })()")
+  [ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
+  sleep 1
+  wait_for_page || fail "the route $3 did not load"
+}
+
+# The program's window: Qt keeps a hidden helper window of the same name, so the mapped one.
+main_window() {
+  local w
+  for w in $(xdotool search --name '^Vemora$'); do
+    xwininfo -id "$w" | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
+  done
+  return 1
 }
