@@ -34,13 +34,17 @@ async function openFixture(): Promise<Page> {
 const pttCalls = () => media.callsTo('ptt').map((c) => ({ path: c.path, body: c.json, type: c.headers['content-type'] }));
 
 describe('push-to-talk on a running session', () => {
-  it('holding the talk key sends one start and one stop on the backend session; typing it into a field sends nothing', async () => {
-    const page = await openFixture();
+  let page: Page;
+  let backend: string;
+  beforeAll(async () => {
+    page = await openFixture();
     await page.keyboard.press(']'); // no session yet: nothing leaves the page
-    const backend = await page.evaluate((run) => (window as unknown as { __e2ePtt: { start(r: unknown): Promise<string | null> } }).__e2ePtt.start(run),
-      { base: media.url, db: { url: db.url, anonKey: 'e2e-anon-key' } });
-    expect(backend).toMatch(/.+/);
+    backend = (await page.evaluate((run) => (window as unknown as { __e2ePtt: { start(r: unknown): Promise<string | null> } }).__e2ePtt.start(run),
+      { base: media.url, db: { url: db.url, anonKey: 'e2e-anon-key' } }))!;
+  });
 
+  it('holding the talk key sends one start and one stop on the backend session; typing it into a field sends nothing', async () => {
+    expect(backend).toMatch(/.+/);
     await page.locator('[data-text-field]').focus();
     await page.keyboard.type(']]');
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
@@ -48,7 +52,7 @@ describe('push-to-talk on a running session', () => {
     await page.keyboard.down(']');
     for (let i = 0; i < 20; i++) await page.keyboard.down(']'); // autorepeat
     await page.keyboard.up(']');
-    const path = `/api/webrtc/session/${encodeURIComponent(backend!)}/ptt`;
+    const path = `/api/webrtc/session/${encodeURIComponent(backend)}/ptt`;
     const want = [
       { path, body: { action: 'start' }, type: 'application/json' },
       { path, body: { action: 'stop' }, type: 'application/json' },
@@ -59,20 +63,16 @@ describe('push-to-talk on a running session', () => {
     // Switching to another window while holding the key releases it.
     await page.keyboard.down(']');
     await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-    await expect.poll(pttCalls).toEqual([...want, want[0], want[1]]);
+    await expect.poll(pttCalls).toEqual([...want, ...want]);
     await page.keyboard.up(']');
     await new Promise((r) => setTimeout(r, 300));
     expect(pttCalls()).toHaveLength(4);
   });
 
   it('a voice change goes to the running session as a settings call', async () => {
-    media.reset();
-    const page = await openFixture();
-    const backend = await page.evaluate((run) => (window as unknown as { __e2ePtt: { start(r: unknown): Promise<string | null> } }).__e2ePtt.start(run),
-      { base: media.url, db: { url: db.url, anonKey: 'e2e-anon-key' } });
     await page.locator('[data-switch="voice"]').click();
     await expect.poll(() => media.callsTo('settings').map((c) => [c.method, c.path, c.json])).toEqual([
-      ['PUT', `/api/webrtc/session/${encodeURIComponent(backend!)}/settings`, { enableTTS: false }],
+      ['PUT', `/api/webrtc/session/${encodeURIComponent(backend)}/settings`, { enableTTS: false }],
     ]);
   });
 });
