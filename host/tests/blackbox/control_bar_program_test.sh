@@ -18,7 +18,8 @@ track_pid $!
 wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
 below=$(xdotool search --name "^vemora-click-log$" | head -1)
 
-# The stand-ins offer loopback candidates only: the web engine must accept them.
+# The stand-ins take loopback candidates only: the web engine must offer them, by address (its
+# native capture asks for no microphone permission, so it would hide them behind mDNS names).
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
 wait_for_page || fail "the page did not load"
 sign_in_and_open bar-access bar-refresh /r

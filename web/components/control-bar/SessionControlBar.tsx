@@ -7,21 +7,12 @@ import { inDesktopShell } from '@/lib/config/shell';
 import { interpretationLanguages } from '@/lib/interpretation/languages';
 import { useInterpretation, type InterpretationSettings } from '@/lib/interpretation/use-interpretation';
 import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
+import { backendSessionOf } from '@/lib/ptt/backend-session';
 import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
-import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSnapshot, type SessionSource } from '@/lib/session';
+import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
-
-/**
- * The backend session of a source. The engine lists the ids of a recording with the
- * microphone's first; before the recording is connected a press has no session yet.
- */
-function backendSessionOf(snapshot: SessionSnapshot, ids: string[], source: SessionSource): string | null {
-  if (snapshot.phase !== 'recording') return null;
-  if (source === 'mic') return snapshot.startedSources.mic ? ids[0] ?? null : null;
-  return snapshot.startedSources.desktop ? ids[snapshot.startedSources.mic ? 1 : 0] ?? null : null;
-}
 
 /** The control bar on the session engine: its state in, the user's actions out. */
 export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {

@@ -1,8 +1,9 @@
 // The media server's calls on a running backend session: the talk key's press and release, and
 // live setting changes (the interpreter voice). Answers are reduced to success or failure.
+import type { FetchLike } from '@/lib/media-server/client';
 import { mediaServerPaths } from '@/lib/media-server/paths';
 
-export type FetchLike = (input: string, init?: RequestInit) => Promise<Response>;
+export type { FetchLike };
 export type PushToTalkAction = 'start' | 'stop';
 
 export interface SessionCallsOptions {
