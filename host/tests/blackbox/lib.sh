@@ -146,7 +146,7 @@ start_signed_in_services() {
 
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
-# $WORK/vemora.log. EXTRA_CHROMIUM_FLAGS are added to the web engine's flags.
+# $WORK/vemora.log. EXTRA_CHROMIUM_FLAGS are added to the web view's flags.
 start_program() {
   export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${EXTRA_CHROMIUM_FLAGS:+ $EXTRA_CHROMIUM_FLAGS}"
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ "$XDG_RUNTIME_DIR" != "$WORK"* ]]; then

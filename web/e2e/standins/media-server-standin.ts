@@ -11,6 +11,7 @@
 // offered or accepted, so media never leaves the machine.
 //   POST /__control/script {route, replies}   POST /__control/events {events}
 //   GET  /__control/requests                  POST /__control/reset
+//   GET  /__control/peers (each peer's id, received audio and open channels)
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
@@ -359,6 +360,9 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         api.events((JSON.parse(body) as { events: EventScript }).events);
       } else if (what === 'requests' && method === 'GET') {
         return send(res, req, 200, JSON.stringify(log), true);
+      } else if (what === 'peers' && method === 'GET') {
+        const peers = api.peers().map((p) => ({ id: p.id, received: p.received, openChannels: [...p.openChannels] }));
+        return send(res, req, 200, JSON.stringify(peers), true);
       } else if (what === 'reset' && method === 'POST') {
         api.reset();
       } else {
