@@ -30,11 +30,12 @@ export function RecordButton({ recording, ready, disabled, onPress, fillRef, des
         </>
       )}
       {!ready ? (
-        <span data-busy-dots="" className="relative flex gap-1" aria-hidden="true">
+        <span data-busy-dots="" className="relative flex gap-1">
           {DOT_DELAYS_S.map((delay) => (
-            <span key={delay} className="h-1.5 w-1.5 rounded-full bg-white"
+            <span key={delay} aria-hidden="true" className="h-1.5 w-1.5 rounded-full bg-white"
               style={{ animation: 'lc-dot-bounce 1.2s infinite ease-in-out', animationDelay: `${delay}s` }} />
           ))}
+          <span className="sr-only">…</span>
         </span>
       ) : recording ? (
         <span className="relative flex items-center gap-1.5"><span className="h-2.5 w-2.5 rounded-[2px] bg-red-500" />Stop</span>
