@@ -13,10 +13,8 @@ MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e
 
 start_xvfb
 start_window_manager
-stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button >"$WORK/clicks.log" 2>&1 &
-track_pid $!
-wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
-below=$(xdotool search --name "^vemora-click-log$" | head -1)
+start_click_log
+below=$CLICK_LOG_WINDOW
 
 # The stand-ins take loopback candidates only: the web engine must offer them, by address (its
 # native capture asks for no microphone permission, so it would hide them behind mDNS names).
@@ -42,7 +40,6 @@ read -r rec_x rec_y free_x free_y < <(page_eval '(() => {
     const bar = document.querySelector("[data-control-bar]").getBoundingClientRect();
     return [b.x + b.width / 2, b.y + b.height / 2, bar.x + bar.width / 2, 20].map(Math.round).join(" ");
   })()' | sed -E 's/.*"(.*)".*/\1/')
-presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }
 click_at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.5; xdotool click 1; }
 
 media_requests() { curl -s "$MEDIA_STANDIN/__control/requests"; }

@@ -209,3 +209,13 @@ main_window() {
   done
   return 1
 }
+
+# A full-screen window that logs the button presses it receives, to lie under the overlay: its
+# id goes to $CLICK_LOG_WINDOW; `presses` counts what it received.
+start_click_log() {
+  stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button >"$WORK/clicks.log" 2>&1 &
+  track_pid $!
+  wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
+  CLICK_LOG_WINDOW=$(xdotool search --name "^vemora-click-log$" | head -1)
+}
+presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }

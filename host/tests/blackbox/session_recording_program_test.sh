@@ -19,16 +19,7 @@ export QT_LOGGING_RULES="js.info=true"
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
 start_program
 wait_for_page || fail "the page did not load"
-got=$(page_eval "(async () => {
-    const h = window.__VEMORA_HOST__;
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: 'rec-access'});
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: 'rec-refresh'});
-    location.replace('/r');
-    return 'ok';
-  })()")
-[ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
-sleep 1
-wait_for_page || fail "the record route did not load"
+sign_in_and_open rec-access rec-refresh /r
 
 # The record button's text once it is $1 and enabled, or what it is after 40 s.
 button_becomes() {
