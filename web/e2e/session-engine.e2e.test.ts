@@ -8,7 +8,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import {
-  installFakeBridge, routeRestTo, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
+  installFakeBridge, routeRestTo, type FakeBridgeOptions, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
 } from './standins';
 
 // No getUserMedia grant on this page: without it Chromium hides host candidates behind mDNS names.
@@ -74,16 +74,16 @@ function feedHostAudio(): void {
   }, 40);
 }
 
-async function openRecordPage(): Promise<Page> {
+async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}, path = '/r'): Promise<Page> {
   rest.script('/api/auth', [{ body: { data: USER } }]);
   context = await browser.newContext();
-  await installFakeBridge(context, { protectedStore: TOKENS });
+  await installFakeBridge(context, { protectedStore: TOKENS, replies });
   await routeRestTo(context, appConfig.api.orvelBaseUrl, rest.url);
   await routeRestTo(context, appConfig.defaultWebRtcBaseUrl, media.url);
   await context.addInitScript(watchButton);
   const page = await context.newPage();
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
-  await page.goto(`${site.url}/r`);
+  await page.goto(site.url + path);
   await page.waitForSelector('[data-record-button]:not([disabled])');
   await page.evaluate(feedHostAudio);
   return page;
@@ -128,7 +128,7 @@ describe('a recording on the overlay page', () => {
     expect(closed).toEqual(new Set(media.peers().map((p) => p.id)));
     const stops = (await hostCommands(page)).filter((c) => c.command === 'stop_audio_capture').map((c) => c.args);
     expect(stops).toContainEqual({ source: null });
-  });
+  }, 60_000);
 
   it('a 503 of the SFU session shows the mapped dialog and leaves the page ready for a new Start', async () => {
     media.script('sessions/new', [{ status: 503 }, { status: 200 }]);
@@ -141,4 +141,30 @@ describe('a recording on the overlay page', () => {
     expect(await page.locator('[data-record-button]').textContent()).toBe('Start');
     expect(await page.locator('[data-record-button]').isDisabled()).toBe(false);
   });
+
+  it('an app below the minimum version gets the forced-update dialog at mount and on Start, and records nothing', async () => {
+    media.script('min-version', [{ set: { minVersion: '0.7.1' } }]);
+    const page = await openRecordPage({ 'plugin:app|version': { value: '0.7.0' } });
+    const dialog = page.getByRole('dialog', { name: 'Update required' });
+    await expect.poll(() => dialog.count()).toBe(1);
+    await page.getByRole('button', { name: 'Later' }).click();
+    expect(await dialog.count()).toBe(0);
+    await page.locator('[data-record-button]').click();
+    await expect.poll(() => dialog.count()).toBe(1);
+    expect(calls('sessions/new')).toHaveLength(0);
+  });
+
+  it('Start on "/" moves to "/r" and records there; the query keeps the settings but not "rec"', async () => {
+    const page = await openRecordPage({}, '/');
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Stop');
+    const url = new URL(page.url());
+    expect(url.pathname).toBe('/r');
+    expect(url.searchParams.get('rec')).toBeNull();
+    expect(url.searchParams.get('mode')).toBe('offline');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Start');
+    expect(new URL(page.url()).pathname).toBe('/r');
+  }, 60_000);
 });

@@ -20,7 +20,7 @@ below=$CLICK_LOG_WINDOW
 # native capture asks for no microphone permission, so it would hide them behind mDNS names).
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
 wait_for_page || fail "the page did not load"
-sign_in_and_open bar-access bar-refresh /r
+sign_in_program bar-access bar-refresh /r
 got=$(page_eval '(async () => {
     for (let i = 0; i < 150 && !document.querySelector("[data-control-bar] [data-record-button]:not([disabled])"); i++) await new Promise((r) => setTimeout(r, 100));
     return document.querySelector("[data-record-button]")?.textContent ?? null;

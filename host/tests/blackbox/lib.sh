@@ -178,27 +178,28 @@ wait_for_page() {
   return 1
 }
 
+# Signs the running program in with the token pair $1 / $2 (into the protected store), then
+# loads route $3 afresh and waits for its page.
+sign_in_program() {
+  local got
+  got=$(page_eval "(async () => {
+      const h = window.__VEMORA_HOST__;
+      await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
+      await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
+      location.replace('$3');
+      return 'ok';
+    })()")
+  [ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
+  sleep 1
+  wait_for_page || fail "the route $3 did not load"
+}
+
 # Evaluates $2 in the page and compares its JSON answer with $3; $1 names the check.
 check() {
   local got
   got=$(page_eval "$2")
   [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
   pass "$1"
-}
-
-# Signs the page in (the token pair $1/$2 into the protected store) and loads route $3 afresh.
-sign_in_and_open() {
-  local got
-  got=$(page_eval "(async () => {
-    const h = window.__VEMORA_HOST__;
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
-    location.replace('$3');
-    return 'ok';
-  })()")
-  [ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
-  sleep 1
-  wait_for_page || fail "the route $3 did not load"
 }
 
 # The program's window: Qt keeps a hidden helper window of the same name, so the mapped one.

@@ -17,8 +17,7 @@ below=$CLICK_LOG_WINDOW
 
 start_program
 wait_for_page || fail "the page did not load"
-# Sign in: the token pair goes to the protected store, then the overlay route loads afresh.
-sign_in_and_open overlay-access overlay-refresh /
+sign_in_program overlay-access overlay-refresh /
 
 wait_until main_window 15 || fail "no window named Vemora showed"
 win=$(main_window)

@@ -19,7 +19,7 @@ export QT_LOGGING_RULES="js.info=true"
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
 start_program
 wait_for_page || fail "the page did not load"
-sign_in_and_open rec-access rec-refresh /r
+sign_in_program rec-access rec-refresh /r
 
 # The record button's text once it is $1 and enabled, or what it is after 40 s.
 button_becomes() {

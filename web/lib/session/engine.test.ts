@@ -44,6 +44,30 @@ describe('start', () => {
     expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
   });
 
+  it('a Stop while the host tells the app version leaves the button usable', async () => {
+    quiet();
+    const version = deferred<string>();
+    const f = fakeEngine({ shell: { isDesktopApp: true, isMacApp: true }, appVersion: version.promise });
+    const start = f.engine.startRealtimeSession();
+    await f.engine.stopRealtimeSession(true);
+    version.resolve('0.7.0');
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
+    expect(f.constraints).toEqual([]);
+  });
+
+  it('an SFU session created after a user Stop is closed', async () => {
+    quiet();
+    const sfuGate = deferred();
+    const f = fakeEngine({ sfuGate });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/cloudflare/sessions/new'));
+    await f.engine.stopRealtimeSession(true);
+    sfuGate.resolve();
+    expect(await start).toBe(false);
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+  });
+
   type Case = {
     name: string;
     options: Parameters<typeof fakeEngine>[0];

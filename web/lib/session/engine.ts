@@ -216,6 +216,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   class Superseded extends Error {}
 
   async function startSteps(run: number, options: StartOptions): Promise<void> {
+    // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
+    // must still reach the sets it is released from.
+    const live = mic.live;
     const [acquired, iceServers] = await Promise.all([
       acquireMicrophone({
         run,
@@ -244,6 +247,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
     await startMixer(stream);
     const sfuSessionId = await deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS);
+    live.sfuSessionId = sfuSessionId;
     if (!isCurrent(run)) throw new Superseded();
 
     const hooks = hooksFor(run);
@@ -304,6 +308,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       } catch {
         // stays unknown
       }
+      // A Stop while the host answered: nothing is held yet, and the Stop has set the state.
+      if (!isCurrent(run)) return false;
     }
     if (!options.byReconnect) seams().reconnection.cancel();
     stopExpected = false;
@@ -531,6 +537,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const ctx = deps.seamContext();
     if (!(await seams().checkCredit(ctx))) return;
     const s = settings();
+    store.set({ autoStartArmed: true });
     await seams().createDocumentAndRecord(ctx, {
       mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
       deviceId: store.get().selectedMicId || null,
