@@ -214,3 +214,22 @@ check() {
   [ "$got" = "$3" ] || fail "$1: expected $3, got $got"
   pass "$1"
 }
+
+# The program's window: Qt keeps a hidden helper window of the same name, so the mapped one.
+main_window() {
+  local w
+  for w in $(xdotool search --name '^Vemora$'); do
+    xwininfo -id "$w" | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# A full-screen window that logs the button presses it receives, to lie under the overlay: its
+# id goes to $CLICK_LOG_WINDOW; `presses` counts what it received.
+start_click_log() {
+  stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button >"$WORK/clicks.log" 2>&1 &
+  track_pid $!
+  wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
+  CLICK_LOG_WINDOW=$(xdotool search --name "^vemora-click-log$" | head -1)
+}
+presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }

@@ -12,23 +12,13 @@ start_signed_in_services
 start_xvfb
 start_window_manager
 # A window under the overlay that logs the button presses it receives.
-stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button >"$WORK/clicks.log" 2>&1 &
-track_pid $!
-wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
-below=$(xdotool search --name "^vemora-click-log$" | head -1)
+start_click_log
+below=$CLICK_LOG_WINDOW
 
 start_program
 wait_for_page || fail "the page did not load"
 sign_in_program overlay-access overlay-refresh /
 
-# Qt keeps a hidden helper window of the same name; the program's window is the mapped one.
-main_window() {
-  local w
-  for w in $(xdotool search --name '^Vemora$'); do
-    xwininfo -id "$w" | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
-  done
-  return 1
-}
 wait_until main_window 15 || fail "no window named Vemora showed"
 win=$(main_window)
 geometry() {
@@ -48,7 +38,6 @@ page_eval "window.dispatchEvent(new CustomEvent('lc-recording-changed', {detail:
 wait_until "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 10 || fail "always-on-top did not follow the recording: $(xprop -id "$win" _NET_WM_STATE)"
 pass "on top while recording"
 
-presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }
 # An interactive element in the overlay's top-left corner: screen (460..660, 530..630).
 got=$(page_eval "(() => {
     const el = document.createElement('div');

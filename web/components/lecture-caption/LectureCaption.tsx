@@ -6,9 +6,9 @@ import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
+import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
-import { RecordButton } from './RecordButton';
 import { StartErrorDialog } from './StartErrorDialog';
 
 /**
@@ -22,7 +22,9 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
-      <RecordButton onRecordRoute={onRecordRoute} />
+      <div className="fixed inset-x-0 bottom-0">
+        <SessionControlBar onRecordRoute={onRecordRoute} />
+      </div>
       <RecordingAccount />
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}

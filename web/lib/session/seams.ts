@@ -3,6 +3,7 @@
 // in either by replacing its own line of `DEFAULT_SEAMS` with its implementation, or at run time
 // with `registerSessionSeams({ ... })` (which answers the function that undoes it).
 import type { UserProfile } from '@/lib/auth/user-profile';
+import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
 import type { SessionStore } from './session-store';
 import type { MicCapture, SessionSettings, SessionSource } from './types';
@@ -125,8 +126,8 @@ export const DEFAULT_SEAMS: SessionSeams = {
   reconnection: { trigger: () => {}, cancel: () => {} },
   isVirtualMicInstalled: () => false,
   isVirtualMicEnabled: () => false,
-  languageCode: () => undefined,
-  defaultLanguages: () => ({ inputLang: 'English', outputLang: '한국어' }),
+  languageCode: codeOfLanguage,
+  defaultLanguages: browserDefaultLanguages,
   checkAndInstallUpdate: async () => {},
 };
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# needs: gui
+# needs: standins
+# The real program against the stand-ins, signed in, on "/r": the control bar takes the mouse
+# while the rest of the overlay lets clicks through to the window below; its record button
+# starts a recording on the media-server stand-in; holding the talk key while another window
+# has the focus sends one push-to-talk start and one stop on the recording's backend session;
+# Stop ends the recording.
+source "$(dirname "$0")/lib.sh"
+start_signed_in_services
+start_pulse
+MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
+
+start_xvfb
+start_window_manager
+start_click_log
+below=$CLICK_LOG_WINDOW
+
+# The stand-ins take loopback candidates only: the web engine must offer them, by address (its
+# native capture asks for no microphone permission, so it would hide them behind mDNS names).
+EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
+wait_for_page || fail "the page did not load"
+sign_in_program bar-access bar-refresh /r
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 150 && !document.querySelector("[data-control-bar] [data-record-button]:not([disabled])"); i++) await new Promise((r) => setTimeout(r, 100));
+    return document.querySelector("[data-record-button]")?.textContent ?? null;
+  })()' 30)
+[ "$got" = '{"value":"Start"}' ] || fail "no usable record button: $got; log: $(tail -5 "$WORK/vemora.log")"
+pass "the overlay shows the control bar with a usable record button"
+
+wait_until main_window 15 || fail "no window named Vemora showed"
+win=$(main_window)
+wait_until "xwininfo -id $win | grep -q 'Width: 1000'" 20 || fail "the overlay did not take its size: $(xwininfo -id "$win" | grep -E 'Width|Height')"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$win")" # X, Y of the window
+# Screen points of the page's elements: the centre of the record button and an empty spot of
+# the overlay above the bar. (An empty part of the bar itself starts a window drag.)
+read -r rec_x rec_y free_x free_y < <(page_eval '(() => {
+    const b = document.querySelector("[data-record-button]").getBoundingClientRect();
+    const bar = document.querySelector("[data-control-bar]").getBoundingClientRect();
+    return [b.x + b.width / 2, b.y + b.height / 2, bar.x + bar.width / 2, 20].map(Math.round).join(" ");
+  })()' | sed -E 's/.*"(.*)".*/\1/')
+click_at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.5; xdotool click 1; }
+
+media_requests() { curl -s "$MEDIA_STANDIN/__control/requests"; }
+count_route() { media_requests | python3 -c "import json,sys; print(sum(1 for r in json.load(sys.stdin) if r['route']=='$1'))"; }
+before=$(presses)
+click_at "$rec_x" "$rec_y"
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 300 && document.querySelector("[data-record-button]")?.textContent !== "Stop"; i++) await new Promise((r) => setTimeout(r, 100));
+    return document.querySelector("[data-record-button]")?.textContent ?? null;
+  })()' 40)
+[ "$got" = '{"value":"Stop"}' ] || fail "the recording did not start: $got; $(tail -30 "$WORK/vemora.log"); $(media_requests | head -c 1500)"
+[ "$(count_route subscribe)" -ge 1 ] || fail "no subscribe reached the media-server stand-in"
+[ "$(presses)" = "$before" ] || fail "the click on the record button also reached the window below"
+pass "the control bar takes the click: its record button starts a recording on the stand-ins"
+
+# Recording keeps the overlay on top, so a click on the window below does not bury it.
+before=$(presses)
+click_at "$free_x" "$free_y"
+wait_until '[ "$(presses)" -gt "$before" ]' 5 || fail "a click on the overlay's empty part did not reach the window below"
+pass "a click outside the control bar reaches the window below"
+
+# The talk key, held past the autorepeat delay while the click log has the focus.
+xdotool windowactivate --sync "$below" 2>/dev/null || xdotool windowfocus --sync "$below"
+wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
+xdotool keydown bracketright
+sleep 2
+xdotool keyup bracketright
+wait_until '[ "$(count_route ptt)" -ge 2 ]' 10 || fail "push-to-talk did not reach the stand-in: $(grep PTT "$WORK/vemora.log" | tail -5)"
+sleep 0.5
+ptt=$(media_requests | python3 -c "
+import json, sys
+print(' '.join(r['path'].split('/')[4] + ':' + r['json']['action'] for r in json.load(sys.stdin) if r['route'] == 'ptt'))")
+[[ "$ptt" =~ ^([^:]+):start\ ([^:]+):stop$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
+  fail "expected one start and one stop on one session, got: $ptt"
+backend=${BASH_REMATCH[1]}
+pass "holding the talk key sends one start and one stop"
+
+# Stop, pressed while the program does not have the focus (the overlay takes the click anyway).
+click_at "$rec_x" "$rec_y"
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 200 && document.querySelector("[data-record-button]")?.textContent !== "Start"; i++) await new Promise((r) => setTimeout(r, 100));
+    return document.querySelector("[data-record-button]")?.textContent ?? null;
+  })()' 30)
+[ "$got" = '{"value":"Start"}' ] || fail "the recording did not stop: $got"
+wait_until "media_requests | grep -q '\"backendSessionId\\\\\":\\\\\"$backend\\\\\"'" 10 ||
+  fail "the push-to-talk session $backend was not released: $(media_requests | head -c 600)"
+pass "Stop ends the recording and releases the session the talk key used"

@@ -1,0 +1,93 @@
+'use client';
+
+import { useCallback, useRef, useState } from 'react';
+import { cn } from '@/components/ui';
+import { isLoggedIn } from '@/lib/auth/token-store';
+import { useLanguage } from '@/lib/i18n';
+import { controlBarMarker, interactiveMarker } from '@/lib/overlay/markers';
+import { startOverlayDrag } from '@/lib/window/overlay-drag';
+import { SettingsIcon } from './bar-icons';
+import { BarTooltip, BarTooltipProvider } from './BarTooltip';
+import { useCompactionLevel } from './compaction';
+import type { ControlBarProps } from './control-bar-props';
+import { MainGroup } from './MainGroup';
+import { ReconnectBadge } from './ReconnectBadge';
+import { RecordButton } from './RecordButton';
+import { ComputerSoundGroup, MicGroup } from './SoundGroups';
+
+function DocumentArea({ props, shared }: { props: ControlBarProps; shared: boolean }) {
+  const { t } = useLanguage();
+  return (
+    <div data-group="document" className="flex min-w-0 items-center gap-1">
+      {props.documentControls && <div className={cn('flex min-w-0 items-center gap-1', shared && 'max-w-[320px]')}>{props.documentControls}</div>}
+      {props.onSettingsClick && (
+        <BarTooltip text={t('cbOverlaySettings')}>
+          <button type="button" aria-label={t('cbOverlaySettings')} onClick={props.onSettingsClick}
+            className="relative rounded-md px-1.5 py-1 hover:bg-white/10">
+            <SettingsIcon />
+            {props.settingsBadge && <span data-settings-badge="" className="absolute right-0.5 top-0.5 h-2 w-2 rounded-full bg-red-500" />}
+          </button>
+        </BarTooltip>
+      )}
+    </div>
+  );
+}
+
+/** The strip of controls at the bottom of the overlay; it only shows its inputs and calls back. */
+export function ControlBar(props: ControlBarProps) {
+  const barRef = useRef<HTMLDivElement>(null);
+  const inline = props.inline ?? false;
+  const level = useCompactionLevel(barRef, inline);
+  const [soundLabelWidth, setSoundLabelWidth] = useState<number | undefined>(undefined);
+  const measureSoundLabel = useCallback((el: HTMLElement | null) => {
+    if (el && el.offsetWidth > 0) setSoundLabelWidth(el.offsetWidth);
+  }, []);
+
+  const recording = props.isAudioRecording ?? false;
+  const ready = props.isDataChannelReady ?? false;
+  const recordDisabled = !ready || !isLoggedIn() || !(props.permissionsReady ?? true);
+  const onRecordPress = () => {
+    if (recording) props.onStopRecording?.();
+    else if (props.base) props.onStartRecording?.();
+    else props.onCreateNewDoc?.();
+  };
+
+  const hasSound = props.onToggleDesktopMute || props.onToggleDesktopTts;
+  const hasMic = props.onToggleMicMute || props.onToggleMicTts || props.onSelectRecMode;
+  const hasDocument = props.documentControls || props.onSettingsClick;
+  const main = <MainGroup props={props} />;
+  const documentArea = (shared: boolean) => hasDocument && <DocumentArea props={props} shared={shared} />;
+
+  return (
+    <BarTooltipProvider>
+      <div className={cn('relative', inline ? 'mx-2 mb-2' : 'mb-6 w-full')}>
+        <ReconnectBadge phase={props.reconnectPhase ?? 'idle'} onRetry={props.onReconnectRetry} />
+        <div ref={barRef} {...controlBarMarker} {...interactiveMarker} data-compaction={level} onMouseDown={startOverlayDrag}
+          className={cn('flex select-none flex-col gap-2 overflow-hidden bg-neutral-900/90 px-6 py-[10px] text-xs text-white',
+            inline ? 'rounded-2xl' : 'rounded-b-2xl')}>
+          <div className="flex flex-nowrap items-center gap-3">
+            <div className="flex shrink-0 items-center gap-2">
+              <RecordButton recording={recording} ready={ready} disabled={recordDisabled} onPress={onRecordPress}
+                fillRef={props.recButtonFillRef} desktopFillRef={props.recButtonDesktopFillRef} />
+              <span data-elapsed="" className={cn('tabular-nums', recording ? 'text-white' : 'text-neutral-500')}>{props.formattedElapsedTime}</span>
+            </div>
+            <div className="flex min-w-0 flex-1 flex-col gap-1">
+              <div className="flex flex-nowrap items-center gap-2">
+                {hasSound && (
+                  <div className={cn(level >= 1 && 'ml-auto')}><ComputerSoundGroup props={props} labelRef={measureSoundLabel} /></div>
+                )}
+                {level === 0 && <div className="ml-auto">{documentArea(true)}</div>}
+              </div>
+              <div className="flex flex-nowrap items-center gap-2">
+                {hasMic && <div className={cn(level === 2 && 'ml-auto')}><MicGroup props={props} level={level} labelWidth={soundLabelWidth} /></div>}
+                {level < 2 && <div className="ml-auto">{main}</div>}
+              </div>
+            </div>
+          </div>
+          {level >= 1 && hasDocument && <div data-row="document" className="flex w-full flex-nowrap">{documentArea(false)}</div>}
+          {level === 2 && <div data-row="main" className="flex w-full flex-nowrap">{main}</div>}
+        </div>
+      </div>
+    </BarTooltipProvider>
+  );
+}

@@ -1,0 +1,80 @@
+'use client';
+
+import { cn } from '@/components/ui';
+import { useLanguage } from '@/lib/i18n';
+import { ShareIcon, Slashed, SwapIcon, VoiceIcon } from './bar-icons';
+import { BarSwitch, Separator } from './BarSwitch';
+import { BarTooltip } from './BarTooltip';
+import type { ControlBarProps } from './control-bar-props';
+import { LanguagePicker } from './LanguagePicker';
+import { MicPicker } from './MicPicker';
+
+/** The mode switch, sharing, the plain voice switch, the microphone picker and the languages. */
+export function MainGroup({ props }: { props: ControlBarProps }) {
+  const { t } = useLanguage();
+  const recording = props.isAudioRecording ?? false;
+  const meeting = props.isMeetingMode ?? false;
+  const blocked = !meeting && props.virtualMicInstalled === false;
+  const hasLanguages = props.onSelectInputLang || props.onSelectOutputLang || props.onSwapLanguages;
+  return (
+    <div data-group="main" className="flex items-center gap-1">
+      {props.onMeetingModeChange && (
+        <>
+          <BarTooltip text={blocked ? t('ovMeetingNeedsVm') : t('cbModeToggleTip')}>
+            <button type="button" data-mode-switch="" aria-pressed={meeting} disabled={recording || blocked}
+              onClick={() => props.onMeetingModeChange?.(!meeting)}
+              className={cn('rounded-md px-2 py-1 font-semibold hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50',
+                meeting ? 'text-primary' : 'text-neutral-400')}>
+              {meeting ? t('cbModeInterpret') : t('cbModeRecord')}
+            </button>
+          </BarTooltip>
+          <Separator />
+        </>
+      )}
+      {props.onShareClick && (
+        <>
+          <BarTooltip text={props.docNum ? t('cbCreateShareLink') : t('cbStartRecordingFirst')}>
+            <button type="button" data-share="" aria-label={props.docNum ? t('cbCreateShareLink') : t('cbStartRecordingFirst')}
+              disabled={props.isCreatingShare ?? false}
+              onClick={() => (props.docNum ? props.onShareClick?.() : props.onShareUnavailable?.())}
+              className="rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
+              <ShareIcon />
+            </button>
+          </BarTooltip>
+          <Separator />
+        </>
+      )}
+      {props.onToggleTTS && (
+        <>
+          <BarSwitch data-switch="voice" label={t('cbTtsLabel')} on={props.enableTTS ?? false}
+            tooltip={props.enableTTS ? t('cbTtsOn') : t('cbTtsOff')} onPress={() => props.onToggleTTS?.(!props.enableTTS)}
+            icon={<Slashed off={!props.enableTTS}><VoiceIcon /></Slashed>} />
+          <Separator />
+        </>
+      )}
+      {props.onAudioDeviceChange && (
+        <>
+          <MicPicker audioDevices={props.audioDevices ?? []} selectedAudioDeviceId={props.selectedAudioDeviceId}
+            onAudioDeviceChange={props.onAudioDeviceChange} onRefreshAudioDevices={props.onRefreshAudioDevices}
+            isAudioDeviceLocked={props.isAudioDeviceLocked ?? false} isAudioDevicesLoading={props.isAudioDevicesLoading ?? false}
+            micPermission={props.micPermission} />
+          {hasLanguages && <Separator />}
+        </>
+      )}
+      {hasLanguages && (
+        <span className="inline-flex items-center gap-0.5">
+          <LanguagePicker direction="input" languages={props.inputLanguages ?? []} selected={props.selectedInputLang}
+            onSelect={props.onSelectInputLang} disabled={recording} />
+          <BarTooltip text={t('cbSwapLangs')}>
+            <button type="button" aria-label={t('cbSwapLangsAria')} disabled={recording} onClick={props.onSwapLanguages}
+              className="rounded-md px-1 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
+              <SwapIcon width={14} height={14} />
+            </button>
+          </BarTooltip>
+          <LanguagePicker direction="output" languages={props.outputLanguages ?? []} selected={props.selectedOutputLang}
+            onSelect={props.onSelectOutputLang} disabled={recording} />
+        </span>
+      )}
+    </div>
+  );
+}

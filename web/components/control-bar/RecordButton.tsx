@@ -1,0 +1,47 @@
+'use client';
+
+import type { RefObject } from 'react';
+import { cn } from '@/components/ui';
+
+export interface RecordButtonProps {
+  recording: boolean;
+  /** The session is ready for Start or Stop; false while a start connects or a stop finishes. */
+  ready: boolean;
+  disabled: boolean;
+  onPress: () => void;
+  fillRef?: RefObject<HTMLDivElement | null>;
+  desktopFillRef?: RefObject<HTMLDivElement | null>;
+}
+
+const DOT_DELAYS_S = [0, 0.16, 0.32];
+
+/** Start and Stop, with the two sources' level layers rising inside while recording. */
+export function RecordButton({ recording, ready, disabled, onPress, fillRef, desktopFillRef }: RecordButtonProps) {
+  return (
+    <button type="button" data-record-button="" disabled={disabled} onClick={onPress}
+      className={cn('relative inline-flex h-10 min-w-[53px] items-center justify-center gap-1.5 overflow-hidden rounded-full',
+        'border border-white/20 bg-neutral-800 px-3 font-semibold text-white disabled:cursor-not-allowed disabled:opacity-60')}>
+      {recording && (
+        <>
+          <div ref={fillRef} data-level-fill="mic" className="pointer-events-none absolute inset-x-0 bottom-0 bg-primary/55"
+            style={{ height: 0, animation: 'lc-fill-wave 1.5s ease-in-out infinite' }} />
+          <div ref={desktopFillRef} data-level-fill="desktop" className="pointer-events-none absolute inset-x-0 bottom-0 bg-emerald-500/50"
+            style={{ height: 0, animation: 'lc-fill-wave 1.7s ease-in-out infinite' }} />
+        </>
+      )}
+      {!ready ? (
+        <span data-busy-dots="" className="relative flex gap-1">
+          {DOT_DELAYS_S.map((delay) => (
+            <span key={delay} aria-hidden="true" className="h-1.5 w-1.5 rounded-full bg-white"
+              style={{ animation: 'lc-dot-bounce 1.2s infinite ease-in-out', animationDelay: `${delay}s` }} />
+          ))}
+          <span className="sr-only">…</span>
+        </span>
+      ) : recording ? (
+        <span className="relative flex items-center gap-1.5"><span className="h-2.5 w-2.5 rounded-[2px] bg-red-500" />Stop</span>
+      ) : (
+        <span className="relative flex items-center gap-1.5"><span className="h-2.5 w-2.5 rounded-full bg-red-500" />Start</span>
+      )}
+    </button>
+  );
+}

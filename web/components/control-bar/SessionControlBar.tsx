@@ -1,0 +1,104 @@
+'use client';
+
+import { useSearchParams } from 'next/navigation';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { inDesktopShell } from '@/lib/config/shell';
+import { interpretationLanguages } from '@/lib/interpretation/languages';
+import { useInterpretation, type InterpretationSettings } from '@/lib/interpretation/use-interpretation';
+import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
+import { backendSessionOf } from '@/lib/ptt/backend-session';
+import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
+import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
+import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
+import { ControlBar } from './ControlBar';
+import { MicVoiceLockDialog } from './MicVoiceLockDialog';
+
+/** The control bar on the session engine: its state in, the user's actions out. */
+export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {
+  const store = useSessionStore();
+  const { state, actions } = useSession();
+  const docNum = useSearchParams().get('doc_num');
+  const { permissionState } = useAudioPermissionContext();
+  const recording = state.isAudioRecording;
+  const settings = state.settings;
+
+  const calls: SessionCallsOptions = useMemo(() => ({ base: () => store.get().webRtcBase }), [store]);
+  const backendSession = useCallback(
+    (source: SessionSource) => backendSessionOf(store.get(), store.actions.getBackendSessionIds(), source),
+    [store],
+  );
+
+  const interpretation = useInterpretation({
+    settings,
+    update: (change: Partial<InterpretationSettings>) => actions.updateSettings(change),
+    isRecording: recording || state.phase !== 'idle',
+    virtualMicInstalled: sessionSeams().isVirtualMicInstalled(),
+    installCheckFinished: false,
+    updateMicSettings: (body) => updateSettings(calls, 'mic', backendSession('mic'), body),
+    updateDesktopSettings: (body) => updateSettings(calls, 'desktop', backendSession('desktop'), body),
+  });
+  usePushToTalk({
+    enabled: settings.isPushToTalkEnabled,
+    send: (action: PushToTalkAction) => sendPushToTalk(calls, backendSession('mic'), action),
+  });
+  const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
+
+  // The level layers of the record button follow the session's meters.
+  const micFill = useRef<HTMLDivElement>(null);
+  const desktopFill = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (micFill.current) micFill.current.style.height = `${Math.round(state.levels.mic * 100)}%`;
+    if (desktopFill.current) desktopFill.current.style.height = `${Math.round(state.levels.desktop * 100)}%`;
+  }, [state.levels, recording]);
+
+  const windowedShell = inDesktopShell() && !inline;
+  const languages = interpretationLanguages;
+  return (
+    <>
+      <ControlBar
+        inline={inline}
+        isAudioRecording={recording}
+        isDataChannelReady={state.isDataChannelReady}
+        formattedElapsedTime={formatElapsed(state.elapsedSeconds)}
+        recButtonFillRef={micFill}
+        recButtonDesktopFillRef={desktopFill}
+        base={onRecordRoute ? 'r' : undefined}
+        docNum={docNum}
+        onStartRecording={() => void actions.onStartRecording()}
+        onStopRecording={() => void actions.onStopRecording()}
+        onCreateNewDoc={() => void actions.onCreateNewDoc()}
+        isMeetingMode={settings.isPushToTalkEnabled}
+        onMeetingModeChange={interpretation.onMeetingModeChange}
+        virtualMicInstalled={sessionSeams().isVirtualMicInstalled()}
+        selectedRecMode={settings.mode}
+        onSelectRecMode={windowedShell ? undefined : interpretation.onSelectRecMode}
+        inputLanguages={languages}
+        outputLanguages={languages}
+        selectedInputLang={settings.inputLang}
+        selectedOutputLang={settings.outputLang}
+        onSelectInputLang={interpretation.onSelectInputLang}
+        onSelectOutputLang={interpretation.onSelectOutputLang}
+        onSwapLanguages={interpretation.onSwapLanguages}
+        enableTTS={settings.enableTTS}
+        onToggleTTS={windowedShell ? undefined : interpretation.onToggleTTS}
+        isMicMuted={settings.isMicMuted}
+        onToggleMicMute={windowedShell ? () => actions.updateSettings({ isMicMuted: !settings.isMicMuted }) : undefined}
+        isDesktopMuted={settings.isDesktopMuted}
+        onToggleDesktopMute={windowedShell ? () => actions.updateSettings({ isDesktopMuted: !settings.isDesktopMuted }) : undefined}
+        micTtsEnabled={interpretation.micTtsEnabled}
+        onToggleMicTts={windowedShell ? interpretation.onToggleMicTts : undefined}
+        desktopTtsEnabled={settings.desktopEnableTts}
+        onToggleDesktopTts={windowedShell ? interpretation.onToggleDesktopTts : undefined}
+        audioDevices={mics.devices}
+        selectedAudioDeviceId={state.selectedMicId}
+        onAudioDeviceChange={actions.selectMic}
+        onRefreshAudioDevices={mics.refresh}
+        isAudioDeviceLocked={recording}
+        isAudioDevicesLoading={mics.loading}
+        micPermission={permissionState}
+      />
+      <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
+    </>
+  );
+}

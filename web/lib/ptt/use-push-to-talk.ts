@@ -1,0 +1,77 @@
+'use client';
+
+import { useEffect, useRef } from 'react';
+import { inDesktopShell } from '@/lib/host/bridge';
+import * as globalShortcut from '@/lib/host/global-shortcut';
+import type { PushToTalkAction } from './session-calls';
+import { createTalkKey, type TalkKey } from './talk-key';
+
+export const TALK_SHORTCUT = 'BracketRight';
+
+export interface PushToTalkOptions {
+  /** Push-to-talk is on (Meeting Interpretation Mode). */
+  enabled: boolean;
+  send: (action: PushToTalkAction) => Promise<boolean>;
+}
+
+/**
+ * The talk key: window key and blur listeners for the component's lifetime, and inside the
+ * desktop shell, while push-to-talk is on, the same key as a system-wide shortcut, so that it
+ * works while the meeting program has the focus.
+ */
+export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
+  const latest = useRef({ enabled, send });
+  latest.current = { enabled, send };
+  const talkKey = useRef<TalkKey | null>(null);
+  talkKey.current ??= createTalkKey({
+    isEnabled: () => latest.current.enabled,
+    send: (action) => latest.current.send(action),
+  });
+  const key = talkKey.current;
+
+  useEffect(() => {
+    const down = (e: KeyboardEvent) => key.keyDown(e);
+    const up = (e: KeyboardEvent) => key.keyUp(e);
+    const blur = () => key.blur();
+    window.addEventListener('keydown', down);
+    window.addEventListener('keyup', up);
+    window.addEventListener('blur', blur);
+    return () => {
+      window.removeEventListener('keydown', down);
+      window.removeEventListener('keyup', up);
+      window.removeEventListener('blur', blur);
+    };
+  }, [key]);
+
+  useEffect(() => {
+    if (!enabled || !inDesktopShell()) return;
+    let active = true;
+    let registered = false;
+    const unregister = () =>
+      globalShortcut.unregister(TALK_SHORTCUT).then(
+        () => console.log('[PTT] global hotkey unregistered'),
+        (error: unknown) => console.warn('[PTT] failed to unregister global hotkey:', error),
+      );
+    void (async () => {
+      try {
+        // An earlier page may still hold it.
+        if (await globalShortcut.isRegistered(TALK_SHORTCUT).catch(() => false)) {
+          await globalShortcut.unregister(TALK_SHORTCUT).catch(() => {});
+        }
+        if (!active) return;
+        await globalShortcut.register(TALK_SHORTCUT, (e) => key.shortcut(e.state));
+        registered = true;
+        console.log('[PTT] global hotkey registered:', TALK_SHORTCUT);
+        if (!active) void unregister();
+      } catch (error) {
+        console.error('[PTT] failed to register global hotkey:', error);
+      }
+    })();
+    return () => {
+      active = false;
+      if (registered) void unregister();
+    };
+  }, [enabled, key]);
+
+  return key;
+}
