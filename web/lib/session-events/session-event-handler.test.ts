@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { MAX_SEGMENT_TEXT } from './event-fields';
-import { createSessionEventHandler, type HandleSessionEvent } from './session-event-handler';
+import { createSessionEventHandler, type HandleSessionEvent, type OutputLanguage } from './session-event-handler';
 import { TranscriptModel, type SegmentSource } from './transcript-model';
 
 type Frame = () => void;
 
-function setup(output = { code: 'en', name: 'English' }) {
+function setup(output: OutputLanguage = { code: 'en', name: 'English' }) {
   const frames: Frame[] = [];
   const model = new TranscriptModel({
     timestamp: () => '00 : 07',
