@@ -26,7 +26,7 @@ describe('the page zoom in the desktop shell', () => {
     delete window.__lc_zoom;
   });
 
-  const zooms = () => host.calls.filter((c) => c.command === 'plugin:webview|set_webview_zoom').map((c) => c.args?.value);
+  const zooms = () => host.calls.filter((c) => c.command === 'plugin:webview|set_webview_zoom').map((c) => (c.args as { value?: unknown } | undefined)?.value);
 
   it('applies, stores and announces the level, and steps it by 10 within 70-120 from the keyboard', () => {
     render(<ZoomProbe initial={110} />);
