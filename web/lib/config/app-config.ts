@@ -10,6 +10,8 @@ export interface BuildSettings {
   NEXT_PUBLIC_WRTC_DEFAULT_URL?: string;
   NEXT_PUBLIC_AUTH_WEB_BASE?: string;
   NEXT_PUBLIC_PROFILE_PICTURE_HOST?: string;
+  /** Comma-separated STUN URLs used when the media server's ICE list cannot be had. */
+  NEXT_PUBLIC_FALLBACK_STUN_URLS?: string;
 }
 
 export interface WebRtcServer {
@@ -25,6 +27,7 @@ export const DEFAULTS = {
     'eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJpc3MiOiJzdXBhYmFzZSIsInJlZiI6InZlbW9yYWxpdmVzaGFyZXhxenR3Iiwicm9sZSI6ImFub24iLCJpYXQiOjE3MzU2ODk2MDAsImV4cCI6MjA1MTIyMjQwMH0.bAobGwVDkeBdYRLkKPifa9LCoP6K8wW8yQFKEY-f94k',
   authWebBase: 'https://vemora.app',
   profilePictureHost: 'profile-pictures.vemora.app',
+  fallbackStunUrls: 'stun:stun.cloudflare.com:3478,stun:stun.cloudflare.com:53',
 } as const;
 
 /** Production, development (beta channel), then a developer's tunnel; exactly three. */
@@ -63,6 +66,8 @@ export function makeAppConfig(env: BuildSettings) {
     defaultWebRtcBaseUrl: setting(env.NEXT_PUBLIC_WRTC_DEFAULT_URL, webRtcServers[0].value),
     authWebBase: setting(env.NEXT_PUBLIC_AUTH_WEB_BASE, DEFAULTS.authWebBase),
     profilePictureHost: setting(env.NEXT_PUBLIC_PROFILE_PICTURE_HOST, DEFAULTS.profilePictureHost),
+    fallbackStunUrls: setting(env.NEXT_PUBLIC_FALLBACK_STUN_URLS, DEFAULTS.fallbackStunUrls)
+      .split(',').map((url) => url.trim()).filter((url) => url !== ''),
   };
 }
 
@@ -75,6 +80,7 @@ export const appConfig: AppConfig = makeAppConfig({
   NEXT_PUBLIC_WRTC_DEFAULT_URL: process.env.NEXT_PUBLIC_WRTC_DEFAULT_URL,
   NEXT_PUBLIC_AUTH_WEB_BASE: process.env.NEXT_PUBLIC_AUTH_WEB_BASE,
   NEXT_PUBLIC_PROFILE_PICTURE_HOST: process.env.NEXT_PUBLIC_PROFILE_PICTURE_HOST,
+  NEXT_PUBLIC_FALLBACK_STUN_URLS: process.env.NEXT_PUBLIC_FALLBACK_STUN_URLS,
 });
 
 export const defaultWebRtcBaseUrl = appConfig.defaultWebRtcBaseUrl;

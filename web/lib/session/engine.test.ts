@@ -1,0 +1,267 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function quiet() {
+  const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  return { warned: (text: string) => warn.mock.calls.some((c) => String(c[0]).includes(text)) };
+}
+
+describe('start', () => {
+  it('connects, and a second Start while starting or recording changes nothing', async () => {
+    const console_ = quiet();
+    const gate = deferred();
+    const f = fakeEngine({ mic: gate });
+    const first = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/cloudflare/sessions/new'));
+    expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false, runNumber: 1 });
+
+    expect(await f.engine.startRealtimeSession()).toBe(false);
+    gate.resolve();
+    expect(await first).toBe(true);
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true, isDataChannelReady: true, runNumber: 1 });
+    expect(await f.engine.startRealtimeSession()).toBe(false);
+    expect(f.store.get().runNumber).toBe(1);
+    expect(console_.warned('[WebRTC] ignored duplicate Start while audio session is not idle')).toBe(true);
+  });
+
+  it('a start superseded by a user Stop shows nothing', async () => {
+    const console_ = quiet();
+    const sfuGate = deferred();
+    const f = fakeEngine({ sfuGate, sfuStatus: 503, shell: { inDesktopShell: true } });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/cloudflare/sessions/new'));
+    await f.engine.stopRealtimeSession(true);
+    sfuGate.resolve();
+    expect(await start).toBe(false);
+    expect(f.store.get().errorDialog).toBeNull();
+    expect(console_.warned('[WebRTC] stale start error suppressed (run superseded)')).toBe(true);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
+  });
+
+  type Case = {
+    name: string;
+    options: Parameters<typeof fakeEngine>[0];
+    title: string;
+    message: string;
+    selected?: string;
+  };
+  const failed = en('lcRecordingStartFailedTitle');
+  const server = en('lcServerConnectFailedTitle');
+  const cases: Case[] = [
+    {
+      name: 'selected mic busy, default busy too',
+      options: { selectedMicId: 'usb', userMedia: [namedError('NotReadableError'), namedError('NotReadableError')] },
+      title: failed, message: en('lcMicInUse'),
+    },
+    { name: 'permission refused', options: { userMedia: [namedError('NotAllowedError')] }, title: failed, message: en('lcMicrophone') + en('lcPermissionDeniedMessage') },
+    {
+      name: 'virtual mic is the default and no other input',
+      options: {
+        shell: { isDesktopApp: true, isMacApp: true },
+        userMedia: [fakeStream('Vemora Virtual Mic', 'vmic')],
+        devices: [{ kind: 'audioinput', deviceId: 'vmic', label: 'Vemora  Virtual Mic' }],
+      },
+      title: failed, message: en('lcMicConnectFailed'),
+    },
+    { name: '503', options: { sfuStatus: 503 }, title: server, message: en('lcServerBusy') },
+    { name: '500', options: { sfuStatus: 500 }, title: server, message: en('lcServerError') },
+    { name: '429', options: { sfuStatus: 429 }, title: server, message: en('lcSessionRateLimit') },
+    { name: '403', options: { sfuStatus: 403 }, title: server, message: en('lcSessionForbidden') },
+    { name: '404', options: { sfuStatus: 404 }, title: server, message: en('lcSessionError') },
+    { name: 'mic server-events never opened', options: { mic: new Error('ICE connection timeout') }, title: server, message: en('lcIceTimeout') },
+    {
+      name: 'desktop server-events never opened',
+      options: { shell: { inDesktopShell: true }, desktop: new Error('Desktop ICE connection timeout') },
+      title: server, message: en('lcIceTimeout'),
+    },
+    {
+      name: 'computer sound capture failed',
+      options: { shell: { inDesktopShell: true }, nativeFails: true },
+      title: failed, message: en('lcDesktopConnectFailed'),
+    },
+    {
+      name: 'a desktop text of the pipeline',
+      options: { shell: { inDesktopShell: true }, desktop: new Error('Desktop session subscribe failed: 500') },
+      title: failed, message: en('lcDesktopConnectFailed'),
+    },
+    { name: 'another error', options: { mic: new Error('Mic datachannel id missing') }, title: failed, message: en('lcConnectionError') + 'Mic datachannel id missing' },
+  ];
+
+  it.each(cases)('failure: $name', async ({ options, title, message }) => {
+    quiet();
+    const f = fakeEngine({ ...options, shell: { inDesktopShell: true, ...options.shell } });
+    expect(await f.engine.startRealtimeSession()).toBe(false);
+    expect(f.store.get().errorDialog).toEqual({ title, message });
+    // Everything the start made is released; a new Start is possible at once.
+    expect(f.store.get()).toMatchObject({
+      phase: 'idle', isDataChannelReady: true, isAudioRecording: false, startedSources: { mic: false, desktop: false },
+    });
+    expect(f.engine.immediate().stopExpected).toBe(true);
+    expect(f.log).toContain('stop_audio_capture all');
+    expect(f.log).toContain('mixer stop');
+  });
+
+  it('outside the shell the message goes to the alert', async () => {
+    quiet();
+    const f = fakeEngine({ sfuStatus: 429 });
+    await f.engine.startRealtimeSession();
+    expect(f.alerts).toEqual([en('lcSessionRateLimit')]);
+    expect(f.store.get().errorDialog).toBeNull();
+  });
+
+  it('426 opens the forced-update dialog without an error dialog', async () => {
+    quiet();
+    const f = fakeEngine({ sfuStatus: 426, shell: { inDesktopShell: true } });
+    expect(await f.engine.startRealtimeSession()).toBe(false);
+    expect(f.store.get()).toMatchObject({ errorDialog: null, isUpdateDialogOpen: true, minVersion: 'required', phase: 'idle' });
+  });
+
+  it('an SFU session request over 8000 ms reads as no network', async () => {
+    quiet();
+    vi.useFakeTimers();
+    const f = fakeEngine({ sfuStatus: 'hang', shell: { inDesktopShell: true } });
+    const start = f.engine.startRealtimeSession();
+    await vi.advanceTimersByTimeAsync(7999);
+    expect(f.store.get().phase).toBe('starting');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await start).toBe(false);
+    expect(f.store.get().errorDialog).toEqual({ title: en('lcNetworkOfflineTitle'), message: en('lcNetworkOffline') });
+  });
+
+  it('a busy selected microphone falls back to the default, which becomes the selection', async () => {
+    quiet();
+    const f = fakeEngine({ selectedMicId: 'usb', userMedia: [namedError('NotReadableError'), fakeStream('Default', 'default-mic')] });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.constraints.map((c) => (c.audio as MediaTrackConstraints).deviceId)).toEqual([{ exact: 'usb' }, undefined]);
+    expect(f.store.get().selectedMicId).toBe('default-mic');
+    expect(f.store.get().settings.audioDeviceId).toBe('default-mic');
+  });
+
+  it('the virtual microphone as default input gives the first other input', async () => {
+    quiet();
+    const physical = fakeStream('USB Mic', 'usb');
+    const f = fakeEngine({
+      shell: { isDesktopApp: true, isMacApp: true },
+      userMedia: [fakeStream('Vemora Virtual Mic', 'vmic'), physical],
+      devices: [
+        { kind: 'audioinput', deviceId: 'vmic', label: 'Vemora Virtual Mic' },
+        { kind: 'audiooutput', deviceId: 'spk', label: 'Speakers' },
+        { kind: 'audioinput', deviceId: 'usb', label: 'USB Mic' },
+      ],
+    });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect((f.constraints[1].audio as MediaTrackConstraints).deviceId).toEqual({ exact: 'usb' });
+    expect(trackOf(physical).stopped).toBe(false);
+  });
+
+  it('in the shell the microphone is captured natively, and the mixer gets two more tries', async () => {
+    quiet();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.constraints).toEqual([]);
+    expect(f.log).toEqual(expect.arrayContaining(['relay mic', 'start_audio_capture mic', 'relay loopback', 'start_audio_capture loopback']));
+    expect(f.mixer.starts).toBe(3);
+    expect(f.elapsed()).toBe(3000);
+  });
+});
+
+describe('stop', () => {
+  it('waits at most 3000 ms for translations, then translates the rest before the sessions are released', async () => {
+    quiet();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      seams: {
+        transcript: { untranslatedIndices: () => [2, 5], textAt: () => 'words', clearSegmentKeys: () => {} },
+        translateSegment: async (_ctx, index) => {
+          const { phase, isDataChannelReady } = f.store.get();
+          f.log.push(`translate ${index}`, `${phase} ready=${isDataChannelReady}`);
+        },
+      },
+    });
+    await f.engine.startRealtimeSession();
+    f.log.length = 0;
+    await f.engine.stopRealtimeSession(true);
+    // Idle from step 9, but the button stays disabled until the end.
+    expect(f.log).toContain('idle ready=false');
+    expect(f.elapsed()).toBe(3000);
+    const micCleanup = f.log.indexOf('POST /api/webrtc/cleanup');
+    const lastTranslate = f.log.lastIndexOf('translate 5');
+    expect(f.log.filter((l) => l.startsWith('translate'))).toEqual(['translate 2', 'translate 5']);
+    await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
+    // The computer sound's session goes first (step 6); the microphone's only after the translations.
+    expect(f.log.lastIndexOf('POST /api/webrtc/cleanup')).toBeGreaterThan(lastTranslate);
+    expect(micCleanup).toBeLessThan(lastTranslate);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false });
+  });
+
+  it('on a window close the sessions are released before the wait', async () => {
+    quiet();
+    const f = fakeEngine({
+      seams: {
+        transcript: { untranslatedIndices: () => [0], textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: async () => { f.log.push('translate 0'); },
+      },
+    });
+    await f.engine.startRealtimeSession();
+    await f.engine.stopRealtimeSession(true, { releaseBeforeTranslations: true });
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
+    expect(f.log.indexOf('GET /api/cloudflare/sessions/sfu-mic')).toBeLessThan(f.log.indexOf('translate 0'));
+  });
+
+  it('stops waiting once the translations have arrived', async () => {
+    quiet();
+    let polls = 0;
+    const translate = vi.fn(async () => {});
+    const f = fakeEngine({
+      seams: {
+        transcript: { untranslatedIndices: () => (++polls <= 5 ? [1] : []), textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: translate,
+      },
+    });
+    await f.engine.startRealtimeSession();
+    await f.engine.stopRealtimeSession(true);
+    expect(f.elapsed()).toBe(500);
+    expect(translate).not.toHaveBeenCalled();
+  });
+
+  it('with the virtual microphone installed keeps the microphone and the mixer, and stops only loopback', async () => {
+    quiet();
+    const giveBack = vi.fn(async () => {});
+    const mic = fakeStream('USB Mic', 'usb');
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
+      userMedia: [mic],
+      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+    });
+    f.store.actions.updateSettings({ isMicMuted: true });
+    await f.engine.startRealtimeSession();
+    expect(trackOf(mic).enabled).toBe(false);
+    f.log.length = 0;
+    await f.engine.stopRealtimeSession(true);
+    expect(giveBack).toHaveBeenCalledWith({ stream: mic, cleanup: null, backend: 'web-media' });
+    expect(trackOf(mic)).toMatchObject({ stopped: false, enabled: true });
+    expect(f.log).toContain('stop_audio_capture loopback');
+    expect(f.log).not.toContain('stop_audio_capture all');
+    expect(f.log).toContain('mixer detachTts');
+    expect(f.log).not.toContain('mixer stop');
+  });
+
+  it('a user Stop supersedes the run and marks the stop expected; a Start clears it', async () => {
+    quiet();
+    const f = fakeEngine({ userMedia: [fakeStream(), fakeStream()] });
+    await f.engine.startRealtimeSession();
+    await f.engine.stopRealtimeSession(true);
+    expect(f.engine.immediate()).toMatchObject({ runNumber: 2, stopExpected: true });
+    await f.engine.startRealtimeSession();
+    expect(f.engine.immediate()).toMatchObject({ runNumber: 3, stopExpected: false, phase: 'recording' });
+  });
+});

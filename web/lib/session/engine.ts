@@ -1,0 +1,524 @@
+// The session engine: phases, run number, stop-expected, the start in its order, the stop in
+// its order and the clean-up after a failed start. No React: the component wires it to the page
+// (session-wiring.ts) and the tests wire it to fakes.
+import type { MediaServerClient } from '@/lib/media-server/client';
+import { SFU_SESSION_TIMEOUT_MS } from '@/lib/media-server/client';
+import type { DesktopPipelineOptions, DesktopLive } from '@/lib/media-server/desktop-pipeline';
+import { emptyDesktopLive } from '@/lib/media-server/desktop-pipeline';
+import type { MicConnectionOptions, MicLive, MicPipelineOptions } from '@/lib/media-server/mic-pipeline';
+import { emptyMicLive } from '@/lib/media-server/mic-pipeline';
+import type { PipelineHooks } from '@/lib/media-server/pipeline-hooks';
+import { PIPELINE_TEXTS } from '@/lib/media-server/pipeline-texts';
+import { releaseBackendSession, releaseSfuSession } from '@/lib/media-server/release';
+import type { SignalingDatabase } from '@/lib/media-server/signaling-database';
+import { clientPlatform, type SubscribeInputs } from '@/lib/media-server/subscribe-body';
+import { HiddenTtsAudio, type TtsHandoff } from '@/lib/media-server/tts-playback';
+import type { PipelineTexts } from '@/lib/media-server/pipeline-texts';
+import type { Translate } from '@/lib/i18n/LanguageProvider';
+import { newClientSessionId } from './client-session-id';
+import type { IceServerCache } from './ice-servers';
+import { acquireMicrophone, type MediaDevicesLike, type NativeCaptureLike } from './mic-acquisition';
+import type { SeamContext, SessionSeams } from './seams';
+import type { SessionActions, SessionStore } from './session-store';
+import { startFailureOutcome } from './start-errors';
+import type { MicBackend, SessionPhase, SessionSettings, StartOptions } from './types';
+
+export const MIXER_RETRY_DELAYS_MS = [1000, 2000];
+export const PENDING_TRANSLATION_WAIT_MS = 3000;
+export const PENDING_TRANSLATION_POLL_MS = 100;
+
+export interface MixerPort {
+  start(stream: MediaStream, options: { skipInstallCheck?: boolean }): Promise<boolean>;
+  isUp(): boolean;
+  detachTts(): void;
+  stop(): Promise<void>;
+  tts: TtsHandoff;
+}
+
+/** The media-server steps, as landed in lib/media-server (tests hand in fakes). */
+export interface PipelinePort {
+  createSfuSession(client: MediaServerClient, texts: PipelineTexts, timeoutMs?: number): Promise<string | null>;
+  buildMicPeerConnection(live: MicLive, options: MicConnectionOptions): RTCPeerConnection;
+  runMicPipeline(live: MicLive, options: MicPipelineOptions): Promise<void>;
+  runDesktopPipeline(live: DesktopLive, options: DesktopPipelineOptions): Promise<void>;
+}
+
+export interface ShellFlags {
+  inDesktopShell: boolean;
+  isDesktopApp: boolean;
+  isWindowsApp: boolean;
+  isMacApp: boolean;
+}
+
+export interface EngineDeps {
+  store: SessionStore;
+  seams: () => SessionSeams;
+  seamContext: () => SeamContext;
+  shell: ShellFlags;
+  native: NativeCaptureLike;
+  media: MediaDevicesLike;
+  mixer: MixerPort;
+  pipelines: PipelinePort;
+  client: MediaServerClient;
+  iceServers: IceServerCache;
+  db: () => SignalingDatabase;
+  getAppVersion: () => Promise<string>;
+  t: () => Translate;
+  /** The page's alert (outside the desktop shell). */
+  alert: (message: string) => void;
+  /** The interpreter voice volume, 0-100. */
+  ttsVolume: () => number;
+  sleep?: (ms: number) => Promise<void>;
+}
+
+export interface StopOptions {
+  /** The window closes: the server sessions are released before the wait for translations. */
+  releaseBeforeTranslations?: boolean;
+}
+
+export interface SessionEngine extends SessionActions {
+  cleanupFailedStart(run: number): Promise<void>;
+  stopRealtimeSession(userInitiated?: boolean, options?: StopOptions): Promise<void>;
+  /** The forced-update dialog with a known (or "required") minimum version. */
+  openForcedUpdate(minVersion?: string): void;
+}
+
+const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+function stopTracks(stream: MediaStream | null): void {
+  stream?.getTracks().forEach((track) => track.stop());
+}
+
+function closePc(pc: RTCPeerConnection | null): void {
+  try {
+    pc?.close();
+  } catch {
+    // already closed
+  }
+}
+
+async function runCleanup(cleanup: (() => void | Promise<void>) | null): Promise<void> {
+  try {
+    await cleanup?.();
+  } catch {
+    // the relay is gone either way
+  }
+}
+
+export function createSessionEngine(deps: EngineDeps): SessionEngine {
+  const { store, shell } = deps;
+  const sleep = deps.sleep ?? defaultSleep;
+  const seams = () => deps.seams();
+
+  // Values the asynchronous steps read at once (the store holds the rendered copies).
+  let phase: SessionPhase = 'idle';
+  let runNumber = 0;
+  let pendingHandOverRun: number | null = null;
+  let stopExpected = false;
+
+  const mic = {
+    live: emptyMicLive(),
+    track: null as MediaStreamTrack | null,
+    cleanup: null as (() => void | Promise<void>) | null,
+    backend: null as MicBackend | null,
+    tts: new HiddenTtsAudio(deps.ttsVolume),
+  };
+  const desktop = { live: emptyDesktopLive(), tts: new HiddenTtsAudio(deps.ttsVolume) };
+
+  const setPhase = (next: SessionPhase) => {
+    phase = next;
+    store.set({ phase: next });
+  };
+  const settings = (): SessionSettings => store.get().settings;
+  const isCurrent = (run: number) => run === runNumber;
+
+  function connectedStep(run: number) {
+    // A channel of a superseded or stopped start opening late changes nothing.
+    if (!isCurrent(run) || (phase !== 'starting' && phase !== 'recording')) return;
+    const first = phase === 'starting';
+    setPhase('recording');
+    store.set({ isDataChannelReady: true, isAudioRecording: true, isTranscriptVisible: true });
+    if (first) store.set({ pttHintResets: store.get().pttHintResets + 1 });
+    window.dispatchEvent(new CustomEvent('lc-mic-rms-enable', { detail: true }));
+  }
+
+  function hooksFor(run: number): PipelineHooks {
+    return {
+      onConnected: () => connectedStep(run),
+      handleSessionEvent: (source, text) => seams().handleSessionEvent(source, text),
+      isStopExpected: () => stopExpected,
+      requestReconnect: (reason) => {
+        if (!stopExpected) seams().reconnection.trigger(reason);
+      },
+    };
+  }
+
+  function subscribeInputs(glossaryTerms: readonly string[] | undefined): Omit<SubscribeInputs, 'sfuSessionId' | 'trackName'> {
+    const s = settings();
+    const snapshot = store.get();
+    const ctx = deps.seamContext();
+    return {
+      inputLangCode: seams().languageCode(s.inputLang),
+      outputLangCode: seams().languageCode(s.outputLang),
+      enableTTS: s.enableTTS,
+      desktopEnableTts: s.desktopEnableTts,
+      isPushToTalkEnabled: s.isPushToTalkEnabled,
+      docNum: ctx.docNum,
+      canBroadcast: ctx.user?.can_broadcast === true,
+      glossaryTerms,
+      appChannel: snapshot.appChannel,
+      enableDiarization: s.enableDiarization,
+      speakerGender: s.speakerGender,
+      interpreterVoice: s.interpreterVoice,
+      platform: clientPlatform(shell),
+      appVersion: snapshot.appVersion,
+    };
+  }
+
+  async function acquireComputerSound() {
+    let relay: { stream: MediaStream; cleanup: () => void } | null = null;
+    try {
+      relay = await deps.native.createNativeCaptureStream('loopback');
+      await deps.native.startAudioCapture('loopback', null, 'loopback');
+      return { stream: relay.stream, cleanup: relay.cleanup };
+    } catch (error) {
+      console.error('[Audio] desktop loopback error:', error);
+      relay?.cleanup();
+      throw new Error('DESKTOP_CAPTURE_FAILED');
+    }
+  }
+
+  async function startMixer(stream: MediaStream): Promise<void> {
+    const s = settings();
+    if (!seams().isVirtualMicEnabled() || !shell.isDesktopApp || (s.mode === 'online' && s.isFullscreenMode)) return;
+    const attempt = () => deps.mixer.start(stream, { skipInstallCheck: false }).catch((error) => {
+      console.error('[VirtualMic] mixer start failed:', error);
+      return false;
+    });
+    await attempt();
+    for (let n = 1; n <= MIXER_RETRY_DELAYS_MS.length && !deps.mixer.isUp(); n++) {
+      console.warn(`[VirtualMic] mixer not up after start — retry ${n}/2`);
+      await sleep(MIXER_RETRY_DELAYS_MS[n - 1]);
+      await attempt();
+    }
+  }
+
+  /** A start superseded while it acquired: what it holds is its own to release. */
+  async function releaseUnheld(capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend }) {
+    if (capture.backend === 'windows-wasapi') await deps.native.stopAudioCapture('mic').catch(() => {});
+    await runCleanup(capture.cleanup);
+    stopTracks(capture.stream);
+  }
+
+  class Superseded extends Error {}
+
+  async function startSteps(run: number, options: StartOptions): Promise<void> {
+    const [acquired, iceServers] = await Promise.all([
+      acquireMicrophone({
+        run,
+        selectedMicId: store.get().selectedMicId,
+        isDesktopApp: shell.isDesktopApp,
+        isWindowsApp: shell.isWindowsApp,
+        takeIdleMic: async (r) => {
+          const handed = await seams().idleMic.take(r);
+          if (pendingHandOverRun === r) pendingHandOverRun = null;
+          return handed;
+        },
+        native: deps.native,
+        media: deps.media,
+      }),
+      deps.iceServers.get(),
+    ]);
+    if (!isCurrent(run)) {
+      await releaseUnheld(acquired.capture);
+      throw new Superseded();
+    }
+    const stream = acquired.capture.stream;
+    mic.live.stream = stream;
+    mic.cleanup = acquired.capture.cleanup;
+    mic.backend = acquired.capture.backend;
+    if (acquired.selectedMicId !== undefined) selectMic(acquired.selectedMicId);
+
+    await startMixer(stream);
+    const sfuSessionId = await deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS);
+    if (!isCurrent(run)) throw new Superseded();
+
+    const hooks = hooksFor(run);
+    if (sfuSessionId && stream) {
+      deps.pipelines.buildMicPeerConnection(mic.live, {
+        iceServers, sfuSessionId, stream, docNum: deps.seamContext().docNum, db: deps.db,
+        tts: deps.mixer.tts, ttsAudio: mic.tts, hooks,
+      });
+      const track = stream.getAudioTracks()[0] ?? null;
+      mic.track = track;
+      if (track) {
+        track.enabled = !settings().isMicMuted;
+        track.addEventListener('ended', () => {
+          if (mic.track === track) store.set({ isAudioRecording: false });
+        });
+      }
+    }
+
+    const subscribe = subscribeInputs(options.glossaryTerms);
+    const results = await Promise.allSettled([
+      deps.pipelines.runMicPipeline(mic.live, { client: deps.client, hooks, subscribe }),
+      shell.inDesktopShell
+        ? deps.pipelines.runDesktopPipeline(desktop.live, {
+            client: deps.client, iceServers, hooks, ttsAudio: desktop.tts,
+            isDesktopMuted: settings().isDesktopMuted,
+            acquire: acquireComputerSound,
+            stopLoopbackCapture: () => deps.native.stopAudioCapture('loopback'),
+            subscribe,
+          })
+        : Promise.resolve(),
+    ]);
+    for (const result of results) if (result.status === 'rejected') throw result.reason;
+  }
+
+  function showFailure(error: unknown): void {
+    const t = deps.t();
+    const outcome = startFailureOutcome(error, t, settings().mode);
+    if (outcome.kind === 'forced-update') {
+      openForcedUpdate();
+      return;
+    }
+    if (shell.inDesktopShell) store.set({ errorDialog: outcome.dialog });
+    else deps.alert(outcome.dialog.message);
+  }
+
+  async function startRealtimeSession(options: StartOptions = {}): Promise<boolean> {
+    if (phase !== 'idle') {
+      console.warn('[WebRTC] ignored duplicate Start while audio session is not idle');
+      return false;
+    }
+    const run = ++runNumber;
+    pendingHandOverRun = shell.isDesktopApp ? run : null;
+    store.set({ runNumber });
+    setPhase('starting');
+    if (shell.isDesktopApp && store.get().appVersion === null) {
+      try {
+        store.set({ appVersion: await deps.getAppVersion() });
+      } catch {
+        // stays unknown
+      }
+    }
+    if (!options.byReconnect) seams().reconnection.cancel();
+    stopExpected = false;
+    store.set({
+      isDataChannelReady: false,
+      clientSessionId: newClientSessionId(),
+      startedSources: { mic: true, desktop: shell.inDesktopShell },
+    });
+
+    try {
+      await startSteps(run, options);
+      return true;
+    } catch (error) {
+      if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
+      if (!isCurrent(run)) {
+        console.warn('[WebRTC] stale start error suppressed (run superseded)');
+        return false;
+      }
+      await cleanupFailedStart(run);
+      if (!options.byReconnect) showFailure(error);
+      return false;
+    }
+  }
+
+  function releaseSessionsInBackground(
+    live: { sfuSessionId: string | null; backendSessionId: string | null },
+    sfuLog: string,
+    backendLog: string,
+  ): void {
+    if (live.sfuSessionId) void releaseSfuSession(deps.client, live.sfuSessionId, sfuLog);
+    if (live.backendSessionId) void releaseBackendSession(deps.client, live.backendSessionId, backendLog);
+  }
+
+  async function cleanupFailedStart(run: number): Promise<void> {
+    stopExpected = true;
+    if (pendingHandOverRun === run) pendingHandOverRun = null;
+    await deps.native.stopAudioCapture(null).catch(() => {});
+    await runCleanup(mic.cleanup);
+    await runCleanup(desktop.live.cleanup);
+    stopTracks(mic.live.stream);
+    stopTracks(desktop.live.stream);
+    closePc(mic.live.pc);
+    closePc(desktop.live.pc);
+    mic.tts.remove();
+    desktop.tts.remove();
+    releaseSessionsInBackground(desktop.live, '[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:');
+    releaseSessionsInBackground(mic.live, '[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:');
+    const signaling = mic.live.signaling;
+    mic.live = emptyMicLive();
+    mic.track = null;
+    mic.cleanup = null;
+    mic.backend = null;
+    desktop.live = emptyDesktopLive();
+    await signaling.unsubscribe().catch(() => {});
+    await deps.mixer.stop().catch(() => {});
+    store.set({ startedSources: { mic: false, desktop: false }, isAudioRecording: false });
+    setPhase('idle');
+    store.set({ isDataChannelReady: true });
+  }
+
+  async function waitForPendingTranslations(): Promise<void> {
+    console.log('[Stop] Waiting for pending translations...');
+    for (let waited = 0; waited < PENDING_TRANSLATION_WAIT_MS; waited += PENDING_TRANSLATION_POLL_MS) {
+      if (seams().transcript.untranslatedIndices().length === 0) return;
+      await sleep(PENDING_TRANSLATION_POLL_MS);
+    }
+  }
+
+  async function translateTheRest(): Promise<void> {
+    console.log('[Stop] Checking for untranslated segments...');
+    const transcript = seams().transcript;
+    const indices = transcript.untranslatedIndices();
+    const ctx = deps.seamContext();
+    // Speech is not logged: the index and the length of its text only.
+    const jobs = indices.map((i) => {
+      console.log(`[Stop] Translating segment ${i}: (${transcript.textAt(i).length} characters)`);
+      return seams().translateSegment(ctx, i);
+    });
+    const results = await Promise.allSettled(jobs);
+    results.forEach((r) => {
+      if (r.status === 'rejected') console.error('[Stop] Fallback translation failed:', r.reason);
+    });
+    if (indices.length > 0) console.log(`[Stop] Completed ${indices.length} fallback translations`);
+  }
+
+  async function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
+    // 1-2
+    pendingHandOverRun = null;
+    setPhase('stopping');
+    if (userInitiated) {
+      runNumber++;
+      store.set({ runNumber });
+      stopExpected = true;
+      seams().reconnection.cancel();
+    }
+    // 3
+    const micStream = mic.live.stream;
+    const keepMicLive = shell.isDesktopApp && seams().isVirtualMicInstalled() && micStream !== null && mic.backend !== null;
+    if (keepMicLive && micStream && mic.backend) {
+      micStream.getAudioTracks().forEach((track) => {
+        track.enabled = true;
+      });
+      const capture = { stream: micStream, cleanup: mic.cleanup, backend: mic.backend };
+      void seams().idleMic.giveBack(capture).catch((error) => console.error('[PassThrough] hand-back failed:', error));
+      mic.cleanup = null;
+      mic.backend = null;
+    }
+    // 4
+    if (mic.cleanup || desktop.live.cleanup || keepMicLive) {
+      await deps.native.stopAudioCapture(keepMicLive ? 'loopback' : null).catch(() => {});
+      await runCleanup(mic.cleanup);
+      await runCleanup(desktop.live.cleanup);
+      mic.cleanup = null;
+      desktop.live.cleanup = null;
+    }
+    mic.backend = null;
+    // 5-6
+    const desktopLive = desktop.live;
+    stopTracks(desktopLive.stream);
+    desktop.tts.remove();
+    closePc(desktopLive.pc);
+    desktop.live = emptyDesktopLive();
+    releaseSessionsInBackground(desktopLive, '[Desktop Cloudflare] Cleanup error:', '[Desktop Backend] Cleanup error:');
+    // 7-8
+    if (keepMicLive) deps.mixer.detachTts();
+    else await deps.mixer.stop().catch((error) => console.error('[VirtualMic] stop failed:', error));
+    mic.tts.remove();
+    // 9
+    if (!keepMicLive) stopTracks(micStream);
+    const micLive = mic.live;
+    micLive.stream = null;
+    mic.track = null;
+    seams().transcript.clearSegmentKeys();
+    store.set({ isDataChannelReady: false, isAudioRecording: false });
+    setPhase('idle');
+    store.set({ startedSources: { mic: false, desktop: false } });
+    // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
+    const releaseMic = () => releaseSessionsInBackground(micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
+    if (options.releaseBeforeTranslations) releaseMic();
+    await waitForPendingTranslations();
+    await translateTheRest();
+    if (!options.releaseBeforeTranslations) releaseMic();
+    // 13
+    try {
+      await micLive.signaling.unsubscribe();
+    } catch (error) {
+      console.error('[Cleanup] Failed to unsubscribe signaling channel:', error);
+    }
+    // 14
+    closePc(micLive.pc);
+    if (mic.live === micLive) mic.live = emptyMicLive();
+    store.set({ isDataChannelReady: true });
+    console.log('[Stop] Cleanup complete');
+  }
+
+  function openForcedUpdate(minVersion?: string): void {
+    store.set({ minVersion: minVersion ?? store.get().minVersion ?? 'required', isUpdateDialogOpen: true });
+  }
+
+  function selectMic(deviceId: string): void {
+    store.set({ selectedMicId: deviceId });
+    updateSettings({ audioDeviceId: deviceId });
+  }
+
+  function updateSettings(change: Partial<SessionSettings>): void {
+    const next = { ...settings(), ...change };
+    store.set({ settings: next });
+    if (change.isMicMuted !== undefined && mic.track) mic.track.enabled = !next.isMicMuted;
+    if (change.isDesktopMuted !== undefined && desktop.live.track) desktop.live.track.enabled = !next.isDesktopMuted;
+  }
+
+  async function onStartRecording(): Promise<void> {
+    if (store.get().minVersion !== null) {
+      store.set({ isUpdateDialogOpen: true });
+      return;
+    }
+    const ctx = deps.seamContext();
+    if (!(await seams().checkCredit(ctx))) return;
+    const terms = await seams().buildGlossaryTerms(ctx);
+    lastGlossaryTerms = terms;
+    await startRealtimeSession({ glossaryTerms: terms });
+  }
+
+  async function onCreateNewDoc(): Promise<void> {
+    const ctx = deps.seamContext();
+    if (!(await seams().checkCredit(ctx))) return;
+    const s = settings();
+    await seams().createDocumentAndRecord(ctx, {
+      mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
+      deviceId: store.get().selectedMicId || null,
+    });
+  }
+
+  let lastGlossaryTerms: readonly string[] = [];
+
+  const engine: SessionEngine = {
+    startRealtimeSession: async (options) => {
+      if (options?.glossaryTerms) lastGlossaryTerms = options.glossaryTerms;
+      return startRealtimeSession(options?.glossaryTerms || !options?.byReconnect ? options : { ...options, glossaryTerms: lastGlossaryTerms });
+    },
+    stopRealtimeSession,
+    cleanupFailedStart,
+    onStartRecording,
+    onCreateNewDoc,
+    onStopRecording: () => stopRealtimeSession(true),
+    updateSettings,
+    selectMic,
+    setLevel: (source, level) => store.set({ levels: { ...store.get().levels, [source]: level } }),
+    setWebRtcBase: (base) => {
+      if (!store.get().isAudioRecording) store.set({ webRtcBase: base });
+    },
+    closeErrorDialog: () => store.set({ errorDialog: null }),
+    setUpdateDialogOpen: (open) => store.set({ isUpdateDialogOpen: open }),
+    getBackendSessionIds: () =>
+      [mic.live.backendSessionId, desktop.live.backendSessionId].filter((id): id is string => typeof id === 'string' && id !== ''),
+    immediate: () => ({ phase, runNumber, stopExpected, pendingHandOverRun }),
+    openForcedUpdate,
+  };
+  store.setActions(engine);
+  return engine;
+}

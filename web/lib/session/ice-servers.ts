@@ -1,0 +1,53 @@
+// The ICE server list of the media server, cached for 300 s, with a STUN fallback.
+import type { FetchLike } from '@/lib/media-server/client';
+import { mediaServerPaths } from '@/lib/media-server/paths';
+
+export const ICE_CACHE_MS = 300000;
+export const ICE_FETCH_TIMEOUT_MS = 8000;
+
+export interface IceServerCacheOptions {
+  base: () => string;
+  fallbackUrls: readonly string[];
+  fetch?: FetchLike;
+  now?: () => number;
+}
+
+export function createIceServerCache(options: IceServerCacheOptions) {
+  const now = options.now ?? (() => Date.now());
+  const doFetch: FetchLike = options.fetch ?? ((input, init) => fetch(input, init));
+  const fallback = (): RTCIceServer[] => [{ urls: [...options.fallbackUrls] }];
+  let cached: { servers: RTCIceServer[]; expiresAt: number } | null = null;
+
+  async function request(signal?: AbortSignal): Promise<RTCIceServer[] | null> {
+    const response = await doFetch(options.base() + mediaServerPaths.iceServers, { method: 'GET', signal });
+    if (!response.ok) return null;
+    const body = (await response.json().catch(() => null)) as { iceServers?: unknown } | null;
+    const servers = body?.iceServers;
+    if (!Array.isArray(servers) || servers.length === 0) return null;
+    cached = { servers: servers as RTCIceServer[], expiresAt: now() + ICE_CACHE_MS };
+    return cached.servers;
+  }
+
+  return {
+    /** The list for a start: the cache while valid, else a fetch under an 8000 ms abort. */
+    async get(): Promise<RTCIceServer[]> {
+      if (cached && cached.expiresAt > now()) return cached.servers;
+      const controller = new AbortController();
+      const timer = setTimeout(() => controller.abort(), ICE_FETCH_TIMEOUT_MS);
+      try {
+        return (await request(controller.signal)) ?? fallback();
+      } catch (error) {
+        console.error('[WebRTC] Failed to fetch ICE servers, using fallback STUN:', error);
+        return fallback();
+      } finally {
+        clearTimeout(timer);
+      }
+    },
+    /** Fills the cache in the background (at mount and when another document opens). */
+    prefetch(): void {
+      request().catch(() => {});
+    },
+  };
+}
+
+export type IceServerCache = ReturnType<typeof createIceServerCache>;

@@ -1,0 +1,4 @@
+export * from './types';
+export * from './seams';
+export * from './session-store';
+export { SessionProvider, useSession, useSessionStore } from './SessionContext';

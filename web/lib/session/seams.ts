@@ -1,0 +1,131 @@
+// The one place where the modules that the session engine calls plug in. Every hook has a
+// neutral default, so the engine runs (and is tested) before those modules exist. A module plugs
+// in either by replacing its own line of `DEFAULT_SEAMS` with its implementation, or at run time
+// with `registerSessionSeams({ ... })` (which answers the function that undoes it).
+import type { UserProfile } from '@/lib/auth/user-profile';
+import type { Translate } from '@/lib/i18n/LanguageProvider';
+import type { SessionStore } from './session-store';
+import type { MicCapture, SessionSettings, SessionSource } from './types';
+
+/** What a hook may read of the engine when it is called. */
+export interface SeamContext {
+  store: SessionStore;
+  user: UserProfile | null;
+  /** The open document number (query key "doc_num"), or null. */
+  docNum: string | null;
+  /** Client-side navigation of the page (the router's push). */
+  navigate: (url: string) => void;
+  t: Translate;
+}
+
+/** What a Start on "/" hands to the document creation. */
+export interface NewRecordingRequest {
+  mode: SessionSettings['mode'];
+  inputLang: string;
+  outputLang: string;
+  enableTTS: boolean;
+  /** The selected microphone, or null. */
+  deviceId: string | null;
+}
+
+/** The transcript model's side of the stop. */
+export interface TranscriptSeam {
+  /** Indices whose transcript entry has text but no translation mark, in order. */
+  untranslatedIndices(): number[];
+  /** The transcript text at the index (empty when none). */
+  textAt(index: number): string;
+  /** Forgets the segment key map, at the stop. */
+  clearSegmentKeys(): void;
+}
+
+/** The idle microphone pass-through. Every call runs through its serial queue. */
+export interface IdleMicSeam {
+  /** Hands the live idle microphone to the start of `run`, or null. */
+  take(run: number): Promise<MicCapture | null>;
+  /** The stop's microphone becomes the idle microphone. */
+  giveBack(capture: MicCapture): Promise<void>;
+  /** Releases the idle microphone and stops the mixer. */
+  stop(): Promise<void>;
+  /** Whether the idle microphone holds a capture. */
+  isUp(): boolean;
+}
+
+export interface ReconnectionSeam {
+  /** A closing channel or failing connection asks for a reconnection (the engine checks stop-expected). */
+  trigger(reason?: string): void;
+  /** A user Start or Stop cancels a running reconnection; its phase becomes "idle". */
+  cancel(): void;
+}
+
+export interface SessionSeams {
+  /** Credits: whether a recording may start (shows its own dialog when not). */
+  checkCredit(ctx: SeamContext): Promise<boolean>;
+  /** Start on "/": creates the document and moves to "/r" with "rec=true". */
+  createDocumentAndRecord(ctx: SeamContext, request: NewRecordingRequest): Promise<void>;
+  /** The glossary terms of the recording. */
+  buildGlossaryTerms(ctx: SeamContext): Promise<string[]>;
+  /** Applies one session event ("oai-events" message text) to the transcript model. */
+  handleSessionEvent(source: SessionSource, text: string): void;
+  transcript: TranscriptSeam;
+  /** Translates one untranslated segment by REST at the stop. */
+  translateSegment(ctx: SeamContext, index: number): Promise<void>;
+  idleMic: IdleMicSeam;
+  reconnection: ReconnectionSeam;
+  /** The virtual microphone's installed state. */
+  isVirtualMicInstalled(): boolean;
+  /** Whether the user enabled the virtual microphone (the mixer runs only then). */
+  isVirtualMicEnabled(): boolean;
+  /** The server code of an interpretation language name; undefined when it has none. */
+  languageCode(name: string): string | undefined;
+  /** The interpretation languages when nothing is stored. */
+  defaultLanguages(): { inputLang: string; outputLang: string };
+}
+
+async function releaseCapture(capture: MicCapture): Promise<void> {
+  try {
+    await capture.cleanup?.();
+  } catch {
+    // the relay is gone either way
+  }
+  capture.stream.getTracks().forEach((track) => track.stop());
+}
+
+export const DEFAULT_SEAMS: SessionSeams = {
+  checkCredit: async () => true,
+  createDocumentAndRecord: async () => {},
+  buildGlossaryTerms: async () => [],
+  handleSessionEvent: () => {},
+  transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },
+  translateSegment: async () => {},
+  // Without a pass-through nothing is handed over, and a returned microphone is released.
+  idleMic: { take: async () => null, giveBack: releaseCapture, stop: async () => {}, isUp: () => false },
+  reconnection: { trigger: () => {}, cancel: () => {} },
+  isVirtualMicInstalled: () => false,
+  isVirtualMicEnabled: () => false,
+  languageCode: () => undefined,
+  defaultLanguages: () => ({ inputLang: 'English', outputLang: '한국어' }),
+};
+
+let current: SessionSeams = { ...DEFAULT_SEAMS };
+
+/** The hooks in force. The engine reads them at each call, so a later registration applies at once. */
+export function sessionSeams(): SessionSeams {
+  return current;
+}
+
+/** Replaces some hooks; answers the function that puts back the ones it replaced. */
+export function registerSessionSeams(part: Partial<SessionSeams>): () => void {
+  const replaced: Partial<SessionSeams> = {};
+  for (const key of Object.keys(part) as Array<keyof SessionSeams>) {
+    (replaced as Record<string, unknown>)[key] = current[key];
+  }
+  current = { ...current, ...part };
+  return () => {
+    current = { ...current, ...replaced };
+  };
+}
+
+/** Back to the defaults of this file (tests). */
+export function resetSessionSeams(): void {
+  current = { ...DEFAULT_SEAMS };
+}

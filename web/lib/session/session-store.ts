@@ -1,0 +1,156 @@
+// The engine's observable state: one small store that the engine writes and the views (control
+// bar, captions) read through `useSession`. Plain TypeScript, no React, so the engine and its
+// tests use it directly.
+import type { AppChannel, DialogText, SessionPhase, SessionSettings, SessionSource, StartOptions, StartedSources } from './types';
+
+export interface SessionSnapshot {
+  /** The rendered phase (the engine's steps read the immediate one). */
+  phase: SessionPhase;
+  runNumber: number;
+  isAudioRecording: boolean;
+  /** False while a start connects and while a stop finishes: the Start/Stop button is disabled. */
+  isDataChannelReady: boolean;
+  startedSources: StartedSources;
+  clientSessionId: string;
+  elapsedSeconds: number;
+  appVersion: string | null;
+  appChannel: AppChannel;
+  webRtcBase: string;
+  /** The selected microphone's device id; empty for the default. */
+  selectedMicId: string;
+  /** Level meter targets, 0..1, per source. */
+  levels: Record<SessionSource, number>;
+  settings: SessionSettings;
+  /** The known minimum version when the forced update applies, else null. */
+  minVersion: string | null;
+  isUpdateDialogOpen: boolean;
+  /** The start-failure dialog (desktop shell), or null. */
+  errorDialog: DialogText | null;
+  /** Set by the connected step; the caption views show the transcript panel. */
+  isTranscriptVisible: boolean;
+  /** Bumped by every connected step: the push-to-talk hint starts over. */
+  pttHintResets: number;
+}
+
+/** What the views may ask of the engine. */
+export interface SessionActions {
+  startRealtimeSession(options?: StartOptions): Promise<boolean>;
+  stopRealtimeSession(userInitiated?: boolean): Promise<void>;
+  /** The record button on "/r". */
+  onStartRecording(): Promise<void>;
+  /** The record button elsewhere: credit check, new document, "/r?...&rec=true". */
+  onCreateNewDoc(): Promise<void>;
+  /** The record button while recording: a user Stop. */
+  onStopRecording(): Promise<void>;
+  updateSettings(change: Partial<SessionSettings>): void;
+  selectMic(deviceId: string): void;
+  setLevel(source: SessionSource, level: number): void;
+  /** The hidden server picker: changes the base only while not recording. */
+  setWebRtcBase(base: string): void;
+  closeErrorDialog(): void;
+  setUpdateDialogOpen(open: boolean): void;
+  /** The current backend session ids, the microphone's first, empty ones left out. */
+  getBackendSessionIds(): string[];
+  /** The values the asynchronous steps read (not the rendered ones). */
+  immediate(): { phase: SessionPhase; runNumber: number; stopExpected: boolean; pendingHandOverRun: number | null };
+}
+
+export function formatElapsed(seconds: number): string {
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${two(Math.floor(seconds / 60))} : ${two(seconds % 60)}`;
+}
+
+/** The record button is usable only while the data channel is ready. */
+export function isRecordButtonDisabled(snapshot: SessionSnapshot): boolean {
+  return !snapshot.isDataChannelReady;
+}
+
+export interface SessionStore {
+  get(): SessionSnapshot;
+  set(change: Partial<SessionSnapshot>): void;
+  subscribe(listener: () => void): () => void;
+  actions: SessionActions;
+  /** The engine installs its actions here when it is created. */
+  setActions(actions: SessionActions): void;
+}
+
+const IDLE_ACTIONS: SessionActions = {
+  startRealtimeSession: async () => false,
+  stopRealtimeSession: async () => {},
+  onStartRecording: async () => {},
+  onCreateNewDoc: async () => {},
+  onStopRecording: async () => {},
+  updateSettings: () => {},
+  selectMic: () => {},
+  setLevel: () => {},
+  setWebRtcBase: () => {},
+  closeErrorDialog: () => {},
+  setUpdateDialogOpen: () => {},
+  getBackendSessionIds: () => [],
+  immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false, pendingHandOverRun: null }),
+};
+
+export const DEFAULT_SETTINGS: SessionSettings = {
+  mode: 'offline',
+  inputLang: 'English',
+  outputLang: '한국어',
+  enableTTS: true,
+  desktopEnableTts: false,
+  audioDeviceId: '',
+  isPushToTalkEnabled: true,
+  isFullscreenMode: false,
+  fullscreenSplitRatio: 0.65,
+  isMicMuted: false,
+  isDesktopMuted: false,
+  speakerGender: 'unknown',
+  interpreterVoice: 'female',
+  enableDiarization: false,
+};
+
+export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionSnapshot {
+  return {
+    phase: 'idle',
+    runNumber: 0,
+    isAudioRecording: false,
+    isDataChannelReady: true,
+    startedSources: { mic: false, desktop: false },
+    clientSessionId: '',
+    elapsedSeconds: 0,
+    appVersion: null,
+    appChannel: 'stable',
+    webRtcBase: '',
+    selectedMicId: '',
+    levels: { mic: 0, desktop: 0 },
+    settings: DEFAULT_SETTINGS,
+    minVersion: null,
+    isUpdateDialogOpen: false,
+    errorDialog: null,
+    isTranscriptVisible: false,
+    pttHintResets: 0,
+    ...change,
+  };
+}
+
+export function createSessionStore(initial: Partial<SessionSnapshot> = {}): SessionStore {
+  let snapshot = initialSnapshot(initial);
+  const listeners = new Set<() => void>();
+  const store: SessionStore = {
+    get: () => snapshot,
+    set(change) {
+      const next = { ...snapshot, ...change };
+      const changed = (Object.keys(change) as Array<keyof SessionSnapshot>).some((key) => next[key] !== snapshot[key]);
+      if (!changed) return;
+      snapshot = next;
+      for (const listener of [...listeners]) listener();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    actions: IDLE_ACTIONS,
+    setActions(actions) {
+      store.actions = actions;
+    },
+  };
+  return store;
+}

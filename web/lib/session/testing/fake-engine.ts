@@ -1,0 +1,169 @@
+// A session engine wired to fakes: media devices, native capture, mixer and pipelines are
+// scripted; the media-server client and the release calls are the real ones over a fake fetch
+// that records every request.
+import { createMediaServerClient } from '@/lib/media-server/client';
+import type { DesktopLive } from '@/lib/media-server/desktop-pipeline';
+import type { MicLive } from '@/lib/media-server/mic-pipeline';
+import type { PipelineHooks } from '@/lib/media-server/pipeline-hooks';
+import { createSfuSession } from '@/lib/media-server/sfu-session';
+import { uiTexts, type TextKey } from '@/lib/i18n/uiTexts';
+import { createSessionEngine, type PipelinePort, type ShellFlags } from '../engine';
+import { createIceServerCache } from '../ice-servers';
+import { DEFAULT_SEAMS, type SessionSeams } from '../seams';
+import { createSessionStore } from '../session-store';
+
+export const en = (key: TextKey) => uiTexts.en[key];
+
+export class FakeTrack {
+  enabled = true;
+  stopped = false;
+  readonly kind = 'audio';
+  private listeners: Array<() => void> = [];
+  constructor(readonly label: string, readonly deviceId: string) {}
+  stop() { this.stopped = true; }
+  getSettings() { return { deviceId: this.deviceId }; }
+  addEventListener(_type: string, listener: () => void) { this.listeners.push(listener); }
+}
+
+export function fakeStream(label = 'Built-in Mic', deviceId = 'built-in'): MediaStream {
+  const track = new FakeTrack(label, deviceId);
+  return { getTracks: () => [track], getAudioTracks: () => [track] } as unknown as MediaStream;
+}
+
+export function trackOf(stream: MediaStream): FakeTrack {
+  return stream.getAudioTracks()[0] as unknown as FakeTrack;
+}
+
+export interface Deferred<T> { promise: Promise<T>; resolve(value: T): void; reject(error: unknown): void }
+export function deferred<T = void>(): Deferred<T> {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => { resolve = res; reject = rej; });
+  return { promise, resolve, reject };
+}
+
+export type PipelineScript = 'connect' | Error | Deferred<void>;
+
+export interface FakeOptions {
+  shell?: Partial<ShellFlags>;
+  seams?: Partial<SessionSeams>;
+  /** Answers of getUserMedia, in call order; an Error is thrown. */
+  userMedia?: Array<MediaStream | Error>;
+  devices?: Array<{ kind: string; deviceId: string; label: string }>;
+  /** Status of POST sessions/new (200 gives an id), or a promise that never settles. */
+  sfuStatus?: number | 'hang';
+  sfuGate?: Deferred<void>;
+  mic?: PipelineScript;
+  desktop?: PipelineScript;
+  nativeFails?: boolean;
+  selectedMicId?: string;
+}
+
+export function namedError(name: string, message = name): Error {
+  const error = new Error(message);
+  error.name = name;
+  return error;
+}
+
+export function fakeEngine(options: FakeOptions = {}) {
+  const log: string[] = [];
+  const requests: string[] = [];
+  const userMedia = [...(options.userMedia ?? [fakeStream()])];
+  const constraints: MediaStreamConstraints[] = [];
+  let clock = 0;
+
+  const fetch = async (url: string, init?: RequestInit): Promise<Response> => {
+    const path = new URL(url).pathname;
+    requests.push(`${init?.method ?? 'GET'} ${path}`);
+    log.push(`${init?.method ?? 'GET'} ${path}`);
+    if (path === '/api/webrtc/ice-servers') return Response.json({ iceServers: [{ urls: 'stun:ice.test' }] });
+    if (path === '/api/cloudflare/sessions/new') {
+      await options.sfuGate?.promise;
+      if (options.sfuStatus === 'hang') {
+        return new Promise((_, reject) => init?.signal?.addEventListener('abort', () => reject(init.signal?.reason)));
+      }
+      const status = options.sfuStatus ?? 200;
+      return status === 200 ? Response.json({ sessionId: 'sfu-mic' }) : new Response('', { status });
+    }
+    if (init?.method === 'GET') return Response.json({ tracks: [{ mid: '0' }] });
+    return Response.json({});
+  };
+  const client = createMediaServerClient({ base: () => 'http://media.test', fetch });
+
+  const run = async (script: PipelineScript | undefined, hooks: PipelineHooks) => {
+    if (script instanceof Error) throw script;
+    if (script && script !== 'connect') await script.promise;
+    hooks.onConnected();
+  };
+  const pipelines: PipelinePort = {
+    createSfuSession,
+    buildMicPeerConnection(live: MicLive, o) {
+      const pc = { close: () => log.push('close mic pc') } as unknown as RTCPeerConnection;
+      Object.assign(live, { pc, sfuSessionId: o.sfuSessionId, stream: o.stream });
+      return pc;
+    },
+    async runMicPipeline(live: MicLive, o) {
+      live.backendSessionId = 'be-mic';
+      await run(options.mic, o.hooks);
+    },
+    async runDesktopPipeline(live: DesktopLive, o) {
+      const capture = await o.acquire();
+      Object.assign(live, {
+        stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: 'sfu-desktop', backendSessionId: 'be-desktop',
+        pc: { close: () => log.push('close desktop pc') },
+      });
+      await run(options.desktop, o.hooks);
+    },
+  };
+
+  const store = createSessionStore({ selectedMicId: options.selectedMicId ?? '' });
+  const seams: SessionSeams = { ...DEFAULT_SEAMS, ...options.seams };
+  const alerts: string[] = [];
+  const mixer = {
+    up: false,
+    starts: 0,
+    start: async () => { mixer.starts++; return mixer.up; },
+    isUp: () => mixer.up,
+    detachTts: () => log.push('mixer detachTts'),
+    stop: async () => { log.push('mixer stop'); mixer.up = false; },
+    tts: { isMixerUp: () => false, attachTts: () => {} },
+  };
+  const shell: ShellFlags = { inDesktopShell: false, isDesktopApp: false, isWindowsApp: false, isMacApp: false, ...options.shell };
+
+  const engine = createSessionEngine({
+    store,
+    seams: () => seams,
+    seamContext: () => ({ store, user: null, docNum: null, navigate: () => {}, t: en }),
+    shell,
+    native: {
+      createNativeCaptureStream: async (source) => {
+        if (options.nativeFails) throw new Error('no native capture');
+        log.push(`relay ${source}`);
+        return { stream: fakeStream(`native ${source}`, source), cleanup: () => log.push(`relay cleanup ${source}`) };
+      },
+      startAudioCapture: async (mode) => { log.push(`start_audio_capture ${mode}`); },
+      stopAudioCapture: async (source) => { log.push(`stop_audio_capture ${source ?? 'all'}`); },
+    },
+    media: {
+      getUserMedia: async (c) => {
+        constraints.push(c);
+        const next = userMedia.shift();
+        if (!next) throw namedError('NotFoundError');
+        if (next instanceof Error) throw next;
+        return next;
+      },
+      enumerateDevices: async () => (options.devices ?? []) as MediaDeviceInfo[],
+    },
+    mixer,
+    pipelines,
+    client,
+    iceServers: createIceServerCache({ base: () => 'http://media.test', fallbackUrls: ['stun:fallback.test'], fetch }),
+    db: () => { throw new Error('no database in these tests'); },
+    getAppVersion: async () => '0.7.0',
+    t: () => en,
+    alert: (message) => alerts.push(message),
+    ttsVolume: () => 75,
+    sleep: async (ms) => { clock += ms; },
+  });
+  return { engine, store, log, requests, constraints, alerts, mixer, seams, elapsed: () => clock };
+}
