@@ -5,6 +5,8 @@ import { useState } from 'react';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
 import { createSessionStore, SessionProvider } from '@/lib/session';
+import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
+import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { RecordButton } from './RecordButton';
 
 /**
@@ -14,9 +16,13 @@ import { RecordButton } from './RecordButton';
 export default function LectureCaption(_props: LectureCaptionProps) {
   useOverlayResetShortcut();
   const [store] = useState(() => createSessionStore());
+  const transcript = useSessionTranscript(store);
   const onRecordRoute = usePathname() === '/r';
   return (
     <SessionProvider store={store}>
+      <div className="fixed inset-x-0 top-0 bottom-16 flex flex-col">
+        <SessionCaptions model={transcript.model} />
+      </div>
       <RecordButton onRecordRoute={onRecordRoute} />
     </SessionProvider>
   );
