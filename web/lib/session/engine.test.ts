@@ -95,7 +95,7 @@ describe('start', () => {
 
   it.each(cases)('failure: $name', async ({ options, title, message }) => {
     quiet();
-    const f = fakeEngine({ ...options, shell: { inDesktopShell: true, ...options.shell } });
+    const f = fakeEngine({ ...options, shell: { inDesktopShell: true, ...options?.shell } });
     expect(await f.engine.startRealtimeSession()).toBe(false);
     expect(f.store.get().errorDialog).toEqual({ title, message });
     // Everything the start made is released; a new Start is possible at once.

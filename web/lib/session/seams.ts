@@ -57,6 +57,13 @@ export interface ReconnectionSeam {
   cancel(): void;
 }
 
+/** A status of a running update, for the forced-update dialog's status line. */
+export type UpdateStatus =
+  | { kind: 'checking' }
+  | { kind: 'downloading'; downloaded: number; total: number | null }
+  | { kind: 'installing' }
+  | { kind: 'failed'; message: string };
+
 export interface SessionSeams {
   /** Credits: whether a recording may start (shows its own dialog when not). */
   checkCredit(ctx: SeamContext): Promise<boolean>;
@@ -79,6 +86,8 @@ export interface SessionSeams {
   languageCode(name: string): string | undefined;
   /** The interpretation languages when nothing is stored. */
   defaultLanguages(): { inputLang: string; outputLang: string };
+  /** Finds, downloads and installs the update, reporting each status. */
+  checkAndInstallUpdate(onStatus: (status: UpdateStatus) => void): Promise<void>;
 }
 
 async function releaseCapture(capture: MicCapture): Promise<void> {
@@ -104,6 +113,7 @@ export const DEFAULT_SEAMS: SessionSeams = {
   isVirtualMicEnabled: () => false,
   languageCode: () => undefined,
   defaultLanguages: () => ({ inputLang: 'English', outputLang: '한국어' }),
+  checkAndInstallUpdate: async () => {},
 };
 
 let current: SessionSeams = { ...DEFAULT_SEAMS };
