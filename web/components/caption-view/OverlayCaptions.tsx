@@ -84,6 +84,8 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
       {...interactiveMarker}
       data-overlay-captions=""
       data-host-drag-region=""
+      data-input-lang={props.inputLangCode ?? ''}
+      data-output-lang={props.outputLangCode ?? ''}
       aria-label="Captions"
       onMouseDown={startCaptionDrag}
       className={`group relative flex flex-col ${inFlow ? 'h-full min-h-0 w-full' : 'z-40'}`}

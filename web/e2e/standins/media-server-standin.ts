@@ -11,6 +11,9 @@
 // offered or accepted, so media never leaves the machine.
 //   POST /__control/script {route, replies}   POST /__control/events {events}
 //   GET  /__control/requests                  POST /__control/reset
+//   GET  /__control/peers (number, docNum, open channels of each)
+//   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
+//        peer (of the document number, when given); answers {sent} (the peers reached)
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
@@ -75,6 +78,8 @@ export interface MediaServerStandIn {
   requests(): MediaRequest[];
   callsTo(route: MediaRoute): MediaRequest[];
   peers(): SfuPeer[];
+  /** Sends the texts now on the open channel of each peer (of that document number); answers the peers reached. */
+  sendNow(channel: 'oai-events' | 'subscribed', texts: string[], docNum?: string): number;
   reset(): void;
   close(): Promise<void>;
 }
@@ -359,6 +364,12 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         api.events((JSON.parse(body) as { events: EventScript }).events);
       } else if (what === 'requests' && method === 'GET') {
         return send(res, req, 200, JSON.stringify(log), true);
+      } else if (what === 'peers' && method === 'GET') {
+        const list = [...peers.values()].map((p) => ({ number: p.number, docNum: p.docNum, openChannels: [...p.openChannels] }));
+        return send(res, req, 200, JSON.stringify(list), true);
+      } else if (what === 'send' && method === 'POST') {
+        const { channel, texts, docNum } = JSON.parse(body) as { channel: 'oai-events' | 'subscribed'; texts: string[]; docNum?: string };
+        return send(res, req, 200, JSON.stringify({ sent: api.sendNow(channel, texts, docNum) }), true);
       } else if (what === 'reset' && method === 'POST') {
         api.reset();
       } else {
@@ -441,6 +452,16 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     requests: () => log.slice(),
     callsTo: (route) => log.filter((r) => r.route === route),
     peers: () => [...peers.values()],
+    sendNow(channel, texts, docNum) {
+      if (channel !== 'oai-events' && channel !== 'subscribed') throw new Error(`no channel ${String(channel)}`);
+      let sent = 0;
+      for (const peer of peers.values()) {
+        if ((docNum !== undefined && peer.docNum !== docNum) || !peer.openChannels.has(channel)) continue;
+        for (const text of texts) peer.send(channel, String(text));
+        sent += 1;
+      }
+      return sent;
+    },
     reset() {
       scripts.clear();
       eventScript = {};
