@@ -146,9 +146,9 @@ start_signed_in_services() {
 
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
-# $WORK/vemora.log.
+# $WORK/vemora.log. PROGRAM_CHROMIUM_FLAGS adds web-engine flags.
 start_program() {
-  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${PROGRAM_CHROMIUM_FLAGS:+ $PROGRAM_CHROMIUM_FLAGS}"
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ "$XDG_RUNTIME_DIR" != "$WORK"* ]]; then
     export XDG_RUNTIME_DIR="$WORK/runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
   fi
