@@ -6,18 +6,12 @@ import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from './display-preferences';
+import type { OverlayCaptionsProps } from './OverlayCaptions';
 
-interface CaptionControlsProps {
-  textFontSize: number;
-  align: CaptionAlign;
-  inFlow: boolean;
-  onFontSizeChange: (size: number) => void;
-  onAlignChange: (align: CaptionAlign) => void;
-  windowOpacity?: number;
-  onWindowOpacityChange?: (opacity: number) => void;
-  onMinimizeClick?: () => void;
-  onExitClick?: () => void;
-}
+type CaptionControlsProps = Pick<
+  OverlayCaptionsProps,
+  'textFontSize' | 'align' | 'inFlow' | 'onFontSizeChange' | 'onAlignChange' | 'windowOpacity' | 'onWindowOpacityChange' | 'onMinimizeClick' | 'onExitClick'
+>;
 
 const markers = { ...interactiveMarker, ...noDragMarker };
 const faint = 'opacity-40 transition-opacity hover:opacity-100 focus-within:opacity-100';

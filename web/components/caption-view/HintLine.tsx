@@ -2,15 +2,9 @@
 
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
+import type { OverlayCaptionsProps } from './OverlayCaptions';
 
-interface HintLineProps {
-  pttHintText?: string | null;
-  micWarnText?: string | null;
-  onMicWarnDismiss?: () => void;
-  noticeText?: string | null;
-  noticeTone?: 'success' | 'warning';
-  onNoticeDismiss?: () => void;
-}
+type HintLineProps = Pick<OverlayCaptionsProps, 'pttHintText' | 'micWarnText' | 'onMicWarnDismiss' | 'noticeText' | 'noticeTone' | 'onNoticeDismiss'>;
 
 /** At most one pill: the notice, else the microphone warning, else the push-to-talk hint. */
 export function HintLine({ pttHintText, micWarnText, onMicWarnDismiss, noticeText, noticeTone = 'warning', onNoticeDismiss }: HintLineProps) {

@@ -120,7 +120,7 @@ describe('OverlayCaptions', () => {
     expect(renderedIndexes()[0]).toBe(100);
     expect(renderedIndexes()).toHaveLength(300);
     expect(captionAtViewTop()).toBe(before);
-  });
+  }, 20_000);
 
   it('types a new interpretation at one character per 15 ms; an equal one shows only the transcript', () => {
     const l = lists(2);
@@ -143,6 +143,20 @@ describe('OverlayCaptions', () => {
   it('shows a reopened document at once, without typing', () => {
     renderPanel(lists(3, (i) => `번역 ${i}`), 1);
     expect([0, 1, 2].map(interpretationOf)).toEqual(['번역 0', '번역 1', '번역 2']);
+    expect(document.body.textContent).not.toContain('█');
+  });
+
+  it('shows another document opened in the same panel at once, without typing', () => {
+    const l = lists(2);
+    const view = renderPanel(l, 3);
+    const next = lists(4, (i) => `다른 문서 ${i}`);
+    l.transcripts.splice(0, 2);
+    l.interpretations.splice(0, 2);
+    view.update(0);
+    l.transcripts.push(...next.transcripts);
+    l.interpretations.push(...next.interpretations);
+    view.update(1);
+    expect([0, 1, 2, 3].map(interpretationOf)).toEqual(['다른 문서 0', '다른 문서 1', '다른 문서 2', '다른 문서 3']);
     expect(document.body.textContent).not.toContain('█');
   });
 

@@ -15,8 +15,10 @@ export class TypingTracker {
 
   /** A change of the lists or the version; answers whether some index started typing. */
   observe(transcripts: readonly TranscriptionEntry[], interpretations: readonly InterpretationEntry[], version: number): boolean {
-    if (interpretations.length === 0) return false;
     const n = interpretations.length;
+    // Emptied or rolled back: another document, whose captions are only recorded again.
+    if (n < this.lastLength || version < this.lastVersion) this.forget();
+    if (n === 0) return false;
     const counted = (version > this.lastVersion && version > 0) || n > this.lastLength;
     if (!counted) return false;
     const from = Math.max(0, n - INITIAL_WINDOW);
@@ -46,6 +48,14 @@ export class TypingTracker {
       if (count < length) this.typed.set(index, count + 1);
       else this.typed.delete(index);
     }
+  }
+
+  private forget(): void {
+    this.typed.clear();
+    this.recorded.clear();
+    this.lastVersion = 0;
+    this.lastLength = 0;
+    this.primed = false;
   }
 
   get active(): boolean {
