@@ -1,6 +1,6 @@
 'use client';
 
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useRef } from 'react';
 import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
 import { interactiveMarker } from '@/lib/overlay/markers';
 import { useLanguage } from '@/lib/i18n';
@@ -74,19 +74,16 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
   const typing = useTyping(transcripts, interpretations, version);
   const scroll = useCaptionScroll(container, list, transcripts.length, version, panel.height);
   const metrics = useMemo(() => fontMetrics(props.textFontSize, zoom), [props.textFontSize, zoom]);
-  const [viewportHeight] = useState(() => (typeof window === 'undefined' ? 800 : window.innerHeight));
 
   const items = selectCaptions(transcripts, interpretations, scroll.windowSize, typing);
-  const scrollHeight = inFlow ? undefined : Math.min(panel.height, viewportHeight - PANEL_BOTTOM_ROOM);
+  const scrollHeight = inFlow ? undefined : Math.min(panel.height, window.innerHeight - PANEL_BOTTOM_ROOM);
 
   return (
     <section
       {...interactiveMarker}
       data-overlay-captions=""
-      data-host-drag-region=""
       data-input-lang={props.inputLangCode ?? ''}
       data-output-lang={props.outputLangCode ?? ''}
-      aria-label="Captions"
       onMouseDown={startCaptionDrag}
       className={`group relative flex flex-col ${inFlow ? 'h-full min-h-0 w-full' : 'z-40'}`}
       style={inFlow ? undefined : floatingPlacement(props.align, panel.width)}
