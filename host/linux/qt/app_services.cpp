@@ -67,15 +67,26 @@ void WebviewService::call(std::string_view op, const Json& args, const std::stri
   }
 }
 
-void EventService::call(std::string_view op, const Json& args, const std::string&, Responder respond) {
+namespace {
+constexpr std::string_view k_close_requested = "close-requested";
+}  // namespace
+
+void EventService::call(std::string_view op, const Json& args, const std::string& caller, Responder respond) {
   std::string event = text_arg(args, "event");
   if (op == "listen") {
     if (event.empty()) {
       respond(Reply::error("listen expects an event name"));
       return;
     }
+    // A page that listens to close requests decides when its window closes.
+    if (event == k_close_requested) {
+      if (WebWindow* w = host_.window(caller)) w->hold_close(true);
+    }
     respond(Reply::json(next_id_++));
   } else if (op == "unlisten") {
+    if (event == k_close_requested) {
+      if (WebWindow* w = host_.window(caller)) w->hold_close(false);
+    }
     respond(Reply::null());
   } else if (op == "emit" || op == "emit_to") {
     if (event.empty()) {

@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMoveEvent>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
@@ -102,8 +104,38 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, con
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
   page->scripts().insert(script);
+  // A new document has not asked to hold closes (yet).
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    close_holders_ = 0;
+    close_asked_ = false;
+  });
 
   load(app_url(config.url));
+}
+
+namespace {
+
+constexpr int k_close_answer_limit_ms = 3000;
+
+}  // namespace
+
+void WebWindow::closeEvent(QCloseEvent* event) {
+  if (close_holders_ == 0 || closing_for_good_) {
+    QWebEngineView::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (close_asked_) return;
+  close_asked_ = true;
+  channel_->endpoint()->send_event("close-requested", Json::object());
+  QTimer::singleShot(k_close_answer_limit_ms, this, [this] { destroy_window(); });
+}
+
+void WebWindow::destroy_window() {
+  if (closing_for_good_) return;
+  closing_for_good_ = true;
+  close();
+  deleteLater();
 }
 
 namespace {

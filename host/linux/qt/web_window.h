@@ -1,6 +1,7 @@
 #pragma once
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,7 +55,14 @@ class WebWindow : public QWebEngineView {
   bool resizable() const { return resizable_; }
   void resize_to(QSize size);
 
+  // While the page listens to "close-requested", a close asks the page, which destroys the
+  // window when it is ready; a page that does not answer within 3 s, or a reload, ends the hold.
+  void hold_close(bool on) { close_holders_ = on ? close_holders_ + 1 : std::max(close_holders_ - 1, 0); }
+  // Closes for good, whatever the page holds.
+  void destroy_window();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -71,6 +79,9 @@ class WebWindow : public QWebEngineView {
   QSize min_size_{0, 0};
   QSize max_size_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   bool resizable_ = true;
+  int close_holders_ = 0;
+  bool close_asked_ = false;
+  bool closing_for_good_ = false;
   WindowNotifications notifications_;
 };
 

@@ -178,7 +178,7 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
   } else if (op == "close") {
     w->close();
   } else if (op == "destroy") {
-    w->deleteLater();
+    w->destroy_window();
   } else if (op == "minimize") {
     w->showMinimized();
   } else if (op == "internal_toggle_maximize") {

@@ -146,9 +146,9 @@ start_signed_in_services() {
 
 # Starts build/vemora under $DISPLAY with its DevTools endpoint on a free port (exported as
 # CDP_PORT) and a private home, runtime folder and single-instance lock. Its stderr goes to
-# $WORK/vemora.log. PROGRAM_CHROMIUM_FLAGS adds web-engine flags.
+# $WORK/vemora.log. EXTRA_CHROMIUM_FLAGS are added to the web view's flags.
 start_program() {
-  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${PROGRAM_CHROMIUM_FLAGS:+ $PROGRAM_CHROMIUM_FLAGS}"
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${EXTRA_CHROMIUM_FLAGS:+ $EXTRA_CHROMIUM_FLAGS}"
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ "$XDG_RUNTIME_DIR" != "$WORK"* ]]; then
     export XDG_RUNTIME_DIR="$WORK/runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
   fi
@@ -176,6 +176,22 @@ wait_for_page() {
   echo "the page has no bridge after 90 s; the program's log:" >&2
   tail -n 40 "$WORK/vemora.log" >&2
   return 1
+}
+
+# Signs the running program in with the token pair $1 / $2 (into the protected store), then
+# loads route $3 afresh and waits for its page.
+sign_in_program() {
+  local got
+  got=$(page_eval "(async () => {
+      const h = window.__VEMORA_HOST__;
+      await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
+      await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
+      location.replace('$3');
+      return 'ok';
+    })()")
+  [ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
+  sleep 1
+  wait_for_page || fail "the route $3 did not load"
 }
 
 # Evaluates $2 in the page and compares its JSON answer with $3; $1 names the check.

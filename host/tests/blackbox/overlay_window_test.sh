@@ -19,17 +19,7 @@ below=$(xdotool search --name "^vemora-click-log$" | head -1)
 
 start_program
 wait_for_page || fail "the page did not load"
-# Sign in: the token pair goes to the protected store, then the overlay route loads afresh.
-got=$(page_eval "(async () => {
-    const h = window.__VEMORA_HOST__;
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: 'overlay-access'});
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: 'overlay-refresh'});
-    location.replace('/');
-    return 'ok';
-  })()")
-[ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
-sleep 1
-wait_for_page || fail "the overlay route did not load"
+sign_in_program overlay-access overlay-refresh /
 
 # Qt keeps a hidden helper window of the same name; the program's window is the mapped one.
 main_window() {

@@ -13,7 +13,7 @@ MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e
 start_xvfb
 start_pulse
 # The stand-in's peer is on the loopback, which the web engine's WebRTC leaves out unless told.
-PROGRAM_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
+EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
 start_program
 wait_for_page || fail "the page did not load"
 # Signed in, then "/r" of document 7 with the recording asked for by the query.

@@ -48,7 +48,7 @@ describe('media server stand-in', () => {
     const { sessionId } = await (await post('/api/cloudflare/sessions/new')).json();
     await post('/api/webrtc/subscribe', { clientSessionId: sessionId, docNum: '7::desktop' });
     const peers = await (await fetch(`${media.url}/__control/peers`)).json();
-    expect(peers).toEqual([{ number: expect.any(Number), docNum: '7::desktop', openChannels: [] }]);
+    expect(peers).toEqual([expect.objectContaining({ id: sessionId, docNum: '7::desktop', openChannels: [] })]);
     const sent = await post('/__control/send', { channel: 'subscribed', texts: ['{}'], docNum: '7::desktop' });
     expect(await sent.json()).toEqual({ sent: 0 });
     expect((await post('/__control/send', { channel: 'server-events', texts: ['{}'] })).status).toBe(400);

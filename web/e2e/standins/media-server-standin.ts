@@ -11,7 +11,7 @@
 // offered or accepted, so media never leaves the machine.
 //   POST /__control/script {route, replies}   POST /__control/events {events}
 //   GET  /__control/requests                  POST /__control/reset
-//   GET  /__control/peers (number, docNum, open channels of each)
+//   GET  /__control/peers (each peer's id, number, received audio, document number and open channels)
 //   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
 //        peer (of the document number, when given); answers {sent} (the peers reached)
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
@@ -365,7 +365,9 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'requests' && method === 'GET') {
         return send(res, req, 200, JSON.stringify(log), true);
       } else if (what === 'peers' && method === 'GET') {
-        const list = [...peers.values()].map((p) => ({ number: p.number, docNum: p.docNum, openChannels: [...p.openChannels] }));
+        const list = [...peers.values()].map((p) => ({
+          id: p.id, number: p.number, received: p.received, docNum: p.docNum, openChannels: [...p.openChannels],
+        }));
         return send(res, req, 200, JSON.stringify(list), true);
       } else if (what === 'send' && method === 'POST') {
         const { channel, texts, docNum } = JSON.parse(body) as { channel: 'oai-events' | 'subscribed'; texts: string[]; docNum?: string };

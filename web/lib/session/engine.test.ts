@@ -44,6 +44,18 @@ describe('start', () => {
     expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
   });
 
+  it('an SFU session created after a user Stop is closed', async () => {
+    quiet();
+    const sfuGate = deferred();
+    const f = fakeEngine({ sfuGate });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/cloudflare/sessions/new'));
+    await f.engine.stopRealtimeSession(true);
+    sfuGate.resolve();
+    expect(await start).toBe(false);
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+  });
+
   type Case = {
     name: string;
     options: Parameters<typeof fakeEngine>[0];
@@ -105,6 +117,32 @@ describe('start', () => {
     expect(f.engine.immediate().stopExpected).toBe(true);
     expect(f.log).toContain('stop_audio_capture all');
     expect(f.log).toContain('mixer stop');
+  });
+
+  it('a failed start releases every session it learned, also those a failed pipeline forgot', async () => {
+    quiet();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, desktop: new Error('Desktop datachannel id missing') });
+    await f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
+    await vi.waitFor(() => expect(f.requests.filter((r) => r.startsWith('PUT') && r.endsWith('/tracks/close')).sort()).toEqual([
+      'PUT /api/cloudflare/sessions/sfu-desktop/tracks/close',
+      'PUT /api/cloudflare/sessions/sfu-mic/tracks/close',
+    ]));
+  });
+
+  it('a Stop while the pipelines run releases the sessions they learn afterwards', async () => {
+    quiet();
+    const gate = deferred();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, mic: gate, desktop: gate });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.log).toContain('start_audio_capture loopback'));
+    await f.engine.stopRealtimeSession(true);
+    const cleanups = () => f.requests.filter((r) => r === 'POST /api/webrtc/cleanup').length;
+    expect(cleanups()).toBe(0);
+    gate.resolve();
+    expect(await start).toBe(false);
+    await vi.waitFor(() => expect(cleanups()).toBe(2));
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false });
   });
 
   it('outside the shell the message goes to the alert', async () => {

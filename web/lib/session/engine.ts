@@ -17,6 +17,7 @@ import type { PipelineTexts } from '@/lib/media-server/pipeline-texts';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
 import { newClientSessionId } from './client-session-id';
 import type { IceServerCache } from './ice-servers';
+import { noLearnedSessions, watchSessionIds, type LearnedSessions } from './learned-sessions';
 import { acquireMicrophone, type MediaDevicesLike, type NativeCaptureLike } from './mic-acquisition';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionActions, SessionStore } from './session-store';
@@ -124,6 +125,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     tts: new HiddenTtsAudio(deps.ttsVolume),
   };
   const desktop = { live: emptyDesktopLive(), tts: new HiddenTtsAudio(deps.ttsVolume) };
+  let learned: LearnedSessions = noLearnedSessions();
+  const released = new Set<string>();
 
   const setPhase = (next: SessionPhase) => {
     phase = next;
@@ -213,6 +216,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   class Superseded extends Error {}
 
   async function startSteps(run: number, options: StartOptions): Promise<void> {
+    // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
+    // must still reach the sets it is released from.
+    const live = mic.live;
     const [acquired, iceServers] = await Promise.all([
       acquireMicrophone({
         run,
@@ -241,6 +247,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
     await startMixer(stream);
     const sfuSessionId = await deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS);
+    live.sfuSessionId = sfuSessionId;
     if (!isCurrent(run)) throw new Superseded();
 
     const hooks = hooksFor(run);
@@ -304,6 +311,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     if (!options.byReconnect) seams().reconnection.cancel();
     stopExpected = false;
+    learned = noLearnedSessions();
+    mic.live = watchSessionIds(emptyMicLive(), learned.mic);
+    desktop.live = watchSessionIds(emptyDesktopLive(), learned.desktop);
+    const runLearned = learned;
+    const runLives = { mic: mic.live, desktop: desktop.live };
     store.set({
       isDataChannelReady: false,
       clientSessionId: newClientSessionId(),
@@ -312,11 +324,13 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
     try {
       await startSteps(run, options);
+      if (!isCurrent(run)) throw new Superseded();
       return true;
     } catch (error) {
       if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
       if (!isCurrent(run)) {
         console.warn('[WebRTC] stale start error suppressed (run superseded)');
+        await releaseSuperseded(runLives, runLearned);
         return false;
       }
       await cleanupFailedStart(run);
@@ -330,8 +344,41 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     sfuLog: string,
     backendLog: string,
   ): void {
-    if (live.sfuSessionId) void releaseSfuSession(deps.client, live.sfuSessionId, sfuLog);
-    if (live.backendSessionId) void releaseBackendSession(deps.client, live.backendSessionId, backendLog);
+    const { sfuSessionId, backendSessionId } = live;
+    if (sfuSessionId && !released.has(sfuSessionId)) {
+      released.add(sfuSessionId);
+      void releaseSfuSession(deps.client, sfuSessionId, sfuLog);
+    }
+    if (backendSessionId && !released.has(backendSessionId)) {
+      released.add(backendSessionId);
+      void releaseBackendSession(deps.client, backendSessionId, backendLog);
+    }
+  }
+
+  /** Every session the run learned that nobody has released yet. */
+  function releaseLearned(ids: LearnedSessions): void {
+    const texts = {
+      mic: ['[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:'],
+      desktop: ['[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:'],
+    } as const;
+    for (const source of ['desktop', 'mic'] as const) {
+      const [sfuLog, backendLog] = texts[source];
+      ids[source].sfu.forEach((id) => releaseSessionsInBackground({ sfuSessionId: id, backendSessionId: null }, sfuLog, backendLog));
+      ids[source].backend.forEach((id) => releaseSessionsInBackground({ sfuSessionId: null, backendSessionId: id }, sfuLog, backendLog));
+    }
+  }
+
+  /** A superseded start's late objects: the stop that superseded it could not see them. */
+  async function releaseSuperseded(lives: { mic: MicLive; desktop: DesktopLive }, ids: LearnedSessions): Promise<void> {
+    releaseLearned(ids);
+    closePc(lives.mic.pc);
+    closePc(lives.desktop.pc);
+    if (lives.desktop.cleanup) {
+      await deps.native.stopAudioCapture('loopback').catch(() => {});
+      await runCleanup(lives.desktop.cleanup);
+      lives.desktop.cleanup = null;
+    }
+    stopTracks(lives.desktop.stream);
   }
 
   async function cleanupFailedStart(run: number): Promise<void> {
@@ -346,8 +393,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     closePc(desktop.live.pc);
     mic.tts.remove();
     desktop.tts.remove();
-    releaseSessionsInBackground(desktop.live, '[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:');
-    releaseSessionsInBackground(mic.live, '[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:');
+    // What the run learned, also what a failed pipeline has forgotten.
+    releaseLearned(learned);
     const signaling = mic.live.signaling;
     mic.live = emptyMicLive();
     mic.track = null;

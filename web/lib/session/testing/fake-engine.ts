@@ -2,7 +2,7 @@
 // scripted; the media-server client and the release calls are the real ones over a fake fetch
 // that records every request.
 import { createMediaServerClient } from '@/lib/media-server/client';
-import type { DesktopLive } from '@/lib/media-server/desktop-pipeline';
+import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
 import type { MicLive } from '@/lib/media-server/mic-pipeline';
 import type { PipelineHooks } from '@/lib/media-server/pipeline-hooks';
 import { createSfuSession } from '@/lib/media-server/sfu-session';
@@ -90,9 +90,10 @@ export function fakeEngine(options: FakeOptions = {}) {
   };
   const client = createMediaServerClient({ base: () => 'http://media.test', fetch });
 
-  const run = async (script: PipelineScript | undefined, hooks: PipelineHooks) => {
+  const run = async (script: PipelineScript | undefined, hooks: PipelineHooks, learn: () => void) => {
+    if (script && script !== 'connect' && !(script instanceof Error)) await script.promise;
+    learn();
     if (script instanceof Error) throw script;
-    if (script && script !== 'connect') await script.promise;
     hooks.onConnected();
   };
   const pipelines: PipelinePort = {
@@ -103,16 +104,21 @@ export function fakeEngine(options: FakeOptions = {}) {
       return pc;
     },
     async runMicPipeline(live: MicLive, o) {
-      live.backendSessionId = 'be-mic';
-      await run(options.mic, o.hooks);
+      await run(options.mic, o.hooks, () => { live.backendSessionId = 'be-mic'; });
     },
     async runDesktopPipeline(live: DesktopLive, o) {
       const capture = await o.acquire();
       Object.assign(live, {
-        stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: 'sfu-desktop', backendSessionId: 'be-desktop',
+        stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: 'sfu-desktop',
         pc: { close: () => log.push('close desktop pc') },
       });
-      await run(options.desktop, o.hooks);
+      try {
+        await run(options.desktop, o.hooks, () => { live.backendSessionId = 'be-desktop'; });
+      } catch (error) {
+        // As the real pipeline does: a failed computer-sound setup forgets its objects.
+        Object.assign(live, emptyDesktopLive());
+        throw error;
+      }
     },
   };
 

@@ -1,0 +1,156 @@
+// The session engine on the overlay page "/r" in headless Chromium, signed in through the fake
+// host bridge: both pipelines against the media-server stand-in (the microphone and the
+// computer sound relayed from fake "audio-chunk" events, as the host sends them), the record
+// button's disabled spans, and what Stop releases. Runs in a private network namespace.
+import { networkInterfaces } from 'node:os';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { appConfig } from '../lib/config/app-config';
+import { launchChromium, serveExport, type RunningServer } from './harness';
+import {
+  installFakeBridge, routeRestTo, type FakeBridgeOptions, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
+} from './standins';
+
+// No getUserMedia grant on this page: without it Chromium hides host candidates behind mDNS names.
+const FAKE_MEDIA = ['--allow-loopback-in-peer-connection', '--autoplay-policy=no-user-gesture-required', '--disable-features=WebRtcHideLocalIpsWithMdns'];
+const FAR = String(Date.now() + 3600_000);
+const TOKENS = { cookie_accessToken: 'acc-1', cookie_accessToken_exp: FAR, cookie_refreshToken: 'ref-1', cookie_refreshToken_exp: FAR };
+const USER = { role: 'user', is_approved: true, email: 'u@example.test', name: 'U', picture: [], affiliation: '', can_broadcast: false };
+
+let site: RunningServer;
+let browser: Browser;
+let rest: RestStandIn;
+let media: MediaServerStandIn;
+let context: BrowserContext | undefined;
+let consoleLines: string[] = [];
+
+beforeAll(async () => {
+  if (!Object.values(networkInterfaces()).flat().every((i) => i?.internal)) {
+    throw new Error('the WebRTC tests need a private network namespace: run them through `npm run test:e2e`');
+  }
+  [site, browser, rest, media] = await Promise.all([serveExport('e2e'), launchChromium(FAKE_MEDIA), startRestStandIn(), startMediaServerStandIn()]);
+});
+afterAll(async () => {
+  await browser?.close();
+  await Promise.all([site?.close(), rest?.close(), media?.close()]);
+});
+afterEach(async (test) => {
+  if (test.task.result?.state === 'fail') {
+    console.log(consoleLines.join('\n'), media.requests().map((r) => `${r.method} ${r.path} ${r.preflight}`));
+  }
+  consoleLines = [];
+  await context?.close();
+  context = undefined;
+  media.reset();
+  rest.reset();
+});
+
+/** The record button's states, in order, as a mutation observer saw them. */
+function watchButton(): void {
+  const w = window as unknown as { __buttonStates: string[] };
+  w.__buttonStates = [];
+  const note = () => {
+    const button = document.querySelector('[data-record-button]') as HTMLButtonElement | null;
+    if (!button) return;
+    const state = `${button.disabled ? 'disabled' : 'enabled'} ${button.textContent}`;
+    if (w.__buttonStates[w.__buttonStates.length - 1] !== state) w.__buttonStates.push(state);
+  };
+  new MutationObserver(note).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+}
+
+/** A 440 Hz tone as the host's 40 ms chunks, for both capture keys, while the page lives. */
+function feedHostAudio(): void {
+  const w = window as unknown as { __e2eHostEmit: (event: string, payload: unknown) => void };
+  let phase = 0;
+  setInterval(() => {
+    const samples = new Float32Array(1920);
+    for (let i = 0; i < samples.length; i++) samples[i] = 0.3 * Math.sin((2 * Math.PI * 440 * phase++) / 48000);
+    const bytes = new Uint8Array(samples.buffer);
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    for (const source of ['mic', 'loopback']) {
+      w.__e2eHostEmit('audio-chunk', { samples_b64: btoa(text), sample_rate: 48000, channels: 1, source });
+    }
+  }, 40);
+}
+
+async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}): Promise<Page> {
+  rest.script('/api/auth', [{ body: { data: USER } }]);
+  context = await browser.newContext();
+  await installFakeBridge(context, { protectedStore: TOKENS, replies });
+  await routeRestTo(context, appConfig.api.orvelBaseUrl, rest.url);
+  await routeRestTo(context, appConfig.defaultWebRtcBaseUrl, media.url);
+  await context.addInitScript(watchButton);
+  const page = await context.newPage();
+  page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  await page.goto(`${site.url}/r`);
+  await page.waitForSelector('[data-record-button]:not([disabled])');
+  await page.evaluate(feedHostAudio);
+  return page;
+}
+
+const calls = (route: Parameters<MediaServerStandIn['callsTo']>[0]) => media.callsTo(route).filter((r) => !r.preflight);
+const hostCommands = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __e2eHostCalls: Array<{ command: string; args: unknown }> }).__e2eHostCalls);
+const buttonStates = (page: Page) => page.evaluate(() => (window as unknown as { __buttonStates: string[] }).__buttonStates);
+
+describe('a recording on the overlay page', () => {
+  it('Start connects both pipelines, Stop releases both sessions, the button waits for both', async () => {
+    // The subscribe answers late, so the span from Start to connected is long enough to see.
+    media.script('subscribe', [{ delayMs: 600 }]);
+    const page = await openRecordPage();
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Stop');
+    expect(await button.isDisabled()).toBe(false);
+
+    // Two SFU sessions, each carrying the host's tone; two interpretation sessions.
+    await expect.poll(() => media.peers().length).toBe(2);
+    for (const peer of media.peers()) await expect.poll(() => peer.received.peak).toBeGreaterThan(0.05);
+    // Both interpretation sessions are set up to the end (their channels subscribed).
+    await expect.poll(() => media.peers().every((p) => p.openChannels.has('subscribed'))).toBe(true);
+    const backends = calls('subscribe');
+    expect(backends).toHaveLength(2);
+    const captures = (await hostCommands(page)).filter((c) => c.command === 'start_audio_capture').map((c) => c.args);
+    expect(captures).toEqual([
+      { mode: 'mic', deviceId: null, source: 'mic' },
+      { mode: 'loopback', deviceId: null, source: 'loopback' },
+    ]);
+    expect(await buttonStates(page)).toEqual(['enabled Start', 'disabled …', 'enabled Stop']);
+
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Start');
+    expect(await buttonStates(page)).toEqual(['enabled Start', 'disabled …', 'enabled Stop', 'disabled …', 'enabled Start']);
+    // Every SFU session's tracks closed and every backend session released.
+    await expect.poll(() => calls('cleanup').length).toBe(2);
+    await expect.poll(() => calls('tracks/close').length).toBe(2);
+    const closed = new Set(calls('tracks/close').map((r) => r.path.split('/')[4]));
+    expect(closed).toEqual(new Set(media.peers().map((p) => p.id)));
+    const stops = (await hostCommands(page)).filter((c) => c.command === 'stop_audio_capture').map((c) => c.args);
+    expect(stops).toContainEqual({ source: null });
+  }, 60_000);
+
+  it('a 503 of the SFU session shows the mapped dialog and leaves the page ready for a new Start', async () => {
+    media.script('sessions/new', [{ status: 503 }, { status: 200 }]);
+    const page = await openRecordPage();
+    await page.locator('[data-record-button]').click();
+    const dialog = page.getByRole('dialog', { name: 'Server connection failed' });
+    await expect.poll(() => dialog.textContent()).toContain('The audio server is busy right now.');
+    await page.getByRole('button', { name: 'OK' }).click();
+    expect(await dialog.count()).toBe(0);
+    expect(await page.locator('[data-record-button]').textContent()).toBe('Start');
+    expect(await page.locator('[data-record-button]').isDisabled()).toBe(false);
+  });
+
+  it('an app below the minimum version gets the forced-update dialog at mount and on Start, and records nothing', async () => {
+    media.script('min-version', [{ set: { minVersion: '0.7.1' } }]);
+    const page = await openRecordPage({ 'plugin:app|version': { value: '0.7.0' } });
+    const dialog = page.getByRole('dialog', { name: 'Update required' });
+    await expect.poll(() => dialog.count()).toBe(1);
+    await page.getByRole('button', { name: 'Later' }).click();
+    expect(await dialog.count()).toBe(0);
+    await page.locator('[data-record-button]').click();
+    await expect.poll(() => dialog.count()).toBe(1);
+    expect(calls('sessions/new')).toHaveLength(0);
+  });
+});
