@@ -5,6 +5,9 @@ import { LanguageProvider } from '@/lib/i18n';
 import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
 import { OverlayCaptions, type OverlayCaptionsProps } from './OverlayCaptions';
 
+const overlay = vi.hoisted(() => ({ placed: true }));
+vi.mock('@/lib/overlay/overlay-window', () => ({ isOverlayPlaced: () => overlay.placed }));
+
 const ROW_PX = 50;
 const VIEW_PX = 300;
 
@@ -257,8 +260,13 @@ describe('OverlayCaptions', () => {
       expect(host.commands()).toContain('plugin:window|start_dragging');
     });
 
-    it('keeps the stored panel size in step with the window and the reset', () => {
+    it('keeps the stored panel size in step with the placed window and the reset', () => {
       renderPanel(lists(1));
+      overlay.placed = false;
+      Object.assign(window, { innerHeight: 600, innerWidth: 500 });
+      act(() => void window.dispatchEvent(new CustomEvent('lc-zoom-changed', { detail: { zoomFactor: 1 } })));
+      expect(localStorage.getItem('lc_overlay_max_height')).toBeNull();
+      overlay.placed = true;
       Object.assign(window, { innerHeight: 900, innerWidth: 500 });
       act(() => void window.dispatchEvent(new Event('resize')));
       expect([localStorage.getItem('lc_overlay_max_height'), localStorage.getItem('lc_overlay_max_width')]).toEqual(['747', '500']);

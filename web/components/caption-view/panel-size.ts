@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { OVERLAY_MAX_HEIGHT_KEY, OVERLAY_MAX_WIDTH_KEY } from '@/lib/overlay/overlay-storage';
+import { isOverlayPlaced } from '@/lib/overlay/overlay-window';
 import { PANEL_HEIGHT, PANEL_WIDTH, readPanelHeight, readPanelWidth, writePreference } from './display-preferences';
 import { ZOOM_CHANGED_EVENT } from './zoom';
 
@@ -30,7 +31,9 @@ export function usePanelSize(): [PanelSize, (width: number) => void] {
     const reset = () => store({ width: PANEL_WIDTH.fallback, height: PANEL_HEIGHT.fallback });
     window.addEventListener('lc-overlay-reset-geometry', reset);
     if (!inDesktopShell()) return () => window.removeEventListener('lc-overlay-reset-geometry', reset);
-    const follow = () => store({
+    // Before the overlay's first placement the window's size is not the overlay's: the placement
+    // itself reads the stored height, which must not be taken from that size.
+    const follow = () => isOverlayPlaced() && store({
       height: Math.max(PANEL_HEIGHT.min, window.innerHeight - PANEL_BOTTOM_ROOM),
       width: Math.min(current.current.width, Math.max(PANEL_WIDTH.min, window.innerWidth)),
     });
