@@ -10,23 +10,14 @@ source "$(dirname "$0")/audio_helpers.sh"
 start_signed_in_services
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
 
-start_xvfb
 start_pulse
+start_xvfb
 # The stand-in's peer is on the loopback, which the web engine's WebRTC leaves out unless told.
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
 start_program
 wait_for_page || fail "the page did not load"
 # Signed in, then "/r" of document 7 with the recording asked for by the query.
-got=$(page_eval "(async () => {
-    const h = window.__VEMORA_HOST__;
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: 'captions-access'});
-    await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: 'captions-refresh'});
-    location.replace('/r?doc_num=7&rec=true&inputLang=English&outputLang=' + encodeURIComponent('한국어'));
-    return 'ok';
-  })()")
-[ "$got" = '{"value":"ok"}' ] || fail "signing in: $got"
-sleep 1
-wait_for_page || fail "the recording route did not load"
+sign_in_program captions-access captions-refresh "/r?doc_num=7&rec=true&inputLang=English&outputLang=%ED%95%9C%EA%B5%AD%EC%96%B4"
 
 mic_channel_open() {
   curl -sf "$MEDIA_STANDIN/__control/peers" | grep -q '"docNum":"7","openChannels":\[[^]]*"subscribed"'
@@ -85,3 +76,9 @@ case "$codes" in
   *) [ "$side" = '{"value":"right"}' ] || fail "a Korean caption into Korean ($codes) is on the right, not $side" ;;
 esac
 pass "caption 1 on the side its language gives ($codes, $side)"
+
+# Stop, so that the program releases the sessions and leaves nothing running at the exit.
+page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
+wait_until '[ "$(page_eval "document.querySelector(\"[data-record-button]\")?.textContent")" = "{\"value\":\"Start\"}" ]' 30 ||
+  fail "the recording did not stop: $(page_eval "document.querySelector('[data-record-button]')?.textContent")"
+pass "stopped"
