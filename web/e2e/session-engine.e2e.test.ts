@@ -74,7 +74,7 @@ function feedHostAudio(): void {
   }, 40);
 }
 
-async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}): Promise<Page> {
+async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}, path = '/r'): Promise<Page> {
   rest.script('/api/auth', [{ body: { data: USER } }]);
   context = await browser.newContext();
   await installFakeBridge(context, { protectedStore: TOKENS, replies });
@@ -83,7 +83,7 @@ async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}): Promi
   await context.addInitScript(watchButton);
   const page = await context.newPage();
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
-  await page.goto(`${site.url}/r`);
+  await page.goto(site.url + path);
   await page.waitForSelector('[data-record-button]:not([disabled])');
   await page.evaluate(feedHostAudio);
   return page;
@@ -153,4 +153,18 @@ describe('a recording on the overlay page', () => {
     await expect.poll(() => dialog.count()).toBe(1);
     expect(calls('sessions/new')).toHaveLength(0);
   });
+
+  it('Start on "/" moves to "/r" and records there; the query keeps the settings but not "rec"', async () => {
+    const page = await openRecordPage({}, '/');
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Stop');
+    const url = new URL(page.url());
+    expect(url.pathname).toBe('/r');
+    expect(url.searchParams.get('rec')).toBeNull();
+    expect(url.searchParams.get('mode')).toBe('offline');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Start');
+    expect(new URL(page.url()).pathname).toBe('/r');
+  }, 60_000);
 });

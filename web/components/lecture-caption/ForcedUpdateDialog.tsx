@@ -30,6 +30,8 @@ export function ForcedUpdateDialog() {
     setStatus({ kind: 'checking' });
     sessionSeams()
       .checkAndInstallUpdate(setStatus)
+      // Finished without news (no update found): the buttons are usable again.
+      .then(() => setStatus((last) => (last?.kind === 'checking' ? null : last)))
       .catch((error: unknown) => setStatus({ kind: 'failed', message: error instanceof Error ? error.message : String(error) }));
   };
   return (

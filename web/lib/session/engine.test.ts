@@ -44,6 +44,18 @@ describe('start', () => {
     expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
   });
 
+  it('a Stop while the host tells the app version leaves the button usable', async () => {
+    quiet();
+    const version = deferred<string>();
+    const f = fakeEngine({ shell: { isDesktopApp: true, isMacApp: true }, appVersion: version.promise });
+    const start = f.engine.startRealtimeSession();
+    await f.engine.stopRealtimeSession(true);
+    version.resolve('0.7.0');
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
+    expect(f.constraints).toEqual([]);
+  });
+
   it('an SFU session created after a user Stop is closed', async () => {
     quiet();
     const sfuGate = deferred();

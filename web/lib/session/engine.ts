@@ -308,6 +308,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       } catch {
         // stays unknown
       }
+      // A Stop while the host answered: nothing is held yet, and the Stop has set the state.
+      if (!isCurrent(run)) return false;
     }
     if (!options.byReconnect) seams().reconnection.cancel();
     stopExpected = false;
@@ -535,6 +537,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const ctx = deps.seamContext();
     if (!(await seams().checkCredit(ctx))) return;
     const s = settings();
+    store.set({ autoStartArmed: true });
     await seams().createDocumentAndRecord(ctx, {
       mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
       deviceId: store.get().selectedMicId || null,

@@ -90,6 +90,19 @@ export interface SessionSeams {
   checkAndInstallUpdate(onStatus: (status: UpdateStatus) => void): Promise<void>;
 }
 
+/** "/r" with the recording's settings and "rec=true"; `docNum` leads when a document was made. */
+export function recordRouteUrl(request: NewRecordingRequest, docNum?: string | number): string {
+  const query = new URLSearchParams();
+  if (docNum !== undefined) query.set('doc_num', String(docNum));
+  query.set('mode', request.mode);
+  query.set('rec', 'true');
+  query.set('inputLang', request.inputLang);
+  query.set('outputLang', request.outputLang);
+  query.set('enableTTS', String(request.enableTTS));
+  if (request.deviceId) query.set('deviceId', request.deviceId);
+  return `/r?${query.toString()}`;
+}
+
 async function releaseCapture(capture: MicCapture): Promise<void> {
   try {
     await capture.cleanup?.();
@@ -101,7 +114,8 @@ async function releaseCapture(capture: MicCapture): Promise<void> {
 
 export const DEFAULT_SEAMS: SessionSeams = {
   checkCredit: async () => true,
-  createDocumentAndRecord: async () => {},
+  // Without documents the recording starts on "/r" with no document.
+  createDocumentAndRecord: async (ctx, request) => ctx.navigate(recordRouteUrl(request)),
   buildGlossaryTerms: async () => [],
   handleSessionEvent: () => {},
   transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },

@@ -30,6 +30,8 @@ export interface SessionSnapshot {
   isTranscriptVisible: boolean;
   /** Bumped by every connected step: the push-to-talk hint starts over. */
   pttHintResets: number;
+  /** The auto-start mark: set at mount and by a Start on "/", cleared by the auto-start on "/r". */
+  autoStartArmed: boolean;
 }
 
 /** What the views may ask of the engine. */
@@ -127,6 +129,7 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     errorDialog: null,
     isTranscriptVisible: false,
     pttHintResets: 0,
+    autoStartArmed: true,
     ...change,
   };
 }

@@ -170,12 +170,11 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
     };
   }, [recording, store]);
 
-  // Auto-start on "/r": once per mount, when asked by the property or by "rec=true".
-  const autoStart = useRef(true);
+  // Auto-start on "/r", when asked by the property or by "rec=true" while the mark is set.
+  const rec = searchParams.get('rec') === 'true';
   useEffect(() => {
-    const rec = searchParams.get('rec') === 'true';
-    if (!(props.shouldStartRecording || rec) || !autoStart.current) return;
-    autoStart.current = false;
+    if (!(props.shouldStartRecording || rec) || !store.get().autoStartArmed) return;
+    store.set({ autoStartArmed: false });
     if (rec) {
       const rest = new URLSearchParams(searchParams.toString());
       rest.delete('rec');
@@ -186,9 +185,10 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
       const terms = await sessionSeams().buildGlossaryTerms({ ...context.current, store });
       await engine.startRealtimeSession({ glossaryTerms: terms });
     })();
-    // Keyed on the document only: the route replacement above must not start again.
+    // On another document, or when "rec=true" arrives without one; the cleared mark keeps the
+    // route replacement above from starting again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [docNum]);
+  }, [docNum, rec]);
 
   // Window close held while recording or while the idle microphone or the mixer is up.
   useEffect(() => {

@@ -57,6 +57,7 @@ export interface FakeOptions {
   desktop?: PipelineScript;
   nativeFails?: boolean;
   selectedMicId?: string;
+  appVersion?: Promise<string>;
 }
 
 export function namedError(name: string, message = name): Error {
@@ -165,7 +166,7 @@ export function fakeEngine(options: FakeOptions = {}) {
     client,
     iceServers: createIceServerCache({ base: () => 'http://media.test', fallbackUrls: ['stun:fallback.test'], fetch }),
     db: () => { throw new Error('no database in these tests'); },
-    getAppVersion: async () => '0.7.0',
+    getAppVersion: () => options.appVersion ?? Promise.resolve('0.7.0'),
     t: () => en,
     alert: (message) => alerts.push(message),
     ttsVolume: () => 75,

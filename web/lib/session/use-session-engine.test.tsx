@@ -1,0 +1,57 @@
+import { act, cleanup, render, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { webRtcServers } from '@/lib/config/app-config';
+import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
+import { LanguageProvider } from '@/lib/i18n/LanguageProvider';
+import type { SessionStore } from './session-store';
+import { CLOSE_REQUESTED_EVENT, useSessionEngine } from './use-session-engine';
+
+const router = vi.hoisted(() => ({ replace: vi.fn(), push: vi.fn() }));
+vi.mock('next/navigation', () => ({
+  useRouter: () => router,
+  usePathname: () => '/r',
+  useSearchParams: () => new URLSearchParams(window.location.search),
+}));
+
+let host: FakeHost | null = null;
+afterEach(() => {
+  cleanup();
+  host?.uninstall();
+  host = null;
+  vi.unstubAllGlobals();
+});
+
+function mount(): { store: () => SessionStore; events: boolean[] } {
+  let store: SessionStore | null = null;
+  const events: boolean[] = [];
+  window.addEventListener('lc-recording-changed', (e) => events.push((e as CustomEvent).detail.recording));
+  function Probe() {
+    store = useSessionEngine({ userData: null });
+    return null;
+  }
+  render(<LanguageProvider><Probe /></LanguageProvider>);
+  return { store: () => store!, events };
+}
+
+describe('the engine on the page', () => {
+  it('in the shell: the beta channel moves the base, the recording flag goes out at mount, an idle close is not held', async () => {
+    const fetch = vi.fn(async (url: string) => Response.json(url.endsWith('/min-version') ? { minVersion: '0.7.0' } : { iceServers: [] }));
+    vi.stubGlobal('fetch', fetch);
+    host = installFakeHost({ get_app_channel: { value: 'beta' }, 'plugin:app|version': { value: '0.7.0' } });
+    const { store, events } = mount();
+    await waitFor(() => expect(store().get()).toMatchObject({ appChannel: 'beta', webRtcBase: webRtcServers[1].value, appVersion: '0.7.0' }));
+    expect(store().get().isUpdateDialogOpen).toBe(false);
+    expect(events[0]).toBe(false);
+
+    await waitFor(() => expect(host!.listenerCount(CLOSE_REQUESTED_EVENT)).toBe(1));
+    act(() => host!.emit(CLOSE_REQUESTED_EVENT, {}));
+    await waitFor(() => expect(host!.commands()).toContain('plugin:window|destroy'));
+  });
+
+  it('outside the shell the base stays the default one and the channel stable', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => Response.json({ iceServers: [] })));
+    const { store } = mount();
+    await waitFor(() => expect(store().get().webRtcBase).toBe(webRtcServers[0].value));
+    expect(store().get().appChannel).toBe('stable');
+  });
+});
