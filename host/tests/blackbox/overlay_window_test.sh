@@ -38,6 +38,7 @@ page_eval "window.dispatchEvent(new CustomEvent('lc-recording-changed', {detail:
 wait_until "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 10 || fail "always-on-top did not follow the recording: $(xprop -id "$win" _NET_WM_STATE)"
 pass "on top while recording"
 
+# The caption panel takes the mouse above the control bar's row; (960, 985) is an empty part of that row.
 # An interactive element in the overlay's top-left corner: screen (460..660, 530..630).
 got=$(page_eval "(() => {
     const el = document.createElement('div');
@@ -50,7 +51,7 @@ got=$(page_eval "(() => {
   })()")
 [ "$got" = '{"value":"ok"}' ] || fail "adding the interactive element: $got"
 
-xdotool mousemove 960 900
+xdotool mousemove 960 985
 sleep 0.5
 before=$(presses)
 xdotool click 1
@@ -89,7 +90,7 @@ wait_until "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 5 || f
 check "the page background is opaque again" "document.body.style.background" '{"value":""}'
 # No longer on top, it is under the click log that had the focus: bring it back up first.
 timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || timeout 10 xdotool windowraise "$win" || true
-xdotool mousemove 960 900
+xdotool mousemove 960 985
 sleep 0.5
 before=$(presses)
 xdotool click 1

@@ -3,13 +3,23 @@
 import { usePathname } from 'next/navigation';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
+import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
+import type { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
+import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
 import { StartErrorDialog } from './StartErrorDialog';
+
+// Subscribes on its own, so a transcript change re-renders the account and not the whole session.
+function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
+  const version = useTranscriptVersion(model);
+  return <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} />;
+}
 
 /**
  * The main application component: it owns the session engine and hands its state to the views
@@ -18,14 +28,18 @@ import { StartErrorDialog } from './StartErrorDialog';
 export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
   useOverlayResetShortcut();
   const store = useSessionEngine(props);
+  const transcript = useSessionTranscript(store);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
+      <div className="fixed inset-x-0 top-0 bottom-16 flex flex-col">
+        <SessionCaptions model={transcript.model} />
+      </div>
       <div className="fixed inset-x-0 bottom-0">
         <SessionControlBar onRecordRoute={onRecordRoute} />
       </div>
-      <RecordingAccount />
+      <TranscriptRecordingAccount model={transcript.model} />
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
     </SessionProvider>

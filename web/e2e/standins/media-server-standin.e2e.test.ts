@@ -43,4 +43,14 @@ describe('media server stand-in', () => {
     expect(log[2].json).toEqual({ enableTTS: true });
     expect(new URL(media.url).hostname).toBe('127.0.0.1');
   });
+
+  it('sends now only on open channels of the named document, and refuses an unknown channel', async () => {
+    const { sessionId } = await (await post('/api/cloudflare/sessions/new')).json();
+    await post('/api/webrtc/subscribe', { clientSessionId: sessionId, docNum: '7::desktop' });
+    const peers = await (await fetch(`${media.url}/__control/peers`)).json();
+    expect(peers).toEqual([expect.objectContaining({ id: sessionId, docNum: '7::desktop', openChannels: [] })]);
+    const sent = await post('/__control/send', { channel: 'subscribed', texts: ['{}'], docNum: '7::desktop' });
+    expect(await sent.json()).toEqual({ sent: 0 });
+    expect((await post('/__control/send', { channel: 'server-events', texts: ['{}'] })).status).toBe(400);
+  });
 });

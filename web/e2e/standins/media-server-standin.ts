@@ -11,7 +11,9 @@
 // offered or accepted, so media never leaves the machine.
 //   POST /__control/script {route, replies}   POST /__control/events {events}
 //   GET  /__control/requests                  POST /__control/reset
-//   GET  /__control/peers (each peer's id, received audio and open channels)
+//   GET  /__control/peers (each peer's id, number, received audio, document number and open channels)
+//   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
+//        peer (of the document number, when given); answers {sent} (the peers reached)
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
@@ -76,6 +78,8 @@ export interface MediaServerStandIn {
   requests(): MediaRequest[];
   callsTo(route: MediaRoute): MediaRequest[];
   peers(): SfuPeer[];
+  /** Sends the texts now on the open channel of each peer (of that document number); answers the peers reached. */
+  sendNow(channel: 'oai-events' | 'subscribed', texts: string[], docNum?: string): number;
   reset(): void;
   close(): Promise<void>;
 }
@@ -361,8 +365,13 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'requests' && method === 'GET') {
         return send(res, req, 200, JSON.stringify(log), true);
       } else if (what === 'peers' && method === 'GET') {
-        const peers = api.peers().map((p) => ({ id: p.id, received: p.received, openChannels: [...p.openChannels] }));
-        return send(res, req, 200, JSON.stringify(peers), true);
+        const list = [...peers.values()].map((p) => ({
+          id: p.id, number: p.number, received: p.received, docNum: p.docNum, openChannels: [...p.openChannels],
+        }));
+        return send(res, req, 200, JSON.stringify(list), true);
+      } else if (what === 'send' && method === 'POST') {
+        const { channel, texts, docNum } = JSON.parse(body) as { channel: 'oai-events' | 'subscribed'; texts: string[]; docNum?: string };
+        return send(res, req, 200, JSON.stringify({ sent: api.sendNow(channel, texts, docNum) }), true);
       } else if (what === 'reset' && method === 'POST') {
         api.reset();
       } else {
@@ -445,6 +454,16 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     requests: () => log.slice(),
     callsTo: (route) => log.filter((r) => r.route === route),
     peers: () => [...peers.values()],
+    sendNow(channel, texts, docNum) {
+      if (channel !== 'oai-events' && channel !== 'subscribed') throw new Error(`no channel ${String(channel)}`);
+      let sent = 0;
+      for (const peer of peers.values()) {
+        if ((docNum !== undefined && peer.docNum !== docNum) || !peer.openChannels.has(channel)) continue;
+        for (const text of texts) peer.send(channel, String(text));
+        sent += 1;
+      }
+      return sent;
+    },
     reset() {
       scripts.clear();
       eventScript = {};

@@ -14,6 +14,8 @@ export const TEARDOWN_DELAY_MS = 150;
 const pageState = {
   mounted: 0,
   placed: false,
+  /** The first placement has finished: the window's size is the overlay's own. */
+  settled: false,
   teardownTimer: undefined as ReturnType<typeof setTimeout> | undefined,
 };
 
@@ -98,6 +100,7 @@ async function setUp(mount: Mount): Promise<void> {
     if (!pageState.placed) {
       pageState.placed = true;
       await ignoreFailure(limited(placeOverlayWindow(win, fullscreen)));
+      pageState.settled = true;
     }
     makeBackgroundTransparent();
     if (mount.stopped) {
@@ -130,11 +133,17 @@ function tearDownWhenUnused(): void {
     if (pageState.mounted > 0) return;
     clearInlineStyles();
     pageState.placed = false;
+    pageState.settled = false;
     const win = currentWindow();
     void ignoreFailure(win.setIgnoreCursorEvents(false));
     void ignoreFailure(win.setDecorations(true));
     void ignoreFailure(win.setAlwaysOnTop(false));
   }, TEARDOWN_DELAY_MS);
+}
+
+/** Whether the window has been placed as the overlay, so its size is the overlay's own. */
+export function isOverlayPlaced(): boolean {
+  return pageState.settled;
 }
 
 /** Sets the overlay up for one mounted layout (desktop shell only); returns its unmount. */

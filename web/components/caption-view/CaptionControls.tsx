@@ -1,0 +1,108 @@
+'use client';
+
+import { useState } from 'react';
+import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { currentWindow } from '@/lib/host/window';
+import { useLanguage } from '@/lib/i18n';
+import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
+import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from './display-preferences';
+import type { OverlayCaptionsProps } from './OverlayCaptions';
+
+type CaptionControlsProps = Pick<
+  OverlayCaptionsProps,
+  'textFontSize' | 'align' | 'inFlow' | 'onFontSizeChange' | 'onAlignChange' | 'windowOpacity' | 'onWindowOpacityChange' | 'onMinimizeClick' | 'onExitClick'
+>;
+
+const markers = { ...interactiveMarker, ...noDragMarker };
+const faint = 'opacity-40 transition-opacity hover:opacity-100 focus-within:opacity-100';
+const ALIGNS: Array<[CaptionAlign, 'scAlignLeft' | 'scAlignCenter' | 'scAlignRight', string]> = [
+  ['left', 'scAlignLeft', 'L'],
+  ['center', 'scAlignCenter', 'C'],
+  ['right', 'scAlignRight', 'R'],
+];
+
+/** Makes the window minimisable (errors ignored) and minimises it. */
+export async function minimizeWindow(): Promise<void> {
+  const w = currentWindow();
+  await w.setMinimizable(true).catch(() => {});
+  await w.minimize().catch(() => {});
+}
+
+/** Closes the host window, or the page's window when the host call fails. */
+export async function quitApplication(): Promise<void> {
+  try {
+    await currentWindow().close();
+  } catch {
+    window.close();
+  }
+}
+
+/** The faint corner controls: font size, alignment or opacity, close and minimise. */
+export function CaptionControls(props: CaptionControlsProps) {
+  const { t } = useLanguage();
+  const [confirmQuit, setConfirmQuit] = useState(false);
+  const size = props.textFontSize;
+  return (
+    <>
+      {(props.onExitClick || props.onMinimizeClick) && (
+        <div {...markers} className="absolute left-3 top-2 z-20 flex gap-1.5">
+          {props.onExitClick && (
+            <button type="button" aria-label={t('mcClose')} onClick={() => setConfirmQuit(true)} className="h-3 w-3 rounded-full bg-red-500" />
+          )}
+          {props.onMinimizeClick && (
+            <button type="button" aria-label={t('cbMinimize')} onClick={props.onMinimizeClick} className="h-3 w-3 rounded-full bg-yellow-400" />
+          )}
+        </div>
+      )}
+      <div {...markers} className={`absolute right-3 top-1.5 z-20 flex items-center gap-2 text-xs text-white ${faint}`}>
+        <button
+          type="button"
+          title={t('scFontSmaller')}
+          aria-label={t('scFontSmallerShort')}
+          disabled={size <= FONT_SIZE.min}
+          onClick={() => props.onFontSizeChange(Math.max(FONT_SIZE.min, size - FONT_SIZE.step))}
+        >
+          A−
+        </button>
+        <span data-font-size="">{size}</span>
+        <button
+          type="button"
+          title={t('scFontLarger')}
+          aria-label={t('scFontLargerShort')}
+          disabled={size >= FONT_SIZE.max}
+          onClick={() => props.onFontSizeChange(Math.min(FONT_SIZE.max, size + FONT_SIZE.step))}
+        >
+          A+
+        </button>
+        {!props.inFlow &&
+          ALIGNS.map(([value, key, mark]) => (
+            <button key={value} type="button" aria-label={t(key)} title={t(key)} aria-pressed={props.align === value} onClick={() => props.onAlignChange(value)}>
+              {mark}
+            </button>
+          ))}
+        {props.inFlow && props.onWindowOpacityChange && (
+          <label className="flex items-center gap-1" title={t('scWindowOpacity')}>
+            <input
+              type="range"
+              aria-label={t('scWindowOpacity')}
+              min={WINDOW_OPACITY.min}
+              max={WINDOW_OPACITY.max}
+              step={WINDOW_OPACITY.step}
+              value={props.windowOpacity ?? WINDOW_OPACITY.fallback}
+              onChange={(event) => props.onWindowOpacityChange?.(Number(event.target.value))}
+            />
+            <span>{props.windowOpacity ?? WINDOW_OPACITY.fallback}</span>
+          </label>
+        )}
+      </div>
+      <OverlayDialog open={confirmQuit} onOpenChange={setConfirmQuit} label={t('mcExitTitle')}>
+        <h2 className="mb-2 text-lg font-semibold">{t('mcExitTitle')}</h2>
+        <p className="mb-4 text-sm">{t('mcExitMessage')}</p>
+        <div className="flex justify-end gap-2">
+          <button type="button" onClick={() => setConfirmQuit(false)}>{t('mcCancel')}</button>
+          <button type="button" onClick={() => { setConfirmQuit(false); props.onExitClick?.(); }}>{t('mcExit')}</button>
+        </div>
+      </OverlayDialog>
+    </>
+  );
+}

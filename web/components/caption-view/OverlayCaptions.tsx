@@ -1,0 +1,127 @@
+'use client';
+
+import { useMemo, useRef } from 'react';
+import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
+import { interactiveMarker } from '@/lib/overlay/markers';
+import { useLanguage } from '@/lib/i18n';
+import { CaptionBubble } from './CaptionBubble';
+import { bubbleSide, fontMetrics, selectCaptions } from './caption-layout';
+import { startCaptionDrag } from './caption-drag';
+import { CaptionControls } from './CaptionControls';
+import type { CaptionAlign } from './display-preferences';
+import { HintLine } from './HintLine';
+import { PANEL_BOTTOM_ROOM, usePanelSize } from './panel-size';
+import { ResizeHandles } from './ResizeHandles';
+import { useCaptionScroll } from './use-caption-scroll';
+import { useTyping } from './use-typing';
+import { useZoomFactor } from './zoom';
+
+const FLOATING_BOTTOM_PX = 128;
+
+export interface OverlayCaptionsProps {
+  transcriptionArray: readonly TranscriptionEntry[];
+  interpretationArray: readonly InterpretationEntry[];
+  interpretationVersion: number;
+  textFontSize: number;
+  align: CaptionAlign;
+  /** True: docked in the overlay window; false: floating over the page (fullscreen). */
+  inFlow: boolean;
+  inputLangCode?: string;
+  outputLangCode?: string;
+  onFontSizeChange: (size: number) => void;
+  onAlignChange: (align: CaptionAlign) => void;
+  windowOpacity?: number;
+  onWindowOpacityChange?: (opacity: number) => void;
+  onMinimizeClick?: () => void;
+  onExitClick?: () => void;
+  pttHintText?: string | null;
+  micWarnText?: string | null;
+  onMicWarnDismiss?: () => void;
+  noticeText?: string | null;
+  noticeTone?: 'success' | 'warning';
+  onNoticeDismiss?: () => void;
+}
+
+function StartHint() {
+  const { t } = useLanguage();
+  return (
+    <p data-start-hint="" className="px-4 py-6 text-center text-sm text-white/70">
+      {t('capStartHintPre')}
+      <span className="mx-1 inline-flex items-center gap-1 rounded-full bg-white/15 px-2 py-0.5 text-xs font-semibold text-white">
+        <span className="h-2 w-2 rounded-full bg-red-500" />
+        Start
+      </span>
+      {t('capStartHintPost')}
+    </p>
+  );
+}
+
+function floatingPlacement(align: CaptionAlign, width: number): React.CSSProperties {
+  const base: React.CSSProperties = { position: 'fixed', bottom: FLOATING_BOTTOM_PX };
+  if (align === 'left') return { ...base, left: 0, width };
+  if (align === 'right') return { ...base, right: 0, width };
+  return { ...base, left: 0, right: 0, marginInline: 'auto', maxWidth: width };
+}
+
+/** The overlay's caption panel: bilingual bubbles of the newest captions, typed as they arrive. */
+export function OverlayCaptions(props: OverlayCaptionsProps) {
+  const { t } = useLanguage();
+  const { transcriptionArray: transcripts, interpretationArray: interpretations, interpretationVersion: version, inFlow } = props;
+  const container = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const [panel, setPanelWidth] = usePanelSize();
+  const zoom = useZoomFactor();
+  const typing = useTyping(transcripts, interpretations, version);
+  const scroll = useCaptionScroll(container, list, transcripts.length, version, panel.height);
+  const metrics = useMemo(() => fontMetrics(props.textFontSize, zoom), [props.textFontSize, zoom]);
+
+  const items = selectCaptions(transcripts, interpretations, scroll.windowSize, typing);
+  const scrollHeight = inFlow ? undefined : Math.min(panel.height, window.innerHeight - PANEL_BOTTOM_ROOM);
+
+  return (
+    <section
+      {...interactiveMarker}
+      data-overlay-captions=""
+      data-input-lang={props.inputLangCode ?? ''}
+      data-output-lang={props.outputLangCode ?? ''}
+      onMouseDown={startCaptionDrag}
+      className={`group relative flex flex-col ${inFlow ? 'h-full min-h-0 w-full' : 'z-40'}`}
+      style={inFlow ? undefined : floatingPlacement(props.align, panel.width)}
+    >
+      <ResizeHandles inFlow={inFlow} panelWidth={panel.width} centred={props.align === 'center'} onPanelWidthChange={setPanelWidth} />
+      <CaptionControls {...props} />
+      <div
+        ref={container}
+        data-caption-scroll=""
+        onScroll={scroll.onScroll}
+        onWheel={scroll.onUserGesture}
+        onTouchStart={scroll.onUserGesture}
+        className={`relative flex flex-col overflow-y-auto px-3 pt-8 ${inFlow ? 'min-h-0 flex-1' : ''}`}
+        style={{ overflowAnchor: 'none', height: scrollHeight }}
+      >
+        <div className="flex-1" />
+        <div ref={list} className="relative flex flex-col gap-2 pb-10">
+          {items.length === 0 ? (
+            <StartHint />
+          ) : (
+            items.map((item) => (
+              <CaptionBubble key={item.index} item={item} metrics={metrics} side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)} />
+            ))
+          )}
+        </div>
+      </div>
+      {scroll.showJump && (
+        <button
+          type="button"
+          data-no-drag=""
+          title={t('scScrollToBottomLong')}
+          onClick={scroll.jumpToBottom}
+          className="absolute bottom-12 left-1/2 -translate-x-1/2 rounded-full bg-black/70 px-3 py-1 text-xs text-white"
+        >
+          {t('scScrollToBottom')}
+        </button>
+      )}
+      <HintLine {...props} />
+    </section>
+  );
+}

@@ -1,0 +1,142 @@
+// The bilingual transcript: two index-aligned lists (originals and their interpretations), one
+// index per spoken segment of either source. Mutated in place; views learn of changes through
+// `interpretationVersion`, bumped at most once per animation frame.
+import type { PipelineSource } from '@/lib/media-server/pipeline-texts';
+
+export type SegmentSource = PipelineSource;
+
+export interface TranscriptionEntry {
+  role: 'user';
+  text: string;
+  timestamp: string;
+  sessionId?: string;
+  contentIndex?: number;
+  source?: SegmentSource;
+  lang?: string;
+  speakerNum?: number;
+}
+
+export interface InterpretationEntry {
+  role: 'user';
+  text: string;
+  timestamp: string;
+  source?: SegmentSource;
+  lang?: string;
+}
+
+export interface TranscriptModelOptions {
+  /** Elapsed recording time as the entries show it ("mm : ss"). */
+  timestamp: () => string;
+  /** The client session id of the running recording. */
+  sessionId: () => string;
+  /** Runs the callback at the next animation frame. */
+  scheduleFrame?: (callback: () => void) => void;
+}
+
+type Listener = () => void;
+
+function defaultScheduleFrame(callback: () => void): void {
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => callback());
+  else setTimeout(callback, 16);
+}
+
+export class TranscriptModel {
+  readonly transcriptionArray: TranscriptionEntry[] = [];
+  readonly interpretationArray: InterpretationEntry[] = [];
+  /** Index → the transcript text whose finished translation the interpretation holds. */
+  readonly translatedContentRef = new Map<number, string>();
+  /** Index → interpretation text gathered from the deltas of an unfinished segment. */
+  readonly deltaBuffers = new Map<number, string>();
+  private readonly segmentKeys = new Map<string, number>();
+  private version = 0;
+  private bumpPending = false;
+  private readonly listeners = new Set<Listener>();
+  private readonly scheduleFrame: (callback: () => void) => void;
+
+  constructor(private readonly options: TranscriptModelOptions) {
+    this.scheduleFrame = options.scheduleFrame ?? defaultScheduleFrame;
+  }
+
+  get interpretationVersion(): number {
+    return this.version;
+  }
+
+  /** The elapsed recording time now, as entries carry it. */
+  now(): string {
+    return this.options.timestamp();
+  }
+
+  /** The index of a segment, appending empty entries for one not seen before. */
+  segmentIndexFor(source: SegmentSource, contentIndex: number): number {
+    const key = `${source}-${contentIndex}`;
+    const known = this.segmentKeys.get(key);
+    if (known !== undefined) return known;
+    const index = this.transcriptionArray.length;
+    this.transcriptionArray.push({
+      role: 'user',
+      text: '',
+      timestamp: this.now(),
+      sessionId: this.options.sessionId(),
+      contentIndex,
+      source,
+    });
+    while (this.interpretationArray.length <= index) this.interpretationArray.push(this.emptyInterpretation(source));
+    this.segmentKeys.set(key, index);
+    return index;
+  }
+
+  /** The transcription entry at index, the list first padded with empty entries. */
+  transcriptionAt(index: number): TranscriptionEntry {
+    while (this.transcriptionArray.length <= index) {
+      this.transcriptionArray.push({ role: 'user', text: '', timestamp: this.now(), sessionId: this.options.sessionId() });
+    }
+    return this.transcriptionArray[index];
+  }
+
+  /** The interpretation entry at index, the list first padded with empty entries. */
+  interpretationAt(index: number, source?: SegmentSource): InterpretationEntry {
+    while (this.interpretationArray.length <= index) this.interpretationArray.push(this.emptyInterpretation(source));
+    return this.interpretationArray[index];
+  }
+
+  /** Asks for one version increment; all requests within one frame give a single one. */
+  changed(): void {
+    if (this.bumpPending) return;
+    this.bumpPending = true;
+    this.scheduleFrame(() => {
+      this.bumpPending = false;
+      this.version += 1;
+      for (const listener of [...this.listeners]) listener();
+    });
+  }
+
+  /** A stop forgets which segment has which index; a later recording appends after the old ones. */
+  clearSegmentKeys(): void {
+    this.segmentKeys.clear();
+  }
+
+  /** Another document: everything emptied, the version back to 0. */
+  reset(): void {
+    this.transcriptionArray.length = 0;
+    this.interpretationArray.length = 0;
+    this.translatedContentRef.clear();
+    this.deltaBuffers.clear();
+    this.segmentKeys.clear();
+    this.version = 0;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /** For the document loader: the key of a restored segment. */
+  rememberSegment(source: SegmentSource, contentIndex: number, index: number): void {
+    this.segmentKeys.set(`${source}-${contentIndex}`, index);
+  }
+
+  subscribe(listener: Listener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private emptyInterpretation(source?: SegmentSource): InterpretationEntry {
+    return { role: 'user', text: '', timestamp: this.now(), ...(source ? { source } : {}) };
+  }
+}
