@@ -12,7 +12,7 @@ export interface SessionTranscript {
 }
 
 export interface SessionTranscriptOptions {
-  /** The microphone peer connection while recording with one, else null. */
+  /** The microphone peer connection while recording with one, else null (default: the engine's). */
   micPeerConnection?: () => RTCPeerConnection | null;
   scheduleFrame?: (callback: () => void) => void;
 }
@@ -30,7 +30,8 @@ export function createSessionTranscript(store: SessionStore, options: SessionTra
       return { name, code: sessionSeams().languageCode(name) };
     },
     setLevelTarget: (source, value) => store.actions.setLevel(source, value),
-    micPeerConnection: options.micPeerConnection,
+    // Read at each event: the engine installs its actions after this is made.
+    micPeerConnection: options.micPeerConnection ?? (() => store.actions.getMicPeerConnection()),
   });
   const transcript: TranscriptSeam = {
     untranslatedIndices: () =>

@@ -566,6 +566,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     setUpdateDialogOpen: (open) => store.set({ isUpdateDialogOpen: open }),
     getBackendSessionIds: () =>
       [mic.live.backendSessionId, desktop.live.backendSessionId].filter((id): id is string => typeof id === 'string' && id !== ''),
+    getMicPeerConnection: () => mic.live.pc ?? null,
     immediate: () => ({ phase, runNumber, stopExpected, pendingHandOverRun }),
     openForcedUpdate,
   };

@@ -53,6 +53,8 @@ export interface SessionActions {
   setUpdateDialogOpen(open: boolean): void;
   /** The current backend session ids, the microphone's first, empty ones left out. */
   getBackendSessionIds(): string[];
+  /** The microphone's peer connection while a session holds one, else null. */
+  getMicPeerConnection(): RTCPeerConnection | null;
   /** The values the asynchronous steps read (not the rendered ones). */
   immediate(): { phase: SessionPhase; runNumber: number; stopExpected: boolean; pendingHandOverRun: number | null };
 }
@@ -89,6 +91,7 @@ const IDLE_ACTIONS: SessionActions = {
   closeErrorDialog: () => {},
   setUpdateDialogOpen: () => {},
   getBackendSessionIds: () => [],
+  getMicPeerConnection: () => null,
   immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false, pendingHandOverRun: null }),
 };
 

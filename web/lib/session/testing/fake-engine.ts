@@ -68,6 +68,9 @@ export function namedError(name: string, message = name): Error {
 
 export function fakeEngine(options: FakeOptions = {}) {
   const log: string[] = [];
+  // What the microphone's sender was given, and the hooks its pipeline was handed.
+  const senderParameters: RTCRtpSendParameters[] = [];
+  let micHooks: PipelineHooks | null = null;
   const requests: string[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
   const constraints: MediaStreamConstraints[] = [];
@@ -100,11 +103,17 @@ export function fakeEngine(options: FakeOptions = {}) {
   const pipelines: PipelinePort = {
     createSfuSession,
     buildMicPeerConnection(live: MicLive, o) {
-      const pc = { close: () => log.push('close mic pc') } as unknown as RTCPeerConnection;
+      const sender = {
+        track: { kind: 'audio' },
+        getParameters: () => ({ encodings: [] }),
+        setParameters: async (p: RTCRtpSendParameters) => { senderParameters.push(p); },
+      };
+      const pc = { close: () => log.push('close mic pc'), getSenders: () => [sender] } as unknown as RTCPeerConnection;
       Object.assign(live, { pc, sfuSessionId: o.sfuSessionId, stream: o.stream });
       return pc;
     },
     async runMicPipeline(live: MicLive, o) {
+      micHooks = o.hooks;
       await run(options.mic, o.hooks, () => { live.backendSessionId = 'be-mic'; });
     },
     async runDesktopPipeline(live: DesktopLive, o) {
@@ -172,5 +181,8 @@ export function fakeEngine(options: FakeOptions = {}) {
     ttsVolume: () => 75,
     sleep: async (ms) => { clock += ms; },
   });
-  return { engine, store, log, requests, constraints, alerts, mixer, seams, elapsed: () => clock };
+  return {
+    engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters,
+    micHooks: () => micHooks, elapsed: () => clock,
+  };
 }
