@@ -1,9 +1,10 @@
 'use client';
 
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { BrowserPageHeader } from '@/components/browser-header/BrowserPageHeader';
 import { CaptionList } from '@/components/caption-view/CaptionList';
 import { FONT_SIZE_KEY, readDisplayPreferences } from '@/components/caption-view/display-preferences';
+import { useCaptionSelection } from '@/components/caption-view/use-caption-selection';
 import { useStoredPreference } from '@/components/caption-view/use-stored-preference';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
@@ -22,10 +23,8 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
   const version = useTranscriptVersion(model);
   const [initialFontSize] = useState(() => readDisplayPreferences().fontSize);
   const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initialFontSize);
-  const [selected, setSelected] = useState<number | null>(null);
+  const [selected, toggleSelected] = useCaptionSelection();
   const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
-  // One index selects the same caption in both lists; a second click clears it.
-  const toggleSelected = useCallback((index: number) => setSelected((current) => (current === index ? null : index)), []);
   const { inputLang, outputLang } = state.settings;
 
   return (
