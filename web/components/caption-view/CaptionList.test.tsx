@@ -8,12 +8,13 @@ import { useCaptionSelection } from './use-caption-selection';
 const CONTENT_PX = 2000;
 const VIEW_PX = 300;
 
-// jsdom has no layout: the list's content is 2000 px high, its view 300 px.
+// jsdom has no layout: the list's content is 2000 px high (unless a test grows it), its view 300 px.
 let scrollTop = 0;
+let contentPx = CONTENT_PX;
 function installLayout() {
   const isList = (el: HTMLElement) => el.hasAttribute('data-caption-list');
   vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
-    return isList(this) ? CONTENT_PX : 0;
+    return isList(this) ? contentPx : 0;
   });
   vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
     return isList(this) ? VIEW_PX : 0;
@@ -75,6 +76,7 @@ function userScrollsTo(top: number) {
 beforeEach(() => {
   vi.useFakeTimers();
   scrollTop = 0;
+  contentPx = CONTENT_PX;
   installLayout();
 });
 
@@ -140,6 +142,25 @@ describe('CaptionList', () => {
     expect(scrollTop).toBeLessThan(BOTTOM);
     act(() => vi.advanceTimersByTime(450));
     expect(scrollTop).toBe(BOTTOM);
+  });
+
+  it('a bottom that moved more than 5 px during the glide is reached by a jump', () => {
+    const update = show(lists(5), 1);
+    act(() => vi.advanceTimersByTime(200));
+    update(lists(6), 2);
+    act(() => vi.advanceTimersByTime(400));
+    contentPx = CONTENT_PX + 6;
+    act(() => vi.advanceTimersByTime(450));
+    expect(scrollTop).toBe(BOTTOM + 6);
+  });
+
+  it('while following, every typing step keeps the bottom in view', () => {
+    const update = show(lists(2), 1);
+    act(() => vi.advanceTimersByTime(200));
+    update(lists(2, (i) => (i === 0 ? 'Guten Morgen' : `caption ${i}`)), 2);
+    contentPx = CONTENT_PX + 40;
+    act(() => vi.advanceTimersByTime(15));
+    expect(scrollTop).toBe(BOTTOM + 40);
   });
 
   it('a click selects a caption, a second click on it clears the selection, another click moves it', () => {
