@@ -12,6 +12,7 @@ import type { CaptionAlign } from './display-preferences';
 import { HintLine } from './HintLine';
 import { PANEL_BOTTOM_ROOM, usePanelSize } from './panel-size';
 import { ResizeHandles } from './ResizeHandles';
+import { StartHint } from './StartHint';
 import { useCaptionScroll } from './use-caption-scroll';
 import { useTyping } from './use-typing';
 import { useZoomFactor } from './zoom';
@@ -40,20 +41,6 @@ export interface OverlayCaptionsProps {
   noticeText?: string | null;
   noticeTone?: 'success' | 'warning';
   onNoticeDismiss?: () => void;
-}
-
-function StartHint() {
-  const { t } = useLanguage();
-  return (
-    <p data-start-hint="" className="px-4 py-6 text-center text-sm text-white/70">
-      {t('capStartHintPre')}
-      <span className="mx-1 inline-flex items-center gap-1 rounded-full bg-white/15 px-2 py-0.5 text-xs font-semibold text-white">
-        <span className="h-2 w-2 rounded-full bg-red-500" />
-        Start
-      </span>
-      {t('capStartHintPost')}
-    </p>
-  );
 }
 
 function floatingPlacement(align: CaptionAlign, width: number): React.CSSProperties {
@@ -102,7 +89,7 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
         <div className="flex-1" />
         <div ref={list} className="relative flex flex-col gap-2 pb-10">
           {items.length === 0 ? (
-            <StartHint />
+            <StartHint word="Start" className="text-white/70" />
           ) : (
             items.map((item) => (
               <CaptionBubble key={item.index} item={item} metrics={metrics} side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)} />

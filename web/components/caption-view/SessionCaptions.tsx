@@ -1,25 +1,17 @@
 'use client';
 
-import { useCallback, useState } from 'react';
+import { useState } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { sessionSeams, useSession } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { minimizeWindow, quitApplication } from './CaptionControls';
 import {
-  CAPTION_ALIGN_KEY, FONT_SIZE_KEY, readDisplayPreferences, WINDOW_OPACITY_KEY, writePreference, type CaptionAlign,
+  CAPTION_ALIGN_KEY, FONT_SIZE_KEY, readDisplayPreferences, WINDOW_OPACITY_KEY, type CaptionAlign,
 } from './display-preferences';
 import { OverlayCaptions } from './OverlayCaptions';
+import { useStoredPreference } from './use-stored-preference';
 import { useZoomLevel } from './zoom';
-
-function useStoredPreference<T extends string | number>(key: string, initial: T): [T, (value: T) => void] {
-  const [value, setValue] = useState(initial);
-  const set = useCallback((next: T) => {
-    setValue(next);
-    writePreference(key, next);
-  }, [key]);
-  return [value, set];
-}
 
 /** The session component's caption panel: the transcript model drawn with the stored display preferences. */
 export function SessionCaptions({ model }: { model: TranscriptModel }) {

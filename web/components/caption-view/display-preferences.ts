@@ -72,3 +72,9 @@ export function writePreference(key: string, value: string | number): void {
     // storage refused: the value stays in memory
   }
 }
+
+/** One font step down (-1) or up (+1) from the size's nearest step, held to the range. */
+export function stepFontSize(size: number, direction: -1 | 1): number {
+  const onStep = FONT_SIZE.min + FONT_SIZE.step * Math.round((size - FONT_SIZE.min) / FONT_SIZE.step);
+  return clamp(onStep + direction * FONT_SIZE.step, FONT_SIZE.min, FONT_SIZE.max);
+}

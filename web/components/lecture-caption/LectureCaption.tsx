@@ -13,6 +13,7 @@ import { useSessionEngine } from '@/lib/session/use-session-engine';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
+import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
 
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
@@ -33,13 +34,19 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
-      <div className="fixed inset-x-0 top-0 bottom-16 flex flex-col">
-        <SessionCaptions model={transcript.model} />
-      </div>
-      <div className="fixed inset-x-0 bottom-0">
-        <SessionControlBar onRecordRoute={onRecordRoute} />
-      </div>
-      <TranscriptRecordingAccount model={transcript.model} />
+      {shell ? (
+        <>
+          <div className="fixed inset-x-0 top-0 bottom-16 flex flex-col">
+            <SessionCaptions model={transcript.model} />
+          </div>
+          <div className="fixed inset-x-0 bottom-0">
+            <SessionControlBar onRecordRoute={onRecordRoute} />
+          </div>
+          <TranscriptRecordingAccount model={transcript.model} />
+        </>
+      ) : (
+        <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
+      )}
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
     </SessionProvider>

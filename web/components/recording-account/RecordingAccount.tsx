@@ -4,10 +4,10 @@
 // credit, document and glossary hooks, the charge of every started minute, the open document's
 // title, and the credit dialog.
 import { useSearchParams } from 'next/navigation';
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { CreditDialog } from '@/components/credit-dialog/CreditDialog';
 import { useCredits } from '@/lib/credits';
-import { useDocumentTitle, type TranscriptText } from '@/lib/documents';
+import { useDocumentTitle, type DocumentTitleState, type TranscriptText } from '@/lib/documents';
 import { registerSessionSeams, useSession } from '@/lib/session';
 import { accountSeams } from './account-seams';
 
@@ -15,11 +15,13 @@ export interface RecordingAccountProps {
   /** The transcript model's original texts and change counter, for the generated title. */
   transcriptionArray?: readonly TranscriptText[];
   interpretationVersion?: number;
+  /** What shows the open document's title (the browser layout's page header). */
+  children?: (title: DocumentTitleState) => ReactNode;
 }
 
 const NO_TRANSCRIPT: readonly TranscriptText[] = [];
 
-export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0 }: RecordingAccountProps) {
+export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0, children }: RecordingAccountProps) {
   const { state, actions } = useSession();
   const docNum = useSearchParams().get('doc_num') ?? undefined;
   const credits = useCredits({
@@ -44,5 +46,10 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
     [credits.state],
   );
 
-  return <CreditDialog open={credits.showCreditWarning} onClose={credits.closeCreditDialog} />;
+  return (
+    <>
+      {children?.(docTitle)}
+      <CreditDialog open={credits.showCreditWarning} onClose={credits.closeCreditDialog} />
+    </>
+  );
 }

@@ -13,13 +13,14 @@ function quiet() {
 }
 
 describe('start', () => {
-  it('connects, and a second Start while starting or recording changes nothing', async () => {
+  it('connects on the live tab, and a second Start while starting or recording changes nothing', async () => {
     const console_ = quiet();
     const gate = deferred();
     const f = fakeEngine({ mic: gate });
+    f.store.set({ activeTab: 'summary' });
     const first = f.engine.startRealtimeSession();
     await vi.waitFor(() => expect(f.requests).toContain('POST /api/cloudflare/sessions/new'));
-    expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false, runNumber: 1 });
+    expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false, runNumber: 1, activeTab: 'realtime' });
 
     expect(await f.engine.startRealtimeSession()).toBe(false);
     gate.resolve();

@@ -319,6 +319,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const runLearned = learned;
     const runLives = { mic: mic.live, desktop: desktop.live };
     store.set({
+      activeTab: 'realtime',
       isDataChannelReady: false,
       clientSessionId: newClientSessionId(),
       startedSources: { mic: true, desktop: shell.inDesktopShell },

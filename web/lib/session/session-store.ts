@@ -32,7 +32,11 @@ export interface SessionSnapshot {
   pttHintResets: number;
   /** The auto-start mark: set at mount and by a Start on "/", cleared by the auto-start on "/r". */
   autoStartArmed: boolean;
+  /** The browser layout's tab: live captions or the summary. */
+  activeTab: SessionTab;
 }
+
+export type SessionTab = 'realtime' | 'summary';
 
 /** What the views may ask of the engine. */
 export interface SessionActions {
@@ -133,6 +137,7 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     isTranscriptVisible: false,
     pttHintResets: 0,
     autoStartArmed: true,
+    activeTab: 'realtime',
     ...change,
   };
 }

@@ -1,0 +1,70 @@
+'use client';
+
+import { useState } from 'react';
+import { BrowserPageHeader } from '@/components/browser-header/BrowserPageHeader';
+import { CaptionList } from '@/components/caption-view/CaptionList';
+import { FONT_SIZE_KEY, readDisplayPreferences } from '@/components/caption-view/display-preferences';
+import { useCaptionSelection } from '@/components/caption-view/use-caption-selection';
+import { useStoredPreference } from '@/components/caption-view/use-stored-preference';
+import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
+import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
+import { Logo } from '@/components/ui';
+import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
+import { sessionSeams, useSession } from '@/lib/session';
+import type { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
+
+// No summary is made yet: the Copy choice "Summary" copies an empty text.
+const NO_SUMMARY: readonly string[] = [];
+
+/** The session in an ordinary browser: page header, the live captions' tab, the control bar. */
+export function BrowserSession({ model, onRecordRoute }: { model: TranscriptModel; onRecordRoute: boolean }) {
+  const { state, actions } = useSession();
+  const version = useTranscriptVersion(model);
+  const [initialFontSize] = useState(() => readDisplayPreferences().fontSize);
+  const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initialFontSize);
+  const [selected, toggleSelected] = useCaptionSelection();
+  const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
+  const { inputLang, outputLang } = state.settings;
+
+  return (
+    <div data-browser-session="" className="flex h-full flex-col">
+      <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version}>
+        {(doc) => (
+          <BrowserPageHeader
+            title={doc.title}
+            onTitleChange={doc.setTitle}
+            startTime={doc.startTime}
+            fontSize={fontSize}
+            onFontSizeChange={setFontSize}
+            mics={mics.devices}
+            selectedMicId={state.selectedMicId}
+            onSelectMic={actions.selectMic}
+            copy={{ transcripts: model.transcriptionArray, interpretations: model.interpretationArray, summary: NO_SUMMARY }}
+          />
+        )}
+      </RecordingAccount>
+      <div className="flex items-center px-4 pt-2 md:hidden" data-narrow-credit="">
+        <div className="flex flex-col text-[10px] text-neutral-500">
+          Interpreted by
+          <Logo height={24} style={{ width: 90, height: 24, objectFit: 'contain' }} />
+        </div>
+      </div>
+      <section data-caption-tabs="" data-active-tab={state.activeTab} className="min-h-0 flex-1">
+        {state.activeTab === 'realtime' && (
+          <CaptionList
+            transcriptionArray={model.transcriptionArray}
+            interpretationArray={model.interpretationArray}
+            interpretationVersion={version}
+            textFontSize={fontSize}
+            selectedIndex={selected}
+            onItemClick={toggleSelected}
+            inputLangCode={sessionSeams().languageCode(inputLang)}
+            outputLangCode={sessionSeams().languageCode(outputLang)}
+          />
+        )}
+      </section>
+      <SessionControlBar onRecordRoute={onRecordRoute} />
+    </div>
+  );
+}
