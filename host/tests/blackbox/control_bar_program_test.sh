@@ -33,13 +33,19 @@ win=$(main_window)
 wait_until "xwininfo -id $win | grep -q 'Width: 1000'" 20 || fail "the overlay did not take its size: $(xwininfo -id "$win" | grep -E 'Width|Height')"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")" # X, Y of the window
-# Screen points of the page's elements: the centre of the record button and an empty spot of
-# the overlay above the bar. (An empty part of the bar itself starts a window drag.)
+# Screen points of the page's elements: the centre of the record button and a spot of the overlay
+# outside every element that takes the mouse (the caption panel and the bar both do; an empty
+# part of the bar itself starts a window drag).
 read -r rec_x rec_y free_x free_y < <(page_eval '(() => {
     const b = document.querySelector("[data-record-button]").getBoundingClientRect();
-    const bar = document.querySelector("[data-control-bar]").getBoundingClientRect();
-    return [b.x + b.width / 2, b.y + b.height / 2, bar.x + bar.width / 2, 20].map(Math.round).join(" ");
+    const boxes = [...document.querySelectorAll("[data-overlay-interactive]")].map((e) => e.getBoundingClientRect());
+    const taken = (x, y) => boxes.some((r) => x >= r.left - 1 && x <= r.right + 1 && y >= r.top - 1 && y <= r.bottom + 1);
+    let free = [-1, -1];
+    for (let y = innerHeight - 2; y > 1 && free[0] < 0; y -= 2)
+      for (let x = 2; x < innerWidth - 1; x += 4) if (!taken(x, y)) { free = [x, y]; break; }
+    return [b.x + b.width / 2, b.y + b.height / 2, ...free].map(Math.round).join(" ");
   })()' | sed -E 's/.*"(.*)".*/\1/')
+[ "$free_x" -ge 0 ] || fail "no part of the overlay lets clicks through: $(page_eval 'JSON.stringify([innerWidth, innerHeight, [...document.querySelectorAll("[data-overlay-interactive]")].map((e) => { const r = e.getBoundingClientRect(); return [e.tagName, Math.round(r.left), Math.round(r.top), Math.round(r.right), Math.round(r.bottom)]; })])')"
 click_at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.5; xdotool click 1; }
 
 media_requests() { curl -s "$MEDIA_STANDIN/__control/requests"; }

@@ -7,9 +7,13 @@ TESTS=${VEMORA_TESTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 WORK=$(mktemp -d /tmp/vemora-test.XXXXXX)
 _cleanup_pids=()
 _cleanup() {
-  local pid
+  local pid killer
   for pid in "${_cleanup_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A daemon that does not end on request must not hold the test: SIGKILL after 10 s.
+  (sleep 10; kill -9 "${_cleanup_pids[@]}") >/dev/null 2>&1 &
+  killer=$!
   for pid in "${_cleanup_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  kill "$killer" 2>/dev/null || true
   if [ -n "${PULSE_RUNTIME_PATH:-}" ]; then
     local pulse_pid
     pulse_pid=$(cat "$PULSE_RUNTIME_PATH/pid" 2>/dev/null || true)

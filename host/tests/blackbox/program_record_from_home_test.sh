@@ -51,7 +51,7 @@ got=$(page_eval '(async () => {
     return { path: location.pathname, first: window.__urls[0] ?? null };
   })()' 20)
 echo "$got" | grep -Eq '"path":"/r"' || fail "the page did not move to /r: $got"
-echo "$got" | grep -Eq '"first":"/r\?doc_num=1&mode=offline&rec=true&inputLang=[^&"]+&outputLang=[^&"]+&enableTTS=(true|false)"' ||
+echo "$got" | grep -Eq '"first":"/r\?doc_num=1&mode=offline&rec=true&inputLang=[^&"]+&outputLang=[^&"]+&enableTTS=(true|false)(&deviceId=[^&"]+)?"' ||
   fail "the recording route: $got"
 pass "the page moves to /r?doc_num=1&…&rec=true…"
 
