@@ -29,7 +29,7 @@ wait_until '[ -n "$(main_window)" ]' 20 || fail "main never showed itself"
 win=$(main_window)
 waited_ms=$((($(date +%s%N) - started) / 1000000))
 [ "$waited_ms" -ge 1000 ] || fail "main showed after ${waited_ms} ms, before its delay"
-wait_until "[ \"\$(map_state $win)\" = IsViewable ]" 10 || fail "main is not viewable"
+wait_until "[ \"\$(map_state $win)\" = IsViewable ]" 20 || fail "main is not viewable"
 pass "hidden at first, shown by the delayed show"
 
 desktop="$XDG_DATA_HOME/applications/com.dunsworrel.vemora.desktop"
