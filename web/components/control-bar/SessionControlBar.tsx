@@ -1,12 +1,13 @@
 'use client';
 
 import { useSearchParams } from 'next/navigation';
-import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
 import { inDesktopShell } from '@/lib/config/shell';
 import { interpretationLanguages } from '@/lib/interpretation/languages';
 import { useInterpretation, type InterpretationSettings } from '@/lib/interpretation/use-interpretation';
 import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
+import { LevelMeters } from '@/lib/session-events/level-meters';
 import { backendSessionOf } from '@/lib/ptt/backend-session';
 import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
@@ -44,13 +45,19 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   });
   const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
 
-  // The level layers of the record button follow the session's meters.
+  // The level layers of the record button ease towards the session's voice activity while recording.
   const micFill = useRef<HTMLDivElement>(null);
   const desktopFill = useRef<HTMLDivElement>(null);
+  const [meters] = useState(() => new LevelMeters(() => ({ mic: micFill.current, desktop: desktopFill.current })));
   useEffect(() => {
-    if (micFill.current) micFill.current.style.height = `${Math.round(state.levels.mic * 100)}%`;
-    if (desktopFill.current) desktopFill.current.style.height = `${Math.round(state.levels.desktop * 100)}%`;
-  }, [state.levels, recording]);
+    if (!recording) return;
+    meters.start();
+    return () => meters.stop();
+  }, [meters, recording]);
+  useEffect(() => {
+    meters.setTarget('mic', state.levels.mic);
+    meters.setTarget('desktop', state.levels.desktop);
+  }, [meters, state.levels]);
 
   const windowedShell = inDesktopShell() && !inline;
   const languages = interpretationLanguages;
