@@ -32,6 +32,11 @@ _cleanup() {
 trap _cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# X clients wait for an answer without limit: a busy or stuck X server fails the call instead.
+xdotool() { timeout 15 xdotool "$@"; }
+xprop() { timeout 15 xprop "$@"; }
+xwininfo() { timeout 15 xwininfo "$@"; }
+xdpyinfo() { timeout 15 xdpyinfo "$@"; }
 # vemora-cmd's reply lines without the leading number of the call they answer.
 without_ids() { sed -E 's/^\{"id":[0-9]+,/{/'; }
 pass() { echo "ok: $*"; }
