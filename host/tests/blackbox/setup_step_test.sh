@@ -13,11 +13,12 @@ printf '[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations
   >"$XDG_CONFIG_HOME/mimeapps.list"
 export TEST_HOME="$HOME"
 
-# The window of 1000 x 480 named Vemora (Qt keeps other, never-mapped helper windows of that name).
+# The window named Vemora, 1000 wide as configured or 800 once the login page has locked it (Qt
+# keeps other, never-mapped helper windows of that name).
 main_window() {
   local w
   for w in $(xdotool search --all --name '^Vemora$' 2>/dev/null); do
-    xwininfo -id "$w" | grep -q 'Width: 1000$' && { echo "$w"; return; }
+    xwininfo -id "$w" | grep -Eq 'Width: (1000|800)$' && { echo "$w"; return; }
   done
 }
 map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
