@@ -39,9 +39,15 @@ for ((i = 0; i < runs; i++)); do
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 p=$(median "${program[@]}") c=$(median "${chromium[@]}")
-awk -v p="$p" -v c="$c" -v runs="$runs" -v all="${program[*]} / ${chromium[*]}" 'BEGIN {
+# The program's window stays hidden until 1.5 s after its set-up step, whatever the page does
+# (the page may not show it); the second row leaves that wait out to compare the work itself.
+hidden_ms=1500
+awk -v p="$p" -v c="$c" -v h="$hidden_ms" -v runs="$runs" -v all="${program[*]} / ${chromium[*]}" 'BEGIN {
   r = p / c
   printf "%-48s %9d %-32s %9d %7.2fx %s\n", "start to first paint, median of " runs, p, "bare Chromium app window (ms)", c, r,
+    "<= 1.2x " (r <= 1.2 ? "met" : "MISSED")
+  r = (p - h) / c
+  printf "%-48s %9d %-32s %9d %7.2fx %s\n", "  the same less the " h " ms hidden wait", p - h, "bare Chromium app window (ms)", c, r,
     "<= 1.2x " (r <= 1.2 ? "met" : "MISSED")
   printf "  each run (program / Chromium, ms): %s\n", all
 }'

@@ -119,10 +119,9 @@ void PulseProcessLoopback::forget(std::uint32_t sink_input) {
 void PulseProcessLoopback::drain() {
   for (auto it = monitors_.begin(); it != monitors_.end();) {
     Monitor& m = it->second;
-    while (m.stream->readable()) {
+    if (m.stream->ready()) {
       scratch_.clear();
-      if (m.stream->take(scratch_)) break;
-      mixer_.push(it->first, scratch_);
+      if (!m.stream->take(scratch_) && !scratch_.empty()) mixer_.push(it->first, scratch_);
     }
     if (m.stream->failed()) {  // its input ended or moved; a change event brings it back
       mixer_.remove(it->first);

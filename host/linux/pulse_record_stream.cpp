@@ -60,7 +60,7 @@ bool PulseRecordStream::ready() const { return stream_ && pa_stream_get_state(st
 
 bool PulseRecordStream::failed() const {
   if (!stream_) return true;
-  auto s = pa_stream_get_state(stream_);
+  const auto s = pa_stream_get_state(stream_);
   return s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED;
 }
 
@@ -72,17 +72,18 @@ bool PulseRecordStream::readable() const {
 
 std::optional<CaptureError> PulseRecordStream::take(std::vector<std::uint8_t>& out) {
   if (failed()) return error("record");
-  const void* data = nullptr;
-  size_t n = 0;
-  if (pa_stream_peek(stream_, &data, &n) < 0) return error("read");
-  if (n == 0) return std::nullopt;
-  auto at = out.size();
-  if (data)
-    out.insert(out.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + n);
-  else
-    out.resize(at + n, 0);
-  if (pa_stream_drop(stream_) < 0) return error("read");
-  return std::nullopt;
+  // Everything queued at once: each library call costs a system call of its own (its fork check).
+  for (;;) {
+    const void* data = nullptr;
+    size_t n = 0;
+    if (pa_stream_peek(stream_, &data, &n) < 0) return error("read");
+    if (n == 0) return std::nullopt;
+    if (data)
+      out.insert(out.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + n);
+    else
+      out.resize(out.size() + n, 0);
+    if (pa_stream_drop(stream_) < 0) return error("read");
+  }
 }
 
 }  // namespace vemora

@@ -31,7 +31,7 @@ class PulseRecordStream {
   bool ready() const;
   bool failed() const;
   bool readable() const;
-  // Appends one fragment (a hole as silence); nothing when none is there.
+  // Appends every fragment that has arrived (a hole as silence); nothing when none is there.
   std::optional<CaptureError> take(std::vector<std::uint8_t>& out);
   // The stream's failure, for the capture loop.
   CaptureError error(const std::string& what) const { return connection_->error(what); }

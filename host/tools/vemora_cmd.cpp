@@ -1,12 +1,14 @@
 // Headless command runner: the program's dispatcher and Linux adapters without a web view.
 // stdin: one call per line, each started once the one before has answered, so that a script's
 // lines act in order; stdout: one JSON line per reply or event, in the order they happen.
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "app/wiring/command_wiring.h"
@@ -20,11 +22,18 @@ namespace {
 
 class StdoutLines {
  public:
-  void write(const std::string& line) {
+  // One write per line (an event line carries 10 KB of audio, say): stdio would cut it into
+  // pieces of its buffer's size.
+  void write(std::string line) {
+    line.push_back('\n');
     std::lock_guard lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::string_view left = line;
+    while (!left.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, left.data(), left.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // a reader that went away: nothing left to tell
+      left.remove_prefix(static_cast<std::size_t>(n));
+    }
   }
 
  private:
@@ -50,8 +59,6 @@ int main(int argc, char** argv) {
   // Calls are read with std::getline, replies written through C stdio: unsynced, std::cin reads
   // its lines in blocks rather than one getc per character.
   std::ios::sync_with_stdio(false);
-  // A whole event line (10 KB of audio, say) leaves in one write rather than in 4 KB pieces.
-  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   StdoutLines out;
   StdoutEvents events(out);
   StderrLog log;
@@ -96,7 +103,6 @@ int main(int argc, char** argv) {
     answered_signal.wait(lock, [&] { return answered; });
   }
   runtime.wait_idle();
-  std::fflush(stdout);
   // Capture threads may still run; end without tearing down what they use.
   std::_Exit(0);
 }
