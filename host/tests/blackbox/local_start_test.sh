@@ -89,16 +89,21 @@ wait_until "[ -s '$WORK/browser.log' ]" 15 || fail "the browser was not asked to
 grep -q '로그인 완료' "$WORK/browser-page" || fail "the browser shows: $(cat "$WORK/browser-page")"
 pass "the login button opens the local sign-in page, which sends the browser to the program's callback"
 
+# The route and the enabled record button's text once they are $1 and $2, or what they are after 30 s.
+record_button_becomes() {
+  page_eval "(async () => {
+    const now = () => {
+      const b = document.querySelector('[data-record-button]');
+      return location.pathname + ' ' + (b ? b.textContent + (b.disabled ? ' (disabled)' : '') : 'no record button');
+    };
+    for (let i = 0; i < 300 && now() !== '$1 $2'; i++) await new Promise((r) => setTimeout(r, 100));
+    return now();
+  })()" 40
+}
+
 # Signed in: the overlay on "/" with its record button, and the user load answered for the token.
-got=$(page_eval '(async () => {
-    for (let i = 0; i < 300; i++) {
-      const b = document.querySelector("[data-record-button]");
-      if (location.pathname === "/" && b && !b.disabled && b.textContent === "Start") return "signed in";
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    return location.pathname + " " + (document.querySelector("[data-record-button]")?.textContent ?? "no record button");
-  })()' 40)
-[ "$got" = '{"value":"signed in"}' ] || fail "the overlay after the sign-in: $got"
+got=$(record_button_becomes / Start)
+[ "$got" = '{"value":"/ Start"}' ] || fail "the overlay after the sign-in: $got"
 user_loads=$(curl -sf "$REST/__control/requests" | node -e '
   const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
   console.log(log.filter((r) => !r.preflight && r.path === "/api/auth").map((r) => /^Bearer local-access-/.test(r.headers.authorization ?? "") ? "token" : "none").join(" "));')
@@ -109,15 +114,8 @@ parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channel
 parec=$!
 track_pid $parec
 page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
-got=$(page_eval '(async () => {
-    for (let i = 0; i < 300; i++) {
-      const b = document.querySelector("[data-record-button]");
-      if (location.pathname === "/r" && b && !b.disabled && b.textContent === "Stop") return "recording";
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    return location.pathname + " " + (document.querySelector("[data-record-button]")?.textContent ?? "no record button");
-  })()' 40)
-[ "$got" = '{"value":"recording"}' ] || fail "Start did not record: $got; $(grep -E '\[(WebRTC|Audio|VirtualMic)\]' "$WORK/start.log" | tail -5)"
+got=$(record_button_becomes /r Stop)
+[ "$got" = '{"value":"/r Stop"}' ] || fail "Start did not record: $got; $(grep -E '\[(WebRTC|Audio|VirtualMic)\]' "$WORK/start.log" | tail -5)"
 subscribed() { curl -sf "$MEDIA/__control/peers" | grep -q '"docNum":"4","openChannels":\[[^]]*"subscribed"'; }
 wait_until subscribed 30 || fail "the microphone session into the new document 4 did not open: $(curl -s "$MEDIA/__control/peers")"
 pass "Start records into a new document after the three the local user has"
@@ -167,8 +165,8 @@ echo "sound on the virtual microphone (s): $stretches"
 pass "parec on the virtual microphone hears the returned voice after the tone"
 
 page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
-wait_until '[ "$(page_eval "document.querySelector(\"[data-record-button]\")?.textContent")" = "{\"value\":\"Start\"}" ]' 30 ||
-  fail "the recording did not stop"
+got=$(record_button_becomes /r Start)
+[ "$got" = '{"value":"/r Start"}' ] || fail "the recording did not stop: $got"
 cleanups() { curl -sf "$MEDIA/__control/requests" | grep -o '"method":"POST","path":"/api/webrtc/cleanup"' | wc -l; }
 wait_until '[ "$(cleanups)" -eq 2 ]' 15 || fail "sessions released at the stop: $(cleanups) of 2"
 pass "Stop ends the recording and releases both sessions"
