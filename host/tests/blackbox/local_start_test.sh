@@ -118,7 +118,12 @@ got=$(record_button_becomes /r Stop)
 [ "$got" = '{"value":"/r Stop"}' ] || fail "Start did not record: $got; $(grep -E '\[(WebRTC|Audio|VirtualMic)\]' "$WORK/start.log" | tail -5)"
 subscribed() { curl -sf "$MEDIA/__control/peers" | grep -q '"docNum":"4","openChannels":\[[^]]*"subscribed"'; }
 wait_until subscribed 30 || fail "the microphone session into the new document 4 did not open: $(curl -s "$MEDIA/__control/peers")"
-pass "Start records into a new document after the three the local user has"
+glossary=$(curl -sf "$MEDIA/__control/requests" | node -e '
+  const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+  const mic = log.find((r) => r.route === "subscribe" && !r.preflight && r.json.docNum === "4");
+  console.log(JSON.stringify(mic?.json.glossaryTerms ?? null));')
+[ "$glossary" = '["Vemora","interpretation","stand-in"]' ] || fail "the session did not get the affiliation's glossary: $glossary"
+pass "Start records into a new document after the three the local user has, with the affiliation's glossary"
 
 # One stretch of speech: a 1 s tone into the microphone, then quiet.
 sox -n -t raw -r 48000 -c 2 -e floating-point -b 32 -L "$WORK/tone.raw" synth 1 sine 440 vol 0.2
