@@ -62,7 +62,7 @@ describe('the local sign-in page', () => {
   });
 
   it('answers the user only for a token it issued', async () => {
-    for (const headers of [{}, { Authorization: 'Bearer local-access-forged' }, { Authorization: 'Basic x' }]) {
+    for (const headers of [{}, { Authorization: 'Bearer local-access-forged' }, { Authorization: 'Basic x' }] as Record<string, string>[]) {
       expect((await fetch(`${rest.url}/api/auth`, { headers })).status).toBe(401);
     }
     for (const body of ['{"refreshToken":"local-refresh-forged"}', 'not json', 'null']) {

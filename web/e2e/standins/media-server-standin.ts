@@ -181,7 +181,8 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     channel.addEventListener('close', () => peer.openChannels.delete(key));
   }
 
-  const echoes = (peer: Peer) => voice.kind === 'echo' && !(voice.microphoneOnly && peer.docNum?.endsWith('::desktop'));
+  /** Whether the audio a session receives comes back as its voice, when the voice is the echo. */
+  const echoes = (peer: Peer) => !(voice.kind === 'echo' && voice.microphoneOnly && peer.docNum?.endsWith('::desktop'));
 
   /** The transcript events at the end of a stretch, on the subscribed channel when it is open. */
   function sendSpeechEvents(peer: Peer, durationMs: number) {

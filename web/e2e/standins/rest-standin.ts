@@ -116,8 +116,9 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     const reply = nextReply(method, url);
     if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
     if (!reply) {
-      const own = answerers.reduce<AccountAnswer | undefined>((found, answer) => found ?? answer({ method, url, headers: req.headers, body }), undefined) ??
-        account.answer(method, url, body);
+      let own: AccountAnswer | undefined;
+      for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
     }
