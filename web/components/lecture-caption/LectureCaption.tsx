@@ -3,6 +3,7 @@
 import { usePathname } from 'next/navigation';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
+import { useVirtualMicEnabled } from '@/lib/audio/virtual-mic-enabled';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
@@ -28,6 +29,7 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  */
 export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
   useOverlayResetShortcut();
+  useVirtualMicEnabled();
   const store = useSessionEngine(props);
   const transcript = useSessionTranscript(store);
   const onRecordRoute = usePathname() === '/r';

@@ -3,7 +3,9 @@
 // client's offer, measures the microphone audio it receives, opens the negotiated data channel,
 // sends an interpreter voice (a tone, or the received audio played back after a delay) on the
 // TTS track the client pulls, sends scripted session events when the channels open, and
-// exchanges ICE candidates through the realtime-database stand-in when it is given one.
+// exchanges ICE candidates through the realtime-database stand-in when it is given one. With
+// `speechEvents` it finds stretches of speech in what each session receives and sends a
+// transcript and its interpretation at the end of each (local-speech-events.ts).
 //
 // Each route is scripted like the REST stand-in (replies in order, the last repeating): status,
 // delay, fields omitted from or set over the generated answer, or a raw answer text. A non-OK
@@ -18,7 +20,9 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
 import { corsHeaders, readBody } from './http-helpers';
+import { speechEvents } from './local-speech-events';
 import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
+import { createSpeechDetector, type SpeechDetectorOptions } from './speech-detector';
 
 export type MediaRoute =
   | 'min-version' | 'ice-servers' | 'sessions/new' | 'tracks/push' | 'tracks/pull' | 'renegotiate'
@@ -42,7 +46,9 @@ export interface EventScript {
   subscribed?: string[];
 }
 
-export type Voice = { kind: 'tone'; frequency?: number } | { kind: 'echo'; delayMs: number };
+/** `microphoneOnly`: no echo on the computer sound's session (its document number ends in
+ *  "::desktop"), whose voice the speakers play and the computer sound would take in again. */
+export type Voice = { kind: 'tone'; frequency?: number } | { kind: 'echo'; delayMs: number; microphoneOnly?: boolean };
 
 export interface MediaRequest {
   route: MediaRoute | null;
@@ -95,6 +101,8 @@ export interface MediaServerOptions {
   dataChannelId?: number;
   /** The loopback port to listen on; 0 (the default) lets the system choose. */
   port?: number;
+  /** Sends a transcript and an interpretation for each stretch of speech a session receives. */
+  speechEvents?: SpeechDetectorOptions;
 }
 
 const { RTCPeerConnection: NodePeerConnection, MediaStream: NodeMediaStream, nonstandard } = wrtc;
@@ -144,6 +152,9 @@ interface Peer extends SfuPeer {
   voiceSource: InstanceType<typeof nonstandard.RTCAudioSource> | null;
   sinks: Array<{ stop(): void }>;
   signalling: boolean;
+  /** The output language code its subscribe asked for. */
+  outputLang: string;
+  stretches: number;
 }
 
 export async function startMediaServerStandIn(options: MediaServerOptions = {}): Promise<MediaServerStandIn> {
@@ -170,15 +181,33 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     channel.addEventListener('close', () => peer.openChannels.delete(key));
   }
 
+  /** Whether the audio a session receives comes back as its voice, when the voice is the echo. */
+  const echoes = (peer: Peer) => !(voice.kind === 'echo' && voice.microphoneOnly && peer.docNum?.endsWith('::desktop'));
+
+  /** The transcript events at the end of a stretch, on the subscribed channel when it is open. */
+  function sendSpeechEvents(peer: Peer, durationMs: number) {
+    const channel = peer.openChannels.has('subscribed') ? 'subscribed' : peer.openChannels.has('oai-events') ? 'oai-events' : null;
+    if (!channel) return;
+    peer.stretches += 1;
+    try {
+      for (const text of speechEvents(peer.stretches, durationMs, peer.outputLang)) peer.send(channel, text);
+    } catch {
+      // the channel closed meanwhile: the session is ending
+    }
+  }
+
   function measure(peer: Peer, track: MediaStreamTrack) {
     const sink = new nonstandard.RTCAudioSink(track);
     peer.sinks.push(sink);
+    const detector = options.speechEvents ? createSpeechDetector(options.speechEvents) : null;
     sink.ondata = (data: { samples: Int16Array; sampleRate: number; channelCount?: number }) => {
       peer.received.frames += 1;
       let peak = 0;
       for (const s of data.samples) peak = Math.max(peak, Math.abs(s) / 32768);
       peer.received.peak = Math.max(peer.received.peak, peak);
-      if (voice.kind === 'echo' && peer.voiceSource && data.sampleRate === SAMPLE_RATE && (data.channelCount ?? 1) === 1) {
+      const stretch = detector && (data.channelCount ?? 1) === 1 ? detector.push(data.samples, data.sampleRate) : null;
+      if (stretch) sendSpeechEvents(peer, stretch.durationMs);
+      if (voice.kind === 'echo' && echoes(peer) && peer.voiceSource && data.sampleRate === SAMPLE_RATE && (data.channelCount ?? 1) === 1) {
         const samples = Int16Array.from(data.samples);
         const timer = setTimeout(() => {
           peer.timers.delete(timer);
@@ -224,6 +253,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       id, number: counter, pc, docNum: null, trackName: null, openChannels: new Set(), received: { frames: 0, peak: 0 },
       addedClientCandidates: [], sentCandidates: [], channels: new Map(), localCandidates: [], pendingRemote: [],
       timers: new Set(), voiceSource: null, sinks: [], signalling: false, subscribed: false, heardClient: false,
+      outputLang: 'en', stretches: 0,
       send(key, text) {
         const channel = peer.channels.get(key);
         if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
@@ -303,6 +333,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         const target = peers.get(String(json.clientSessionId));
         if (target) {
           target.docNum = typeof json.docNum === 'string' ? json.docNum : null;
+          if (typeof json.outputLang === 'string') target.outputLang = json.outputLang;
           target.subscribed = true;
           startSignalling(target);
         }
@@ -440,7 +471,10 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     peers.clear();
   }
 
-  await new Promise<void>((resolve) => server.listen(options.port ?? 0, '127.0.0.1', resolve));
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(options.port ?? 0, '127.0.0.1', resolve);
+  });
   const { port } = server.address() as AddressInfo;
   const api: MediaServerStandIn = {
     url: `http://127.0.0.1:${port}`,

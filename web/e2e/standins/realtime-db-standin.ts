@@ -204,7 +204,10 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
       });
     });
   });
-  await new Promise<void>((resolve) => server.listen(listenPort, '127.0.0.1', resolve));
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(listenPort, '127.0.0.1', resolve);
+  });
   const { port } = server.address() as AddressInfo;
 
   return {

@@ -8,10 +8,14 @@
 // (rest-account.ts) when no script matches:
 //   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
 //   GET  /__control/account → its state
-import { createServer, type ServerResponse } from 'node:http';
+// Further answerers (such as the local user's sign-in) are asked before the account.
+import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { corsHeaders, readBody } from './http-helpers';
-import { createStandInAccount, type StandInAccount } from './rest-account';
+import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
+
+/** Answers a request of its own paths; undefined for every other path. */
+export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
 
 export interface RestReply {
   status?: number;
@@ -52,7 +56,7 @@ function sendJson(res: ServerResponse, status: number, body: unknown, headers: R
 }
 
 /** Listens on `port` of 127.0.0.1; 0 (the default) lets the system pick a free one. */
-export async function startRestStandIn(port = 0): Promise<RestStandIn> {
+export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = []): Promise<RestStandIn> {
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const account = createStandInAccount();
@@ -112,7 +116,9 @@ export async function startRestStandIn(port = 0): Promise<RestStandIn> {
     const reply = nextReply(method, url);
     if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
     if (!reply) {
-      const own = account.answer(method, url, body);
+      let own: AccountAnswer | undefined;
+      for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
     }

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# needs: gui
+# needs: standins
+# `scripts/start --local` as a user meets it, on a private display, PulseAudio and keyring: a port
+# already taken stops it with a message naming the port and nothing left running; then the login
+# button opens the local sign-in page (the browser stand-in fetches it and follows its redirect
+# to the program's callback), the overlay is signed in, Start records a tone from the microphone,
+# its caption and interpretation appear, parec on the virtual microphone hears the returned voice
+# after the tone itself, Stop ends the recording, and Ctrl-C leaves no process behind.
+source "$(dirname "$0")/lib.sh"
+TOP=$(cd "$TESTS/../.." && pwd)
+[ -x "$TOP/build/against-standins/vemora" ] || fail "no program built against the stand-ins (scripts/build --standins)"
+ENV_FILE=$TOP/web/e2e/standins/program.env
+address() { sed -n "s/^$1=//p" "$ENV_FILE"; }
+MEDIA=$(address NEXT_PUBLIC_WRTC_DEFAULT_URL) REST=$(address NEXT_PUBLIC_ORVEL_API_BASE_URL)
+
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+start_keyring
+start_pulse
+# The microphone hears a sink of its own, not the speakers: the program plays the interpreter
+# voice there too, and a microphone that heard it would send it back again and again.
+pactl load-module module-null-sink sink_name=vemora_voice_sink >/dev/null
+pactl load-module module-remap-source source_name=vemora_voice_mic master=vemora_voice_sink.monitor \
+  source_properties=device.description=VoiceMic >/dev/null
+pactl set-default-source vemora_voice_mic
+start_xvfb
+# Every process of this run carries this ring's name, so that those left behind can be found.
+export VEMORA_VMIC_RING="/vemora_vmic_local_$$"
+# (QtWebEngineProc: the kernel keeps 15 characters of a name.)
+left_behind() { for name in node vemora vemora-vmicd QtWebEngineProc; do pids_with_env "$name" "VEMORA_VMIC_RING=$VEMORA_VMIC_RING"; done; }
+
+# The system browser: records the address, fetches it and follows the redirect, as a browser does.
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/xdg-open" <<STANDIN
+#!/bin/sh
+printf '%s\n' "\$1" >>"$WORK/opened"
+curl -sS -L --max-redirs 1 -o "$WORK/browser-page" -w '%{url_effective} %{http_code}\n' "\$1" >>"$WORK/browser.log" 2>&1
+STANDIN
+chmod +x "$WORK/bin/xdg-open"
+export PATH="$WORK/bin:$PATH"
+
+# Started as a terminal would: a process group of its own, to which Ctrl-C goes.
+start_local() {
+  # (Started in the background, it would ignore SIGINT, as a shell gives it to background jobs.)
+  VEMORA_START_SKIP_SETUP=1 setsid env --default-signal=INT "$TOP/scripts/start" --local >"$WORK/start.log" 2>&1 &
+  START_PID=$!
+  track_pid $START_PID
+}
+
+# 1. A port in use.
+python3 -c 'import socket, sys, time; s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); time.sleep(60)' \
+  "${MEDIA##*:}" &
+blocker=$!
+track_pid $blocker
+wait_until "curl -s -m 1 '$MEDIA' -o /dev/null; [ \$? -ne 7 ]" 10 || fail "the blocking listener did not start"
+start_local
+wait_until "! kill -0 $START_PID" 30 || fail "a start with a port in use did not end: $(cat "$WORK/start.log")"
+status=0; wait $START_PID || status=$?
+[ "$status" -ne 0 ] || fail "a start with a port in use succeeded"
+grep -q "port ${MEDIA##*:} (the media server stand-in) is in use" "$WORK/start.log" || fail "no message naming the port: $(cat "$WORK/start.log")"
+! grep -q '    at ' "$WORK/start.log" || fail "a stack trace instead of a message: $(cat "$WORK/start.log")"
+[ -z "$(left_behind)" ] || fail "left running after the failed start: $(left_behind)"
+curl -s -m 2 "$REST/api/auth" -o /dev/null && fail "the REST stand-in still listens after the failed start"
+kill $blocker; wait $blocker 2>/dev/null || true
+pass "a port in use stops the start with a message naming it, and nothing is left running"
+
+# 2. The whole road.
+CDP_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+export CDP_PORT QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" QT_LOGGING_RULES="js.info=true"
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+start_local
+wait_for_page || fail "the page did not load: $(tail -20 "$WORK/start.log")"
+
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 300 && !document.querySelector("[data-login-button]"); i++) await new Promise((r) => setTimeout(r, 100));
+    const button = document.querySelector("[data-login-button]");
+    if (!button) return location.pathname + ": no login button";
+    button.click();
+    return button.textContent;
+  })()' 40)
+[ "$got" = '{"value":"Log In"}' ] || fail "the login page: $got"
+wait_until "[ -s '$WORK/browser.log' ]" 15 || fail "the browser was not asked to open the sign-in page: $(cat "$WORK/opened" 2>/dev/null)"
+[[ "$(cat "$WORK/opened")" =~ ^$(address NEXT_PUBLIC_AUTH_WEB_BASE)/desktop-auth\?port=[0-9]+\&nonce=[0-9a-f]{16}$ ]] ||
+  fail "opened $(cat "$WORK/opened")"
+[[ "$(cat "$WORK/browser.log")" =~ ^http://127\.0\.0\.1:[0-9]+/callback\?nonce=[0-9a-f]{16}\&access=local-access-[0-9a-f]+\&refresh=local-refresh-[0-9a-f]+\ 200$ ]] ||
+  fail "the sign-in page did not send the browser to the program's callback: $(cat "$WORK/browser.log")"
+grep -q '로그인 완료' "$WORK/browser-page" || fail "the browser shows: $(cat "$WORK/browser-page")"
+pass "the login button opens the local sign-in page, which sends the browser to the program's callback"
+
+# The route and the enabled record button's text once they are $1 and $2, or what they are after 30 s.
+record_button_becomes() {
+  page_eval "(async () => {
+    const now = () => {
+      const b = document.querySelector('[data-record-button]');
+      return location.pathname + ' ' + (b ? b.textContent + (b.disabled ? ' (disabled)' : '') : 'no record button');
+    };
+    for (let i = 0; i < 300 && now() !== '$1 $2'; i++) await new Promise((r) => setTimeout(r, 100));
+    return now();
+  })()" 40
+}
+
+# Signed in: the overlay on "/" with its record button, and the user load answered for the token.
+got=$(record_button_becomes / Start)
+[ "$got" = '{"value":"/ Start"}' ] || fail "the overlay after the sign-in: $got"
+user_loads=$(curl -sf "$REST/__control/requests" | node -e '
+  const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+  console.log(log.filter((r) => !r.preflight && r.path === "/api/auth").map((r) => /^Bearer local-access-/.test(r.headers.authorization ?? "") ? "token" : "none").join(" "));')
+[[ "$user_loads" == *token* ]] || fail "the user was not loaded with the issued token: $user_loads"
+pass "the overlay shows the signed-in user's record button on /"
+
+parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/vmic.raw" &
+parec=$!
+track_pid $parec
+page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
+got=$(record_button_becomes /r Stop)
+[ "$got" = '{"value":"/r Stop"}' ] || fail "Start did not record: $got; $(grep -E '\[(WebRTC|Audio|VirtualMic)\]' "$WORK/start.log" | tail -5)"
+subscribed() { curl -sf "$MEDIA/__control/peers" | grep -q '"docNum":"4","openChannels":\[[^]]*"subscribed"'; }
+wait_until subscribed 30 || fail "the microphone session into the new document 4 did not open: $(curl -s "$MEDIA/__control/peers")"
+glossary=$(curl -sf "$MEDIA/__control/requests" | node -e '
+  const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+  const mic = log.find((r) => r.route === "subscribe" && !r.preflight && r.json.docNum === "4");
+  console.log(JSON.stringify(mic?.json.glossaryTerms ?? null));')
+[ "$glossary" = '["Vemora","interpretation","stand-in"]' ] || fail "the session did not get the affiliation's glossary: $glossary"
+pass "Start records into a new document after the three the local user has, with the affiliation's glossary"
+
+# One stretch of speech: a 1 s tone into the microphone, then quiet.
+sox -n -t raw -r 48000 -c 2 -e floating-point -b 32 -L "$WORK/tone.raw" synth 1 sine 440 vol 0.2
+pacat --latency-msec=20 --format=float32le --rate=48000 --channels=2 -d vemora_voice_sink "$WORK/tone.raw"
+caption_shows() {
+  page_eval '(() => {
+      const texts = (key) => [...document.querySelectorAll("[data-caption-index] [data-" + key + "]")].map((e) => e.textContent);
+      return texts("transcript").some((t) => /^\[local\] speech 1 \([0-9.]+ s\)$/.test(t)) &&
+        texts("interpretation").some((t) => t === "[local] interpretation of speech 1");
+    })()' | grep -qx '{"value":true}'
+}
+wait_until caption_shows 20 ||
+  fail "no caption of the speech: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
+pass "the stretch of speech shows as a caption with its interpretation"
+
+# The virtual microphone: the tone itself through the mixer, then, after the stand-in's delay,
+# the returned voice as a second stretch of sound.
+sleep 3
+kill $parec; wait $parec 2>/dev/null || true
+stretches=$(python3 - "$WORK/vmic.raw" <<'PY'
+import array, math, sys
+samples = array.array("f")
+with open(sys.argv[1], "rb") as f:
+    data = f.read()
+samples.frombytes(data[: len(data) // 4 * 4])
+frame = 480
+loud = [math.sqrt(sum(s * s for s in samples[i:i + frame]) / frame) > 0.01 for i in range(0, len(samples) - frame, frame)]
+# Stretches of loud frames, joined over gaps shorter than 200 ms; those of 300 ms or more count.
+found, start, quiet = [], None, 0
+for i, is_loud in enumerate(loud + [False] * 20):
+    if is_loud:
+        start = i if start is None else start
+        quiet = 0
+    elif start is not None:
+        quiet += 1
+        if quiet == 20:
+            if i - 20 - start + 1 >= 30: found.append((start, i - 20))
+            start = None
+print(" ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
+PY
+)
+echo "sound on the virtual microphone (s): $stretches"
+[ "$(wc -w <<<"$stretches")" -eq 2 ] || fail "parec did not hear the tone and then the returned voice once: '$stretches'"
+pass "parec on the virtual microphone hears the returned voice after the tone"
+
+page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
+got=$(record_button_becomes /r Start)
+[ "$got" = '{"value":"/r Start"}' ] || fail "the recording did not stop: $got"
+cleanups() { curl -sf "$MEDIA/__control/requests" | grep -o '"method":"POST","path":"/api/webrtc/cleanup"' | wc -l; }
+wait_until '[ "$(cleanups)" -eq 2 ]' 15 || fail "sessions released at the stop: $(cleanups) of 2"
+pass "Stop ends the recording and releases both sessions"
+
+# Ctrl-C: SIGINT to the script's process group.
+[ -n "$(left_behind)" ] || fail "the left-behind check sees nothing even while the program runs"
+kill -INT -- "-$START_PID"
+wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log")"
+wait_until '[ -z "$(left_behind)" ]' 5 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
+for url in "$REST" "$MEDIA" "$(address NEXT_PUBLIC_AUTH_WEB_BASE)" "$(address NEXT_PUBLIC_SUPABASE_URL)"; do
+  ! curl -s -m 2 "$url/" -o /dev/null || fail "$url still answers after Ctrl-C"
+done
+pass "Ctrl-C stops the program, the virtual microphone and the stand-ins, and nothing is left running"

@@ -1,0 +1,16 @@
+// The session events that the media-server stand-in sends in local mode at the end of each
+// stretch of speech: the final transcript and its interpretation. The texts say plainly that
+// they are stand-in output. (The page reads only the newest item of the history.)
+export function speechEvents(stretch: number, durationMs: number, outputLang: string): string[] {
+  const index = stretch - 1;
+  const original = `[local] speech ${stretch} (${(durationMs / 1000).toFixed(1)} s)`;
+  return [
+    JSON.stringify({ type: 'response.user_transcript.done', chat_history: [{ contentIndex: index, content: [{ text: original }] }] }),
+    JSON.stringify({
+      type: 'response.audio_transcript.done',
+      content_index: index,
+      transcript: `[local] interpretation of speech ${stretch}`,
+      translation_target: outputLang,
+    }),
+  ];
+}

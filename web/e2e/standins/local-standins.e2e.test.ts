@@ -1,0 +1,103 @@
+// The stand-ins of `scripts/start --local` on their own: the sign-in page's checks and redirect,
+// the local user's token checks at the REST stand-in, and where the speech detector finds
+// stretches of speech.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
+import { createLocalUser } from './local-user';
+import { startRestStandIn, type RestStandIn } from './rest-standin';
+import { createSpeechDetector, LOCAL_SPEECH } from './speech-detector';
+
+const user = createLocalUser({ role: 'user', is_approved: true, name: 'Local User' });
+let page: DesktopAuthStandIn;
+let rest: RestStandIn;
+beforeAll(async () => {
+  page = await startDesktopAuthStandIn(0, user.issue);
+  rest = await startRestStandIn(0, [user.answer]);
+});
+afterAll(async () => {
+  await page?.close();
+  await rest?.close();
+});
+
+const NONCE = '0123456789abcdef';
+
+describe('the local sign-in page', () => {
+  it('sends the browser to the program\'s loopback callback with the nonce and a pair the REST stand-in accepts', async () => {
+    const res = await fetch(`${page.url}/desktop-auth?port=40123&nonce=${NONCE}`, { redirect: 'manual' });
+    expect(res.status).toBe(302);
+    const target = new URL(res.headers.get('location') ?? '');
+    expect(`${target.origin}${target.pathname}`).toBe('http://127.0.0.1:40123/callback');
+    expect(target.searchParams.get('nonce')).toBe(NONCE);
+    const access = target.searchParams.get('access') ?? '';
+    const me = await fetch(`${rest.url}/api/auth`, { headers: { Authorization: `Bearer ${access}` } });
+    expect(me.status).toBe(200);
+    expect(await me.json()).toEqual({ data: user.profile });
+
+    const renewed = await fetch(`${rest.url}/api/auth/refresh-token`, {
+      method: 'POST',
+      body: JSON.stringify({ refreshToken: target.searchParams.get('refresh') }),
+    });
+    const pair = ((await renewed.json()) as { data: { newAccessToken: string; newRefreshToken: string } }).data;
+    expect((await fetch(`${rest.url}/api/auth`, { headers: { Authorization: `Bearer ${pair.newAccessToken}` } })).status).toBe(200);
+    const again = await fetch(`${rest.url}/api/auth/refresh-token`, {
+      method: 'POST',
+      body: JSON.stringify({ refreshToken: target.searchParams.get('refresh') }),
+    });
+    expect(again.status).toBe(401);
+  });
+
+  it.each([
+    ['no query', ''],
+    ['port 0', `port=0&nonce=${NONCE}`],
+    ['port above 65535', `port=65536&nonce=${NONCE}`],
+    ['a port that is not a number', `port=80.1&nonce=${NONCE}`],
+    ['a host in the port', `port=80@evil.test&nonce=${NONCE}`],
+    ['a short nonce', 'port=40123&nonce=0123'],
+    ['a nonce that is not hex', 'port=40123&nonce=0123456789abcdeg'],
+    ['a nonce with more after it', `port=40123&nonce=${NONCE}%2F..%2F`],
+  ])('refuses %s without sending the browser anywhere', async (_name, query) => {
+    const res = await fetch(`${page.url}/desktop-auth?${query}`, { redirect: 'manual' });
+    expect(res.status).toBe(400);
+    expect(res.headers.get('location')).toBeNull();
+  });
+
+  it('answers the user only for a token it issued', async () => {
+    for (const headers of [{}, { Authorization: 'Bearer local-access-forged' }, { Authorization: 'Basic x' }] as Record<string, string>[]) {
+      expect((await fetch(`${rest.url}/api/auth`, { headers })).status).toBe(401);
+    }
+    for (const body of ['{"refreshToken":"local-refresh-forged"}', 'not json', 'null']) {
+      expect((await fetch(`${rest.url}/api/auth/refresh-token`, { method: 'POST', body })).status).toBe(401);
+    }
+  });
+});
+
+describe('the speech detector', () => {
+  const RATE = 48000;
+  const frame = (level: number) => Int16Array.from({ length: RATE / 100 }, (_, i) => Math.round(level * 32767 * Math.sin(i / 5)));
+  /** Runs [level, milliseconds] pieces through a detector; answers each stretch as [end ms, duration ms]. */
+  const stretches = (pieces: Array<[number, number]>) => {
+    const detector = createSpeechDetector(LOCAL_SPEECH);
+    const found: Array<[number, number]> = [];
+    let now = 0;
+    for (const [level, ms] of pieces) {
+      for (let t = 0; t < ms; t += 10) {
+        now += 10;
+        const stretch = detector.push(frame(level), RATE);
+        if (stretch) found.push([now, Math.round(stretch.durationMs)]);
+      }
+    }
+    return found;
+  };
+
+  it.each<[string, Array<[number, number]>, Array<[number, number]>]>([
+    ['silence', [[0, 3000]], []],
+    ['sound below the threshold', [[0.01, 3000]], []],
+    ['one stretch ends after the pause', [[0, 200], [0.3, 1000], [0, 1000]], [[1700, 1000]]],
+    ['a short gap does not split it', [[0.3, 600], [0, 300], [0.3, 600], [0, 600]], [[2000, 1500]]],
+    ['a click is dropped', [[0.3, 50], [0, 1000]], []],
+    ['steady sound is split at the longest stretch', [[0.3, 17000]], [[8000, 8000], [16000, 8000]]],
+    ['two stretches are counted apart', [[0.3, 500], [0, 600], [0.3, 500], [0, 600]], [[1000, 500], [2100, 500]]],
+  ])('%s', (_name, pieces, expected) => {
+    expect(stretches(pieces)).toEqual(expected);
+  });
+});

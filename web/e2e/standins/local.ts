@@ -1,0 +1,60 @@
+// The stand-ins of the remote services for `scripts/start --local`, on the loopback ports of
+// program.env: the REST service with one approved local user (credits, a few documents, an
+// affiliation glossary), the website's "/desktop-auth" page that signs that user in at once, the
+// media server that echoes the microphone as the interpreter voice and sends a transcript for
+// each stretch of speech, and the realtime database. Prints "ready" once all of them listen.
+//   node local.mjs program.env
+import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
+import { createLocalUser } from './local-user';
+import { startMediaServerStandIn } from './media-server-standin';
+import { startRealtimeDbStandIn } from './realtime-db-standin';
+import { startRestStandIn } from './rest-standin';
+import { portOf, settings } from './serve-settings';
+import { LOCAL_SPEECH } from './speech-detector';
+
+const AFFILIATION = 'Local Affiliation (stand-in)';
+const user = createLocalUser({
+  role: 'user',
+  is_approved: true,
+  email: 'local.user@localhost',
+  name: 'Local User',
+  picture: [],
+  affiliation: AFFILIATION,
+  can_broadcast: false,
+});
+const documents = ['Welcome to the local stand-ins', 'A sample meeting', 'A sample lecture'].map((doc_name, i) => ({
+  doc_num: i + 1,
+  doc_name,
+  timestamp: new Date(Date.UTC(2026, 0, 5 + i, 9)).toISOString(),
+}));
+
+const env = settings(process.argv[2]);
+const closers: Array<() => Promise<void>> = [];
+const closeAll = () => Promise.all(closers.map((close) => close().catch(() => {})));
+
+/** Starts one stand-in; a port already taken ends the whole start with a message that names it. */
+async function start<T extends { close(): Promise<void> }>(name: string, url: string, run: (port: number) => Promise<T>): Promise<T> {
+  const port = portOf(url);
+  try {
+    const started = await run(port);
+    closers.push(() => started.close());
+    return started;
+  } catch (error) {
+    const taken = (error as NodeJS.ErrnoException).code === 'EADDRINUSE';
+    console.error(taken ? `port ${port} (the ${name} stand-in) is in use by another program` : `the ${name} stand-in did not start on port ${port}: ${String(error)}`);
+    await closeAll();
+    process.exit(1);
+  }
+}
+
+const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) => startRestStandIn(port, [user.answer]));
+rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
+await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue));
+const db = await start('realtime database', env.NEXT_PUBLIC_SUPABASE_URL, (port) => startRealtimeDbStandIn(port));
+await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
+  startMediaServerStandIn({ db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH }),
+);
+console.log('ready');
+for (const signal of ['SIGTERM', 'SIGINT'] as const) {
+  process.on(signal, () => void closeAll().then(() => process.exit(0)));
+}
