@@ -10,17 +10,20 @@ start_audio_server() {
 on_pipewire() { [ "${VEMORA_AUDIO_SERVER:-pulseaudio}" = pipewire ]; }
 
 # PipeWire, WirePlumber and pipewire-pulse in a private runtime folder, with a private session
-# bus (WirePlumber will not run without one).
+# bus (WirePlumber will not run without one): the test's own when it has one already (the
+# keyring's), else one of their own.
 start_pipewire() {
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
   export HOME=${TEST_HOME:-$WORK/home}; mkdir -p "$HOME"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_STATE_HOME="$HOME/.local/state"
   unset PULSE_SERVER PULSE_RUNTIME_PATH
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
-  track_pid $!
-  wait_until "[ -S '$XDG_RUNTIME_DIR/bus' ]" 10 || fail "the session bus did not start"
+  if [[ "${DBUS_SESSION_BUS_ADDRESS:-}" != "unix:path=$WORK/"* ]]; then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+    dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/pw-dbus.log" 2>&1 &
+    track_pid $!
+    wait_until "[ -S '$XDG_RUNTIME_DIR/bus' ]" 10 || fail "the session bus did not start"
+  fi
   pipewire >"$WORK/pipewire.log" 2>&1 &
   track_pid $!
   wait_until "[ -S '$XDG_RUNTIME_DIR/pipewire-0' ]" 10 || fail "PipeWire did not start: $(cat "$WORK/pipewire.log")"

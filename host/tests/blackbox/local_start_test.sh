@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # needs: gui
 # needs: standins
-# `scripts/start --local` as a user meets it, on a private display, PulseAudio and keyring: a port
+# runs on: pulseaudio pipewire
+# `scripts/start --local` as a user meets it, on a private display, sound server and keyring: a port
 # already taken stops it with a message naming the port and nothing left running; then the login
 # button opens the local sign-in page (the browser stand-in fetches it and follows its redirect
 # to the program's callback), the overlay is signed in, Start records a tone from the microphone,
 # its caption and interpretation appear, parec on the virtual microphone hears the returned voice
 # after the tone itself, Stop ends the recording, and Ctrl-C leaves no process behind.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/audio_helpers.sh"
 TOP=$(cd "$TESTS/../.." && pwd)
 [ -x "$TOP/build/against-standins/vemora" ] || fail "no program built against the stand-ins (scripts/build --standins)"
 ENV_FILE=$TOP/web/e2e/standins/program.env
@@ -18,7 +20,7 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 start_keyring
-start_pulse
+start_audio_server
 # The microphone hears a sink of its own, not the speakers: the program plays the interpreter
 # voice there too, and a microphone that heard it would send it back again and again.
 pactl load-module module-null-sink sink_name=vemora_voice_sink >/dev/null
