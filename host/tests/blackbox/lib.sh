@@ -72,14 +72,32 @@ STANDIN
   export PATH="$WORK/bin:$PATH"
 }
 
-# Starts Xvfb on a display it picks itself (tests run in parallel, so choosing a free number
-# here would race) and exports DISPLAY.
+# Starts Xvfb on a display of its own and exports DISPLAY. Xvfb's own pick of a free number
+# (-displayfd) sees only the sockets of its network namespace, and tests run in parallel, some
+# in namespaces of their own: two of them got the same number and took each other's socket
+# file. So each number is claimed first with a lock on a file in /tmp, which every namespace
+# shares; the kernel drops the lock when the test's processes are gone.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-  track_pid $!
-  wait_until "[ -s '$WORK/display' ]" 15 || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-  export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
-  wait_until "xdpyinfo -display $DISPLAY" 10 || fail "Xvfb does not answer"
+  local n xvfb
+  for ((n = 100; n < 1000; n++)); do
+    exec {_display_lock}>>"/tmp/vemora-test-display-$n.lock"
+    if ! flock -n "$_display_lock"; then
+      exec {_display_lock}>&-
+      continue
+    fi
+    # Xvfb refuses a number that something outside the tests holds (its own lock file).
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    xvfb=$!
+    if wait_until "! kill -0 $xvfb || xdpyinfo -display :$n" 15 && kill -0 "$xvfb" 2>/dev/null; then
+      track_pid "$xvfb"
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    exec {_display_lock}>&-
+  done
+  fail "Xvfb did not start on any display: $(cat "$WORK/xvfb.log")"
 }
 
 # Starts openbox on $DISPLAY (window state changes need a window manager).
