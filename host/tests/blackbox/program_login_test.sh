@@ -103,7 +103,8 @@ pass "both tokens are in the protected store"
 
 # Leaving the login page lifts its lock, and the signed-in overlay takes the window over.
 got=$(window_state_becomes '[false,true,true,1000,470]')
-[ "$got" = '{"value":"[false,true,true,1000,470]"}' ] || fail "window after leaving: $got"
+[ "$got" = '{"value":"[false,true,true,1000,470]"}' ] ||
+  fail "window after leaving: $got; the overlay's log: $(grep -F '[Overlay]' "$WORK/vemora.log" | tail -5)"
 hints=$(xprop -id "$win" WM_NORMAL_HINTS)
 ! echo "$hints" | grep -q 'maximum size' || fail "the maximum size stays: $hints"
 motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -E 's/.*= //')
