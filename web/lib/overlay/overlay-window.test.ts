@@ -156,6 +156,23 @@ describe('the teardown', () => {
     expect(windowChanges()).not.toContain('set_always_on_top true');
   });
 
+  it('a set-up still under way when its layout leaves places nothing, and the next layout places the window', async () => {
+    // A busy host: the first mount's size limits answer only after the teardown has run.
+    let answer: (() => void) | undefined;
+    start({ 'plugin:window|set_resizable': () => new Promise((resolve) => (answer = () => resolve(null))) });
+    await vi.advanceTimersByTimeAsync(0);
+    unmount!();
+    await vi.advanceTimersByTimeAsync(150);
+    answer!();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(windowChanges().some((c) => c.startsWith('set_window_geometry'))).toBe(false);
+    host.calls.length = 0;
+    host.uninstall();
+    start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(windowChanges()).toContain('set_window_geometry {"x":460,"y":530,"width":1000,"height":470}');
+  });
+
   it('a layout that mounts again within 150 ms keeps the overlay and is not placed again', async () => {
     start();
     await vi.advanceTimersByTimeAsync(0);

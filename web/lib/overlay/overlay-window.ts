@@ -97,7 +97,9 @@ async function setUp(mount: Mount): Promise<void> {
       console.warn('[Overlay] window size limits not set:', error);
     }
     const fullscreen = readFullscreenFlag();
-    if (!pageState.placed) {
+    // A layout that left meanwhile places nothing: the teardown may already have run, and a mark
+    // set now would keep the next layout from placing the window.
+    if (!pageState.placed && !mount.stopped) {
       pageState.placed = true;
       await ignoreFailure(limited(placeOverlayWindow(win, fullscreen)));
       pageState.settled = true;
