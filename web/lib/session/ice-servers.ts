@@ -1,4 +1,6 @@
-// The ICE server list of the media server, cached for 300 s, with a STUN fallback.
+// The ICE server list of the media server, cached for 300 s, with a STUN fallback. Only a list
+// that the browser takes for a peer connection is used or cached: one it refuses (a "turn:"
+// entry without credentials, say) would fail every Start for the cache's lifetime.
 import type { FetchLike } from '@/lib/media-server/client';
 import { mediaServerPaths } from '@/lib/media-server/paths';
 
@@ -10,11 +12,25 @@ export interface IceServerCacheOptions {
   fallbackUrls: readonly string[];
   fetch?: FetchLike;
   now?: () => number;
+  /** Whether a peer connection can be built with the list (default: try one and close it). */
+  accepts?: (servers: RTCIceServer[]) => boolean;
+}
+
+export function peerConnectionAccepts(servers: RTCIceServer[]): boolean {
+  if (typeof RTCPeerConnection !== 'function') return true;
+  try {
+    new RTCPeerConnection({ iceServers: servers }).close();
+    return true;
+  } catch (error) {
+    console.warn('[WebRTC] ICE server list refused by the browser, using fallback STUN:', error);
+    return false;
+  }
 }
 
 export function createIceServerCache(options: IceServerCacheOptions) {
   const now = options.now ?? (() => Date.now());
   const doFetch: FetchLike = options.fetch ?? ((input, init) => fetch(input, init));
+  const accepts = options.accepts ?? peerConnectionAccepts;
   const fallback = (): RTCIceServer[] => [{ urls: [...options.fallbackUrls] }];
   let cached: { servers: RTCIceServer[]; expiresAt: number } | null = null;
 
@@ -23,7 +39,7 @@ export function createIceServerCache(options: IceServerCacheOptions) {
     if (!response.ok) return null;
     const body = (await response.json().catch(() => null)) as { iceServers?: unknown } | null;
     const servers = body?.iceServers;
-    if (!Array.isArray(servers) || servers.length === 0) return null;
+    if (!Array.isArray(servers) || servers.length === 0 || !accepts(servers as RTCIceServer[])) return null;
     cached = { servers: servers as RTCIceServer[], expiresAt: now() + ICE_CACHE_MS };
     return cached.servers;
   }
