@@ -3,9 +3,15 @@ import { DISCONNECT_GRACE_MS, watchConnection } from './connection-watch';
 
 class FakePeerConnection extends EventTarget {
   connectionState: RTCPeerConnectionState = 'new';
+  signalingState: RTCSignalingState = 'stable';
   enter(state: RTCPeerConnectionState) {
     this.connectionState = state;
     this.dispatchEvent(new Event('connectionstatechange'));
+  }
+  // As in browsers: closing changes the states without an event.
+  close() {
+    this.connectionState = 'closed';
+    this.signalingState = 'closed';
   }
 }
 
@@ -27,10 +33,13 @@ describe('connection watch', () => {
     [['disconnected', 3000, 'connected', 3000], []],
     [['disconnected', 3000, 'disconnected', 2000], ['disconnected']],
     [['disconnected', 1000, 'failed', DISCONNECT_GRACE_MS], ['failed']],
+    // The stop closes the connection during the grace: its timer dies with it.
+    [['disconnected', 1000, 'close', DISCONNECT_GRACE_MS], []],
   ] as const)('%j asks %j', (steps, expected) => {
     const { pc, asked } = watched();
     for (const step of steps) {
       if (typeof step === 'number') vi.advanceTimersByTime(step);
+      else if (step === 'close') pc.close();
       else pc.enter(step);
     }
     expect(asked).toEqual(expected);

@@ -1,5 +1,5 @@
 // Watches a peer connection: a disconnect that lasts 5000 ms, or a failure, asks for
-// reconnection unless a stop is expected.
+// reconnection unless a stop is expected. The timer dies with its connection.
 export const DISCONNECT_GRACE_MS = 5000;
 
 export interface ReconnectHooks {
@@ -24,12 +24,16 @@ export function watchConnection(pc: RTCPeerConnection, hooks: ReconnectHooks): v
       case 'disconnected':
         timer ??= setTimeout(() => {
           timer = null;
-          ask('disconnected');
+          // Closing a connection fires no state change: a closed one has nothing to reconnect.
+          if (pc.connectionState !== 'closed' && pc.signalingState !== 'closed') ask('disconnected');
         }, DISCONNECT_GRACE_MS);
         break;
       case 'failed':
         cancel();
         ask('failed');
+        break;
+      case 'closed':
+        cancel();
         break;
     }
   });
