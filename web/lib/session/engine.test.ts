@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createSessionTranscript } from '@/lib/session-events/session-transcript';
+import { START_PIPELINES_LIMIT_MS } from './engine';
 import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
 
 afterEach(() => {
@@ -314,5 +316,199 @@ describe('stop', () => {
     expect(f.engine.immediate()).toMatchObject({ runNumber: 2, stopExpected: true });
     await f.engine.startRealtimeSession();
     expect(f.engine.immediate()).toMatchObject({ runNumber: 3, stopExpected: false, phase: 'recording' });
+  });
+});
+
+describe('a start that is stopped, superseded or never answered', () => {
+  const loopbackCalls = (log: string[]) => log.filter((l) => l.endsWith('_audio_capture loopback') || l === 'stop_audio_capture all');
+
+  it('the late failure of a stopped start leaves the next recording\'s capture and connection alone', async () => {
+    quiet();
+    const oldDesktop = deferred();
+    const trigger = vi.fn();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      desktop: [oldDesktop, 'connect'],
+      userMedia: [fakeStream(), fakeStream()],
+      seams: { reconnection: { trigger, cancel: () => {} } },
+    });
+    const first = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.log).toContain('start_audio_capture loopback'));
+    await f.engine.stopRealtimeSession(true);
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    const mark = f.log.length;
+
+    oldDesktop.reject(new Error('Desktop ICE connection timeout'));
+    expect(await first).toBe(false);
+    // Its connections close and drop late: that asks nothing of the running recording.
+    f.hooksByStart[0].requestReconnect('disconnected');
+    expect(loopbackCalls(f.log.slice(mark))).toEqual([]);
+    expect(trigger).not.toHaveBeenCalled();
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+  });
+
+  it('a start stopped before its computer-sound capture began starts none afterwards', async () => {
+    quiet();
+    const relay = deferred();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, holdFirstLoopbackRelay: relay, userMedia: [fakeStream(), fakeStream()] });
+    const first = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.log).toContain('relay held loopback'));
+    await f.engine.stopRealtimeSession(true);
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    const mark = f.log.length;
+
+    relay.resolve();
+    expect(await first).toBe(false);
+    expect(loopbackCalls(f.log.slice(mark))).toEqual([]);
+    expect(f.log.slice(mark)).toContain('relay cleanup loopback');
+  });
+
+  const hang = () => deferred();
+  it.each([
+    { name: 'the microphone push never answers (the page stays "starting")', options: { mic: hang() }, inDesktopShell: false },
+    { name: 'a computer-sound call never answers', options: { desktop: hang() }, inDesktopShell: true },
+  ])('$name: the start fails at the limit with the connection timeout, and cleans up', async ({ options, inDesktopShell }) => {
+    quiet();
+    vi.useFakeTimers();
+    const f = fakeEngine({ shell: { inDesktopShell }, ...options });
+    let settled = false;
+    const start = f.engine.startRealtimeSession().finally(() => {
+      settled = true;
+    });
+    await vi.advanceTimersByTimeAsync(START_PIPELINES_LIMIT_MS - 1);
+    expect(settled).toBe(false);
+    if (!inDesktopShell) expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false });
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false });
+    const said = { title: en('lcServerConnectFailedTitle'), message: en('lcIceTimeout') };
+    if (inDesktopShell) expect(f.store.get().errorDialog).toEqual(said);
+    else expect(f.alerts).toEqual([said.message]);
+    expect(f.log).toContain('stop_audio_capture all');
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+  });
+
+  it('a microphone that fails at once is reported while a computer-sound call still hangs', async () => {
+    quiet();
+    const desktop = deferred();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, mic: new Error('Mic datachannel id missing'), desktop });
+    let settled = false;
+    const start = f.engine.startRealtimeSession().then((ok) => {
+      settled = true;
+      return ok;
+    });
+    await vi.waitFor(() => expect(settled).toBe(true));
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({
+      phase: 'idle', isDataChannelReady: true,
+      errorDialog: { title: en('lcRecordingStartFailedTitle'), message: en('lcConnectionError') + 'Mic datachannel id missing' },
+    });
+    // The computer sound's session, learned after the clean-up, is released when it comes.
+    desktop.resolve();
+    await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
+  });
+
+  it.each([
+    { name: 'its SFU session request', at: 'sfu' as const },
+    { name: 'its pipelines', at: 'pipeline' as const },
+  ])('a stop that is not the user\'s (credit end) during $name ends the start and releases its late sessions', async ({ at }) => {
+    quiet();
+    const gate = deferred();
+    const f = fakeEngine(at === 'sfu' ? { sfuGate: gate } : { mic: gate });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.requests).toContain(at === 'sfu' ? 'POST /api/cloudflare/sessions/new' : 'GET /api/webrtc/ice-servers'));
+    if (at === 'pipeline') await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+    await f.engine.stopRealtimeSession(false);
+    gate.resolve();
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, errorDialog: null });
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    if (at === 'pipeline') await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
+  });
+});
+
+describe('during a recording', () => {
+  it.each([
+    { name: 'in the shell a dialog', inDesktopShell: true },
+    { name: 'in a browser an alert', inDesktopShell: false },
+  ])('a microphone unplugged ends the recording, releases its sessions and says so: $name', async ({ inDesktopShell }) => {
+    quiet();
+    const mic = fakeStream();
+    const f = fakeEngine({ shell: { inDesktopShell }, userMedia: [mic] });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    trackOf(mic).end();
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false }));
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
+    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
+    expect(f.engine.immediate().stopExpected).toBe(true);
+    const said = { title: en('lcAudioDeviceNotFound'), message: en('lcMicConnectFailed') };
+    if (inDesktopShell) expect(f.store.get().errorDialog).toEqual(said);
+    else expect(f.alerts).toEqual([said.message]);
+  });
+
+  it('a translation arriving while the stop waits lands on its segment; the next recording appends', async () => {
+    quiet();
+    const translate = vi.fn(async () => {});
+    let sent = false;
+    const f = fakeEngine({
+      seams: { translateSegment: translate },
+      onSleep: (clock) => {
+        if (clock < 300 || sent) return;
+        sent = true;
+        f.micHooks()!.handleSessionEvent('mic', JSON.stringify({ type: 'response.audio_transcript.done', transcript: 'Bonjour à tous.', content_index: 0 }));
+      },
+    });
+    const session = createSessionTranscript(f.store, { scheduleFrame: (callback) => callback(), micPeerConnection: () => null });
+    Object.assign(f.seams, { handleSessionEvent: session.handleSessionEvent, transcript: session.transcript });
+    const said = (contentIndex: number, text: string) => JSON.stringify({
+      type: 'response.user_transcript.done', chat_history: [{ contentIndex, content: [{ text }] }],
+    });
+
+    await f.engine.startRealtimeSession();
+    f.micHooks()!.handleSessionEvent('mic', said(0, 'Good morning everyone. '));
+    await f.engine.stopRealtimeSession(true);
+    const { transcriptionArray, interpretationArray } = session.model;
+    expect(transcriptionArray.map((e) => e.text)).toEqual(['Good morning everyone. ']);
+    expect(interpretationArray.map((e) => e.text)).toEqual(['Bonjour à tous.']);
+    expect(translate).not.toHaveBeenCalled();
+    expect(f.elapsed()).toBeLessThan(3000);
+
+    await f.engine.startRealtimeSession();
+    f.micHooks()!.handleSessionEvent('mic', said(0, 'Next talk. '));
+    expect(transcriptionArray.map((e) => e.text)).toEqual(['Good morning everyone. ', 'Next talk. ']);
+  });
+});
+
+describe('double clicks', () => {
+  it('Start on "/" twice creates one document', async () => {
+    quiet();
+    const credit = deferred<boolean>();
+    const create = vi.fn(async () => {});
+    const f = fakeEngine({ seams: { checkCredit: () => credit.promise, createDocumentAndRecord: create } });
+    const clicks = [f.store.actions.onCreateNewDoc(), f.store.actions.onCreateNewDoc()];
+    credit.resolve(true);
+    await Promise.all(clicks);
+    expect(create).toHaveBeenCalledTimes(1);
+    // Once the first has finished, a new Start is taken again.
+    await f.store.actions.onCreateNewDoc();
+    expect(create).toHaveBeenCalledTimes(2);
+  });
+
+  it('Stop twice runs one stop and translates each segment once', async () => {
+    quiet();
+    const translate = vi.fn(async () => {});
+    const f = fakeEngine({
+      seams: {
+        transcript: { untranslatedIndices: () => [0], textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: translate,
+      },
+    });
+    await f.engine.startRealtimeSession();
+    f.log.length = 0;
+    await Promise.all([f.store.actions.onStopRecording(), f.store.actions.onStopRecording()]);
+    expect(translate).toHaveBeenCalledTimes(1);
+    expect(f.log.filter((l) => l === 'mixer stop')).toHaveLength(1);
+    expect(f.engine.immediate().runNumber).toBe(2);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true });
   });
 });

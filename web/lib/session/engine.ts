@@ -3,6 +3,7 @@
 // (session-wiring.ts) and the tests wire it to fakes.
 import type { MediaServerClient } from '@/lib/media-server/client';
 import { SFU_SESSION_TIMEOUT_MS } from '@/lib/media-server/client';
+import { SERVER_EVENTS_LIMIT_MS } from '@/lib/media-server/data-channels';
 import type { DesktopPipelineOptions, DesktopLive } from '@/lib/media-server/desktop-pipeline';
 import { emptyDesktopLive } from '@/lib/media-server/desktop-pipeline';
 import type { MicConnectionOptions, MicLive, MicPipelineOptions } from '@/lib/media-server/mic-pipeline';
@@ -27,6 +28,10 @@ import type { MicBackend, SessionPhase, SessionSettings, StartOptions } from './
 export const MIXER_RETRY_DELAYS_MS = [1000, 2000];
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
 export const PENDING_TRANSLATION_POLL_MS = 100;
+/** The pipelines of a start settle within this, or fail as their "server-events" limit does. */
+export const START_PIPELINES_LIMIT_MS = SERVER_EVENTS_LIMIT_MS;
+
+type CaptureSource = 'mic' | 'loopback';
 
 export interface MixerPort {
   start(stream: MediaStream, options: { skipInstallCheck?: boolean }): Promise<boolean>;
@@ -116,6 +121,16 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   let runNumber = 0;
   let pendingHandOverRun: number | null = null;
   let stopExpected = false;
+  // The start still under way (any stop supersedes it), the stop under way (a second one joins
+  // it), and whether the stop still has to forget the segment keys.
+  let startInProgress: number | null = null;
+  let stopInFlight: Promise<void> | null = null;
+  let stopIsUser = false;
+  let releaseEarly = false;
+  let segmentKeysStale = false;
+  let startRequestPending = false;
+  // The latest run that started each host capture: a run never stops a capture a later run started.
+  const captureOwner: Record<CaptureSource, number> = { mic: 0, loopback: 0 };
 
   const mic = {
     live: emptyMicLive(),
@@ -128,16 +143,42 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   let learned: LearnedSessions = noLearnedSessions();
   const released = new Set<string>();
 
+  // The run whose start or recording is still its own: cleared by a stop and by a failed start.
+  let liveRun: number | null = null;
+
   const setPhase = (next: SessionPhase) => {
     phase = next;
     store.set({ phase: next });
   };
   const settings = (): SessionSettings => store.get().settings;
   const isCurrent = (run: number) => run === runNumber;
+  const isLive = (run: number) => isCurrent(run) && liveRun === run;
+
+  class Superseded extends Error {}
+
+  /** The host captures as one run may use them: no start once it is over, no stop of a later run's capture. */
+  function nativeFor(run: number): NativeCaptureLike {
+    const keyOf = (source: string | null | undefined): CaptureSource | null =>
+      source === 'mic' || source === 'loopback' ? source : null;
+    return {
+      createNativeCaptureStream: (source) => deps.native.createNativeCaptureStream(source),
+      async startAudioCapture(mode, deviceId, source) {
+        if (!isLive(run)) throw new Superseded();
+        const key = keyOf(source ?? mode);
+        if (key) captureOwner[key] = run;
+        await deps.native.startAudioCapture(mode, deviceId, source);
+      },
+      async stopAudioCapture(source) {
+        const key = keyOf(source);
+        if (key && captureOwner[key] > run) return;
+        await deps.native.stopAudioCapture(source);
+      },
+    };
+  }
 
   function connectedStep(run: number) {
     // A channel of a superseded or stopped start opening late changes nothing.
-    if (!isCurrent(run) || (phase !== 'starting' && phase !== 'recording')) return;
+    if (!isLive(run) || (phase !== 'starting' && phase !== 'recording')) return;
     const first = phase === 'starting';
     setPhase('recording');
     store.set({ isDataChannelReady: true, isAudioRecording: true, isTranscriptVisible: true });
@@ -149,9 +190,10 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     return {
       onConnected: () => connectedStep(run),
       handleSessionEvent: (source, text) => seams().handleSessionEvent(source, text),
-      isStopExpected: () => stopExpected,
+      isStopExpected: () => stopExpected || !isLive(run),
+      // A stopped run's connections close late; only the live run may ask for a reconnection.
       requestReconnect: (reason) => {
-        if (!stopExpected) seams().reconnection.trigger(reason);
+        if (!stopExpected && isLive(run)) seams().reconnection.trigger(reason);
       },
     };
   }
@@ -178,11 +220,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     };
   }
 
-  async function acquireComputerSound() {
+  async function acquireComputerSound(native: NativeCaptureLike) {
     let relay: { stream: MediaStream; cleanup: () => void } | null = null;
     try {
-      relay = await deps.native.createNativeCaptureStream('loopback');
-      await deps.native.startAudioCapture('loopback', null, 'loopback');
+      relay = await native.createNativeCaptureStream('loopback');
+      await native.startAudioCapture('loopback', null, 'loopback');
       return { stream: relay.stream, cleanup: relay.cleanup };
     } catch (error) {
       console.error('[Audio] desktop loopback error:', error);
@@ -207,18 +249,20 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   /** A start superseded while it acquired: what it holds is its own to release. */
-  async function releaseUnheld(capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend }) {
-    if (capture.backend === 'windows-wasapi') await deps.native.stopAudioCapture('mic').catch(() => {});
+  async function releaseUnheld(
+    native: NativeCaptureLike,
+    capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend },
+  ) {
+    if (capture.backend === 'windows-wasapi') await native.stopAudioCapture('mic').catch(() => {});
     await runCleanup(capture.cleanup);
     stopTracks(capture.stream);
   }
 
-  class Superseded extends Error {}
-
-  async function startSteps(run: number, options: StartOptions): Promise<void> {
+  async function startSteps(run: number, options: StartOptions, late: Promise<unknown>[]): Promise<void> {
     // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
     // must still reach the sets it is released from.
     const live = mic.live;
+    const native = nativeFor(run);
     const [acquired, iceServers] = await Promise.all([
       acquireMicrophone({
         run,
@@ -230,13 +274,13 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
           if (pendingHandOverRun === r) pendingHandOverRun = null;
           return handed;
         },
-        native: deps.native,
+        native,
         media: deps.media,
       }),
       deps.iceServers.get(),
     ]);
     if (!isCurrent(run)) {
-      await releaseUnheld(acquired.capture);
+      await releaseUnheld(native, acquired.capture);
       throw new Superseded();
     }
     const stream = acquired.capture.stream;
@@ -261,25 +305,38 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       if (track) {
         track.enabled = !settings().isMicMuted;
         track.addEventListener('ended', () => {
-          if (mic.track === track) store.set({ isAudioRecording: false });
+          if (mic.track === track && isLive(run)) void microphoneLost();
         });
       }
     }
 
     const subscribe = subscribeInputs(options.glossaryTerms);
-    const results = await Promise.allSettled([
-      deps.pipelines.runMicPipeline(mic.live, { client: deps.client, hooks, subscribe }),
-      shell.inDesktopShell
-        ? deps.pipelines.runDesktopPipeline(desktop.live, {
-            client: deps.client, iceServers, hooks, ttsAudio: desktop.tts,
-            isDesktopMuted: settings().isDesktopMuted,
-            acquire: acquireComputerSound,
-            stopLoopbackCapture: () => deps.native.stopAudioCapture('loopback'),
-            subscribe,
-          })
-        : Promise.resolve(),
-    ]);
-    for (const result of results) if (result.status === 'rejected') throw result.reason;
+    const micWork = deps.pipelines.runMicPipeline(mic.live, { client: deps.client, hooks, subscribe });
+    const desktopWork = shell.inDesktopShell
+      ? deps.pipelines.runDesktopPipeline(desktop.live, {
+          client: deps.client, iceServers, hooks, ttsAudio: desktop.tts,
+          isDesktopMuted: settings().isDesktopMuted,
+          acquire: () => acquireComputerSound(native),
+          stopLoopbackCapture: () => native.stopAudioCapture('loopback'),
+          subscribe,
+        })
+      : Promise.resolve();
+    late.push(micWork, desktopWork);
+    // A call that never answers must not hold the start: each pipeline settles within the limit
+    // or fails as its "server-events" channel would. A failed microphone decides the outcome at
+    // once (its error comes first); a failed computer sound waits for the microphone's.
+    const micDone = withinLimit(micWork, PIPELINE_TEXTS.mic.iceTimeout);
+    const desktopDone = withinLimit(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
+    desktopDone.catch(() => {});
+    await micDone;
+    await desktopDone;
+  }
+
+  function withinLimit(work: Promise<void>, timeoutText: string): Promise<void> {
+    return new Promise<void>((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(timeoutText)), START_PIPELINES_LIMIT_MS);
+      work.then(resolve, reject).finally(() => clearTimeout(timer));
+    });
   }
 
   function showFailure(error: unknown): void {
@@ -299,9 +356,19 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       return false;
     }
     const run = ++runNumber;
+    liveRun = run;
+    startInProgress = run;
     pendingHandOverRun = shell.isDesktopApp ? run : null;
     store.set({ runNumber });
     setPhase('starting');
+    try {
+      return await startWithRun(run, options);
+    } finally {
+      if (startInProgress === run) startInProgress = null;
+    }
+  }
+
+  async function startWithRun(run: number, options: StartOptions): Promise<boolean> {
     if (shell.isDesktopApp && store.get().appVersion === null) {
       try {
         store.set({ appVersion: await deps.getAppVersion() });
@@ -313,6 +380,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     if (!options.byReconnect) seams().reconnection.cancel();
     stopExpected = false;
+    // A stop still finishing its translations kept the old keys; this recording starts afresh.
+    forgetSegmentKeysIfStale();
     learned = noLearnedSessions();
     mic.live = watchSessionIds(emptyMicLive(), learned.mic);
     desktop.live = watchSessionIds(emptyDesktopLive(), learned.desktop);
@@ -325,21 +394,46 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       startedSources: { mic: true, desktop: shell.inDesktopShell },
     });
 
+    // Pipelines still running when the start gave up: what they make later is released then.
+    const late: Promise<unknown>[] = [];
+    const releaseLate = () => {
+      for (const work of late) {
+        void work.catch(() => {}).then(() => releaseSuperseded(run, runLives, runLearned));
+      }
+    };
     try {
-      await startSteps(run, options);
-      if (!isCurrent(run)) throw new Superseded();
+      await startSteps(run, options, late);
+      if (!isLive(run)) throw new Superseded();
       return true;
     } catch (error) {
       if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
-      if (!isCurrent(run)) {
+      if (!isLive(run)) {
         console.warn('[WebRTC] stale start error suppressed (run superseded)');
-        await releaseSuperseded(runLives, runLearned);
+        await releaseSuperseded(run, runLives, runLearned);
+        releaseLate();
         return false;
       }
       await cleanupFailedStart(run);
+      releaseLate();
       if (!options.byReconnect) showFailure(error);
       return false;
     }
+  }
+
+  function forgetSegmentKeysIfStale(): void {
+    if (!segmentKeysStale) return;
+    segmentKeysStale = false;
+    seams().transcript.clearSegmentKeys();
+  }
+
+  /** The microphone ended by itself (device removed): the recording ends as by Stop, and says why. */
+  async function microphoneLost(): Promise<void> {
+    console.warn('[Audio] microphone track ended during the recording; stopping');
+    const t = deps.t();
+    const dialog = { title: t('lcAudioDeviceNotFound'), message: t('lcMicConnectFailed') };
+    if (shell.inDesktopShell) store.set({ errorDialog: dialog });
+    else deps.alert(dialog.message);
+    await stopRealtimeSession(true);
   }
 
   function releaseSessionsInBackground(
@@ -372,12 +466,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   /** A superseded start's late objects: the stop that superseded it could not see them. */
-  async function releaseSuperseded(lives: { mic: MicLive; desktop: DesktopLive }, ids: LearnedSessions): Promise<void> {
+  async function releaseSuperseded(run: number, lives: { mic: MicLive; desktop: DesktopLive }, ids: LearnedSessions): Promise<void> {
     releaseLearned(ids);
     closePc(lives.mic.pc);
     closePc(lives.desktop.pc);
     if (lives.desktop.cleanup) {
-      await deps.native.stopAudioCapture('loopback').catch(() => {});
+      await nativeFor(run).stopAudioCapture('loopback').catch(() => {});
       await runCleanup(lives.desktop.cleanup);
       lives.desktop.cleanup = null;
     }
@@ -386,10 +480,13 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
   async function cleanupFailedStart(run: number): Promise<void> {
     stopExpected = true;
+    if (liveRun === run) liveRun = null;
     if (pendingHandOverRun === run) pendingHandOverRun = null;
     await deps.native.stopAudioCapture(null).catch(() => {});
     await runCleanup(mic.cleanup);
     await runCleanup(desktop.live.cleanup);
+    // A pipeline still running keeps this object; its late release must not run the relay's again.
+    desktop.live.cleanup = null;
     stopTracks(mic.live.stream);
     stopTracks(desktop.live.stream);
     closePc(mic.live.pc);
@@ -411,11 +508,13 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     store.set({ isDataChannelReady: true });
   }
 
-  async function waitForPendingTranslations(): Promise<void> {
+  /** `onPoll` lets a window close that joins the stop during the wait release the sessions at once. */
+  async function waitForPendingTranslations(onPoll: () => void): Promise<void> {
     console.log('[Stop] Waiting for pending translations...');
     for (let waited = 0; waited < PENDING_TRANSLATION_WAIT_MS; waited += PENDING_TRANSLATION_POLL_MS) {
       if (seams().transcript.untranslatedIndices().length === 0) return;
       await sleep(PENDING_TRANSLATION_POLL_MS);
+      onPoll();
     }
   }
 
@@ -436,15 +535,39 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     if (indices.length > 0) console.log(`[Stop] Completed ${indices.length} fallback translations`);
   }
 
-  async function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
-    // 1-2
+  function userStop(): void {
+    stopIsUser = true;
+    runNumber++;
+    store.set({ runNumber });
+    stopExpected = true;
+    seams().reconnection.cancel();
+  }
+
+  function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
+    // A second Stop (a double click, a window close during a Stop) joins the one under way.
+    if (stopInFlight) {
+      if (userInitiated && !stopIsUser) userStop();
+      if (options.releaseBeforeTranslations) releaseEarly = true;
+      return stopInFlight;
+    }
+    stopIsUser = false;
+    releaseEarly = options.releaseBeforeTranslations === true;
+    const stop = stopSteps(userInitiated).finally(() => {
+      stopInFlight = null;
+    });
+    stopInFlight = stop;
+    return stop;
+  }
+
+  async function stopSteps(userInitiated: boolean): Promise<void> {
+    // 1-2 (a stop of any kind ends a start still under way, whose late objects it then releases)
     pendingHandOverRun = null;
+    liveRun = null;
     setPhase('stopping');
-    if (userInitiated) {
+    if (userInitiated) userStop();
+    else if (startInProgress === runNumber) {
       runNumber++;
       store.set({ runNumber });
-      stopExpected = true;
-      seams().reconnection.cancel();
     }
     // 3
     const micStream = mic.live.stream;
@@ -483,16 +606,18 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const micLive = mic.live;
     micLive.stream = null;
     mic.track = null;
-    seams().transcript.clearSegmentKeys();
+    // The keys stay until the connection is closed: a translation arriving during the wait
+    // below must land on its own segment.
+    segmentKeysStale = true;
     store.set({ isDataChannelReady: false, isAudioRecording: false });
     setPhase('idle');
     store.set({ startedSources: { mic: false, desktop: false } });
     // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
     const releaseMic = () => releaseSessionsInBackground(micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
-    if (options.releaseBeforeTranslations) releaseMic();
-    await waitForPendingTranslations();
+    if (releaseEarly) releaseMic();
+    await waitForPendingTranslations(() => releaseEarly && releaseMic());
     await translateTheRest();
-    if (!options.releaseBeforeTranslations) releaseMic();
+    releaseMic();
     // 13
     try {
       await micLive.signaling.unsubscribe();
@@ -501,6 +626,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     // 14
     closePc(micLive.pc);
+    forgetSegmentKeysIfStale();
     if (mic.live === micLive) mic.live = emptyMicLive();
     store.set({ isDataChannelReady: true });
     console.log('[Stop] Cleanup complete');
@@ -522,26 +648,41 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     if (change.isDesktopMuted !== undefined && desktop.live.track) desktop.live.track.enabled = !next.isDesktopMuted;
   }
 
-  async function onStartRecording(): Promise<void> {
-    if (store.get().minVersion !== null) {
-      store.set({ isUpdateDialogOpen: true });
-      return;
+  /** One Start request at a time: a second click while the first still asks the services is ignored. */
+  async function oneStartRequest(request: () => Promise<void>): Promise<void> {
+    if (startRequestPending || phase !== 'idle') return;
+    startRequestPending = true;
+    try {
+      await request();
+    } finally {
+      startRequestPending = false;
     }
-    const ctx = deps.seamContext();
-    if (!(await seams().checkCredit(ctx))) return;
-    const terms = await seams().buildGlossaryTerms(ctx);
-    lastGlossaryTerms = terms;
-    await startRealtimeSession({ glossaryTerms: terms });
   }
 
-  async function onCreateNewDoc(): Promise<void> {
-    const ctx = deps.seamContext();
-    if (!(await seams().checkCredit(ctx))) return;
-    const s = settings();
-    store.set({ autoStartArmed: true });
-    await seams().createDocumentAndRecord(ctx, {
-      mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
-      deviceId: store.get().selectedMicId || null,
+  function onStartRecording(): Promise<void> {
+    if (store.get().minVersion !== null) {
+      store.set({ isUpdateDialogOpen: true });
+      return Promise.resolve();
+    }
+    return oneStartRequest(async () => {
+      const ctx = deps.seamContext();
+      if (!(await seams().checkCredit(ctx))) return;
+      const terms = await seams().buildGlossaryTerms(ctx);
+      lastGlossaryTerms = terms;
+      await startRealtimeSession({ glossaryTerms: terms });
+    });
+  }
+
+  function onCreateNewDoc(): Promise<void> {
+    return oneStartRequest(async () => {
+      const ctx = deps.seamContext();
+      if (!(await seams().checkCredit(ctx))) return;
+      const s = settings();
+      store.set({ autoStartArmed: true });
+      await seams().createDocumentAndRecord(ctx, {
+        mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
+        deviceId: store.get().selectedMicId || null,
+      });
     });
   }
 

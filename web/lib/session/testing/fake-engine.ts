@@ -23,6 +23,8 @@ export class FakeTrack {
   stop() { this.stopped = true; }
   getSettings() { return { deviceId: this.deviceId }; }
   addEventListener(_type: string, listener: () => void) { this.listeners.push(listener); }
+  /** The device went away: the track ends by itself. */
+  end() { this.listeners.forEach((listener) => listener()); }
 }
 
 export function fakeStream(label = 'Built-in Mic', deviceId = 'built-in'): MediaStream {
@@ -53,11 +55,21 @@ export interface FakeOptions {
   /** Status of POST sessions/new (200 gives an id), or a promise that never settles. */
   sfuStatus?: number | 'hang';
   sfuGate?: Deferred<void>;
-  mic?: PipelineScript;
-  desktop?: PipelineScript;
+  /** How each pipeline run goes; a list gives one script per start, the last repeating. */
+  mic?: PipelineScript | PipelineScript[];
+  desktop?: PipelineScript | PipelineScript[];
   nativeFails?: boolean;
+  /** Holds the first computer-sound relay until resolved. */
+  holdFirstLoopbackRelay?: Deferred<void>;
   selectedMicId?: string;
   appVersion?: Promise<string>;
+  /** Called at each of the engine's sleeps, with the fake clock after it. */
+  onSleep?: (clock: number) => void;
+}
+
+function scripts(option: PipelineScript | PipelineScript[] | undefined) {
+  const list = Array.isArray(option) ? [...option] : [option];
+  return () => (list.length > 1 ? list.shift() : list[0]);
 }
 
 export function namedError(name: string, message = name): Error {
@@ -71,6 +83,10 @@ export function fakeEngine(options: FakeOptions = {}) {
   // What the microphone's sender was given, and the hooks its pipeline was handed.
   const senderParameters: RTCRtpSendParameters[] = [];
   let micHooks: PipelineHooks | null = null;
+  const hooksByStart: PipelineHooks[] = [];
+  const micScript = scripts(options.mic);
+  let heldRelay = options.holdFirstLoopbackRelay;
+  const desktopScript = scripts(options.desktop);
   const requests: string[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
   const constraints: MediaStreamConstraints[] = [];
@@ -114,18 +130,20 @@ export function fakeEngine(options: FakeOptions = {}) {
     },
     async runMicPipeline(live: MicLive, o) {
       micHooks = o.hooks;
-      await run(options.mic, o.hooks, () => { live.backendSessionId = 'be-mic'; });
+      hooksByStart.push(o.hooks);
+      await run(micScript(), o.hooks, () => { live.backendSessionId = 'be-mic'; });
     },
     async runDesktopPipeline(live: DesktopLive, o) {
-      const capture = await o.acquire();
-      Object.assign(live, {
-        stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: 'sfu-desktop',
-        pc: { close: () => log.push('close desktop pc') },
-      });
       try {
-        await run(options.desktop, o.hooks, () => { live.backendSessionId = 'be-desktop'; });
+        const capture = await o.acquire();
+        Object.assign(live, {
+          stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: 'sfu-desktop',
+          pc: { close: () => log.push('close desktop pc') },
+        });
+        await run(desktopScript(), o.hooks, () => { live.backendSessionId = 'be-desktop'; });
       } catch (error) {
-        // As the real pipeline does: a failed computer-sound setup forgets its objects.
+        // As the real pipeline does: a failed computer-sound setup stops its capture and forgets its objects.
+        await o.stopLoopbackCapture().catch(() => {});
         Object.assign(live, emptyDesktopLive());
         throw error;
       }
@@ -154,6 +172,12 @@ export function fakeEngine(options: FakeOptions = {}) {
     native: {
       createNativeCaptureStream: async (source) => {
         if (options.nativeFails) throw new Error('no native capture');
+        const hold = source === 'loopback' ? heldRelay : undefined;
+        if (hold) {
+          heldRelay = undefined;
+          log.push('relay held loopback');
+          await hold.promise;
+        }
         log.push(`relay ${source}`);
         return { stream: fakeStream(`native ${source}`, source), cleanup: () => log.push(`relay cleanup ${source}`) };
       },
@@ -179,10 +203,13 @@ export function fakeEngine(options: FakeOptions = {}) {
     t: () => en,
     alert: (message) => alerts.push(message),
     ttsVolume: () => 75,
-    sleep: async (ms) => { clock += ms; },
+    sleep: async (ms) => {
+      clock += ms;
+      options.onSleep?.(clock);
+    },
   });
   return {
     engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters,
-    micHooks: () => micHooks, elapsed: () => clock,
+    micHooks: () => micHooks, hooksByStart, elapsed: () => clock,
   };
 }
