@@ -168,3 +168,99 @@ describe('a recording on the overlay page', () => {
     expect(new URL(page.url()).pathname).toBe('/r');
   }, 60_000);
 });
+
+describe('repeated and interrupted starts and stops', () => {
+  /** Waits until the record button reads e.g. "enabled Stop". */
+  const untilButton = (page: Page, state: string) =>
+    expect.poll(() => page.evaluate(() => {
+      const b = document.querySelector('[data-record-button]') as HTMLButtonElement | null;
+      return b ? `${b.disabled ? 'disabled' : 'enabled'} ${b.textContent}` : 'none';
+    }), { timeout: 30_000 }).toBe(state);
+  const captureCalls = async (page: Page) =>
+    (await hostCommands(page)).filter((c) => c.command === 'start_audio_capture' || c.command === 'stop_audio_capture');
+
+  it('Stop while the computer sound still connects, then Start: the stopped start ends late and leaves the new capture running', async () => {
+    // The first start's computer-sound session answers late, after the second start has begun its capture.
+    media.script('sessions/new', [{}, { delayMs: 4000 }, {}]);
+    const page = await openRecordPage();
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    await button.click();
+    await untilButton(page, 'enabled Start');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    const loopbackStarts = async () =>
+      (await captureCalls(page)).filter((c) => c.command === 'start_audio_capture' && (c.args as { source: string }).source === 'loopback').length;
+    await expect.poll(loopbackStarts).toBe(2);
+    const started = (await captureCalls(page)).length;
+
+    // Both sessions of the stopped start are released, the late one too, while the new recording runs.
+    await expect.poll(() => calls('cleanup').length, { timeout: 20_000 }).toBe(2);
+    expect((await captureCalls(page)).slice(started)).toEqual([]);
+    expect(await button.textContent()).toBe('Stop');
+
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Start');
+    await expect.poll(() => new Set(calls('tracks/close').map((r) => r.path.split('/')[4])).size).toBe(4);
+    expect(new Set(calls('tracks/close').map((r) => r.path.split('/')[4]))).toEqual(new Set(media.peers().map((p) => p.id)));
+    expect(calls('cleanup')).toHaveLength(4);
+  }, 60_000);
+
+  it('a double click on Start on "/" creates one document; a double click on Stop stops once', async () => {
+    // A slow credit check leaves room for the second click.
+    rest.script('/api/user/credit', [{ delayMs: 300, body: { minLeft: 600, totalCredits: 600 } }]);
+    const page = await openRecordPage({}, '/');
+    const button = page.locator('[data-record-button]');
+    await button.dblclick();
+    await untilButton(page, 'enabled Stop');
+    expect(rest.callsTo('/api/log/doc').filter((r) => r.method === 'POST' && !r.preflight)).toHaveLength(1);
+    expect(calls('sessions/new')).toHaveLength(2);
+
+    const before = (await hostCommands(page)).length;
+    await button.dblclick();
+    await untilButton(page, 'enabled Start');
+    // One stop of every capture (the computer sound's pipeline, still subscribing, may stop its own).
+    const stopsOfAll = (await hostCommands(page)).slice(before)
+      .filter((c) => c.command === 'stop_audio_capture' && (c.args as { source: unknown }).source === null);
+    expect(stopsOfAll).toHaveLength(1);
+    await expect.poll(() => calls('cleanup').length).toBe(2);
+  }, 60_000);
+
+  it('an interpretation that arrives while Stop waits fills its own caption, not a new one', async () => {
+    const page = await openRecordPage();
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('oai-events')).length).toBe(2);
+    // One untranslated segment from each source.
+    const said = { type: 'response.user_transcript.done', chat_history: [{ contentIndex: 0, content: [{ text: 'Good morning everyone.' }] }] };
+    expect(media.sendNow('oai-events', [JSON.stringify(said)])).toBe(2);
+    const micCaption = page.locator('[data-caption-index]:has([data-source-icon="mic"])');
+    await expect.poll(() => page.locator('[data-caption-index]').count()).toBe(2);
+
+    await button.click();
+    // The Stop waits for translations with the button disabled; the microphone's answer comes then.
+    await page.waitForSelector('[data-record-button][disabled]');
+    const done = { type: 'response.audio_transcript.done', content_index: 0, transcript: 'Bonjour à tous.' };
+    expect(media.sendNow('oai-events', [JSON.stringify(done)])).toBeGreaterThan(0);
+    await untilButton(page, 'enabled Start');
+    await expect.poll(() => micCaption.locator('[data-interpretation]').textContent()).toBe('Bonjour à tous.');
+    expect(await page.locator('[data-caption-index]').count()).toBe(2);
+    expect(await micCaption.locator('[data-transcript]').textContent()).toBe('Good morning everyone.');
+  }, 60_000);
+
+  it('an ICE server list the browser refuses is not used: every Start connects with the fallback', async () => {
+    media.script('ice-servers', [{ set: { iceServers: [{ urls: 'turn:127.0.0.1:3478' }] } }]);
+    const page = await openRecordPage();
+    const button = page.locator('[data-record-button]');
+    for (let start = 0; start < 2; start++) {
+      await button.click();
+      await untilButton(page, 'enabled Stop');
+      await button.click();
+      await untilButton(page, 'enabled Start');
+    }
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(calls('subscribe')).toHaveLength(4);
+  }, 60_000);
+});

@@ -494,6 +494,27 @@ describe('double clicks', () => {
     expect(create).toHaveBeenCalledTimes(2);
   });
 
+  it('Start on "/r" twice asks for credit once, and a Start after stopping a start still connecting is taken', async () => {
+    quiet();
+    const credit = deferred<boolean>();
+    let checks = 0;
+    const connecting = deferred();
+    const f = fakeEngine({
+      mic: [connecting, 'connect'],
+      userMedia: [fakeStream(), fakeStream()],
+      seams: { checkCredit: () => { checks++; return credit.promise; } },
+    });
+    const clicks = [f.store.actions.onStartRecording(), f.store.actions.onStartRecording()];
+    credit.resolve(true);
+    await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+    expect(checks).toBe(1);
+    await f.store.actions.onStopRecording();
+    await f.store.actions.onStartRecording();
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+    connecting.resolve();
+    await Promise.all(clicks);
+  });
+
   it('Stop twice runs one stop and translates each segment once', async () => {
     quiet();
     const translate = vi.fn(async () => {});

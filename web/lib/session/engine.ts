@@ -648,41 +648,46 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     if (change.isDesktopMuted !== undefined && desktop.live.track) desktop.live.track.enabled = !next.isDesktopMuted;
   }
 
-  /** One Start request at a time: a second click while the first still asks the services is ignored. */
-  async function oneStartRequest(request: () => Promise<void>): Promise<void> {
-    if (startRequestPending || phase !== 'idle') return;
+  /**
+   * One Start request at a time: a second click while the first still asks the services (credit,
+   * glossary, document) is ignored. The start itself guards its own phase.
+   */
+  async function oneStartRequest<T>(request: () => Promise<T | null>): Promise<T | null> {
+    if (startRequestPending || phase !== 'idle') return null;
     startRequestPending = true;
     try {
-      await request();
+      return await request();
     } finally {
       startRequestPending = false;
     }
   }
 
-  function onStartRecording(): Promise<void> {
+  async function onStartRecording(): Promise<void> {
     if (store.get().minVersion !== null) {
       store.set({ isUpdateDialogOpen: true });
-      return Promise.resolve();
+      return;
     }
-    return oneStartRequest(async () => {
+    const terms = await oneStartRequest(async () => {
       const ctx = deps.seamContext();
-      if (!(await seams().checkCredit(ctx))) return;
-      const terms = await seams().buildGlossaryTerms(ctx);
-      lastGlossaryTerms = terms;
-      await startRealtimeSession({ glossaryTerms: terms });
+      if (!(await seams().checkCredit(ctx))) return null;
+      return seams().buildGlossaryTerms(ctx);
     });
+    if (terms === null) return;
+    lastGlossaryTerms = terms;
+    await startRealtimeSession({ glossaryTerms: terms });
   }
 
-  function onCreateNewDoc(): Promise<void> {
-    return oneStartRequest(async () => {
+  async function onCreateNewDoc(): Promise<void> {
+    await oneStartRequest(async () => {
       const ctx = deps.seamContext();
-      if (!(await seams().checkCredit(ctx))) return;
+      if (!(await seams().checkCredit(ctx))) return null;
       const s = settings();
       store.set({ autoStartArmed: true });
       await seams().createDocumentAndRecord(ctx, {
         mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
         deviceId: store.get().selectedMicId || null,
       });
+      return null;
     });
   }
 
