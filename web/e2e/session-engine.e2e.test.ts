@@ -179,9 +179,11 @@ describe('repeated and interrupted starts and stops', () => {
   const captureCalls = async (page: Page) =>
     (await hostCommands(page)).filter((c) => c.command === 'start_audio_capture' || c.command === 'stop_audio_capture');
 
-  it('Stop while the computer sound still connects, then Start: the stopped start ends late and leaves the new capture running', async () => {
-    // The first start's computer-sound session answers late, after the second start has begun its capture.
+  it('Stop while the computer sound still connects, then Start: the stopped start fails late and leaves the new capture running', async () => {
+    // The first start's computer-sound session answers late, after the second start has begun its
+    // capture, and its interpretation session is then refused (the fourth subscribe).
     media.script('sessions/new', [{}, { delayMs: 4000 }, {}]);
+    media.script('subscribe', [{}, {}, {}, { status: 500 }]);
     const page = await openRecordPage();
     const button = page.locator('[data-record-button]');
     await button.click();
@@ -195,8 +197,8 @@ describe('repeated and interrupted starts and stops', () => {
     await expect.poll(loopbackStarts).toBe(2);
     const started = (await captureCalls(page)).length;
 
-    // Both sessions of the stopped start are released, the late one too, while the new recording runs.
-    await expect.poll(() => calls('cleanup').length, { timeout: 20_000 }).toBe(2);
+    // Both SFU sessions of the stopped start are released, the late one too, while the new recording runs.
+    await expect.poll(() => calls('tracks/close').length, { timeout: 20_000 }).toBe(2);
     expect((await captureCalls(page)).slice(started)).toEqual([]);
     expect(await button.textContent()).toBe('Stop');
 
@@ -204,7 +206,7 @@ describe('repeated and interrupted starts and stops', () => {
     await expect.poll(() => button.textContent()).toBe('Start');
     await expect.poll(() => new Set(calls('tracks/close').map((r) => r.path.split('/')[4])).size).toBe(4);
     expect(new Set(calls('tracks/close').map((r) => r.path.split('/')[4]))).toEqual(new Set(media.peers().map((p) => p.id)));
-    expect(calls('cleanup')).toHaveLength(4);
+    await expect.poll(() => calls('cleanup').length).toBe(3);
   }, 60_000);
 
   it('a double click on Start on "/" creates one document; a double click on Stop stops once', async () => {

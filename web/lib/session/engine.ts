@@ -305,7 +305,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       if (track) {
         track.enabled = !settings().isMicMuted;
         track.addEventListener('ended', () => {
-          if (mic.track === track && isLive(run)) void microphoneLost();
+          if (mic.track === track && isLive(run)) void microphoneLost().catch((error) => console.error('[Stop] failed:', error));
         });
       }
     }
