@@ -24,9 +24,10 @@ describe('root frame', () => {
   const placeholder = (text: string) => `main:text-is("${text}")`;
   it.each([
     // Signed out in a browser, the overlay routes send the user to the not-logged-in route, the
-    // landing route, which has no page yet: index.html's loading screen stays.
-    ['/', 'body', '/landing'],
-    ['/r', 'body', '/landing'],
+    // landing route. The export leaves its page out (it serves ordinary browsers only), so the
+    // page served in its place keeps the sign-in check's loading screen.
+    ['/', '[data-loading-view]', '/landing'],
+    ['/r', '[data-loading-view]', '/landing'],
     ['/login', '[data-login-page]', '/login'],
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
     ['/admin', placeholder('/admin'), '/admin'],
@@ -36,7 +37,7 @@ describe('root frame', () => {
     ['/create-account', '[data-login-page]', '/login'],
     ['/forgot-password', '[data-login-page]', '/login'],
     ['/google-login', '[data-login-page]', '/login'],
-    ['/landing', 'body', '/landing'],
+    ['/landing', '[data-loading-view]', '/landing'],
   ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);

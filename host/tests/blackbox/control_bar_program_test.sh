@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # needs: gui
 # needs: standins
-# The real program against the stand-ins, signed in, on "/r": the control bar takes the mouse
+# The real program against the stand-ins, signed in, on "/r": at the first start without a virtual
+# microphone it idles in Meeting Record Mode and leaves "]" to the window that has the focus; the
+# gate's report of a virtual microphone turns Meeting Interpretation Mode on, which takes the key
+# system-wide until the mode is off again. The control bar takes the mouse
 # while the rest of the overlay lets clicks through to the window below; its record button
 # starts a recording on the media-server stand-in; holding the talk key while another window
 # has the focus sends one push-to-talk start and one stop on the recording's backend session;
@@ -27,6 +30,52 @@ got=$(page_eval '(async () => {
   })()' 30)
 [ "$got" = '{"value":"Start"}' ] || fail "no usable record button: $got; log: $(tail -5 "$WORK/vemora.log")"
 pass "the overlay shows the control bar with a usable record button"
+
+# The first start, idle, without a virtual microphone: Meeting Record Mode (stored, and it cannot
+# be switched on), and the talk key is left to the program that has the focus.
+got=$(page_eval '(async () => {
+    const stored = () => { try { return JSON.parse(localStorage.getItem("lc_last_settings") ?? "{}").isPushToTalkEnabled; } catch { return "unreadable"; } };
+    for (let i = 0; i < 100 && stored() !== false; i++) await new Promise((r) => setTimeout(r, 100));
+    const mode = document.querySelector("[data-control-bar] [data-mode-switch]");
+    return [stored() ?? null, mode?.textContent ?? null, mode?.disabled ?? null];
+  })()' 20)
+[ "$got" = '{"value":[false,"Record",true]}' ] || fail "the mode at the first start without a virtual microphone: $got"
+pass "the first start without a virtual microphone is in Meeting Record Mode, stored"
+talk_key_registered() {
+  page_eval "window.__VEMORA_HOST__.invoke('plugin:global-shortcut|is_registered', { shortcut: 'BracketRight' })"
+}
+# Key presses that reach the window under the overlay (a second client may listen to its keys).
+stdbuf -oL xev -id "$below" -event keyboard >"$WORK/keys.log" 2>&1 &
+track_pid $!
+focus_below() {
+  xdotool windowactivate --sync "$below" 2>/dev/null || xdotool windowfocus --sync "$below"
+  wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
+}
+talk_keys_below() { grep -A2 '^KeyPress' "$WORK/keys.log" | grep -c 'keysym 0x5d, bracketright' || true; }
+typed_talk_key_arrives() {  # name
+  local before i
+  before=$(talk_keys_below)
+  focus_below
+  # Typed again while it does not arrive: the key log may not listen yet.
+  for ((i = 0; i < 10; i++)); do
+    xdotool key bracketright
+    wait_until '[ "$(talk_keys_below)" -gt '"$before"' ]' 2 && { pass "$1"; return 0; }
+  done
+  fail "$1: \"]\" typed into another window did not arrive there; registered: $(talk_key_registered)"
+}
+[ "$(talk_key_registered)" = '{"value":false}' ] || fail "the talk key is registered in Meeting Record Mode: $(talk_key_registered)"
+typed_talk_key_arrives "while the program idles in Meeting Record Mode, \"]\" typed into another window arrives there"
+# The click log took the focus and came up; the overlay stays on top only while recording.
+wait_until main_window 15 || fail "no window named Vemora showed"
+xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowraise "$(main_window)" || true
+
+# The permission gate's report of an installed virtual microphone switches Meeting Interpretation
+# Mode on, and only then is the talk key taken system-wide.
+page_eval 'window.dispatchEvent(new CustomEvent("lc-vmic-installed-changed", { detail: { installed: true } })), true' >/dev/null
+wait_until '[ "$(talk_key_registered)" = "{\"value\":true}" ]' 15 ||
+  fail "the talk key was not registered in Meeting Interpretation Mode: $(grep PTT "$WORK/vemora.log" | tail -3)"
+check "the reported virtual microphone switches Meeting Interpretation Mode on" \
+  'document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent' '{"value":"Interpret"}'
 
 wait_until main_window 15 || fail "no window named Vemora showed"
 win=$(main_window)
@@ -93,3 +142,8 @@ got=$(page_eval '(async () => {
 wait_until "media_requests | grep -q '\"backendSessionId\\\\\":\\\\\"$backend\\\\\"'" 10 ||
   fail "the push-to-talk session $backend was not released: $(media_requests | head -c 600)"
 pass "Stop ends the recording and releases the session the talk key used"
+
+# Back to Meeting Record Mode: the talk key is given back to the other programs.
+page_eval 'document.querySelector("[data-control-bar] [data-mode-switch]").click(), true' >/dev/null
+wait_until '[ "$(talk_key_registered)" = "{\"value\":false}" ]' 15 || fail "the talk key stayed registered in Meeting Record Mode"
+typed_talk_key_arrives "after switching to Meeting Record Mode, \"]\" typed into another window arrives there"

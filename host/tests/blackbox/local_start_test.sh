@@ -7,7 +7,8 @@
 # button opens the local sign-in page (the browser stand-in fetches it and follows its redirect
 # to the program's callback), the overlay is signed in, Start records a tone from the microphone,
 # its caption and interpretation appear, parec on the virtual microphone hears the returned voice
-# after the tone itself, Stop ends the recording, and Ctrl-C leaves no process behind.
+# after the tone itself, Stop ends the recording, a second start while it runs says so, and Ctrl-C
+# leaves no process behind; the next start keeps the user signed in.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 TOP=$(cd "$TESTS/../.." && pwd)
@@ -178,12 +179,42 @@ cleanups() { curl -sf "$MEDIA/__control/requests" | grep -o '"method":"POST","pa
 wait_until '[ "$(cleanups)" -eq 2 ]' 15 || fail "sessions released at the stop: $(cleanups) of 2"
 pass "Stop ends the recording and releases both sessions"
 
+# A second start while this one runs says so, and leaves the first alone.
+second=0
+VEMORA_START_SKIP_SETUP=1 timeout 60 "$TOP/scripts/start" --local >"$WORK/second.log" 2>&1 || second=$?
+[ "$second" -ne 0 ] || fail "a second start while one runs succeeded"
+grep -q "Vemora's local mode is already running" "$WORK/second.log" || fail "the second start says: $(cat "$WORK/second.log")"
+! grep -q 'in use by another program' "$WORK/second.log" || fail "the second start blames another program: $(cat "$WORK/second.log")"
+[ "$(record_button_becomes /r Start)" = '{"value":"/r Start"}' ] || fail "the first run was disturbed by the second start"
+pass "a second start while one runs says that the local mode is already running"
+
 # Ctrl-C: SIGINT to the script's process group.
-[ -n "$(left_behind)" ] || fail "the left-behind check sees nothing even while the program runs"
-kill -INT -- "-$START_PID"
-wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log")"
-wait_until '[ -z "$(left_behind)" ]' 5 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
-for url in "$REST" "$MEDIA" "$(address NEXT_PUBLIC_AUTH_WEB_BASE)" "$(address NEXT_PUBLIC_SUPABASE_URL)"; do
-  ! curl -s -m 2 "$url/" -o /dev/null || fail "$url still answers after Ctrl-C"
-done
+stop_local() {
+  [ -n "$(left_behind)" ] || fail "the left-behind check sees nothing even while the program runs"
+  kill -INT -- "-$START_PID"
+  wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log")"
+  wait_until '[ -z "$(left_behind)" ]' 5 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
+  for url in "$REST" "$MEDIA" "$(address NEXT_PUBLIC_AUTH_WEB_BASE)" "$(address NEXT_PUBLIC_SUPABASE_URL)"; do
+    ! curl -s -m 2 "$url/" -o /dev/null || fail "$url still answers after Ctrl-C"
+  done
+}
+stop_local
 pass "Ctrl-C stops the program, the virtual microphone and the stand-ins, and nothing is left running"
+
+# 3. The next start keeps the sign-in: the restarted stand-ins accept the pair the program kept,
+# which lives only where the user alone can read it, and in no log.
+start_local
+wait_for_page || fail "the page did not load again: $(tail -20 "$WORK/start.log")"
+# (The start page is the overlay's index.html, whatever its path.)
+got=$(page_eval '(async () => {
+    const now = () => document.querySelector("[data-login-button]") ? "login" : document.querySelector("[data-record-button]:not([disabled])")?.textContent ?? "nothing yet";
+    for (let i = 0; i < 300 && now() === "nothing yet"; i++) await new Promise((r) => setTimeout(r, 100));
+    return now();
+  })()' 40)
+[ "$got" = '{"value":"Start"}' ] || fail "the restarted local mode asks to sign in again: $got"
+! grep -q 'local-\(access\|refresh\)-' "$WORK/start.log" || fail "a token in the log of the local mode"
+tokens=$HOME/.local/state/vemora/local/tokens.json
+[ "$(stat -c %a "$tokens")" = 600 ] && [ "$(stat -c %a "$(dirname "$tokens")")" = 700 ] ||
+  fail "the kept tokens are open to others: $(stat -c '%a %n' "$tokens" "$(dirname "$tokens")")"
+stop_local
+pass "a restart of the local mode keeps the user signed in"

@@ -73,7 +73,10 @@ timeout 10 xdotool windowactivate --sync "$below" 2>/dev/null || timeout 10 xdot
 wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
 xdotool key ctrl+shift+0
 wait_until '[ "$(geometry)" = "1000x470+460+530" ]' 10 || fail "the reset shortcut did not place the window again: $(geometry)"
-check "the reset forgot the stored geometry" "localStorage.getItem('lc_overlay_window_pos') === null || JSON.parse(localStorage.getItem('lc_overlay_window_pos')).x === 460" '{"value":true}'
+# The old position is forgotten, and the move of the placement is stored as every move is: the
+# next start opens where the reset put the window.
+stored_position() { page_eval '(() => { const p = JSON.parse(localStorage.getItem("lc_overlay_window_pos") ?? "null"); return p ? p.x + "," + p.y : "none"; })()'; }
+wait_until '[ "$(stored_position)" = "{\"value\":\"460,530\"}" ]' 10 || fail "the stored position after the reset: $(stored_position)"
 pass "the reset shortcut places the window again while another window has the focus"
 
 # Leaving the overlay routes gives the frame back, drops always-on-top and takes the mouse again.

@@ -67,14 +67,12 @@ check "the original shows literally" "document.querySelector('[data-caption-inde
 check "no markup from a remote text" "document.querySelectorAll('[data-overlay-captions] b').length" '{"value":0}'
 
 # The side rule: right when the caption's language is the output language and input and output
-# differ. It needs the languages' codes from the language table.
+# differ; the panel has the codes of the selected languages from the language table.
 codes=$(page_eval "(() => { const p = document.querySelector('[data-overlay-captions]'); return p.dataset.inputLang + '>' + p.dataset.outputLang; })()")
 side=$(page_eval "document.querySelector('[data-caption-index=\"1\"]').dataset.side")
-case "$codes" in
-  '{"value":">"}') [ "$side" = '{"value":"left"}' ] || fail "without language codes a bubble is on the left, not $side"
-    echo "note: no language codes in this build; the side rule gave the left side" ;;
-  *) [ "$side" = '{"value":"right"}' ] || fail "a Korean caption into Korean ($codes) is on the right, not $side" ;;
-esac
+# (English into Korean, from the record route's query.)
+[ "$codes" = '{"value":"en>ko"}' ] || fail "the caption panel's language codes: $codes"
+[ "$side" = '{"value":"right"}' ] || fail "a Korean caption into Korean ($codes) is on the right, not $side"
 pass "caption 1 on the side its language gives ($codes, $side)"
 
 # Stop, so that the program releases the sessions and leaves nothing running at the exit.

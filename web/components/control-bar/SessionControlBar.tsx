@@ -35,7 +35,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
     update: (change: Partial<InterpretationSettings>) => actions.updateSettings(change),
     isRecording: recording || state.phase !== 'idle',
     virtualMicInstalled: sessionSeams().isVirtualMicInstalled(),
-    installCheckFinished: false,
+    installCheckFinished: sessionSeams().isVirtualMicCheckFinished(),
     updateMicSettings: (body) => updateSettings(calls, 'mic', backendSession('mic'), body),
     updateDesktopSettings: (body) => updateSettings(calls, 'desktop', backendSession('desktop'), body),
   });

@@ -1,9 +1,12 @@
 // The stand-ins of `scripts/start --local` on their own: the sign-in page's checks and redirect,
-// the local user's token checks at the REST stand-in, and where the speech detector finds
-// stretches of speech.
+// the local user's token checks at the REST stand-in, the tokens kept across a restart, and where
+// the speech detector finds stretches of speech.
+import { chmodSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
-import { createLocalUser } from './local-user';
+import { createLocalUser, type LocalUser } from './local-user';
 import { startRestStandIn, type RestStandIn } from './rest-standin';
 import { createSpeechDetector, LOCAL_SPEECH } from './speech-detector';
 
@@ -68,6 +71,56 @@ describe('the local sign-in page', () => {
     for (const body of ['{"refreshToken":"local-refresh-forged"}', 'not json', 'null']) {
       expect((await fetch(`${rest.url}/api/auth/refresh-token`, { method: 'POST', body })).status).toBe(401);
     }
+  });
+});
+
+describe('the local user\'s tokens across a restart of the stand-ins', () => {
+  const profile = { role: 'user', is_approved: true, name: 'Local User' };
+  const folders: string[] = [];
+  afterAll(() => folders.forEach((f) => rmSync(f, { recursive: true, force: true })));
+  const tokenFile = () => {
+    const top = mkdtempSync(join(tmpdir(), 'vemora-local-user-'));
+    folders.push(top);
+    return join(top, 'state', 'tokens.json');
+  };
+  const userLoad = (user: LocalUser, access: string) =>
+    user.answer({ method: 'GET', url: '/api/auth', headers: { authorization: `Bearer ${access}` }, body: '' })?.status;
+  const renew = (user: LocalUser, refresh: string) => {
+    const answer = user.answer({ method: 'POST', url: '/api/auth/refresh-token', headers: {}, body: JSON.stringify({ refreshToken: refresh }) });
+    const data = (answer?.body as { data?: { newAccessToken: string; newRefreshToken: string } }).data;
+    return { status: answer?.status, pair: data && { access: data.newAccessToken, refresh: data.newRefreshToken } };
+  };
+
+  it('a restarted stand-in accepts the pair the program kept, and the renewed one after the next restart', () => {
+    const file = tokenFile();
+    const pair = createLocalUser(profile, { tokenFile: file }).issue();
+    const restarted = createLocalUser(profile, { tokenFile: file });
+    expect(userLoad(restarted, pair.access)).toBe(200);
+    const renewed = renew(restarted, pair.refresh);
+    expect(renewed.status).toBe(200);
+    const again = createLocalUser(profile, { tokenFile: file });
+    expect([userLoad(again, renewed.pair!.access), renew(again, pair.refresh).status]).toEqual([200, 401]);
+    // Only the user can read them.
+    expect([statSync(file).mode & 0o777, statSync(dirname(file)).mode & 0o777]).toEqual([0o600, 0o700]);
+  });
+
+  it.each<[string, (file: string) => void]>([
+    ['a file others may read', (file) => chmodSync(file, 0o644)],
+    ['a link in place of the file', (file) => {
+      const elsewhere = `${file}.elsewhere`;
+      writeFileSync(elsewhere, readFileSync(file), { mode: 0o600 });
+      rmSync(file);
+      symlinkSync(elsewhere, file);
+    }],
+    ['a file that is not JSON', (file) => writeFileSync(file, '{"access": [', { mode: 0o600 })],
+    ['tokens of another shape', (file) => writeFileSync(file, JSON.stringify({ access: [{}], refresh: 'x' }), { mode: 0o600 })],
+  ])('%s is not trusted, and the sign-in still works', (_name, spoil) => {
+    const file = tokenFile();
+    const pair = createLocalUser(profile, { tokenFile: file }).issue();
+    spoil(file);
+    const restarted = createLocalUser(profile, { tokenFile: file });
+    expect(userLoad(restarted, pair.access)).toBe(401);
+    expect(userLoad(restarted, restarted.issue().access)).toBe(200);
   });
 });
 

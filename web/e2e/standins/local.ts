@@ -2,8 +2,11 @@
 // program.env: the REST service with one approved local user (credits, a few documents, an
 // affiliation glossary), the website's "/desktop-auth" page that signs that user in at once, the
 // media server that echoes the microphone as the interpreter voice and sends a transcript for
-// each stretch of speech, and the realtime database. Prints "ready" once all of them listen.
-//   node local.mjs program.env
+// each stretch of speech, and the realtime database. Prints "ready" once all of them listen. Given
+// a private folder, the local user's tokens are kept there, so that a restart accepts the pair the
+// program kept and does not ask to sign in again.
+//   node local.mjs program.env [state folder]
+import { join } from 'node:path';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
 import { createLocalUser } from './local-user';
 import { startMediaServerStandIn } from './media-server-standin';
@@ -13,6 +16,7 @@ import { portOf, settings } from './serve-settings';
 import { LOCAL_SPEECH } from './speech-detector';
 
 const AFFILIATION = 'Local Affiliation (stand-in)';
+const stateFolder = process.argv[3];
 const user = createLocalUser({
   role: 'user',
   is_approved: true,
@@ -21,7 +25,7 @@ const user = createLocalUser({
   picture: [],
   affiliation: AFFILIATION,
   can_broadcast: false,
-});
+}, { tokenFile: stateFolder ? join(stateFolder, 'tokens.json') : undefined });
 const documents = ['Welcome to the local stand-ins', 'A sample meeting', 'A sample lecture'].map((doc_name, i) => ({
   doc_num: i + 1,
   doc_name,

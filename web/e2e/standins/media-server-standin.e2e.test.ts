@@ -1,7 +1,10 @@
 // The media-server stand-in's scripting and log, over plain HTTP (the WebRTC side is exercised
 // from a real page in media-session.e2e.test.ts).
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { fileURLToPath } from 'node:url';
+import { makeAppConfig } from '../../lib/config/app-config';
 import { startMediaServerStandIn, type MediaServerStandIn } from './media-server-standin';
+import { settings } from './serve-settings';
 
 let media: MediaServerStandIn;
 beforeAll(async () => {
@@ -52,5 +55,15 @@ describe('media server stand-in', () => {
     const sent = await post('/__control/send', { channel: 'subscribed', texts: ['{}'], docNum: '7::desktop' });
     expect(await sent.json()).toEqual({ sent: 0 });
     expect((await post('/__control/send', { channel: 'server-events', texts: ['{}'] })).status).toBe(400);
+  });
+
+  it('keeps the ICE servers of the program against the stand-ins on the loopback: its answer, and the fallback list of that build', async () => {
+    const answer = (await (await fetch(`${media.url}/api/webrtc/ice-servers`)).json()) as { iceServers: Array<{ urls: string | string[] }> };
+    const answered = answer.iceServers.flatMap((s) => (Array.isArray(s.urls) ? s.urls : [s.urls]));
+    const fallback = makeAppConfig(settings(fileURLToPath(new URL('./program.env', import.meta.url)))).fallbackStunUrls;
+    // An empty answer would send the page to its fallback list; both must be there and local.
+    expect([answered.length > 0, fallback.length > 0]).toEqual([true, true]);
+    const loopback = /^stuns?:127\.0\.0\.1:\d+$/;
+    expect([...answered, ...fallback].filter((url) => !loopback.test(url))).toEqual([]);
   });
 });

@@ -308,7 +308,8 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       case 'min-version':
         return { minVersion: '0.0.0' };
       case 'ice-servers':
-        return { iceServers: [] };
+        // A list the page takes, on the loopback: an empty one would send it to its fallback list.
+        return { iceServers: [{ urls: [`stun:127.0.0.1:${(server.address() as AddressInfo).port}`] }] };
       case 'sessions/new':
         return { sessionId: newPeer().id };
       case 'tracks/push': {

@@ -1,4 +1,8 @@
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
+import { allowedCommands } from '@/e2e/standins/allowed-commands';
 import {
   allWindows, ask, currentWindow, emit, emitTo, exitApp, globalShortcut, hostApp, inDesktopShell, invoke,
   invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
@@ -11,7 +15,29 @@ afterEach(() => {
   fake = undefined;
 });
 
-describe('host operations send the names and argument keys of the bridge contract', () => {
+// What the host itself admits and reads, from its own sources: the allowed-command set of its
+// services, the application's command table with the argument keys each command reads, and
+// every quoted name in the host's code (the argument keys its services look up are among them).
+const HOST = resolve(dirname(fileURLToPath(import.meta.url)), '../../../host');
+function sourcesUnder(folder: string): string[] {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    if (statSync(path).isDirectory()) return sourcesUnder(path);
+    return name.endsWith('.cpp') ? [readFileSync(path, 'utf8')] : [];
+  });
+}
+/** Command name → the argument keys its entry of the command table reads. */
+function applicationCommands(): Map<string, string[]> {
+  const table = readFileSync(join(HOST, 'core/commands/invoke_handler.cpp'), 'utf8');
+  const entries = [...table.matchAll(/\{"([a-z_]+)", (?:Ui|Async),/g)];
+  return new Map(entries.map((entry, i) => {
+    const body = table.slice(entry.index, entries[i + 1]?.index ?? table.length);
+    return [entry[1], [...body.matchAll(/\ba\.[a-z0-9_]+\("([A-Za-z_]+)"/g)].map((m) => m[1]).sort()];
+  }));
+}
+const hostNames = new Set([...['core', 'linux'].flatMap((f) => sourcesUnder(join(HOST, f))).join('\n').matchAll(/"([A-Za-z_]+)"/g)].map((m) => m[1]));
+
+describe('host operations send names and argument keys the host admits and reads', () => {
   const w = currentWindow();
   const main = windowByLabel('main');
   const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
@@ -48,10 +74,19 @@ describe('host operations send the names and argument keys of the bridge contrac
     ['application command without arguments', () => invokeCommand('get_app_channel'), 'get_app_channel', {}],
   ];
 
+  const admitted = new Set(allowedCommands());
+  const application = applicationCommands();
   it.each(cases)('%s', async (_name, call, command, args) => {
     fake = installFakeHost();
     await call();
     expect(fake.calls).toStrictEqual([{ command, args, options: undefined }]);
+    const keys = Object.keys(args as object).sort();
+    if (command.startsWith('plugin:')) {
+      expect(admitted.has(command) || command === 'plugin:window|show').toBe(true); // show: refused on purpose
+      expect(keys.filter((key) => !hostNames.has(key))).toEqual([]);
+    } else {
+      expect(application.get(command)).toEqual(keys);
+    }
   });
 
   it.each([

@@ -3,8 +3,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { chooseLanguage, initialLanguages, swapLanguages, type LanguagePair } from './languages';
 import { acceptedModeChange, effectiveMicVoice, micVoiceChange, mustTurnModeOff } from './mode-rules';
+import { VMIC_INSTALLED_EVENT } from '@/lib/session/seams';
 
-export const VMIC_INSTALLED_EVENT = 'lc-vmic-installed-changed';
+export { VMIC_INSTALLED_EVENT };
 
 export type CaptureMode = 'offline' | 'online';
 

@@ -47,12 +47,12 @@ export function removeItem(key: string): void {
 
 export function readStoredPosition(): StoredPosition | null {
   const v = readJson(OVERLAY_POS_KEY);
-  return v && typeof v.x === 'number' && typeof v.y === 'number' ? { x: v.x, y: v.y } : null;
+  return v && Number.isFinite(v.x) && Number.isFinite(v.y) ? { x: v.x as number, y: v.y as number } : null;
 }
 
 export function readStoredSize(): StoredSize | null {
   const v = readJson(OVERLAY_SIZE_KEY);
-  return v && typeof v.width === 'number' && typeof v.height === 'number' ? { width: v.width, height: v.height } : null;
+  return v && Number.isFinite(v.width) && Number.isFinite(v.height) ? { width: v.width as number, height: v.height as number } : null;
 }
 
 /** The caption panel's height, when stored as a positive integer. */

@@ -1,6 +1,6 @@
 // The session engine: phases, run number, stop-expected, the start in its order, the stop in
 // its order and the clean-up after a failed start. No React: the component wires it to the page
-// (session-wiring.ts) and the tests wire it to fakes.
+// (use-session-engine.ts) and the tests wire it to fakes.
 import type { MediaServerClient } from '@/lib/media-server/client';
 import { SFU_SESSION_TIMEOUT_MS } from '@/lib/media-server/client';
 import { SERVER_EVENTS_LIMIT_MS } from '@/lib/media-server/data-channels';

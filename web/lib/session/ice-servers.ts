@@ -27,6 +27,15 @@ export function peerConnectionAccepts(servers: RTCIceServer[]): boolean {
   }
 }
 
+/** An entry a peer connection takes: its address or addresses, and texts for the credentials. */
+function isIceServer(value: unknown): boolean {
+  if (value === null || typeof value !== 'object') return false;
+  const { urls, username, credential } = value as Record<string, unknown>;
+  const address = (u: unknown) => typeof u === 'string' && u !== '';
+  const addressed = address(urls) || (Array.isArray(urls) && urls.length > 0 && urls.every(address));
+  return addressed && [username, credential].every((t) => t === undefined || typeof t === 'string');
+}
+
 export function createIceServerCache(options: IceServerCacheOptions) {
   const now = options.now ?? (() => Date.now());
   const doFetch: FetchLike = options.fetch ?? ((input, init) => fetch(input, init));
@@ -39,7 +48,9 @@ export function createIceServerCache(options: IceServerCacheOptions) {
     if (!response.ok) return null;
     const body = (await response.json().catch(() => null)) as { iceServers?: unknown } | null;
     const servers = body?.iceServers;
-    if (!Array.isArray(servers) || servers.length === 0 || !accepts(servers as RTCIceServer[])) return null;
+    if (!Array.isArray(servers) || servers.length === 0) return null;
+    // Malformed entries are refused before the browser is asked, so they never reach a peer connection.
+    if (!servers.every(isIceServer) || !accepts(servers as RTCIceServer[])) return null;
     cached = { servers: servers as RTCIceServer[], expiresAt: now() + ICE_CACHE_MS };
     return cached.servers;
   }

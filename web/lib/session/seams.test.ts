@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { DEFAULT_SEAMS, recordRouteUrl, registerSessionSeams, resetSessionSeams, sessionSeams, type SeamContext } from './seams';
+import { installFakeHost } from '@/lib/host/testing/fake-host';
+import { DEFAULT_SEAMS, type UpdateStatus, VMIC_INSTALLED_EVENT, recordRouteUrl, registerSessionSeams, resetSessionSeams, sessionSeams, type SeamContext } from './seams';
 
 afterEach(resetSessionSeams);
 
@@ -27,5 +28,33 @@ describe('seams', () => {
     expect(sessionSeams().isVirtualMicInstalled()).toBe(true);
     second();
     expect(sessionSeams().isVirtualMicInstalled()).toBe(false);
+  });
+});
+
+describe('until their modules plug in, the defaults are the safe states a user meets', () => {
+  const report = (detail: unknown) => window.dispatchEvent(new CustomEvent(VMIC_INSTALLED_EVENT, { detail }));
+  const virtualMic = () => ({ installed: sessionSeams().isVirtualMicInstalled(), checkFinished: sessionSeams().isVirtualMicCheckFinished() });
+
+  it.each<[string, boolean, unknown[], { installed: boolean; checkFinished: boolean }]>([
+    // The desktop app counts as checked without a virtual microphone, so the mode that needs one goes off.
+    ['the desktop app', true, [], { installed: false, checkFinished: true }],
+    ['a browser, where no check runs', false, [], { installed: false, checkFinished: false }],
+    ['the gate reports an installation', true, [{ installed: true }], { installed: true, checkFinished: true }],
+    ['the gate reports one in a browser', false, [{ installed: true }], { installed: true, checkFinished: true }],
+    ['reports without an installation', true, [{ installed: false }, null, 'yes', { installed: 'true' }], { installed: false, checkFinished: true }],
+  ])('the virtual microphone: %s', (_name, shell, reports, want) => {
+    const fake = shell ? installFakeHost() : undefined;
+    try {
+      reports.forEach(report);
+      expect(virtualMic()).toEqual(want);
+    } finally {
+      fake?.uninstall();
+    }
+  });
+
+  it('"Update now" ends in the update flow\'s error, not in silence', async () => {
+    const statuses: UpdateStatus[] = [];
+    await sessionSeams().checkAndInstallUpdate((status) => statuses.push(status));
+    expect(statuses).toEqual([{ kind: 'checking' }, { kind: 'failed', message: 'no pending update' }]);
   });
 });

@@ -3,6 +3,7 @@
 // in either by replacing its own line of `DEFAULT_SEAMS` with its implementation, or at run time
 // with `registerSessionSeams({ ... })` (which answers the function that undoes it).
 import type { UserProfile } from '@/lib/auth/user-profile';
+import { isDesktopApp } from '@/lib/config/shell';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
 import type { SessionStore } from './session-store';
@@ -81,6 +82,8 @@ export interface SessionSeams {
   reconnection: ReconnectionSeam;
   /** The virtual microphone's installed state. */
   isVirtualMicInstalled(): boolean;
+  /** Whether the desktop app's first check of the installed state has answered. */
+  isVirtualMicCheckFinished(): boolean;
   /** Whether the user enabled the virtual microphone (the mixer runs only then). */
   isVirtualMicEnabled(): boolean;
   /** The server code of an interpretation language name; undefined when it has none. */
@@ -104,6 +107,22 @@ export function recordRouteUrl(request: NewRecordingRequest, docNum?: string | n
   return `/r?${query.toString()}`;
 }
 
+/** What the permission gate dispatches once it found or installed the virtual microphone. */
+export const VMIC_INSTALLED_EVENT = 'lc-vmic-installed-changed';
+
+// Until the device flows check the driver, the desktop app counts as checked and without a
+// virtual microphone: the mode that needs one stays off and the talk key is not taken from other
+// programs. The gate's report of an installation counts as found.
+let virtualMicReported = false;
+if (typeof window !== 'undefined') {
+  window.addEventListener(VMIC_INSTALLED_EVENT, (e) => {
+    if ((e as CustomEvent<{ installed?: unknown } | null>).detail?.installed === true) virtualMicReported = true;
+  });
+}
+
+/** The update flow's failure text for an install with nothing to install. */
+export const NO_PENDING_UPDATE = 'no pending update';
+
 async function releaseCapture(capture: MicCapture): Promise<void> {
   try {
     await capture.cleanup?.();
@@ -124,11 +143,17 @@ export const DEFAULT_SEAMS: SessionSeams = {
   // Without a pass-through nothing is handed over, and a returned microphone is released.
   idleMic: { take: async () => null, giveBack: releaseCapture, stop: async () => {}, isUp: () => false },
   reconnection: { trigger: () => {}, cancel: () => {} },
-  isVirtualMicInstalled: () => false,
+  isVirtualMicInstalled: () => virtualMicReported,
+  isVirtualMicCheckFinished: () => virtualMicReported || isDesktopApp(),
   isVirtualMicEnabled: () => false,
   languageCode: codeOfLanguage,
   defaultLanguages: browserDefaultLanguages,
-  checkAndInstallUpdate: async () => {},
+  // Without the update flow nothing can be installed: "Update now" ends in an error the user
+  // sees, not in silence.
+  checkAndInstallUpdate: async (onStatus) => {
+    onStatus({ kind: 'checking' });
+    onStatus({ kind: 'failed', message: NO_PENDING_UPDATE });
+  },
 };
 
 let current: SessionSeams = { ...DEFAULT_SEAMS };
@@ -152,5 +177,6 @@ export function registerSessionSeams(part: Partial<SessionSeams>): () => void {
 
 /** Back to the defaults of this file (tests). */
 export function resetSessionSeams(): void {
+  virtualMicReported = false;
   current = { ...DEFAULT_SEAMS };
 }
