@@ -122,6 +122,18 @@ TEST(CommandTable, ArgumentDecodingCases) {
   }
 }
 
+TEST(CommandTable, ABodyThatThrowsIsAnsweredWithItsFailure) {
+  // On a worker nothing above the task could answer for it: the page would wait for ever.
+  for (const char* command : {"list_audio_devices", "get_app_channel"}) {
+    Dispatch d;
+    d.bodies.list_audio_devices = []() -> Reply { throw std::runtime_error("no devices"); };
+    d.bodies.get_app_channel = []() -> Reply { throw std::runtime_error("no devices"); };
+    auto reply = d.call(command, Json::object());
+    ASSERT_TRUE(reply) << command;
+    EXPECT_EQ(reply->error_message(), "Command " + std::string(command) + " failed: no devices");
+  }
+}
+
 TEST(CommandTable, BytesPayloadWhereJsonIsExpected) {
   Dispatch d;
   auto reply = d.call("start_audio_capture", Bytes{1, 2, 3});
