@@ -3,9 +3,17 @@
 # The real program's host services through its bridge. Every service operation and a few
 # application commands, called with a wrongly typed or missing argument, answer an error that
 # names the argument, and the program keeps running. Then what the overlay relies on: the window
-# events for moves and resizes, the monitor queries, and the path and web-view services.
+# events for moves, resizes and a change of the monitor's scale, the monitor queries, and the path
+# and web-view services.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
+# The desktop's settings daemon, there before the program so that it follows its Xft/DPI: each
+# line written to descriptor 7 is a new resolution of the monitor.
+mkfifo "$WORK/dpi"
+"$BUILD/vemora-test-xsettings" 96 <"$WORK/dpi" >"$WORK/xsettings.log" 2>&1 &
+track_pid $!
+exec 7>"$WORK/dpi"
+wait_until "grep -q ready '$WORK/xsettings.log'" 10 || fail "the settings daemon did not start: $(cat "$WORK/xsettings.log")"
 start_program
 wait_for_page || fail "the page did not load"
 
@@ -103,3 +111,85 @@ fi
 [ "$(jq .value.calls <<<"$got")" -gt 0 ] || fail "no mistyped calls ran: $got"
 check "the program still answers" 'window.__VEMORA_HOST__.invoke("plugin:app|version", "not an object")' '{"value":"0.7.0"}'
 pass "every mistyped call answered with an error that names its argument"
+
+# The window shows 1.5 s after the set-up step; moves and resizes of a shown window are events.
+wait_until "[ \"\$(page_eval 'window.__VEMORA_HOST__.invoke(\"plugin:window|is_visible\")' 5)\" = '{\"value\":true}' ]" 30 ||
+  fail "the window never showed"
+cat >"$WORK/window.js" <<'JS'
+(async () => {
+  const h = window.__VEMORA_HOST__;
+  const seen = { 'window-moved': [], 'window-resized': [] };
+  const unlisten = [];
+  for (const name of Object.keys(seen)) unlisten.push(await h.listen(name, (e) => seen[name].push(e.payload)));
+  const arrived = async (name, match) => {
+    for (let i = 0; i < 100; i++) {
+      const hit = seen[name].find(match);
+      if (hit) return hit;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return { none: seen[name] };
+  };
+  // A fractional pixel value is rounded.
+  await h.invoke('plugin:window|set_position', { value: { x: 222.6, y: 111 } });
+  const moved = await arrived('window-moved', (p) => p.x === 223 && p.y === 111);
+  const position = await h.invoke('plugin:window|outer_position');
+  await h.invoke('plugin:window|set_size', { value: { width: 900, height: 500 } });
+  const resized = await arrived('window-resized', (p) => p.width === 900 && p.height === 500);
+  const size = await h.invoke('plugin:window|inner_size');
+  for (const off of unlisten) await off();
+  const monitor = await h.invoke('plugin:window|current_monitor');
+  return {
+    moved, position, resized, size,
+    monitor: { position: monitor.position, size: monitor.size, scaleFactor: monitor.scaleFactor },
+    same_monitor: JSON.stringify(await h.invoke('plugin:window|primary_monitor')) === JSON.stringify(monitor) &&
+      JSON.stringify(await h.invoke('plugin:window|monitor_from_point', { x: 10, y: 10 })) === JSON.stringify(monitor),
+    outside: await h.invoke('plugin:window|monitor_from_point', { x: 5000, y: 10 }),
+  };
+})()
+JS
+got=$(page_eval "@$WORK/window.js" 60)
+expected='{"value":{"moved":{"x":223,"y":111},"position":{"x":223,"y":111},"resized":{"width":900,"height":500},"size":{"width":900,"height":500},"monitor":{"position":{"x":0,"y":0},"size":{"width":1920,"height":1080},"scaleFactor":1},"same_monitor":true,"outside":null}}'
+[ "$got" = "$expected" ] || fail "window events and monitors: expected $expected, got $got"
+pass "window-moved and window-resized follow set_position and set_size; current_monitor is the display"
+
+check "path operations" '(async () => {
+    const p = (op, args) => window.__VEMORA_HOST__.invoke("plugin:path|" + op, args);
+    return [await p("join", { paths: ["a", "b/../c", "d"] }), await p("resolve", { paths: ["/tmp", "x", "../y", "/srv", "z"] }),
+      await p("normalize", { path: "/x//y/./z/.." }), await p("dirname", { path: "/a/b.txt" }),
+      await p("extname", { path: "/a/b.tar.gz" }), await p("basename", { path: "/a/b.txt", ext: ".txt" }),
+      await p("is_absolute", { path: "/a" }), await p("is_absolute", { path: "a" }),
+      await p("resolve_directory", { directory: "Home" }), await p("resolve_directory", { directory: "Home", path: "notes/a.txt" })];
+  })()' "{\"value\":[\"a/c/d\",\"/srv/z\",\"/x/y\",\"/a\",\"gz\",\"b\",true,false,\"$HOME\",\"$HOME/notes/a.txt\"]}"
+
+check "web-view operations" '(async () => {
+    const h = window.__VEMORA_HOST__;
+    const ratio = async (want) => {
+      for (let i = 0; i < 50 && window.devicePixelRatio !== want; i++) await new Promise((r) => setTimeout(r, 100));
+      return window.devicePixelRatio;
+    };
+    const list = await h.invoke("plugin:webview|get_all_webviews");
+    const position = await h.invoke("plugin:webview|webview_position");
+    const sameSize = JSON.stringify(await h.invoke("plugin:webview|webview_size")) ===
+      JSON.stringify(await h.invoke("plugin:window|inner_size"));
+    await h.invoke("plugin:webview|set_webview_zoom", { value: 2 });
+    const zoomed = await ratio(2);
+    await h.invoke("plugin:webview|set_webview_zoom", { value: 1 });
+    return { list, position, sameSize, zoomed, back: await ratio(1) };
+  })()' '{"value":{"list":[{"label":"main","windowLabel":"main"}],"position":{"x":0,"y":0},"sameSize":true,"zoomed":2,"back":1}}'
+
+# The desktop doubles the monitor's resolution: the window's scale follows, and says so.
+page_eval '(async () => {
+    window.__scaleEvents = [];
+    window.__unlistenScale = await window.__VEMORA_HOST__.listen("window-scale-changed", (e) => window.__scaleEvents.push(e.payload));
+    return true;
+  })()' >/dev/null
+echo 192 >&7
+check "window-scale-changed when the monitor's scale changes" '(async () => {
+    const h = window.__VEMORA_HOST__;
+    for (let i = 0; i < 100 && window.__scaleEvents.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    const size = await h.invoke("plugin:window|inner_size");
+    const event = window.__scaleEvents[0];
+    await window.__unlistenScale();
+    return { scaleFactor: event && event.scaleFactor, sizeIsInnerSize: !!event && JSON.stringify(event.size) === JSON.stringify(size),
+      query: await h.invoke("plugin:window|scale_factor"), monitor: (await h.invoke("plugin:window|current_monitor")).scaleFactor };
+  })()' '{"value":{"scaleFactor":2,"sizeIsInnerSize":true,"query":2,"monitor":2}}'
