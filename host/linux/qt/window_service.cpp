@@ -77,6 +77,20 @@ void set_button(WebWindow* w, Qt::WindowType hint, bool on) {
   set_flags(w, flags.setFlag(hint, on));
 }
 
+// The monitor whose rectangle, as monitor_json describes it in physical pixels, holds `p`. Qt's
+// own look-up takes logical coordinates, which differ from those on a scaled monitor.
+QScreen* screen_at_physical(QPoint p) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    double scale = screen->devicePixelRatio();
+    QPoint corner = screen->geometry().topLeft() - primary_origin();
+    QRect physical(static_cast<int>(std::lround(corner.x() * scale)), static_cast<int>(std::lround(corner.y() * scale)),
+                   static_cast<int>(std::lround(screen->geometry().width() * scale)),
+                   static_cast<int>(std::lround(screen->geometry().height() * scale)));
+    if (physical.contains(p)) return screen;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Json monitor_json(const QScreen* screen) {
@@ -115,8 +129,7 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
   if (op == "monitor_from_point") {
     int x = a.rounded_i32("x");
     int y = a.rounded_i32("y");
-    QPoint p(x, y);
-    respond(Reply::json(monitor_json(QGuiApplication::screenAt(p))));
+    respond(Reply::json(monitor_json(screen_at_physical(QPoint(x, y)))));
     return;
   }
   if (op == "activity_name" || op == "scene_identifier") {

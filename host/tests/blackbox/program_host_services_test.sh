@@ -184,12 +184,15 @@ page_eval '(async () => {
     return true;
   })()' >/dev/null
 echo 192 >&7
-check "window-scale-changed when the monitor's scale changes" '(async () => {
+check "window-scale-changed when the monitor's scale changes; monitor_from_point takes physical points" '(async () => {
     const h = window.__VEMORA_HOST__;
     for (let i = 0; i < 100 && window.__scaleEvents.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
     const size = await h.invoke("plugin:window|inner_size");
     const event = window.__scaleEvents[0];
     await window.__unlistenScale();
     return { scaleFactor: event && event.scaleFactor, sizeIsInnerSize: !!event && JSON.stringify(event.size) === JSON.stringify(size),
-      query: await h.invoke("plugin:window|scale_factor"), monitor: (await h.invoke("plugin:window|current_monitor")).scaleFactor };
-  })()' '{"value":{"scaleFactor":2,"sizeIsInnerSize":true,"query":2,"monitor":2}}'
+      query: await h.invoke("plugin:window|scale_factor"), monitor: (await h.invoke("plugin:window|current_monitor")).scaleFactor,
+      // Points are physical, as the monitor rectangles are: the far corner is still on the display.
+      farCorner: (await h.invoke("plugin:window|monitor_from_point", { x: 1919, y: 1079 }))?.size,
+      beyond: await h.invoke("plugin:window|monitor_from_point", { x: 1920, y: 10 }) };
+  })()' '{"value":{"scaleFactor":2,"sizeIsInnerSize":true,"query":2,"monitor":2,"farCorner":{"width":1920,"height":1080},"beyond":null}}'
