@@ -1,6 +1,9 @@
 #include "core/bridge/bridge_router.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <cctype>
 
 #include "core/bridge/bridge_key.h"
@@ -60,6 +63,26 @@ void BridgeRouter::handle(BridgeRequest request) {
     return;
   }
 
+  // The last guard: whatever a service or command throws is answered here, never left to reach
+  // the event loop. A call answered before it threw keeps its one answer.
+  const std::string command = request.command;
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  request.respond = [answered, respond = std::move(request.respond)](Reply reply) {
+    if (!answered->exchange(true)) respond(std::move(reply));
+  };
+  Responder respond = request.respond;
+  try {
+    dispatch(std::move(request));
+  } catch (const std::exception& e) {
+    log_.line(fill("[bridge] {0} failed: {1}", {command, e.what()}));
+    respond(Reply::error(fill("Command {0} failed: {1}", {command, e.what()})));
+  } catch (...) {
+    log_.line(fill("[bridge] {0} failed", {command}));
+    respond(Reply::error(fill("Command {0} failed", {command})));
+  }
+}
+
+void BridgeRouter::dispatch(BridgeRequest request) {
   const std::string& command = request.command;
   if (command.starts_with(k_service_prefix)) {
     if (!acl_.admits(request.window_label, command)) {

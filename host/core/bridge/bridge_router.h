@@ -22,9 +22,12 @@ class BridgeRouter {
       : key_(std::move(key)), app_origin_(std::move(app_origin)), acl_(acl), services_(services),
         invoke_handler_(std::move(invoke_handler)), log_(log) {}
 
+  // Answers every call that passes the checks exactly once, also when what it calls throws.
   void handle(BridgeRequest request);
 
  private:
+  void dispatch(BridgeRequest request);
+
   std::string key_;
   std::string app_origin_;
   const OperationAcl& acl_;

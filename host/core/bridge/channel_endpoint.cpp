@@ -1,6 +1,7 @@
 #include "core/bridge/channel_endpoint.h"
 
 #include "core/bridge/bridge_key.h"
+#include "core/commands/call_headers.h"
 #include "core/text/base64.h"
 #include "core/text/json_text.h"
 
@@ -60,12 +61,7 @@ void ChannelEndpoint::receive(std::string_view text) {
   } else if (auto it = message.find("payload"); it != message.end()) {
     request.payload = *it;
   }
-  if (auto it = message.find("headers"); it != message.end() && it->is_object())
-    for (auto& [name, value] : it->items()) {
-      std::string lower = name;
-      for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (value.is_string()) request.headers[lower] = value.get<std::string>();
-    }
+  if (auto it = message.find("headers"); it != message.end()) request.headers = call_headers(*it);
   std::string callback = request.callback_id.value_or("");
   std::string error = request.error_id.value_or("");
   auto send = send_;

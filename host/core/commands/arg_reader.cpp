@@ -1,5 +1,6 @@
 #include "core/commands/arg_reader.h"
 
+#include <cmath>
 #include <limits>
 
 namespace vemora {
@@ -46,22 +47,26 @@ std::string describe_mismatch(const Json& value, const char* expected) {
   return "invalid type: " + unexpected(value) + ", expected " + expected;
 }
 
+ArgReader::ArgReader(std::string command, const CommandCall& call)
+    : command_(std::move(command)), args_(call.has_bytes_payload() ? nullptr : &std::get<Json>(call.payload)) {}
+
+ArgReader::ArgReader(std::string command, const Json& args) : command_(std::move(command)), args_(&args) {}
+
 const Json* ArgReader::find(const char* key) const {
-  const Json& args = std::get<Json>(call_.payload);
-  if (!args.is_object()) return nullptr;
-  auto it = args.find(key);
-  return it == args.end() ? nullptr : &*it;
+  if (!args_ || !args_->is_object()) return nullptr;
+  auto it = args_->find(key);
+  return it == args_->end() ? nullptr : &*it;
 }
 
 void ArgReader::fail(const char* key, const std::string& reason) const {
-  throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
+  throw ArgumentError("invalid args `" + prefix_ + key + "` for command `" + command_ + "`: " + reason);
 }
 
 const Json& ArgReader::required(const char* key) const {
-  if (call_.has_bytes_payload())
+  if (!args_)
     fail(key, "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload");
   const Json* value = find(key);
-  if (!value) fail(key, "command " + command_ + " missing required key " + key);
+  if (!value) fail(key, "command " + command_ + " missing required key " + prefix_ + key);
   return *value;
 }
 
@@ -72,7 +77,7 @@ std::string ArgReader::string(const char* key) const {
 }
 
 std::optional<std::string> ArgReader::optional_string(const char* key) const {
-  if (call_.has_bytes_payload()) required(key);  // reports the bytes payload
+  if (!args_) required(key);  // reports the bytes payload
   const Json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
   if (!value->is_string()) fail(key, describe_mismatch(*value, "a string"));
@@ -85,10 +90,87 @@ std::int32_t ArgReader::i32(const char* key) const {
   fail(key, reason);
 }
 
+std::optional<std::int32_t> ArgReader::optional_i32(const char* key) const {
+  if (!args_) required(key);
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  return i32(key);
+}
+
 std::uint32_t ArgReader::u32(const char* key) const {
   std::string reason;
   if (auto v = read_integer<std::uint32_t>(required(key), "u32", reason)) return *v;
   fail(key, reason);
+}
+
+bool ArgReader::boolean(const char* key) const {
+  const Json& value = required(key);
+  if (!value.is_boolean()) fail(key, describe_mismatch(value, "a boolean"));
+  return value.get<bool>();
+}
+
+double ArgReader::f64(const char* key) const {
+  const Json& value = required(key);
+  if (!value.is_number()) fail(key, describe_mismatch(value, "f64"));
+  return value.get<double>();
+}
+
+std::int32_t ArgReader::rounded_i32(const char* key) const {
+  const Json& value = required(key);
+  if (value.is_number_integer() || value.is_number_unsigned()) return i32(key);
+  double v = f64(key);
+  double rounded = std::round(v);
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
+    fail(key, "invalid value: " + unexpected(value) + ", expected i32");
+  return static_cast<std::int32_t>(rounded);
+}
+
+std::string ArgReader::choice(const char* key, std::initializer_list<std::string_view> choices) const {
+  std::string value = string(key);
+  std::string listed;
+  for (auto c : choices) {
+    if (c == value) return value;
+    listed += (listed.empty() ? "`" : ", `") + std::string(c) + "`";
+  }
+  fail(key, "unknown variant `" + value + "`, expected one of " + listed);
+}
+
+std::vector<std::string> ArgReader::strings(const char* key) const {
+  const Json& value = required(key);
+  if (!value.is_array()) fail(key, describe_mismatch(value, "a sequence"));
+  std::vector<std::string> out;
+  for (const auto& item : value) {
+    if (!item.is_string()) fail(key, describe_mismatch(item, "a string"));
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> ArgReader::optional_strings(const char* key) const {
+  if (!args_) required(key);
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  return strings(key);
+}
+
+ArgReader ArgReader::object(const char* key) const {
+  const Json& value = required(key);
+  if (!value.is_object()) fail(key, describe_mismatch(value, "a map"));
+  ArgReader inner(command_, value);
+  inner.prefix_ = prefix_ + key + ".";
+  return inner;
+}
+
+std::optional<ArgReader> ArgReader::optional_object(const char* key) const {
+  if (!args_) required(key);
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  return object(key);
+}
+
+Json ArgReader::any(const char* key) const {
+  const Json* value = find(key);
+  return value ? *value : Json(nullptr);
 }
 
 }  // namespace vemora

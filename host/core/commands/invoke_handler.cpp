@@ -161,6 +161,9 @@ Reply run_spec(const CommandSpec& spec, const CommandCall& call, const CommandBo
     return spec.invoke(args, call, bodies, states);
   } catch (const ArgumentError& e) {
     return Reply::error(e.what());
+  } catch (const std::exception& e) {
+    // An async call has no caller above it to answer for it, and its page would wait for ever.
+    return Reply::error("Command " + std::string(spec.name) + " failed: " + e.what());
   }
 }
 

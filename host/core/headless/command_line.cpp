@@ -1,5 +1,6 @@
 #include "core/headless/command_line.h"
 
+#include "core/commands/call_headers.h"
 #include "core/text/base64.h"
 #include "core/text/json_text.h"
 
@@ -29,9 +30,7 @@ std::optional<ParsedCommandLine> parse_command_line(std::string_view line, std::
       return std::nullopt;
     }
     parsed.payload = std::move(*bytes);
-    if (args.contains("$headers") && args["$headers"].is_object())
-      for (auto& [name, value] : args["$headers"].items())
-        if (value.is_string()) parsed.headers[name] = value.get<std::string>();
+    if (auto it = args.find("$headers"); it != args.end()) parsed.headers = call_headers(*it);
     return parsed;
   }
   parsed.payload = std::move(args);

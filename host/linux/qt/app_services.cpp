@@ -8,15 +8,18 @@
 #include <QWebEngineView>
 #include <QtGlobal>
 
+#include "core/commands/arg_reader.h"
 #include "linux/qt/web_window.h"
 
 namespace vemora {
 
 namespace {
 
-std::string text_arg(const Json& args, const char* key) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+// An event's name as the page gives it: a text that is not empty.
+std::string event_name(const ArgReader& a) {
+  std::string event = a.string("event");
+  if (event.empty()) a.fail("event", "expected a non-empty event name");
+  return event;
 }
 
 Json string_json(const QString& s) { return Json(s.toStdString()); }
@@ -24,14 +27,14 @@ Json string_json(const QString& s) { return Json(s.toStdString()); }
 }  // namespace
 
 void WebviewService::call(std::string_view op, const Json& args, const std::string& caller, Responder respond) {
+  ArgReader a(std::string(op), args);
   if (op == "get_all_webviews") {
     Json list = Json::array();
     for (auto* w : host_.windows()) list.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
     respond(Reply::json(list));
     return;
   }
-  std::string label = args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : caller;
-  WebWindow* w = host_.window(label);
+  WebWindow* w = host_.window(a.optional_string("label").value_or(caller));
   if (!w) {
     respond(Reply::error("webview not found"));
     return;
@@ -42,12 +45,9 @@ void WebviewService::call(std::string_view op, const Json& args, const std::stri
   } else if (op == "webview_size") {
     respond(Reply::json({{"width", static_cast<int>(w->width() * scale)}, {"height", static_cast<int>(w->height() * scale)}}));
   } else if (op == "set_webview_zoom") {
-    auto v = args.find("value");
-    if (v == args.end() || !v->is_number() || v->get<double>() <= 0) {
-      respond(Reply::error("set_webview_zoom expects a positive number"));
-      return;
-    }
-    w->setZoomFactor(v->get<double>());
+    double zoom = a.f64("value");
+    if (!(zoom > 0)) a.fail("value", "expected a positive zoom factor");
+    w->setZoomFactor(zoom);
     respond(Reply::null());
   } else if (op == "internal_toggle_devtools") {
     auto* page = w->page();
@@ -72,29 +72,23 @@ constexpr std::string_view k_close_requested = "close-requested";
 }  // namespace
 
 void EventService::call(std::string_view op, const Json& args, const std::string& caller, Responder respond) {
-  std::string event = text_arg(args, "event");
+  ArgReader a(std::string(op), args);
   if (op == "listen") {
-    if (event.empty()) {
-      respond(Reply::error("listen expects an event name"));
-      return;
-    }
+    std::string event = event_name(a);
     // A page that listens to close requests decides when its window closes.
     if (event == k_close_requested) {
       if (WebWindow* w = host_.window(caller)) w->hold_close(true);
     }
     respond(Reply::json(next_id_++));
   } else if (op == "unlisten") {
-    if (event == k_close_requested) {
+    if (event_name(a) == k_close_requested) {
       if (WebWindow* w = host_.window(caller)) w->hold_close(false);
     }
     respond(Reply::null());
   } else if (op == "emit" || op == "emit_to") {
-    if (event.empty()) {
-      respond(Reply::error(std::string(op) + " expects an event name"));
-      return;
-    }
-    Json payload = args.value("payload", Json());
-    std::string target = op == "emit_to" ? text_arg(args, "target") : std::string();
+    std::string target = op == "emit_to" ? a.string("target") : std::string();
+    std::string event = event_name(a);
+    Json payload = a.any("payload");
     if (target.empty() || target == "Any") host_.broadcast(event, payload);
     else host_.send_to(target, event, payload);
     respond(Reply::null());
@@ -116,7 +110,8 @@ void AppService::call(std::string_view op, const Json&, const std::string&, Resp
 }
 
 void PathService::call(std::string_view op, const Json& args, const std::string&, Responder respond) {
-  QString path = QString::fromStdString(text_arg(args, "path"));
+  ArgReader a(std::string(op), args);
+  auto path_arg = [&] { return QString::fromStdString(a.string("path")); };
   if (op == "resolve_directory") {
     static const std::map<std::string, QStandardPaths::StandardLocation> dirs = {
         {"Home", QStandardPaths::HomeLocation},          {"Download", QStandardPaths::DownloadLocation},
@@ -125,45 +120,43 @@ void PathService::call(std::string_view op, const Json& args, const std::string&
         {"AppConfig", QStandardPaths::AppConfigLocation}, {"AppCache", QStandardPaths::CacheLocation},
         {"AppLocalData", QStandardPaths::AppLocalDataLocation}, {"Picture", QStandardPaths::PicturesLocation},
         {"Audio", QStandardPaths::MusicLocation},        {"Video", QStandardPaths::MoviesLocation}};
-    auto it = dirs.find(text_arg(args, "directory"));
-    if (it == dirs.end()) {
-      respond(Reply::error("unknown base directory"));
-      return;
-    }
+    std::string directory = a.string("directory");
+    auto it = dirs.find(directory);
+    if (it == dirs.end()) a.fail("directory", "unknown base directory `" + directory + "`");
+    QString path = QString::fromStdString(a.optional_string("path").value_or(""));
     QString base = QStandardPaths::writableLocation(it->second);
     respond(Reply::json(string_json(path.isEmpty() ? base : QDir(base).filePath(path))));
   } else if (op == "resolve" || op == "join") {
     QString out;
-    for (const auto& part : args.value("paths", Json::array()))
-      if (part.is_string()) {
-        QString p = QString::fromStdString(part.get<std::string>());
-        out = (op == "resolve" && QDir::isAbsolutePath(p)) || out.isEmpty() ? p : out + "/" + p;
-      }
+    for (const auto& part : a.strings("paths")) {
+      QString p = QString::fromStdString(part);
+      out = (op == "resolve" && QDir::isAbsolutePath(p)) || out.isEmpty() ? p : out + "/" + p;
+    }
     if (op == "resolve") out = QDir::cleanPath(QDir::current().absoluteFilePath(out));
     else out = QDir::cleanPath(out);
     respond(Reply::json(string_json(out)));
   } else if (op == "normalize") {
-    respond(Reply::json(string_json(QDir::cleanPath(path))));
+    respond(Reply::json(string_json(QDir::cleanPath(path_arg()))));
   } else if (op == "dirname") {
-    respond(Reply::json(string_json(QFileInfo(path).path())));
+    respond(Reply::json(string_json(QFileInfo(path_arg()).path())));
   } else if (op == "extname") {
-    respond(Reply::json(string_json(QFileInfo(path).suffix())));
+    respond(Reply::json(string_json(QFileInfo(path_arg()).suffix())));
   } else if (op == "basename") {
-    QString name = QFileInfo(path).fileName();
-    QString ext = QString::fromStdString(text_arg(args, "ext"));
+    QString name = QFileInfo(path_arg()).fileName();
+    QString ext = QString::fromStdString(a.optional_string("ext").value_or(""));
     if (!ext.isEmpty() && name.endsWith(ext)) name.chop(ext.size());
     respond(Reply::json(string_json(name)));
   } else if (op == "is_absolute") {
-    respond(Reply::json(QDir::isAbsolutePath(path)));
+    respond(Reply::json(QDir::isAbsolutePath(path_arg())));
   } else {
     respond(Reply::error("unknown path operation " + std::string(op)));
   }
 }
 
 void ProcessService::call(std::string_view op, const Json& args, const std::string&, Responder respond) {
+  ArgReader a(std::string(op), args);
   if (op == "exit") {
-    auto code = args.find("code");
-    host_.exit(code != args.end() && code->is_number_integer() ? code->get<int>() : 0);
+    host_.exit(a.optional_i32("code").value_or(0));
   } else if (op == "restart") {
     host_.restart();
   } else {
@@ -176,33 +169,29 @@ void DialogService::call(std::string_view op, const Json& args, const std::strin
     respond(Reply::error("unknown dialog operation " + std::string(op)));
     return;
   }
+  ArgReader a(std::string(op), args);
+  std::string message = a.string("message");
+  std::string title = a.optional_string("title").value_or("");
+  std::string kind = a.optional_string("kind").value_or("info");
   // The buttons, first the default one; without a list, one button labelled `okLabel`.
   std::vector<std::string> labels;
-  if (auto it = args.find("buttons"); it != args.end()) {
-    if (!it->is_array() || it->empty()) {
+  if (auto buttons = a.optional_strings("buttons")) {
+    if (buttons->empty()) {
       respond(Reply::error("buttons must be a non-empty list of labels"));
       return;
     }
-    for (const auto& label : *it) {
-      if (!label.is_string()) {
-        respond(Reply::error("buttons must be a non-empty list of labels"));
-        return;
-      }
-      labels.push_back(label.get<std::string>());
-    }
+    labels = std::move(*buttons);
   } else {
-    std::string ok = text_arg(args, "okLabel");
+    std::string ok = a.optional_string("okLabel").value_or("");
     labels.push_back(ok.empty() ? "Ok" : ok);
   }
-  std::string kind = text_arg(args, "kind");
   auto* box = new QMessageBox(host_.window(caller));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setIcon(kind == "error" ? QMessageBox::Critical : kind == "warning" ? QMessageBox::Warning : QMessageBox::Information);
-  std::string title = text_arg(args, "title");
   box->setWindowTitle(QString::fromStdString(title.empty() ? host_.config().product_name : title));
   // Page text is shown as plain text, never as markup.
   box->setTextFormat(Qt::PlainText);
-  box->setText(QString::fromStdString(text_arg(args, "message")));
+  box->setText(QString::fromStdString(message));
   std::vector<QPushButton*> buttons;
   for (std::size_t i = 0; i < labels.size(); ++i)
     buttons.push_back(box->addButton(QString::fromStdString(labels[i]),

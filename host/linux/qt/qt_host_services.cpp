@@ -1,5 +1,6 @@
 #include "linux/qt/qt_host_services.h"
 
+#include "core/commands/arg_reader.h"
 #include "linux/qt/app_services.h"
 #include "linux/qt/global_shortcut_service.h"
 #include "linux/qt/protected_store_service.h"
@@ -34,7 +35,12 @@ void QtHostServices::call(std::string_view service, std::string_view operation, 
     respond(Reply::error("plugin " + std::string(service) + " not found"));
     return;
   }
-  it->second->call(operation, args, window_label, std::move(respond));
+  try {
+    it->second->call(operation, args, window_label, respond);
+  } catch (const ArgumentError& e) {
+    // Arguments are read before anything is done or answered: the refusal is the only reply.
+    respond(Reply::error(e.what()));
+  }
 }
 
 }  // namespace vemora

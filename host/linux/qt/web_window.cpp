@@ -196,8 +196,18 @@ void WebWindow::showEvent(QShowEvent* event) {
   QWebEngineView::showEvent(event);
   if (watching_screen_ || !windowHandle()) return;
   watching_screen_ = true;
-  // On X11 the scale belongs to the monitor: it changes when the window moves to another one.
-  connect(windowHandle(), &QWindow::screenChanged, this, [this] { check_scale(); });
+  // On X11 the scale belongs to the monitor: it changes when the window moves to another one,
+  // and when the desktop changes the monitor's own setting (Xft/DPI), with no move or resize.
+  connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) { watch_screen(screen); });
+  watch_screen(windowHandle()->screen());
+}
+
+void WebWindow::watch_screen(QScreen* screen) {
+  disconnect(screen_dpi_);
+  // Queued: the window's ratio follows once Qt has finished the change.
+  if (screen)
+    screen_dpi_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { check_scale(); },
+                          Qt::QueuedConnection);
   check_scale();
 }
 

@@ -71,10 +71,12 @@ class WebWindow : public QWebEngineView {
   void apply_size_limits();
   // Reports a new device pixel ratio (another monitor, or the monitor's own scale changed).
   void check_scale();
+  void watch_screen(QScreen* screen);
 
   std::string label_;
   double scale_ = 0;
   bool watching_screen_ = false;
+  QMetaObject::Connection screen_dpi_;
   BridgeChannel* channel_;
   QSize min_size_{0, 0};
   QSize max_size_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};

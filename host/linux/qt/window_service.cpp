@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "core/commands/arg_reader.h"
 #include "linux/qt/web_window.h"
 
 namespace vemora {
@@ -29,19 +30,11 @@ Json size(QSize s, double scale) {
           {"height", static_cast<int>(std::lround(s.height() * scale))}};
 }
 
-bool bool_arg(const Json& args, bool& out) {
-  auto it = args.find("value");
-  if (it == args.end() || !it->is_boolean()) return false;
-  out = it->get<bool>();
-  return true;
-}
-
-std::optional<QSize> size_arg(const Json& value) {
-  if (!value.is_object() || !value.contains("width") || !value.contains("height") || !value["width"].is_number() ||
-      !value["height"].is_number())
-    return std::nullopt;
-  return QSize(static_cast<int>(std::lround(value["width"].get<double>())),
-               static_cast<int>(std::lround(value["height"].get<double>())));
+// Arguments are read one statement at a time: the first wrong one is the one reported.
+QSize size_arg(const ArgReader& value) {
+  int width = value.rounded_i32("width");
+  int height = value.rounded_i32("height");
+  return QSize(width, height);
 }
 
 Qt::Edges edges_of(const std::string& direction) {
@@ -84,6 +77,20 @@ void set_button(WebWindow* w, Qt::WindowType hint, bool on) {
   set_flags(w, flags.setFlag(hint, on));
 }
 
+// The monitor whose rectangle, as monitor_json describes it in physical pixels, holds `p`. Qt's
+// own look-up takes logical coordinates, which differ from those on a scaled monitor.
+QScreen* screen_at_physical(QPoint p) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    double scale = screen->devicePixelRatio();
+    QPoint corner = screen->geometry().topLeft() - primary_origin();
+    QRect physical(static_cast<int>(std::lround(corner.x() * scale)), static_cast<int>(std::lround(corner.y() * scale)),
+                   static_cast<int>(std::lround(screen->geometry().width() * scale)),
+                   static_cast<int>(std::lround(screen->geometry().height() * scale)));
+    if (physical.contains(p)) return screen;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Json monitor_json(const QScreen* screen) {
@@ -96,6 +103,7 @@ Json monitor_json(const QScreen* screen) {
 }
 
 void WindowService::call(std::string_view op, const Json& args, const std::string& caller, Responder respond) {
+  ArgReader a(std::string(op), args);
   if (op == "get_all_windows") {
     Json labels = Json::array();
     for (auto* w : host_.windows()) labels.push_back(w->label());
@@ -119,8 +127,9 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
     return;
   }
   if (op == "monitor_from_point") {
-    QPoint p(args.value("x", 0), args.value("y", 0));
-    respond(Reply::json(monitor_json(QGuiApplication::screenAt(p))));
+    int x = a.rounded_i32("x");
+    int y = a.rounded_i32("y");
+    respond(Reply::json(monitor_json(screen_at_physical(QPoint(x, y)))));
     return;
   }
   if (op == "activity_name" || op == "scene_identifier") {
@@ -128,7 +137,7 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
     return;
   }
 
-  std::string label = args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : caller;
+  std::string label = a.optional_string("label").value_or(caller);
   WebWindow* w = host_.window(label);
   if (!w) {
     respond(Reply::error("window not found"));
@@ -167,7 +176,6 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
     return;
   }
 
-  bool value = false;
   if (op == "center") {
     // The outer frame is centred in the screen's work area.
     if (QScreen* s = w->screen()) {
@@ -183,42 +191,31 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
     w->showMinimized();
   } else if (op == "internal_toggle_maximize") {
     w->isMaximized() ? w->showNormal() : w->showMaximized();
-  } else if (op == "set_always_on_top" && bool_arg(args, value)) {
-    set_window_flag(w, Qt::WindowStaysOnTopHint, value);
-  } else if (op == "set_decorations" && bool_arg(args, value)) {
-    set_window_flag(w, Qt::FramelessWindowHint, !value);
-  } else if (op == "set_ignore_cursor_events" && bool_arg(args, value)) {
-    set_window_flag(w, Qt::WindowTransparentForInput, value);
-  } else if (op == "set_maximizable" && bool_arg(args, value)) {
-    set_button(w, Qt::WindowMaximizeButtonHint, value);
-  } else if (op == "set_minimizable" && bool_arg(args, value)) {
-    set_button(w, Qt::WindowMinimizeButtonHint, value);
-  } else if (op == "set_resizable" && bool_arg(args, value)) {
-    w->set_resizable(value);
+  } else if (op == "set_always_on_top") {
+    set_window_flag(w, Qt::WindowStaysOnTopHint, a.boolean("value"));
+  } else if (op == "set_decorations") {
+    set_window_flag(w, Qt::FramelessWindowHint, !a.boolean("value"));
+  } else if (op == "set_ignore_cursor_events") {
+    set_window_flag(w, Qt::WindowTransparentForInput, a.boolean("value"));
+  } else if (op == "set_maximizable") {
+    set_button(w, Qt::WindowMaximizeButtonHint, a.boolean("value"));
+  } else if (op == "set_minimizable") {
+    set_button(w, Qt::WindowMinimizeButtonHint, a.boolean("value"));
+  } else if (op == "set_resizable") {
+    w->set_resizable(a.boolean("value"));
   } else if (op == "set_min_size" || op == "set_max_size") {
-    const Json& v = args.contains("value") ? args["value"] : Json(nullptr);
-    auto s = size_arg(v);
-    if (!v.is_null() && !s) {
-      respond(Reply::error(std::string(op) + " expects a value with width and height"));
-      return;
-    }
+    auto value = a.optional_object("value");
+    std::optional<QSize> s;
+    if (value) s = size_arg(*value);
     if (op == "set_min_size") w->set_min_size(s);
     else w->set_max_size(s);
   } else if (op == "set_size") {
-    auto s = size_arg(args.value("value", Json()));
-    if (!s) {
-      respond(Reply::error("set_size expects a value with width and height"));
-      return;
-    }
-    w->resize_to(*s);
+    w->resize_to(size_arg(a.object("value")));
   } else if (op == "set_position") {
-    const Json v = args.value("value", Json());
-    if (!v.is_object() || !v.contains("x") || !v.contains("y") || !v["x"].is_number() || !v["y"].is_number()) {
-      respond(Reply::error("set_position expects a value with x and y"));
-      return;
-    }
-    w->move(QPoint(static_cast<int>(std::lround(v["x"].get<double>() / scale)),
-                   static_cast<int>(std::lround(v["y"].get<double>() / scale))) +
+    auto value = a.object("value");
+    double x = value.rounded_i32("x");
+    double y = value.rounded_i32("y");
+    w->move(QPoint(static_cast<int>(std::lround(x / scale)), static_cast<int>(std::lround(y / scale))) +
             primary_origin());
   } else if (op == "start_dragging") {
     if (!handle || !handle->startSystemMove()) {
@@ -226,13 +223,14 @@ void WindowService::call(std::string_view op, const Json& args, const std::strin
       return;
     }
   } else if (op == "start_resize_dragging") {
-    std::string direction = args.value("value", std::string());
+    std::string direction = a.choice(
+        "value", {"East", "North", "NorthEast", "NorthWest", "South", "SouthEast", "SouthWest", "West"});
     if (!handle || !handle->startSystemResize(edges_of(direction))) {
       respond(Reply::error("the window system refused to start a resize"));
       return;
     }
   } else {
-    respond(Reply::error("unknown or malformed window operation " + std::string(op)));
+    respond(Reply::error("unknown window operation " + std::string(op)));
     return;
   }
   respond(Reply::null());

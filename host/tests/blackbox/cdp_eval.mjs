@@ -40,9 +40,12 @@ const remaining = Math.max(1000, deadline - Date.now());
 const reply = await Promise.race([
   send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }),
   new Promise((resolve) => setTimeout(() => resolve({ timeout: true }), remaining)),
+  // A program that ends (or crashes) takes its page along: say so at once.
+  new Promise((resolve) => ws.addEventListener('close', () => resolve({ closed: true }))),
 ]);
 ws.close();
 if (reply.timeout) { console.log(JSON.stringify({ timeout: true })); process.exit(0); }
+if (reply.closed) { console.log(JSON.stringify({ closed: true })); process.exit(0); }
 if (reply.result?.exceptionDetails) {
   console.log(JSON.stringify({ exception: reply.result.exceptionDetails.exception?.value ?? reply.result.exceptionDetails.text }));
 } else {

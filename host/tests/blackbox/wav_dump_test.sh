@@ -16,10 +16,11 @@ samples=$(head -c 32000 /dev/urandom | base64 -w0)
 send 'wav_dump_start {"streamId":"s1","fileName":"talk.wav","sampleRate":16000}'
 wait_reply 1
 [ "$(reply 1)" = "{\"ok\":true,\"value\":\"$downloads/talk.wav\"}" ] || fail "start: $(reply 1)"
-# Async calls answer in any order, so each waits for the one before.
+# Async calls answer in any order, so each waits for the one before. Header names match in any
+# case, as on the page's path.
 send "wav_dump_write {\"\$bytes\":\"${samples:0:21332}\",\"\$headers\":{\"stream-id\":\"s1\"}}"
 wait_reply 2
-send "wav_dump_write {\"\$bytes\":\"${samples:21332}\",\"\$headers\":{\"stream-id\":\"s1\"}}"
+send "wav_dump_write {\"\$bytes\":\"${samples:21332}\",\"\$headers\":{\"Stream-ID\":\"s1\"}}"
 wait_reply 3
 send 'wav_dump_stop {"streamId":"s1"}'
 wait_reply 4

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "core/bridge/bridge_router.h"
 #include "core/commands/invoke_handler.h"
@@ -27,9 +28,12 @@ class FakeServices : public HostServices {
  public:
   std::vector<std::string> calls;
   bool has_service(std::string_view s) const override { return s == "window" || s == "process"; }
-  void call(std::string_view s, std::string_view op, const Json&, const std::string&, Responder r) override {
+  void call(std::string_view s, std::string_view op, const Json& args, const std::string&, Responder r) override {
     calls.push_back(std::string(s) + "|" + std::string(op));
+    // What a service's own faults look like: a JSON reader's type error, before or after its answer.
+    if (op == "throws_before") (void)args.at("x").get<std::string>();
     r(Reply::null());
+    if (op == "throws_after") throw std::runtime_error("late");
   }
 };
 
@@ -46,7 +50,8 @@ struct Router {
 
   Router() {
     manage_program_states(states);
-    acl.admitted = {"plugin:window|set_size", "plugin:menu|new", "plugin:process|restart"};
+    acl.admitted = {"plugin:window|set_size", "plugin:menu|new", "plugin:process|restart",
+                    "plugin:window|throws_before", "plugin:window|throws_after"};
     bodies.get_app_channel = [this] {
       ++dispatched;
       return Reply::text("stable");
@@ -142,6 +147,23 @@ TEST(BridgeRouter, ServiceOperationsPassTheAllowedSetThenNeedTheService) {
     EXPECT_EQ(reply->now()->error_message(), c.error) << c.command;
     EXPECT_EQ(t.services.calls.size(), c.error.empty() ? 1u : 0u) << c.command;
   }
+}
+
+TEST(BridgeRouter, WhatAServiceThrowsIsAnsweredOnceAndGoesNoFurther) {
+  Router t;
+  auto r = t.request("plugin:window|throws_before");
+  r.payload = Json{{"x", 5}};
+  std::shared_ptr<RecordedReply> reply;
+  ASSERT_NO_THROW(reply = t.send(r));
+  ASSERT_EQ(reply->count(), 1);
+  EXPECT_EQ(reply->now()->error_message(),
+            "Command plugin:window|throws_before failed: [json.exception.type_error.302] type must be string, but is "
+            "number");
+  ASSERT_EQ(t.log.lines().size(), 1u);
+
+  ASSERT_NO_THROW(reply = t.send(t.request("plugin:window|throws_after")));
+  ASSERT_EQ(reply->count(), 1) << "a call keeps the one answer it gave";
+  EXPECT_TRUE(reply->now()->ok);
 }
 
 TEST(BridgeRouter, ApplicationCommandsSkipTheAllowedSet) {

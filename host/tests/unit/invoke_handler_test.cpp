@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/bridge/channel_endpoint.h"
 #include "core/commands/invoke_handler.h"
 #include "core/runtime/task_runtime.h"
 #include "core/state/managed_states.h"
@@ -122,6 +123,18 @@ TEST(CommandTable, ArgumentDecodingCases) {
   }
 }
 
+TEST(CommandTable, ABodyThatThrowsIsAnsweredWithItsFailure) {
+  // On a worker nothing above the task could answer for it: the page would wait for ever.
+  for (const char* command : {"list_audio_devices", "get_app_channel"}) {
+    Dispatch d;
+    d.bodies.list_audio_devices = []() -> Reply { throw std::runtime_error("no devices"); };
+    d.bodies.get_app_channel = []() -> Reply { throw std::runtime_error("no devices"); };
+    auto reply = d.call(command, Json::object());
+    ASSERT_TRUE(reply) << command;
+    EXPECT_EQ(reply->error_message(), "Command " + std::string(command) + " failed: no devices");
+  }
+}
+
 TEST(CommandTable, BytesPayloadWhereJsonIsExpected) {
   Dispatch d;
   auto reply = d.call("start_audio_capture", Bytes{1, 2, 3});
@@ -147,13 +160,14 @@ TEST(CommandTable, BodiesOfLaterBuildsAnswerThatTheyAreMissing) {
   EXPECT_EQ(reply->error_message(), "command virtual_mic_install is not available in this build");
 }
 
-TEST(CommandTable, EmptyFrameIsAnEmptyByteBody) {
+TEST(CommandTable, NoFrameYetReachesThePageAsAnEmptyByteBodyNotNull) {
+  // The message the page's bridge script reads: raw bytes (an ArrayBuffer) by their content type.
   Dispatch d;
   auto reply = d.call("virtual_display_get_frame", Json::object());
-  ASSERT_TRUE(reply && reply->ok);
-  ASSERT_TRUE(reply->body.is_bytes());
-  EXPECT_TRUE(reply->body.bytes().empty());
-  EXPECT_STREQ(reply->body.content_type(), "application/octet-stream");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(Json::parse(reply_message("12", *reply)),
+            Json::parse(R"({"kind":"reply","callback":"12","ok":true,"contentType":"application/octet-stream",)"
+                        R"("bodyB64":""})"));
 }
 
 TEST(CommandTable, UiCommandsRunInsideTheCallAndAsyncOnesOnAWorker) {
