@@ -62,6 +62,8 @@ std::vector<VirtualMonitor> parse_monitor_list(std::string_view text) {
   return out;
 }
 
+std::string monitor_authority_file(std::uint32_t connector) { return "xauth-" + std::to_string(connector); }
+
 std::string monitor_description(const VirtualMonitor& monitor) {
   return "Vemora Virtual Display (connector " + std::to_string(monitor.connector) + ")";
 }
