@@ -14,6 +14,7 @@
 
 #include "core/display/device_frames.h"
 #include "core/display/monitor_list.h"
+#include "core/display/placement_list.h"
 #include "core/elevation/elevated_scripts.h"
 #include "linux/instance_lock.h"
 #include "linux/user_files.h"
@@ -228,18 +229,10 @@ std::int32_t StandInDisplayDevices::change_settings(const std::u16string& device
   if (!m) return k_disp_change_badparam;
   if (!(f.fields & k_dm_position)) return 0;
   // Only the place is kept: the monitor's own server keeps its mode (update-mode changes that).
-  std::string placements;
-  if (read_file(dir_ + "/" + k_vdisplay_placements, placements)) placements.clear();
-  std::string kept;
-  for (std::size_t at = 0; at < placements.size();) {
-    auto end = placements.find('\n', at);
-    if (end == std::string::npos) end = placements.size();
-    std::string line = placements.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.rfind(m->display + " ", 0) != 0) kept += line + "\n";
-  }
-  kept += m->display + " " + std::to_string(f.x) + " " + std::to_string(f.y) + "\n";
-  return replace_file(dir_ + "/" + k_vdisplay_placements, kept) ? k_disp_change_failed : 0;
+  std::string text;
+  if (read_file(dir_ + "/" + k_vdisplay_placements, text)) text.clear();
+  auto placements = with_placement(parse_placement_list(text), {m->display, f.x, f.y});
+  return replace_file(dir_ + "/" + k_vdisplay_placements, format_placement_list(placements)) ? k_disp_change_failed : 0;
 }
 
 }  // namespace vemora

@@ -22,6 +22,9 @@ std::string format_monitor_list(const std::vector<VirtualMonitor>& monitors);
 // The lines that are well formed; anything else in the file is skipped.
 std::vector<VirtualMonitor> parse_monitor_list(std::string_view text);
 
+// ":" and 1 to 6 digits: the X displays the stand-in names.
+bool is_x_display_name(std::string_view word);
+
 // The description of a monitor's adapter entry.
 std::string monitor_description(const VirtualMonitor& monitor);
 
