@@ -121,6 +121,32 @@ class SocketHandle : public DisplayDeviceHandle {
   int fd_;
 };
 
+// The stand-in's lists are small regular files. Anything else there (a FIFO, which would hold
+// the open without end, a link, a huge file) reads as no list.
+constexpr std::size_t k_max_list_size = 64 * 1024;
+
+std::string read_list(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= k_max_list_size) {
+    char buf[8192];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > k_max_list_size) {
+        text.clear();
+        break;
+      }
+    }
+  }
+  close(fd);
+  return text;
+}
+
 DeviceOpenFailure not_present() {
   return {DeviceOpenStep::enumerate, {k_error_no_more_items, "No more data is available."}};
 }
@@ -128,9 +154,7 @@ DeviceOpenFailure not_present() {
 std::vector<VirtualMonitor> monitors(const std::string& dir) {
   // A list left by a stand-in that was killed names servers that ended with it.
   if (dir.empty() || !instance_lock_held(dir + "/" + k_vdisplay_lock)) return {};
-  std::string text;
-  if (read_file(dir + "/" + k_vdisplay_monitors, text)) return {};
-  return parse_monitor_list(text);
+  return parse_monitor_list(read_list(dir + "/" + k_vdisplay_monitors));
 }
 
 std::optional<VirtualMonitor> monitor_named(const std::string& dir, const std::u16string& device_name) {
@@ -229,9 +253,8 @@ std::int32_t StandInDisplayDevices::change_settings(const std::u16string& device
   if (!m) return k_disp_change_badparam;
   if (!(f.fields & k_dm_position)) return 0;
   // Only the place is kept: the monitor's own server keeps its mode (update-mode changes that).
-  std::string text;
-  if (read_file(dir_ + "/" + k_vdisplay_placements, text)) text.clear();
-  auto placements = with_placement(parse_placement_list(text), {m->display, f.x, f.y});
+  auto placements = with_placement(parse_placement_list(read_list(dir_ + "/" + k_vdisplay_placements)),
+                                   {m->display, f.x, f.y});
   return replace_file(dir_ + "/" + k_vdisplay_placements, format_placement_list(placements)) ? k_disp_change_failed : 0;
 }
 

@@ -188,6 +188,10 @@ pass "100 starts during continuous look-ups all serve"
 daemon=$!
 track_pid $daemon
 wait_until "[ -S '$folder/device' ]" 10 || fail "no device: $(cat "$WORK/daemon.log")"
+# A list that is not a file (a FIFO would hold the call's open) reads as no list.
+rm -f "$folder/monitors"
+mkfifo "$folder/monitors"
+expect virtual_display_move_offscreen 'error: No Vemora display adapter enumerated — is the monitor plugged in?'
 python3 - "$folder/device" <<'PY' || fail "flood: $(tail -3 "$WORK/daemon.log")"
 import socket, struct, sys
 s = socket.socket(socket.AF_UNIX); s.settimeout(30); s.connect(sys.argv[1])
@@ -217,4 +221,4 @@ kill -STOP "$server"
 kill "$daemon"
 wait_until "! kill -0 $daemon" 20 || fail "the stand-in hangs on its hung X server"
 wait_until "! kill -0 $server" 10 || fail "the hung X server outlived the stand-in"
-pass "its X server gets no inherited descriptor; the flood left $size bytes of log; a hung server is killed at the end"
+pass "a FIFO for a list holds no call; its X server gets no inherited descriptor; the flood left $size bytes of log; a hung server is killed at the end"
