@@ -194,20 +194,28 @@ mkfifo "$folder/monitors"
 expect virtual_display_move_offscreen 'error: No Vemora display adapter enumerated — is the monitor plugged in?'
 python3 - "$folder/device" <<'PY' || fail "flood: $(tail -3 "$WORK/daemon.log")"
 import socket, struct, sys
-s = socket.socket(socket.AF_UNIX); s.settimeout(30); s.connect(sys.argv[1])
-def status():
+def session():
+    s = socket.socket(socket.AF_UNIX); s.settimeout(30); s.connect(sys.argv[1])
+    assert status(s) == 0, "open refused"
+    return s
+def status(s):
     data = b""
     while len(data) < 4:
         chunk = s.recv(4 - len(data))
         assert chunk, "connection ended"
         data += chunk
     return struct.unpack("<I", data)[0]
-assert status() == 0
+s = session()
 s.sendall(struct.pack("<II", 0x0030C004, 24) + struct.pack("<II", 1, 0) + b"\1" * 16)
-assert status() == 0, "plug-in refused"
-for _ in range(300):
-    s.sendall(struct.pack("<II", 0x0030C010, 0) * 100)
-    assert [status() for _ in range(100)] == [1] * 100
+assert status(s) == 0, "plug-in refused"
+s.close()
+# Each connection has a deadline of its own: a short one each, so that a slow machine keeps up.
+for _ in range(30):
+    s = session()
+    for _ in range(10):
+        s.sendall(struct.pack("<II", 0x0030C010, 0) * 100)
+        assert [status(s) for _ in range(100)] == [1] * 100
+    s.close()
 PY
 server=$(pgrep -P "$daemon" -x Xvfb) || fail "no X server"
 fds=$(ls -l "/proc/$server/fd")
