@@ -64,14 +64,14 @@ grep -qx "$first -32000 -32000" "$folder/placements" || fail "placement: $(cat "
 pass "plug-in: $first answers at 1920x1080, a second plug-in is refused, the move is recorded"
 
 [ "$(stat -c '%a %U' "$folder/xauth-0")" = "600 $(id -un)" ] || fail "authority file: $(ls -l "$folder")"
-if as_nobody /nonexistent xwd -root -display "$first" >/dev/null 2>"$WORK/xwd.err"; then
-  fail "another user reads $first without the cookie"
+if as_nobody /nonexistent xdpyinfo -display "$first" >/dev/null 2>"$WORK/x.err"; then
+  fail "another user reaches $first without the cookie"
 fi
-grep -q "unable to open display" "$WORK/xwd.err" || fail "xwd without the cookie: $(cat "$WORK/xwd.err")"
+grep -q "unable to open display" "$WORK/x.err" || fail "xdpyinfo without the cookie: $(cat "$WORK/x.err")"
 install -m 0644 "$folder/xauth-0" "$share/cookie"
 chmod 0755 "$share"
-as_nobody "$share/cookie" xwd -root -display "$first" >"$WORK/shot.xwd" || fail "the cookie does not let in"
-[ -s "$WORK/shot.xwd" ] || fail "no screenshot with the cookie"
+as_nobody "$share/cookie" xdpyinfo -display "$first" >"$WORK/x.out" || fail "the cookie does not let in"
+grep -q "dimensions: *1920x1080" "$WORK/x.out" || fail "with the cookie: $(cat "$WORK/x.out")"
 pass "$first lets another user in only with the cookie of its 0600 authority file"
 
 expect 'virtual_display_update_mode {"connectorIndex":0,"width":1280,"height":720,"hz":75}' null
