@@ -71,6 +71,10 @@ class Daemon {
   bool start_server(std::uint32_t index, std::string& error);
   void stop_server(std::uint32_t index);
   void reaped(pid_t pid);
+  // Xvfb's lines go to the log with the stand-in's own.
+  static XvfbLines xvfb_lines() {
+    return [](std::string_view line) { log_line("Xvfb: " + std::string(line)); };
+  }
   void publish();
   void close_client();
   void shut_down();
@@ -103,6 +107,15 @@ bool prepare_folder(const std::string& dir) {
 }
 
 bool Daemon::prepare() {
+  // Blocked before the socket appears, so that a SIGTERM as soon as it is there still ends the
+  // stand-in in order: the signal waits for the descriptor made below.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGCHLD);
+  sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
   if (!prepare_folder(dir_)) return false;
   lock_ = open(path(k_vdisplay_lock).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (!take_instance_lock(lock_)) {
@@ -126,13 +139,6 @@ bool Daemon::prepare() {
     log_line("cannot listen on " + device + ": " + std::strerror(errno));
     return false;
   }
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGCHLD);
-  sigaddset(&set, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
   signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   publish();
   return signals_ >= 0;
@@ -257,14 +263,17 @@ bool Daemon::start_server(std::uint32_t index, std::string& error) {
     error = "cannot write " + authority + ": " + *failure;
     return false;
   }
-  c.server = start_xvfb(c.width, c.height, authority, error);
+  c.server = start_xvfb(c.width, c.height, authority, xvfb_lines(), error);
   if (!c.server) unlink(authority.c_str());
   return c.server.has_value();
 }
 
 void Daemon::stop_server(std::uint32_t index) {
   auto& c = connectors_[index];
-  if (c.server) stop_xvfbs({c.server->pid});
+  if (c.server) {
+    stop_xvfbs({c.server->pid});
+    read_xvfb_output(*c.server, xvfb_lines(), true);
+  }
   c.server.reset();
   unlink(path(monitor_authority_file(index)).c_str());
 }
@@ -273,6 +282,7 @@ void Daemon::reaped(pid_t pid) {
   for (std::uint32_t i = 0; i < connectors_.size(); ++i) {
     auto& c = connectors_[i];
     if (!c.server || c.server->pid != pid) continue;
+    read_xvfb_output(*c.server, xvfb_lines(), true);
     log_line("connector " + std::to_string(i) + ": its Xvfb ended");
     c.server.reset();
     unlink(path(monitor_authority_file(i)).c_str());
@@ -288,6 +298,7 @@ void Daemon::shut_down() {
     if (c.server) servers.push_back(c.server->pid);
   stop_xvfbs(servers);
   for (std::uint32_t i = 0; i < connectors_.size(); ++i) {
+    if (connectors_[i].server) read_xvfb_output(*connectors_[i].server, xvfb_lines(), true);
     connectors_[i].server.reset();
     unlink(path(monitor_authority_file(i)).c_str());
   }
@@ -299,13 +310,15 @@ int Daemon::run() {
   if (!prepare()) return 1;
   log_line("serving " + path(k_vdisplay_device));
   for (;;) {
-    std::array<pollfd, 3> fds{pollfd{signals_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}, pollfd{client_.fd, POLLIN, 0}};
+    std::vector<pollfd> fds{pollfd{signals_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}, pollfd{client_.fd, POLLIN, 0}};
+    for (auto& c : connectors_) fds.push_back({c.server ? c.server->output : -1, POLLIN, 0});
     int timeout = -1;
     if (client_.fd >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(client_.deadline - std::chrono::steady_clock::now());
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
     }
-    int ready = poll(fds.data(), client_.fd >= 0 ? 3 : 2, timeout);
+    // A descriptor of -1 is skipped by poll.
+    int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info{};
@@ -319,6 +332,9 @@ int Daemon::run() {
     if (client_.fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !serve_client()) close_client();
     if (client_.fd >= 0 && std::chrono::steady_clock::now() >= client_.deadline) close_client();
     if (fds[1].revents & POLLIN) accept_client();
+    for (std::size_t i = 0; i < connectors_.size(); ++i)
+      if (connectors_[i].server && fds[3 + i].revents && fds[3 + i].fd == connectors_[i].server->output)
+        read_xvfb_output(*connectors_[i].server, xvfb_lines());
   }
   shut_down();
   log_line("stopped");

@@ -42,7 +42,40 @@ void close_from_3() {
   for (long fd = 3; fd < (max > 0 ? max : 65536); ++fd) close(static_cast<int>(fd));
 }
 
+// A line longer than this is passed on in pieces.
+constexpr std::size_t k_max_line = 1024;
+
 }  // namespace
+
+void read_xvfb_output(XvfbServer& server, const XvfbLines& lines, bool to_end) {
+  if (server.output < 0) return;
+  bool ended = false;
+  for (;;) {
+    char buf[4096];
+    ssize_t n = read(server.output, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = n == 0 || errno != EAGAIN;
+      break;
+    }
+    server.partial.append(buf, static_cast<std::size_t>(n));
+    std::size_t at = 0;
+    for (auto end = server.partial.find('\n'); end != std::string::npos; end = server.partial.find('\n', at)) {
+      lines(std::string_view(server.partial).substr(at, end - at));
+      at = end + 1;
+    }
+    server.partial.erase(0, at);
+    while (server.partial.size() >= k_max_line) {
+      lines(std::string_view(server.partial).substr(0, k_max_line));
+      server.partial.erase(0, k_max_line);
+    }
+  }
+  if (!ended && !to_end) return;
+  if (!server.partial.empty()) lines(server.partial);
+  server.partial.clear();
+  close(server.output);
+  server.output = -1;
+}
 
 std::optional<std::string> write_x_authority(const std::string& path) {
   unsigned char cookie[16];
@@ -78,10 +111,16 @@ std::optional<std::string> write_x_authority(const std::string& path) {
 }
 
 std::optional<XvfbServer> start_xvfb(std::uint32_t width, std::uint32_t height, const std::string& authority,
-                                     std::string& error) {
-  int fds[2];
+                                     const XvfbLines& lines, std::string& error) {
+  int fds[2], errs[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (pipe2(errs, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    close(fds[0]);
+    close(fds[1]);
     return std::nullopt;
   }
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -101,32 +140,40 @@ std::optional<XvfbServer> start_xvfb(std::uint32_t width, std::uint32_t height, 
     sigprocmask(SIG_SETMASK, &none, nullptr);  // the stand-in takes its signals through a descriptor
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);
-    // Both ends above 2 first, so that neither is overwritten by the other's dup2.
+    // All three above 2 first, so that none is overwritten by another's dup2.
     int out = fcntl(fds[1], F_DUPFD_CLOEXEC, 3);
+    int err = fcntl(errs[1], F_DUPFD_CLOEXEC, 3);
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     int in = null_fd < 0 ? -1 : fcntl(null_fd, F_DUPFD_CLOEXEC, 3);
-    if (out < 0 || in < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1) _exit(127);
+    if (out < 0 || err < 0 || in < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
     close_from_3();
     execvpe("Xvfb", argv.data(), environ);
     _exit(127);
   }
   int err = errno;
   close(fds[1]);
+  close(errs[1]);
   if (child < 0) {
     close(fds[0]);
+    close(errs[0]);
     error = std::strerror(err);
     return std::nullopt;
   }
+  XvfbServer server{child, "", errs[0], ""};
+  fcntl(server.output, F_SETFL, O_NONBLOCK);
 
   std::string number;
   const auto deadline = Clock::now() + k_start_timeout;
   while (number.find('\n') == std::string::npos) {
     int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (left <= 0) break;
-    pollfd p{fds[0], POLLIN, 0};
-    int ready = poll(&p, 1, left);
+    // Its output is read meanwhile: a full pipe would stop it before it names its display.
+    pollfd p[2]{{fds[0], POLLIN, 0}, {server.output, POLLIN, 0}};
+    int ready = poll(p, server.output < 0 ? 1 : 2, left);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
+    if (p[1].revents) read_xvfb_output(server, lines);
+    if (!p[0].revents) continue;
     char buf[32];
     ssize_t n = read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -140,10 +187,12 @@ std::optional<XvfbServer> start_xvfb(std::uint32_t width, std::uint32_t height, 
   for (std::size_t i = 0; digits && i < end; ++i) digits = number[i] >= '0' && number[i] <= '9';
   if (!digits) {
     stop_xvfbs({child});
+    read_xvfb_output(server, lines, true);
     error = "Xvfb did not name its display";
     return std::nullopt;
   }
-  return XvfbServer{child, ":" + number.substr(0, end)};
+  server.display = ":" + number.substr(0, end);
+  return server;
 }
 
 void stop_xvfbs(const std::vector<pid_t>& pids) {

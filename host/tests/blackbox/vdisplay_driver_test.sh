@@ -183,7 +183,8 @@ done
 pass "100 starts during continuous look-ups all serve"
 
 # A descriptor the stand-in inherited reaches none of its X servers; a flood of bad records
-# leaves a bounded log; a hung X server does not hold the stand-in's end.
+# leaves a bounded log (the X servers' lines included); a hung X server does not hold the
+# stand-in's end.
 "$BUILD/vemora-vdisplayd" 9>"$WORK/marker" 2>"$WORK/daemon.log" &
 daemon=$!
 track_pid $daemon
