@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,24 +14,72 @@
 
 #include "core/display/device_frames.h"
 #include "core/display/monitor_list.h"
+#include "core/display/placement_list.h"
 #include "core/elevation/elevated_scripts.h"
+#include "linux/instance_lock.h"
 #include "linux/user_files.h"
 
 namespace vemora {
 
 namespace {
 
-constexpr int k_open_timeout_ms = 5000;
+using Clock = std::chrono::steady_clock;
+
+// Opening includes the connect: a stand-in that does not accept (stopped, its backlog full)
+// would hold a blocking connect, and the UI thread with it, without end.
+constexpr auto k_open_timeout = std::chrono::milliseconds(5000);
 // A plug-in waits for its X server to come up.
-constexpr int k_control_timeout_ms = 30000;
+constexpr auto k_control_timeout = std::chrono::milliseconds(30000);
 constexpr std::int32_t k_disp_change_failed = -1;
 constexpr std::int32_t k_disp_change_badmode = -2;
 constexpr std::int32_t k_disp_change_badparam = -5;
+constexpr std::uint32_t k_error_timeout = 1460;
 
-bool send_all(int fd, const std::uint8_t* data, std::size_t size) {
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// Waits for `events` on the socket until the deadline; false when the time is up.
+bool wait_for_socket(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    int left = ms_left(deadline);
+    if (left == 0) return false;
+    pollfd p{fd, events, 0};
+    int ready = poll(&p, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+// Connects the non-blocking socket by the deadline; 0, or the errno (ETIMEDOUT when it is up).
+int connect_by(int fd, const sockaddr_un& address, Clock::time_point deadline) {
+  for (;;) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error == EINPROGRESS) {
+      if (!wait_for_socket(fd, POLLOUT, deadline)) return ETIMEDOUT;
+      socklen_t size = sizeof error;
+      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+      return error;
+    }
+    // A local socket whose listener's backlog is full answers EAGAIN and gives no sign when
+    // room comes: ask again a little later.
+    if (error != EAGAIN) return error;
+    if (ms_left(deadline) == 0) return ETIMEDOUT;
+    poll(nullptr, 0, std::min(20, ms_left(deadline)));
+  }
+}
+
+bool send_all(int fd, const std::uint8_t* data, std::size_t size, Clock::time_point deadline) {
   while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!wait_for_socket(fd, POLLOUT, deadline)) return false;
+      continue;
+    }
     if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -40,20 +87,14 @@ bool send_all(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// The next 4-byte status within the time; nothing when the peer ended or went silent.
-std::optional<std::uint32_t> read_status(int fd, int timeout_ms) {
+// The next 4-byte status by the deadline; nothing when the peer ended or went silent.
+std::optional<std::uint32_t> read_status(int fd, Clock::time_point deadline) {
   std::uint8_t bytes[4];
   std::size_t got = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (got < 4) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    ssize_t n = recv(fd, bytes + got, 4 - got, 0);
-    if (n < 0 && errno == EINTR) continue;
+    if (!wait_for_socket(fd, POLLIN, deadline)) return std::nullopt;
+    ssize_t n = recv(fd, bytes + got, 4 - got, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return std::nullopt;
     got += static_cast<std::size_t>(n);
   }
@@ -68,8 +109,9 @@ class SocketHandle : public DisplayDeviceHandle {
 
   std::optional<std::uint32_t> control(std::uint32_t code, std::span<const std::uint8_t> input) override {
     const std::vector<std::uint8_t> frame = device_frame(code, input);
-    if (!send_all(fd_, frame.data(), frame.size())) return k_error_gen_failure;
-    auto status = read_status(fd_, k_control_timeout_ms);
+    const auto deadline = Clock::now() + k_control_timeout;
+    if (!send_all(fd_, frame.data(), frame.size(), deadline)) return k_error_gen_failure;
+    auto status = read_status(fd_, deadline);
     if (!status) return k_error_gen_failure;
     if (*status == 0) return std::nullopt;
     return *status;
@@ -79,25 +121,40 @@ class SocketHandle : public DisplayDeviceHandle {
   int fd_;
 };
 
+// The stand-in's lists are small regular files. Anything else there (a FIFO, which would hold
+// the open without end, a link, a huge file) reads as no list.
+constexpr std::size_t k_max_list_size = 64 * 1024;
+
+std::string read_list(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= k_max_list_size) {
+    char buf[8192];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+      if (text.size() > k_max_list_size) {
+        text.clear();
+        break;
+      }
+    }
+  }
+  close(fd);
+  return text;
+}
+
 DeviceOpenFailure not_present() {
   return {DeviceOpenStep::enumerate, {k_error_no_more_items, "No more data is available."}};
 }
 
-// The stand-in holds its folder's lock while it runs.
-bool stand_in_runs(const std::string& dir) {
-  int fd = ::open((dir + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
-}
-
 std::vector<VirtualMonitor> monitors(const std::string& dir) {
   // A list left by a stand-in that was killed names servers that ended with it.
-  if (dir.empty() || !stand_in_runs(dir)) return {};
-  std::string text;
-  if (read_file(dir + "/" + k_vdisplay_monitors, text)) return {};
-  return parse_monitor_list(text);
+  if (dir.empty() || !instance_lock_held(dir + "/" + k_vdisplay_lock)) return {};
+  return parse_monitor_list(read_list(dir + "/" + k_vdisplay_monitors));
 }
 
 std::optional<VirtualMonitor> monitor_named(const std::string& dir, const std::u16string& device_name) {
@@ -116,6 +173,8 @@ SystemError win32_from_errno(int error) {
       return {5, "Access is denied."};
     case ENOENT:
       return {2, "The system cannot find the file specified."};
+    case ETIMEDOUT:
+      return {k_error_timeout, "This operation returned because the timeout period expired."};
     default:
       return {k_error_gen_failure, "A device attached to the system is not functioning. (" +
                                        std::string(std::strerror(error)) + ")"};
@@ -133,10 +192,10 @@ Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure> StandInDisplayD
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return Result::failure(not_present());
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto deadline = Clock::now() + k_open_timeout;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return Result::failure({DeviceOpenStep::device_set, win32_from_errno(errno)});
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
+  if (int error = connect_by(fd, address, deadline); error != 0) {
     close(fd);
     // A socket nobody listens on is a device that is not there.
     if (error == ECONNREFUSED || error == ENOENT) return Result::failure(not_present());
@@ -148,7 +207,7 @@ Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure> StandInDisplayD
     close(fd);
     return Result::failure({DeviceOpenStep::open_file, {5, "Access is denied."}});
   }
-  auto status = read_status(fd, k_open_timeout_ms);
+  auto status = read_status(fd, deadline);
   if (!status || *status != 0) {
     close(fd);
     if (status == k_error_sharing_violation)
@@ -194,18 +253,9 @@ std::int32_t StandInDisplayDevices::change_settings(const std::u16string& device
   if (!m) return k_disp_change_badparam;
   if (!(f.fields & k_dm_position)) return 0;
   // Only the place is kept: the monitor's own server keeps its mode (update-mode changes that).
-  std::string placements;
-  if (read_file(dir_ + "/" + k_vdisplay_placements, placements)) placements.clear();
-  std::string kept;
-  for (std::size_t at = 0; at < placements.size();) {
-    auto end = placements.find('\n', at);
-    if (end == std::string::npos) end = placements.size();
-    std::string line = placements.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.rfind(m->display + " ", 0) != 0) kept += line + "\n";
-  }
-  kept += m->display + " " + std::to_string(f.x) + " " + std::to_string(f.y) + "\n";
-  return replace_file(dir_ + "/" + k_vdisplay_placements, kept) ? k_disp_change_failed : 0;
+  auto placements = with_placement(parse_placement_list(read_list(dir_ + "/" + k_vdisplay_placements)),
+                                   {m->display, f.x, f.y});
+  return replace_file(dir_ + "/" + k_vdisplay_placements, format_placement_list(placements)) ? k_disp_change_failed : 0;
 }
 
 }  // namespace vemora

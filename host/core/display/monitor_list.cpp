@@ -12,13 +12,6 @@ bool read_u32(std::string_view word, std::uint32_t& out) {
   return error == std::errc() && end == word.data() + word.size();
 }
 
-bool is_display(std::string_view word) {
-  if (word.size() < 2 || word.size() > 7 || word[0] != ':') return false;
-  for (char c : word.substr(1))
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
   std::size_t at = 0;
@@ -32,6 +25,13 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 }  // namespace
+
+bool is_x_display_name(std::string_view word) {
+  if (word.size() < 2 || word.size() > 7 || word[0] != ':') return false;
+  for (char c : word.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 std::string format_monitor_list(const std::vector<VirtualMonitor>& monitors) {
   std::string out;
@@ -50,7 +50,7 @@ std::vector<VirtualMonitor> parse_monitor_list(std::string_view text) {
     auto w = words(text.substr(at, end - at));
     at = end + 1;
     VirtualMonitor m;
-    if (w.size() != 5 || !read_u32(w[0], m.connector) || !is_display(w[1]) || !read_u32(w[2], m.width) ||
+    if (w.size() != 5 || !read_u32(w[0], m.connector) || !is_x_display_name(w[1]) || !read_u32(w[2], m.width) ||
         !read_u32(w[3], m.height) || !read_u32(w[4], m.hz))
       continue;
     if (m.connector >= k_vdisplay_connectors || m.width == 0 || m.width > k_vdisplay_max_side || m.height == 0 ||
@@ -61,6 +61,8 @@ std::vector<VirtualMonitor> parse_monitor_list(std::string_view text) {
   }
   return out;
 }
+
+std::string monitor_authority_file(std::uint32_t connector) { return "xauth-" + std::to_string(connector); }
 
 std::string monitor_description(const VirtualMonitor& monitor) {
   return "Vemora Virtual Display (connector " + std::to_string(monitor.connector) + ")";

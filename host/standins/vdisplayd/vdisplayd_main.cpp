@@ -2,11 +2,11 @@
 // only this user can reach, $XDG_RUNTIME_DIR/vemora-vdisplay/device, that takes the driver's
 // control codes with their input records and answers each with a Win32 status. A plugged-in
 // connector is a virtual monitor: an Xvfb server of its own, listed in the folder's "monitors"
-// file. Runs until SIGTERM or SIGINT, then ends its servers and removes its files.
+// file; only clients with the cookie in the folder's "xauth-N" file (connector N) may connect to
+// it. Runs until SIGTERM or SIGINT, then ends its servers and removes its files.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +29,8 @@
 #include "core/display/device_frames.h"
 #include "core/display/display_records.h"
 #include "core/display/monitor_list.h"
+#include "linux/instance_lock.h"
+#include "linux/stand_in_log.h"
 #include "linux/user_files.h"
 #include "standins/vdisplayd/xvfb_server.h"
 
@@ -38,7 +40,7 @@ using namespace vemora;
 
 constexpr auto k_connection_deadline = std::chrono::seconds(10);
 
-void log_line(const std::string& text) { std::fprintf(stderr, "[vemora-vdisplayd] %s\n", text.c_str()); }
+void log_line(const std::string& text) { stand_in_log("vemora-vdisplayd", text); }
 
 struct Connector {
   std::uint32_t width = 1920, height = 1080, hz = 60;
@@ -65,12 +67,19 @@ class Daemon {
   std::uint32_t plug_in(const PlugInRequest& r);
   std::uint32_t plug_out(const PlugOutRequest& r);
   std::uint32_t update_mode(const UpdateModeRequest& r);
+  // A new server for the connector at its mode, with a fresh cookie; false when none came up.
+  bool start_server(std::uint32_t index, std::string& error);
+  void stop_server(std::uint32_t index);
   void reaped(pid_t pid);
+  // Xvfb's lines go to the log with the stand-in's own.
+  static XvfbLines xvfb_lines() {
+    return [](std::string_view line) { log_line("Xvfb: " + std::string(line)); };
+  }
   void publish();
   void close_client();
   void shut_down();
 
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   std::string dir_;
   int listener_ = -1, signals_ = -1, lock_ = -1;
@@ -98,9 +107,18 @@ bool prepare_folder(const std::string& dir) {
 }
 
 bool Daemon::prepare() {
+  // Blocked before the socket appears, so that a SIGTERM as soon as it is there still ends the
+  // stand-in in order: the signal waits for the descriptor made below.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGCHLD);
+  sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
   if (!prepare_folder(dir_)) return false;
-  lock_ = open(path("lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+  lock_ = open(path(k_vdisplay_lock).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (!take_instance_lock(lock_)) {
     log_line("another vemora-vdisplayd serves " + dir_);
     return false;
   }
@@ -121,13 +139,6 @@ bool Daemon::prepare() {
     log_line("cannot listen on " + device + ": " + std::strerror(errno));
     return false;
   }
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGCHLD);
-  sigaddset(&set, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
   signals_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   publish();
   return signals_ >= 0;
@@ -202,8 +213,7 @@ std::uint32_t Daemon::plug_in(const PlugInRequest& r) {
   auto& c = connectors_[r.connector_index];
   if (c.server) return k_error_already_exists;
   std::string error;
-  c.server = start_xvfb(c.width, c.height, error);
-  if (!c.server) {
+  if (!start_server(r.connector_index, error)) {
     log_line("connector " + std::to_string(r.connector_index) + ": Xvfb failed: " + error);
     return k_error_gen_failure;
   }
@@ -217,8 +227,7 @@ std::uint32_t Daemon::plug_out(const PlugOutRequest& r) {
   if (r.connector_index >= k_vdisplay_connectors) return k_error_invalid_parameter;
   auto& c = connectors_[r.connector_index];
   if (!c.server) return k_error_not_found;
-  stop_xvfb(*c.server);
-  c.server.reset();
+  stop_server(r.connector_index);
   log_line("connector " + std::to_string(r.connector_index) + " plugged out");
   publish();
   return 0;
@@ -234,11 +243,11 @@ std::uint32_t Daemon::update_mode(const UpdateModeRequest& r) {
   c.hz = r.hz;
   if (!c.server) return 0;  // the mode of the next plug-in
   // A running Xvfb cannot change its screen size: the monitor comes back on a new server.
-  stop_xvfb(*c.server);
+  stop_server(r.connector_index);
   std::string error;
-  c.server = start_xvfb(c.width, c.height, error);
+  bool started = start_server(r.connector_index, error);
   publish();
-  if (!c.server) {
+  if (!started) {
     log_line("connector " + std::to_string(r.connector_index) + ": Xvfb failed at the new mode: " + error);
     return k_error_gen_failure;
   }
@@ -247,20 +256,52 @@ std::uint32_t Daemon::update_mode(const UpdateModeRequest& r) {
   return 0;
 }
 
+bool Daemon::start_server(std::uint32_t index, std::string& error) {
+  auto& c = connectors_[index];
+  const std::string authority = path(monitor_authority_file(index));
+  if (auto failure = write_x_authority(authority)) {
+    error = "cannot write " + authority + ": " + *failure;
+    return false;
+  }
+  c.server = start_xvfb(c.width, c.height, authority, xvfb_lines(), error);
+  if (!c.server) unlink(authority.c_str());
+  return c.server.has_value();
+}
+
+void Daemon::stop_server(std::uint32_t index) {
+  auto& c = connectors_[index];
+  if (c.server) {
+    stop_xvfbs({c.server->pid});
+    read_xvfb_output(*c.server, xvfb_lines(), true);
+  }
+  c.server.reset();
+  unlink(path(monitor_authority_file(index)).c_str());
+}
+
 void Daemon::reaped(pid_t pid) {
   for (std::uint32_t i = 0; i < connectors_.size(); ++i) {
     auto& c = connectors_[i];
     if (!c.server || c.server->pid != pid) continue;
+    read_xvfb_output(*c.server, xvfb_lines(), true);
     log_line("connector " + std::to_string(i) + ": its Xvfb ended");
     c.server.reset();
+    unlink(path(monitor_authority_file(i)).c_str());
     publish();
   }
 }
 
 void Daemon::shut_down() {
   close_client();
+  // All at once, so that the stand-in ends within one short wait however many servers hang.
+  std::vector<pid_t> servers;
   for (auto& c : connectors_)
-    if (c.server) stop_xvfb(*c.server);
+    if (c.server) servers.push_back(c.server->pid);
+  stop_xvfbs(servers);
+  for (std::uint32_t i = 0; i < connectors_.size(); ++i) {
+    if (connectors_[i].server) read_xvfb_output(*connectors_[i].server, xvfb_lines(), true);
+    connectors_[i].server.reset();
+    unlink(path(monitor_authority_file(i)).c_str());
+  }
   unlink(path(k_vdisplay_device).c_str());
   unlink(path(k_vdisplay_monitors).c_str());
 }
@@ -269,13 +310,15 @@ int Daemon::run() {
   if (!prepare()) return 1;
   log_line("serving " + path(k_vdisplay_device));
   for (;;) {
-    std::array<pollfd, 3> fds{pollfd{signals_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}, pollfd{client_.fd, POLLIN, 0}};
+    std::vector<pollfd> fds{pollfd{signals_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}, pollfd{client_.fd, POLLIN, 0}};
+    for (auto& c : connectors_) fds.push_back({c.server ? c.server->output : -1, POLLIN, 0});
     int timeout = -1;
     if (client_.fd >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(client_.deadline - std::chrono::steady_clock::now());
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
     }
-    int ready = poll(fds.data(), client_.fd >= 0 ? 3 : 2, timeout);
+    // A descriptor of -1 is skipped by poll.
+    int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info{};
@@ -289,6 +332,9 @@ int Daemon::run() {
     if (client_.fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !serve_client()) close_client();
     if (client_.fd >= 0 && std::chrono::steady_clock::now() >= client_.deadline) close_client();
     if (fds[1].revents & POLLIN) accept_client();
+    for (std::size_t i = 0; i < connectors_.size(); ++i)
+      if (connectors_[i].server && fds[3 + i].revents && fds[3 + i].fd == connectors_[i].server->output)
+        read_xvfb_output(*connectors_[i].server, xvfb_lines());
   }
   shut_down();
   log_line("stopped");

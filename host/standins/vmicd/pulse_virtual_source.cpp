@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/vmic/vmic_ring_playback.h"
+#include "linux/stand_in_log.h"
 
 namespace vemora {
 
@@ -250,7 +251,7 @@ void PulseVirtualSource::on_source_output(pa_context*, const pa_source_output_in
 
 void PulseVirtualSource::set_consuming(bool consuming) {
   if (consuming == consuming_) return;
-  std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
+  stand_in_log("vemora-vmicd", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
   pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
   if (consuming) skip_vmic_backlog(ring_);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "linux/posix_shared_section.h"
+#include "linux/stand_in_log.h"
 #include "standins/vmicd/pulse_virtual_source.h"
 #include "standins/vmicd/ring_object.h"
 
@@ -27,7 +28,7 @@ void usage(FILE* to) {
                k_vmic_ring_env, k_vmic_ring_default_object, VMIC_RING_SLOTS, VMIC_RING_SLOTS);
 }
 
-void log_line(const std::string& text) { std::fprintf(stderr, "[vemora-vmicd] %s\n", text.c_str()); }
+void log_line(const std::string& text) { stand_in_log("vemora-vmicd", text); }
 
 struct Options {
   std::string ring;

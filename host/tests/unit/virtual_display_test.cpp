@@ -5,6 +5,7 @@
 #include "core/display/device_frames.h"
 #include "core/display/display_device_control.h"
 #include "core/display/monitor_list.h"
+#include "core/display/placement_list.h"
 #include "core/display/virtual_display_commands.h"
 #include "core/drivers/display_driver_scripts.h"
 #include "core/drivers/powershell_display_driver.h"
@@ -398,4 +399,21 @@ TEST(MonitorList, KeepsOnlyWellFormedLines) {
   ASSERT_EQ(parsed.size(), 2u);
   EXPECT_EQ(parsed[1].display, ":7");
   EXPECT_EQ(parsed[1].hz, 75u);
+}
+
+TEST(PlacementList, KeepsOnlyWellFormedLinesAndOneEntryPerMovedDisplay) {
+  struct Case {
+    std::string text;
+    std::string kept;  // the list as it is written back
+  };
+  const Case cases[] = {
+      {":3 -32000 -32000\n:12 0 0\n", ":3 -32000 -32000\n:12 0 0\n"},
+      {":3 -2147483648 2147483647", ":3 -2147483648 2147483647\n"},
+      {"garbage\n\n:3 1\n:3 1 2 3\n3 1 2\n:3x 1 2\n:1234567 1 2\n:3  1 2\n:3 1 2147483648\n:3 +1 2\n", ""},
+      {":4 5 6\r\n:4 5 6\n", ":4 5 6\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_placement_list(parse_placement_list(c.text)), c.kept) << c.text;
+
+  auto moved = with_placement(parse_placement_list(":3 1 1\n:5 2 2\n:3 7 7\n"), {":3", -32000, -32000});
+  EXPECT_EQ(format_placement_list(moved), ":5 2 2\n:3 -32000 -32000\n");
 }
