@@ -96,6 +96,7 @@ describe('docked overlay layout', () => {
     [1000, 470, 1],
     [600, 470, 1.2],
     [400, 270, 0.7],
+    [400, 470, 1.2],
     [1000, 600, 1.2],
   ])('at %i × %i, zoom %d: the newest caption ends above the bar, whose controls are all in reach', async (width, height, zoom) => {
     // the input reminder, a bubble over the bar, closed in an earlier run
