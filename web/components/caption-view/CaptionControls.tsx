@@ -44,56 +44,63 @@ export function CaptionControls(props: CaptionControlsProps) {
   const size = props.textFontSize;
   return (
     <>
-      {(props.onExitClick || props.onMinimizeClick) && (
-        <div {...markers} className="absolute left-3 top-2 z-20 flex gap-1.5">
-          {props.onExitClick && (
-            <button type="button" aria-label={t('mcClose')} onClick={() => setConfirmQuit(true)} className="h-3 w-3 rounded-full bg-red-500" />
-          )}
-          {props.onMinimizeClick && (
-            <button type="button" aria-label={t('cbMinimize')} onClick={props.onMinimizeClick} className="h-3 w-3 rounded-full bg-yellow-400" />
+      {/* A row of its own above the captions, so that neither the dots nor the controls cover one. */}
+      <div data-caption-top-row="" className="flex min-h-7 shrink-0 flex-wrap items-center gap-x-3 gap-y-1 px-3 pt-1.5">
+        {(props.onExitClick || props.onMinimizeClick) && (
+          <div {...markers} data-window-dots="" className="flex gap-1.5">
+            {props.onExitClick && (
+              <button type="button" aria-label={t('mcClose')} onClick={() => setConfirmQuit(true)} className="h-3 w-3 rounded-full bg-red-500" />
+            )}
+            {props.onMinimizeClick && (
+              <button type="button" aria-label={t('cbMinimize')} onClick={props.onMinimizeClick} className="h-3 w-3 rounded-full bg-yellow-400" />
+            )}
+          </div>
+        )}
+        <div {...markers} data-caption-corner="" className={`ml-auto flex min-w-0 items-center gap-2 text-xs text-white ${faint}`}>
+          <button
+            type="button"
+            title={t('scFontSmaller')}
+            aria-label={t('scFontSmallerShort')}
+            disabled={size <= FONT_SIZE.min}
+            onClick={() => props.onFontSizeChange(Math.max(FONT_SIZE.min, size - FONT_SIZE.step))}
+          >
+            A−
+          </button>
+          <span data-font-size="">{size}</span>
+          <button
+            type="button"
+            title={t('scFontLarger')}
+            aria-label={t('scFontLargerShort')}
+            disabled={size >= FONT_SIZE.max}
+            onClick={() => props.onFontSizeChange(Math.min(FONT_SIZE.max, size + FONT_SIZE.step))}
+          >
+            A+
+          </button>
+          {!props.inFlow &&
+            ALIGNS.map(([value, key, mark]) => (
+              <button key={value} type="button" aria-label={t(key)} title={t(key)} aria-pressed={props.align === value} onClick={() => props.onAlignChange(value)}>
+                {mark}
+              </button>
+            ))}
+          {props.inFlow && props.onWindowOpacityChange && (
+            <label className="flex min-w-0 items-center gap-1" title={t('scWindowOpacity')}>
+              <input
+                type="range"
+                aria-label={t('scWindowOpacity')}
+                className="w-24 min-w-0"
+                min={WINDOW_OPACITY.min}
+                max={WINDOW_OPACITY.max}
+                step={WINDOW_OPACITY.step}
+                value={props.windowOpacity ?? WINDOW_OPACITY.fallback}
+                onChange={(event) => props.onWindowOpacityChange?.(Number(event.target.value))}
+              />
+              {/* room for "100" whatever the font, so the number neither clips nor shifts the slider */}
+              <span data-opacity-value="" className="inline-block w-[3.5ch] shrink-0 text-right tabular-nums">
+                {props.windowOpacity ?? WINDOW_OPACITY.fallback}
+              </span>
+            </label>
           )}
         </div>
-      )}
-      <div {...markers} className={`absolute right-3 top-1.5 z-20 flex items-center gap-2 text-xs text-white ${faint}`}>
-        <button
-          type="button"
-          title={t('scFontSmaller')}
-          aria-label={t('scFontSmallerShort')}
-          disabled={size <= FONT_SIZE.min}
-          onClick={() => props.onFontSizeChange(Math.max(FONT_SIZE.min, size - FONT_SIZE.step))}
-        >
-          A−
-        </button>
-        <span data-font-size="">{size}</span>
-        <button
-          type="button"
-          title={t('scFontLarger')}
-          aria-label={t('scFontLargerShort')}
-          disabled={size >= FONT_SIZE.max}
-          onClick={() => props.onFontSizeChange(Math.min(FONT_SIZE.max, size + FONT_SIZE.step))}
-        >
-          A+
-        </button>
-        {!props.inFlow &&
-          ALIGNS.map(([value, key, mark]) => (
-            <button key={value} type="button" aria-label={t(key)} title={t(key)} aria-pressed={props.align === value} onClick={() => props.onAlignChange(value)}>
-              {mark}
-            </button>
-          ))}
-        {props.inFlow && props.onWindowOpacityChange && (
-          <label className="flex items-center gap-1" title={t('scWindowOpacity')}>
-            <input
-              type="range"
-              aria-label={t('scWindowOpacity')}
-              min={WINDOW_OPACITY.min}
-              max={WINDOW_OPACITY.max}
-              step={WINDOW_OPACITY.step}
-              value={props.windowOpacity ?? WINDOW_OPACITY.fallback}
-              onChange={(event) => props.onWindowOpacityChange?.(Number(event.target.value))}
-            />
-            <span>{props.windowOpacity ?? WINDOW_OPACITY.fallback}</span>
-          </label>
-        )}
       </div>
       <OverlayDialog open={confirmQuit} onOpenChange={setConfirmQuit} label={t('mcExitTitle')}>
         <h2 className="mb-2 text-lg font-semibold">{t('mcExitTitle')}</h2>

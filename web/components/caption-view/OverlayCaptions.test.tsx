@@ -229,11 +229,13 @@ describe('OverlayCaptions', () => {
     expect(screen.queryByText('Scroll to bottom')).toBeNull();
   });
 
-  it('shows the start hint while no transcript has text', () => {
+  it('shows the start hint while no transcript has text, unless already recording', () => {
     const l = lists(2);
     l.transcripts.forEach((e) => (e.text = '  '));
-    renderPanel(l);
+    const view = renderPanel(l);
     expect(document.querySelector('[data-start-hint]')!.textContent).toBe('Press the Start button below to start Realtime Interpretation.');
+    view.update(1, { isRecording: true });
+    expect(document.querySelector('[data-start-hint]')).toBeNull();
   });
 
   it('renders remote text as text, never as markup', () => {

@@ -41,6 +41,8 @@ export interface OverlayCaptionsProps {
   noticeText?: string | null;
   noticeTone?: 'success' | 'warning';
   onNoticeDismiss?: () => void;
+  /** A recording is starting or running: the start hint would ask for what is already done. */
+  isRecording?: boolean;
 }
 
 function floatingPlacement(align: CaptionAlign, width: number): React.CSSProperties {
@@ -83,13 +85,13 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
         onScroll={scroll.onScroll}
         onWheel={scroll.onUserGesture}
         onTouchStart={scroll.onUserGesture}
-        className={`relative flex flex-col overflow-y-auto px-3 pt-8 ${inFlow ? 'min-h-0 flex-1' : ''}`}
+        className={`relative flex flex-col overflow-y-auto px-3 pt-2 ${inFlow ? 'min-h-0 flex-1' : ''}`}
         style={{ overflowAnchor: 'none', height: scrollHeight }}
       >
         <div className="flex-1" />
         <div ref={list} className="relative flex flex-col gap-2 pb-10">
           {items.length === 0 ? (
-            <StartHint word="Start" className="text-white/70" />
+            !props.isRecording && <StartHint word="Start" className="text-white/70" />
           ) : (
             items.map((item) => (
               <CaptionBubble key={item.index} item={item} metrics={metrics} side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)} />

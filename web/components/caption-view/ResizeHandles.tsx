@@ -5,6 +5,7 @@ import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { PANEL_WIDTH } from './display-preferences';
+import { currentZoomFactor } from './zoom';
 
 const MIN_WINDOW_HEIGHT = 270;
 const MIN_WINDOW_WIDTH = 400;
@@ -18,6 +19,7 @@ interface ResizeHandlesProps {
 }
 
 interface WindowStart {
+  /** The pointer at the press, in logical pixels from the window's corner. */
   px: number;
   py: number;
   x: number;
@@ -25,21 +27,29 @@ interface WindowStart {
   width: number;
   height: number;
   scale: number;
+  zoom: number;
 }
 
 type Edge = 'top' | 'left';
 
+// The handles move with the window edge they drag, so the pointer's page position alone does
+// not say how far it went: it is measured on the screen, from the window's position as last set.
 function useDockedResize() {
   const start = useRef<WindowStart | null>(null);
+  const at = useRef({ x: 0, y: 0 });
   const busy = useRef(false);
 
   async function begin(event: ReactPointerEvent<HTMLElement>) {
     const { clientX, clientY, pointerId } = event;
     event.currentTarget.setPointerCapture?.(pointerId);
+    const zoom = currentZoomFactor();
     try {
       const w = currentWindow();
       const [position, size, scale] = await Promise.all([w.outerPosition(), w.outerSize(), w.scaleFactor()]);
-      start.current = { px: clientX, py: clientY, x: position.x / scale, y: position.y / scale, width: size.width / scale, height: size.height / scale, scale };
+      const x = position.x / scale;
+      const y = position.y / scale;
+      start.current = { px: clientX * zoom, py: clientY * zoom, x, y, width: size.width / scale, height: size.height / scale, scale, zoom };
+      at.current = { x, y };
     } catch {
       start.current = null;
     }
@@ -50,19 +60,29 @@ function useDockedResize() {
     if (!s || busy.current) return;
     busy.current = true;
     const w = currentWindow();
-    // Sizes go in logical units, positions in physical ones.
-    const at = (x: number, y: number) => w.setPosition({ x: Math.round(x * s.scale), y: Math.round(y * s.scale) });
-    let change: Promise<unknown>;
+    const dx = at.current.x + event.clientX * s.zoom - (s.x + s.px);
+    const dy = at.current.y + event.clientY * s.zoom - (s.y + s.py);
+    let size: { width: number; height: number };
+    let next: { x: number; y: number };
     if (edge === 'top') {
-      const height = Math.max(MIN_WINDOW_HEIGHT, s.height - (event.clientY - s.py));
-      change = Promise.all([w.setSize({ width: s.width, height }), at(s.x, s.y + (s.height - height))]);
+      const height = Math.max(MIN_WINDOW_HEIGHT, Math.round(s.height - dy));
+      size = { width: s.width, height };
+      next = { x: s.x, y: s.y + (s.height - height) };
     } else {
-      const width = Math.max(MIN_WINDOW_WIDTH, s.width - (event.clientX - s.px));
-      change = Promise.all([w.setSize({ width, height: s.height }), at(s.x + (s.width - width), s.y)]);
+      const width = Math.max(MIN_WINDOW_WIDTH, Math.round(s.width - dx));
+      size = { width, height: s.height };
+      next = { x: s.x + (s.width - width), y: s.y };
     }
-    change.catch(() => {}).finally(() => {
-      busy.current = false;
-    });
+    // Sizes go in logical units, positions in physical ones; the window is where the rounded position puts it.
+    const physical = { x: Math.round(next.x * s.scale), y: Math.round(next.y * s.scale) };
+    Promise.all([w.setSize(size), w.setPosition(physical)])
+      .then(() => {
+        if (start.current === s) at.current = { x: physical.x / s.scale, y: physical.y / s.scale };
+      })
+      .catch(() => {})
+      .finally(() => {
+        busy.current = false;
+      });
   }
 
   const end = () => {

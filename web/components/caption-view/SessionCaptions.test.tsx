@@ -1,9 +1,10 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/lib/i18n';
 import { createSessionStore, registerSessionSeams, resetSessionSeams, sessionSeams, SessionProvider } from '@/lib/session';
 import { createSessionTranscript, registerSessionTranscript } from '@/lib/session-events/session-transcript';
 import { SessionCaptions } from './SessionCaptions';
+import { usePublishTalkKey } from './talk-key-slot';
 
 const chat = (contentIndex: number, text: string) => ({ contentIndex, content: [{ text }] });
 
@@ -65,5 +66,78 @@ describe('the session captions fed through the engine seams', () => {
     unplug();
     send('mic', { type: 'response.user_transcript.done', chat_history: [chat(5, 'after unplugging')] });
     expect(session.model.transcriptionArray).toHaveLength(3);
+  });
+});
+
+describe('the hint line of a session', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+    window.localStorage.clear();
+  });
+
+  const key = { held: false, isHeld() { return this.held; } };
+  function TalkKeyOwner() {
+    usePublishTalkKey(key);
+    return null;
+  }
+
+  function setup(recording: boolean) {
+    key.held = false;
+    const store = createSessionStore({ isAudioRecording: recording, phase: recording ? 'recording' : 'idle' });
+    render(
+      <LanguageProvider>
+        <SessionProvider store={store}>
+          <SessionCaptions model={createSessionTranscript(store).model} bar={<TalkKeyOwner />} />
+        </SessionProvider>
+      </LanguageProvider>,
+    );
+    const levels = (value: number, forMs: number) => {
+      for (let t = 0; t < forMs; t += 50) {
+        act(() => {
+          window.dispatchEvent(new CustomEvent('lc-mic-rms', { detail: value }));
+          vi.advanceTimersByTime(50);
+        });
+      }
+    };
+    const settings = (change: object) => act(() => store.set({ settings: { ...store.get().settings, ...change } }));
+    const hint = () => document.querySelector('[data-hint-line] span')?.textContent ?? null;
+    return { store, levels, settings, hint };
+  }
+
+  it('reminds a speaker in push-to-talk mode to hold the key, but not one who holds it', () => {
+    const { levels, hint } = setup(true);
+    key.held = true;
+    levels(0.3, 1000);
+    expect(hint()).toBeNull();
+    key.held = false;
+    levels(0.3, 500);
+    expect(hint()).toBe('Speaking? Hold the ] key to talk');
+    act(() => void vi.advanceTimersByTime(2500));
+    expect(hint()).toBeNull();
+  });
+
+  it('says nothing before a recording: no reminder, no warning, and the start hint instead', () => {
+    const { levels, settings, hint } = setup(false);
+    settings({ isMicMuted: true });
+    levels(0.3, 1000);
+    levels(0, 3000);
+    expect(hint()).toBeNull();
+    expect(document.querySelector('[data-start-hint]')).not.toBeNull();
+  });
+
+  it('asks to unmute a muted microphone, then to check a silent one; each closes until it changes', () => {
+    const { levels, settings, hint } = setup(true);
+    expect(document.querySelector('[data-start-hint]')).toBeNull();
+    settings({ isMicMuted: true });
+    expect(hint()).toBe('Mic is muted — unmute to be heard');
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(hint()).toBeNull();
+    settings({ isMicMuted: false, isPushToTalkEnabled: false });
+    levels(0, 2600);
+    expect(hint()).toBe('No mic input — check your microphone selection');
+    levels(0.01, 100);
+    expect(hint()).toBeNull();
   });
 });

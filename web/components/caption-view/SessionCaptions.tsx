@@ -1,6 +1,6 @@
 'use client';
 
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { sessionSeams, useSession } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
@@ -10,11 +10,17 @@ import {
   CAPTION_ALIGN_KEY, FONT_SIZE_KEY, readDisplayPreferences, WINDOW_OPACITY_KEY, type CaptionAlign,
 } from './display-preferences';
 import { OverlayCaptions } from './OverlayCaptions';
+import { TalkKeySlotContext, type TalkKeySlot } from './talk-key-slot';
+import { useHintLine } from './use-hint-line';
 import { useStoredPreference } from './use-stored-preference';
 import { useZoomLevel } from './zoom';
 
-/** The session component's caption panel: the transcript model drawn with the stored display preferences. */
-export function SessionCaptions({ model }: { model: TranscriptModel }) {
+/**
+ * The session's overlay content: the caption panel with the stored display preferences, and
+ * below it the control bar (`bar`). The panel takes what the bar leaves of the window, so the
+ * newest caption never ends under the bar, and the window opacity fades both.
+ */
+export function SessionCaptions({ model, bar }: { model: TranscriptModel; bar?: ReactNode }) {
   const [initial] = useState(readDisplayPreferences);
   const [shell] = useState(() => inDesktopShell());
   const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initial.fontSize);
@@ -23,27 +29,38 @@ export function SessionCaptions({ model }: { model: TranscriptModel }) {
   useZoomLevel(initial.zoomLevel);
   const version = useTranscriptVersion(model);
   const { state } = useSession();
+  const [talkKey] = useState<TalkKeySlot>(() => ({ current: null }));
+  const hints = useHintLine(talkKey);
   const { inputLang, outputLang, isFullscreenMode } = state.settings;
   const inFlow = !isFullscreenMode;
 
   return (
-    <div data-session-captions="" className="flex h-full min-h-0 flex-col" style={inFlow ? { opacity: opacity / 100 } : undefined}>
-      <OverlayCaptions
-        transcriptionArray={model.transcriptionArray}
-        interpretationArray={model.interpretationArray}
-        interpretationVersion={version}
-        textFontSize={fontSize}
-        align={align}
-        inFlow={inFlow}
-        inputLangCode={sessionSeams().languageCode(inputLang)}
-        outputLangCode={sessionSeams().languageCode(outputLang)}
-        onFontSizeChange={setFontSize}
-        onAlignChange={setAlign}
-        windowOpacity={opacity}
-        onWindowOpacityChange={inFlow ? setOpacity : undefined}
-        onMinimizeClick={shell ? () => void minimizeWindow() : undefined}
-        onExitClick={shell ? () => void quitApplication() : undefined}
-      />
+    <div data-session-view="" className="fixed inset-0 flex flex-col" style={inFlow ? { opacity: opacity / 100 } : undefined}>
+      <div data-session-captions="" className="flex min-h-0 flex-1 flex-col">
+        <OverlayCaptions
+          transcriptionArray={model.transcriptionArray}
+          interpretationArray={model.interpretationArray}
+          interpretationVersion={version}
+          textFontSize={fontSize}
+          align={align}
+          inFlow={inFlow}
+          inputLangCode={sessionSeams().languageCode(inputLang)}
+          outputLangCode={sessionSeams().languageCode(outputLang)}
+          onFontSizeChange={setFontSize}
+          onAlignChange={setAlign}
+          windowOpacity={opacity}
+          onWindowOpacityChange={inFlow ? setOpacity : undefined}
+          onMinimizeClick={shell ? () => void minimizeWindow() : undefined}
+          onExitClick={shell ? () => void quitApplication() : undefined}
+          isRecording={state.phase !== 'idle' || state.isAudioRecording}
+          {...hints}
+        />
+      </div>
+      {bar && (
+        <TalkKeySlotContext.Provider value={talkKey}>
+          <div data-session-bar="" className="shrink-0">{bar}</div>
+        </TalkKeySlotContext.Provider>
+      )}
     </div>
   );
 }

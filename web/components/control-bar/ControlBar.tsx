@@ -10,6 +10,7 @@ import { SettingsIcon } from './bar-icons';
 import { BarTooltip, BarTooltipProvider } from './BarTooltip';
 import { useCompactionLevel } from './compaction';
 import type { ControlBarProps } from './control-bar-props';
+import { useInputReminder } from './input-reminder';
 import { MainGroup } from './MainGroup';
 import { ReconnectBadge } from './ReconnectBadge';
 import { RecordButton } from './RecordButton';
@@ -38,6 +39,10 @@ export function ControlBar(props: ControlBarProps) {
   const barRef = useRef<HTMLDivElement>(null);
   const inline = props.inline ?? false;
   const level = useCompactionLevel(barRef, inline);
+  const reminder = useInputReminder(props.onAudioDeviceChange !== undefined);
+  // At the last level nothing moves any more: the rows wrap, so no control ends outside the bar.
+  const wrap = level === 2;
+  const row = wrap ? 'flex flex-wrap items-center gap-x-2 gap-y-1' : 'flex flex-nowrap items-center gap-2';
   const [soundLabelWidth, setSoundLabelWidth] = useState<number | undefined>(undefined);
   const measureSoundLabel = useCallback((el: HTMLElement | null) => {
     if (el && el.offsetWidth > 0) setSoundLabelWidth(el.offsetWidth);
@@ -55,7 +60,7 @@ export function ControlBar(props: ControlBarProps) {
   const hasSound = props.onToggleDesktopMute || props.onToggleDesktopTts;
   const hasMic = props.onToggleMicMute || props.onToggleMicTts || props.onSelectRecMode;
   const hasDocument = props.documentControls || props.onSettingsClick;
-  const main = <MainGroup props={props} />;
+  const main = <MainGroup props={props} reminder={reminder} wrap={wrap} />;
   const documentArea = (shared: boolean) => hasDocument && <DocumentArea props={props} shared={shared} />;
 
   return (
@@ -72,20 +77,20 @@ export function ControlBar(props: ControlBarProps) {
               <span data-elapsed="" className={cn('tabular-nums', recording ? 'text-white' : 'text-neutral-500')}>{props.formattedElapsedTime}</span>
             </div>
             <div className="flex min-w-0 flex-1 flex-col gap-1">
-              <div className="flex flex-nowrap items-center gap-2">
+              <div className={row}>
                 {hasSound && (
-                  <div className={cn(level >= 1 && 'ml-auto')}><ComputerSoundGroup props={props} labelRef={measureSoundLabel} /></div>
+                  <div className={cn(level >= 1 && 'ml-auto')}><ComputerSoundGroup props={props} labelRef={measureSoundLabel} wrap={wrap} /></div>
                 )}
                 {level === 0 && <div className="ml-auto">{documentArea(true)}</div>}
               </div>
-              <div className="flex flex-nowrap items-center gap-2">
+              <div className={row}>
                 {hasMic && <div className={cn(level === 2 && 'ml-auto')}><MicGroup props={props} level={level} labelWidth={soundLabelWidth} /></div>}
                 {level < 2 && <div className="ml-auto">{main}</div>}
               </div>
             </div>
           </div>
           {level >= 1 && hasDocument && <div data-row="document" className="flex w-full flex-nowrap">{documentArea(false)}</div>}
-          {level === 2 && <div data-row="main" className="flex w-full flex-nowrap">{main}</div>}
+          {level === 2 && <div data-row="main" className="flex w-full flex-wrap">{main}</div>}
         </div>
       </div>
     </BarTooltipProvider>

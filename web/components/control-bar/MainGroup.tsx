@@ -6,18 +6,19 @@ import { ShareIcon, Slashed, SwapIcon, VoiceIcon } from './bar-icons';
 import { BarSwitch, Separator } from './BarSwitch';
 import { BarTooltip } from './BarTooltip';
 import type { ControlBarProps } from './control-bar-props';
+import type { InputReminder } from './input-reminder';
 import { LanguagePicker } from './LanguagePicker';
 import { MicPicker } from './MicPicker';
 
 /** The mode switch, sharing, the plain voice switch, the microphone picker and the languages. */
-export function MainGroup({ props }: { props: ControlBarProps }) {
+export function MainGroup({ props, reminder, wrap = false }: { props: ControlBarProps; reminder?: InputReminder; wrap?: boolean }) {
   const { t } = useLanguage();
   const recording = props.isAudioRecording ?? false;
   const meeting = props.isMeetingMode ?? false;
   const blocked = !meeting && props.virtualMicInstalled === false;
   const hasLanguages = props.onSelectInputLang || props.onSelectOutputLang || props.onSwapLanguages;
   return (
-    <div data-group="main" className="flex items-center gap-1">
+    <div data-group="main" className={cn('flex items-center gap-1', wrap && 'flex-wrap')}>
       {props.onMeetingModeChange && (
         <>
           <BarTooltip text={blocked ? t('ovMeetingNeedsVm') : t('cbModeToggleTip')}>
@@ -57,7 +58,7 @@ export function MainGroup({ props }: { props: ControlBarProps }) {
           <MicPicker audioDevices={props.audioDevices ?? []} selectedAudioDeviceId={props.selectedAudioDeviceId}
             onAudioDeviceChange={props.onAudioDeviceChange} onRefreshAudioDevices={props.onRefreshAudioDevices}
             isAudioDeviceLocked={props.isAudioDeviceLocked ?? false} isAudioDevicesLoading={props.isAudioDevicesLoading ?? false}
-            micPermission={props.micPermission} />
+            micPermission={props.micPermission} reminder={reminder} />
           {hasLanguages && <Separator />}
         </>
       )}

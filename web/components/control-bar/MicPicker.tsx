@@ -3,12 +3,12 @@
 import * as Popover from '@radix-ui/react-popover';
 import { useEffect, useState } from 'react';
 import { CheckIcon, cn } from '@/components/ui';
-import { inDesktopShell } from '@/lib/host/bridge';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { CloseIcon, MicIcon, RefreshIcon } from './bar-icons';
 import type { AudioDevice } from './control-bar-props';
-import { offeredDevices, rememberReminderDismissed, takeReminderTurn } from './mic-devices';
+import type { InputReminder } from './input-reminder';
+import { offeredDevices } from './mic-devices';
 
 export interface MicPickerProps {
   audioDevices: readonly AudioDevice[];
@@ -18,6 +18,8 @@ export interface MicPickerProps {
   isAudioDeviceLocked: boolean;
   isAudioDevicesLoading: boolean;
   micPermission?: string;
+  /** The bar's input reminder, shown over this picker. */
+  reminder?: InputReminder;
 }
 
 export const QUIET_REFRESH_MS = 2000;
@@ -38,12 +40,7 @@ export function MicPicker(props: MicPickerProps) {
   const devices = offeredDevices(props.audioDevices);
   const selected = devices.find((d) => d.deviceId === props.selectedAudioDeviceId);
   const [open, setOpen] = useState(false);
-  const [reminder, setReminder] = useState(false);
-  const [dontShowAgain, setDontShowAgain] = useState(false);
-
-  useEffect(() => {
-    if (inDesktopShell() && takeReminderTurn()) setReminder(true);
-  }, []);
+  const reminder = props.reminder;
 
   useEffect(() => {
     if (!open) return;
@@ -51,15 +48,10 @@ export function MicPicker(props: MicPickerProps) {
     return () => clearInterval(timer);
   }, [open, onRefreshAudioDevices]);
 
-  const closeReminder = () => {
-    if (!reminder) return;
-    if (dontShowAgain) rememberReminderDismissed();
-    setReminder(false);
-  };
   const onOpenChange = (next: boolean) => {
     setOpen(next);
     if (!next) return;
-    closeReminder();
+    reminder?.close();
     refresh(onRefreshAudioDevices);
   };
 
@@ -69,57 +61,68 @@ export function MicPicker(props: MicPickerProps) {
     : selected?.label || t('cbMyMic');
 
   return (
-    <span className="relative inline-flex">
-      <Popover.Root open={open} onOpenChange={onOpenChange}>
-        <Popover.Trigger asChild>
-          <button type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
-            className="inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
-            <MicIcon className="shrink-0" />
-            <span className="truncate" style={{ maxWidth: 'min(110px, 16vw)' }}>{text}</span>
-          </button>
-        </Popover.Trigger>
-        <Popover.Portal>
-          <Popover.Content {...interactiveMarker} {...noDragMarker} side="top" align="end" sideOffset={8}
-            className="z-[60] flex max-h-[320px] w-[260px] flex-col overflow-auto rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">
-            <div className="px-2 py-1.5 font-semibold">{t('cbMyMic')}</div>
-            {devices.length === 0 ? (
-              <div className="px-2 py-1.5 text-neutral-400">{loading ? t('cbDeviceLoading') : t('cbNoMicPermission')}</div>
-            ) : (
-              <div role="listbox" aria-label={t('cbMyMic')}>
-                {devices.map((d) => (
-                  <div key={d.deviceId} role="option" aria-selected={d.deviceId === selected?.deviceId} aria-disabled={locked}
-                    onClick={() => !locked && props.onAudioDeviceChange(d.deviceId)}
-                    className={cn('flex cursor-pointer items-center gap-2 rounded px-2 py-1.5 hover:bg-white/10', locked && 'cursor-not-allowed opacity-60')}>
-                    <span className="w-4">{d.deviceId === selected?.deviceId && <CheckIcon />}</span>
-                    <span className="truncate">{d.label || t('mcMicrophone')}</span>
+    <Popover.Root open={reminder?.shown ?? false}>
+      <Popover.Anchor asChild>
+        <span className="relative inline-flex">
+          <Popover.Root open={open} onOpenChange={onOpenChange}>
+            <Popover.Trigger asChild>
+              <button type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
+                className="inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
+                <MicIcon className="shrink-0" />
+                <span className="truncate" style={{ maxWidth: 'min(110px, 16vw)' }}>{text}</span>
+              </button>
+            </Popover.Trigger>
+            <Popover.Portal>
+              <Popover.Content {...interactiveMarker} {...noDragMarker} side="top" align="end" sideOffset={8}
+                className="z-[60] flex max-h-[320px] w-[260px] flex-col overflow-auto rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">
+                <div className="px-2 py-1.5 font-semibold">{t('cbMyMic')}</div>
+                {devices.length === 0 ? (
+                  <div className="px-2 py-1.5 text-neutral-400">{loading ? t('cbDeviceLoading') : t('cbNoMicPermission')}</div>
+                ) : (
+                  <div role="listbox" aria-label={t('cbMyMic')}>
+                    {devices.map((d) => (
+                      <div key={d.deviceId} role="option" aria-selected={d.deviceId === selected?.deviceId} aria-disabled={locked}
+                        onClick={() => !locked && props.onAudioDeviceChange(d.deviceId)}
+                        className={cn('flex cursor-pointer items-center gap-2 rounded px-2 py-1.5 hover:bg-white/10', locked && 'cursor-not-allowed opacity-60')}>
+                        <span className="w-4">{d.deviceId === selected?.deviceId && <CheckIcon />}</span>
+                        <span className="truncate">{d.label || t('mcMicrophone')}</span>
+                      </div>
+                    ))}
                   </div>
-                ))}
-              </div>
-            )}
-            <button type="button" title={t('cbRefreshMicList')} aria-label={t('cbRefreshMicList')} disabled={locked}
-              onClick={() => !locked && refresh(onRefreshAudioDevices)}
-              className="mt-1 flex items-center gap-2 rounded border-t border-white/10 px-2 py-1.5 hover:bg-white/10 disabled:opacity-50">
-              <RefreshIcon /> {t('cbRefreshList')}
-            </button>
-          </Popover.Content>
-        </Popover.Portal>
-      </Popover.Root>
-      {reminder && (
-        <div {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder=""
-          className="absolute bottom-full right-0 z-[55] mb-2 w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
+                )}
+                <button type="button" title={t('cbRefreshMicList')} aria-label={t('cbRefreshMicList')} disabled={locked}
+                  onClick={() => !locked && refresh(onRefreshAudioDevices)}
+                  className="mt-1 flex items-center gap-2 rounded border-t border-white/10 px-2 py-1.5 hover:bg-white/10 disabled:opacity-50">
+                  <RefreshIcon /> {t('cbRefreshList')}
+                </button>
+              </Popover.Content>
+            </Popover.Portal>
+          </Popover.Root>
+        </span>
+      </Popover.Anchor>
+      {/* In a layer of its own: the bar clips what overflows it, and the captions lie above it. */}
+      <Popover.Portal>
+        <Popover.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
+          collisionPadding={4}
+          onOpenAutoFocus={(e) => e.preventDefault()}
+          onCloseAutoFocus={(e) => e.preventDefault()}
+          // it closes only by its button or by opening the picker
+          onEscapeKeyDown={(e) => e.preventDefault()}
+          onInteractOutside={(e) => e.preventDefault()}
+          className="z-[55] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
           <div className="flex items-start gap-2">
             <MicIcon className="mt-0.5 shrink-0" />
             <p className="flex-1">{t('cbInputReminderMsg')}</p>
-            <button type="button" aria-label={t('cbVmicHelpClose')} onClick={closeReminder} className="shrink-0 opacity-70 hover:opacity-100">
+            <button type="button" aria-label={t('cbVmicHelpClose')} onClick={reminder?.close} className="shrink-0 opacity-70 hover:opacity-100">
               <CloseIcon />
             </button>
           </div>
           <label className="mt-2 flex items-center gap-1.5">
-            <input type="checkbox" checked={dontShowAgain} onChange={(e) => setDontShowAgain(e.target.checked)} />
+            <input type="checkbox" checked={reminder?.dontShowAgain ?? false} onChange={(e) => reminder?.setDontShowAgain(e.target.checked)} />
             {t('cbInputReminderDontShow')}
           </label>
-        </div>
-      )}
-    </span>
+        </Popover.Content>
+      </Popover.Portal>
+    </Popover.Root>
   );
 }

@@ -2,6 +2,7 @@
 
 import { useSearchParams } from 'next/navigation';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { usePublishTalkKey } from '@/components/caption-view/talk-key-slot';
 import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
 import { inDesktopShell } from '@/lib/config/shell';
 import { interpretationLanguages } from '@/lib/interpretation/languages';
@@ -39,10 +40,12 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
     updateMicSettings: (body) => updateSettings(calls, 'mic', backendSession('mic'), body),
     updateDesktopSettings: (body) => updateSettings(calls, 'desktop', backendSession('desktop'), body),
   });
-  usePushToTalk({
+  const talkKey = usePushToTalk({
     enabled: settings.isPushToTalkEnabled,
     send: (action: PushToTalkAction) => sendPushToTalk(calls, backendSession('mic'), action),
   });
+  // The caption panel's reminder to hold the key stays quiet while it is held.
+  usePublishTalkKey(talkKey);
   const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
 
   // The level layers of the record button ease towards the session's voice activity while recording.

@@ -9,12 +9,12 @@ import { BarSwitch, Separator } from './BarSwitch';
 import { BarTooltip } from './BarTooltip';
 import type { ControlBarProps, VirtualMicTrafficStatus } from './control-bar-props';
 
-export function ComputerSoundGroup({ props, labelRef }: { props: ControlBarProps; labelRef: (el: HTMLElement | null) => void }) {
+export function ComputerSoundGroup({ props, labelRef, wrap = false }: { props: ControlBarProps; labelRef: (el: HTMLElement | null) => void; wrap?: boolean }) {
   const { t } = useLanguage();
   const muted = props.isDesktopMuted ?? false;
   const voiceOn = props.desktopTtsEnabled ?? false;
   return (
-    <div data-group="computer-sound" className="flex items-center gap-1">
+    <div data-group="computer-sound" className={`flex items-center gap-1 ${wrap ? 'flex-wrap' : ''}`}>
       {props.onToggleDesktopMute && (
         <BarTooltip text={muted ? t('cbSystemSoundMuted') : t('cbSystemSoundOn')}>
           <button type="button" role="switch" aria-checked={!muted} aria-label={t('cbSystemSound')} onClick={props.onToggleDesktopMute}
@@ -85,7 +85,7 @@ export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps;
   const sourceSwitch = !props.onToggleMicMute && props.onSelectRecMode && isDesktopClassDevice();
   const rec = props.selectedRecMode ?? 'offline';
   return (
-    <div data-group="mic" className="flex items-center gap-1">
+    <div data-group="mic" className={`flex items-center gap-1 ${level === 2 ? 'flex-wrap' : ''}`}>
       {level >= 1 && status}
       {props.onToggleMicMute && (
         <BarSwitch data-switch="mic-mute" label={t('cbMyMic')} labelWidth={labelWidth} on={!muted}

@@ -1,5 +1,6 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider } from '@/lib/i18n';
 import { initialCompaction, nextCompaction, type Compaction } from './compaction';
 import { ControlBar } from './ControlBar';
@@ -32,8 +33,11 @@ beforeEach(() => {
   vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
     return this.hasAttribute('data-control-bar') ? visible : 0;
   });
+  // Every observer hears a resize: pop-overs observe their anchors too.
+  const callbacks = new Set<() => void>();
+  resize = () => callbacks.forEach((c) => c());
   globalThis.ResizeObserver = class {
-    constructor(private callback: ResizeObserverCallback) { resize = () => this.callback([], this as unknown as ResizeObserver); }
+    constructor(private callback: ResizeObserverCallback) { callbacks.add(() => this.callback([], this as unknown as ResizeObserver)); }
     observe() {}
     unobserve() {}
     disconnect() {}
@@ -41,11 +45,12 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-async function mount(inline: boolean) {
+async function mount(inline: boolean, withPicker = false) {
   visible = 1000;
   render(
     <LanguageProvider>
-      <ControlBar inline={inline} onSettingsClick={() => {}} onMeetingModeChange={() => {}} onToggleMicMute={() => {}} />
+      <ControlBar inline={inline} onSettingsClick={() => {}} onMeetingModeChange={() => {}} onToggleMicMute={() => {}}
+        onAudioDeviceChange={withPicker ? () => {} : undefined} />
     </LanguageProvider>,
   );
   await act(async () => {});
@@ -74,5 +79,20 @@ describe('the bar\'s arrangement', () => {
   it('the fullscreen variant never changes its arrangement', async () => {
     await mount(true);
     expect(await widthBecomes(400)).toEqual([0, []]);
+  });
+
+  it('keeps the input reminder over the microphone picker when the picker moves to a row of its own', async () => {
+    const host = installFakeHost();
+    try {
+      await mount(false, true);
+      const reminder = () => document.querySelector('[data-input-reminder]');
+      expect(reminder()).not.toBeNull();
+      expect(await widthBecomes(650)).toEqual([2, ['document', 'main']]);
+      expect(reminder()).not.toBeNull();
+      expect(sessionStorage.getItem('lc_input_device_reminder_shown')).toBe('true');
+    } finally {
+      host.uninstall();
+      sessionStorage.clear();
+    }
   });
 });

@@ -38,12 +38,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
     <SessionProvider store={store}>
       {shell ? (
         <>
-          <div className="fixed inset-x-0 top-0 bottom-16 flex flex-col">
-            <SessionCaptions model={transcript.model} />
-          </div>
-          <div className="fixed inset-x-0 bottom-0">
-            <SessionControlBar onRecordRoute={onRecordRoute} />
-          </div>
+          <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
           <TranscriptRecordingAccount model={transcript.model} />
         </>
       ) : (

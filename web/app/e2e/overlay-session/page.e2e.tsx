@@ -1,0 +1,49 @@
+'use client';
+
+// Test-only route: the desktop overlay's docked session view (caption panel above the control
+// bar) on a session store that the test drives. Session events fill the transcript model;
+// window.__e2eOverlay.set changes the store's snapshot (recording, settings).
+import { Suspense, useEffect, useState } from 'react';
+import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
+import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
+import { createSessionStore, SessionProvider, type SessionSettings, type SessionSnapshot } from '@/lib/session';
+import { createSessionEventHandler } from '@/lib/session-events/session-event-handler';
+import { TranscriptModel } from '@/lib/session-events/transcript-model';
+
+export interface E2eOverlay {
+  handle(source: 'mic' | 'desktop', text: string): void;
+  set(change: Partial<Omit<SessionSnapshot, 'settings'>> & { settings?: Partial<SessionSettings> }): void;
+}
+
+function fixture() {
+  const store = createSessionStore();
+  store.setActions({
+    ...store.actions,
+    updateSettings: (change: Partial<SessionSettings>) => store.set({ settings: { ...store.get().settings, ...change } }),
+  });
+  const model = new TranscriptModel({ timestamp: () => '00 : 00', sessionId: () => 'e2e' });
+  const handle = createSessionEventHandler({ model, outputLanguage: () => ({ code: 'ko' }) });
+  const api: E2eOverlay = {
+    handle,
+    set: ({ settings, ...rest }) => store.set({ ...rest, ...(settings ? { settings: { ...store.get().settings, ...settings } } : {}) }),
+  };
+  return { store, model, api };
+}
+
+export default function OverlaySessionFixture() {
+  const [{ store, model, api }] = useState(fixture);
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    (window as unknown as Record<string, unknown>).__e2eOverlay = api;
+    setReady(true);
+  }, [api]);
+  return (
+    <main data-overlay-ready={ready ? '1' : undefined}>
+      <Suspense>
+        <SessionProvider store={store}>
+          <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} />
+        </SessionProvider>
+      </Suspense>
+    </main>
+  );
+}
