@@ -175,11 +175,8 @@ int QtAppHost::run_event_loop(std::function<void()> on_ready) {
 }
 
 void QtAppHost::end_as_on_close() {
-  if (ending_) {
-    // Asked again while the pages finish: end now.
-    app_->exit(0);
-    return;
-  }
+  // A second signal (Ctrl-C, then a wrapper's SIGTERM) changes nothing: the end is bounded anyway.
+  if (ending_) return;
   ending_ = true;
   log_.line("[app] asked to end: closing the windows");
   QTimer::singleShot(k_signalled_end_limit_ms, ui_, [this] { app_->exit(0); });
