@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -18,10 +20,16 @@ void close_both(int p[2]) {
   if (p[1] >= 0) close(p[1]);
 }
 
+void direct(posix_spawn_file_actions_t& actions, ChildStream how, int pipe_write_end, int target) {
+  if (how == ChildStream::Capture) posix_spawn_file_actions_adddup2(&actions, pipe_write_end, target);
+  else if (how == ChildStream::Null) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+}
+
 }  // namespace
 
 Outcome<ChildProcess, int> spawn_child(const std::string& program, const std::vector<std::string>& arguments,
-                                       bool capture_out, bool capture_err) {
+                                       ChildStream out_how, ChildStream err_how) {
+  const bool capture_out = out_how == ChildStream::Capture, capture_err = err_how == ChildStream::Capture;
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if ((capture_out && pipe2(out, O_CLOEXEC) != 0) || (capture_err && pipe2(err, O_CLOEXEC) != 0)) {
     int e = errno;
@@ -32,10 +40,10 @@ Outcome<ChildProcess, int> spawn_child(const std::string& program, const std::ve
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (capture_out) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (capture_err) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  direct(actions, out_how, out[1], 1);
+  direct(actions, err_how, err[1], 2);
+  // Not every descriptor of the web engine and its libraries is close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -79,6 +87,22 @@ Outcome<int, int> wait_child(pid_t pid) {
   if (got < 0) return Outcome<int, int>::failure(errno);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+}  // namespace vemora
+
+namespace vemora {
+
+int start_and_reap(const std::string& program, const std::vector<std::string>& arguments, ChildStream out,
+                   ChildStream err) {
+  auto child = spawn_child(program, arguments, out, err);
+  if (!child) return child.error();
+  try {
+    std::thread([pid = child.value().pid] { wait_child(pid); }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread the child is reaped when we end.
+  }
+  return 0;
 }
 
 }  // namespace vemora

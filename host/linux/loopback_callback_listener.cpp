@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
+
+#include "core/auth/request_line_reader.h"
 
 namespace vemora {
 
@@ -26,13 +29,19 @@ int poll_timeout_ms(Clock::time_point now, Clock::time_point until) {
   return static_cast<int>(std::min<long long>(ms, 60'000));
 }
 
+// After a failed accept (out of descriptors, say) the listener rests before it tries again:
+// the pending connection stays ready, and polling it at once would spin.
+constexpr auto k_first_accept_rest = std::chrono::milliseconds(50);
+constexpr auto k_longest_accept_rest = std::chrono::milliseconds(1000);
+
 class PosixCallbackListener : public CallbackListener {
  public:
-  PosixCallbackListener(int fd, std::uint16_t port, CallbackListenerLimits limits)
-      : fd_(fd), port_(port), limits_(limits) {}
+  PosixCallbackListener(int fd, std::uint16_t port, CallbackListenerLimits limits,
+                        std::shared_ptr<ConnectionBudget> budget)
+      : fd_(fd), port_(port), limits_(limits), budget_(std::move(budget)) {}
 
   ~PosixCallbackListener() override {
-    for (auto& c : connections_) ::close(c.fd);
+    for (auto& c : connections_) close_connection(c);
     ::close(fd_);
   }
 
@@ -43,8 +52,10 @@ class PosixCallbackListener : public CallbackListener {
       auto now = Clock::now();
       if (now >= until) return std::nullopt;
       close_expired(now);
-      std::vector<pollfd> fds{{fd_, POLLIN, 0}};
-      Clock::time_point wake = until;
+      const bool resting = now < accept_rest_until_;
+      // A resting listener is left out of the poll (a negative descriptor is skipped).
+      std::vector<pollfd> fds{{resting ? -1 : fd_, POLLIN, 0}};
+      Clock::time_point wake = resting ? std::min(until, accept_rest_until_) : until;
       for (auto& c : connections_) {
         if (c.complete) continue;
         fds.push_back({c.fd, POLLIN, 0});
@@ -68,14 +79,14 @@ class PosixCallbackListener : public CallbackListener {
     discard_unread(it->fd);
     send_all(it->fd, bytes, it->deadline);
     ::shutdown(it->fd, SHUT_WR);
-    ::close(it->fd);
+    close_connection(*it);
     connections_.erase(it);
   }
 
   void close_unanswered(std::uint64_t id) override {
     auto it = find(id);
     if (it == connections_.end()) return;
-    ::close(it->fd);
+    close_connection(*it);
     connections_.erase(it);
   }
 
@@ -84,7 +95,7 @@ class PosixCallbackListener : public CallbackListener {
     std::uint64_t id;
     int fd;
     Clock::time_point deadline;
-    std::string buffer;
+    RequestLineReader reader;
     bool complete = false;  // its line is handed out and awaits the answer
     bool closed = false;
   };
@@ -102,7 +113,7 @@ class PosixCallbackListener : public CallbackListener {
   void sweep_closed() {
     for (auto it = connections_.begin(); it != connections_.end();) {
       if (it->closed) {
-        ::close(it->fd);
+        close_connection(*it);
         it = connections_.erase(it);
       } else {
         ++it;
@@ -114,22 +125,40 @@ class PosixCallbackListener : public CallbackListener {
     while (true) {
       int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (client < 0) {
-        if (errno == EINTR) continue;
-        return;  // EAGAIN, or a failed accept, which is ignored
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // A failed accept is ignored, but the next attempt waits a little longer each time.
+        accept_rest_ = std::min<Clock::duration>(accept_rest_ == Clock::duration::zero() ? k_first_accept_rest
+                                                                                        : accept_rest_ * 2,
+                                                 k_longest_accept_rest);
+        accept_rest_until_ = Clock::now() + accept_rest_;
+        return;
       }
-      if (connections_.size() >= limits_.max_connections) {
-        // The oldest unfinished connection makes room: a crowd of idle senders cannot lock out
-        // the browser's callback.
+      accept_rest_ = Clock::duration::zero();
+      // Within this attempt's bound and that of all attempts together, the oldest unfinished
+      // connection of this attempt makes room: a crowd of idle senders cannot lock out the
+      // browser's callback.
+      bool room = connections_.size() < limits_.max_connections && budget_->take();
+      if (!room) {
         auto oldest = std::find_if(connections_.begin(), connections_.end(), [](const Connection& c) { return !c.complete; });
-        if (oldest == connections_.end()) {
-          ::close(client);
-          continue;
+        if (oldest != connections_.end()) {
+          close_connection(*oldest);
+          connections_.erase(oldest);
+          room = budget_->take();  // what the closed one gave back, unless another attempt was quicker
         }
-        ::close(oldest->fd);
-        connections_.erase(oldest);
       }
-      connections_.push_back({next_id_++, client, Clock::now() + limits_.connection_deadline, {}});
+      if (!room) {
+        ::close(client);
+        continue;
+      }
+      connections_.push_back(
+          {next_id_++, client, Clock::now() + limits_.connection_deadline, RequestLineReader(limits_.max_line_bytes)});
     }
+  }
+
+  void close_connection(const Connection& c) {
+    ::close(c.fd);
+    budget_->give_back();
   }
 
   void read_from(int fd) {
@@ -138,35 +167,27 @@ class PosixCallbackListener : public CallbackListener {
     Connection& c = *it;
     char chunk[4096];
     while (true) {
-      std::size_t room = limits_.max_line_bytes - c.buffer.size();
-      ssize_t n = ::recv(c.fd, chunk, std::min(room, sizeof chunk), 0);
+      ssize_t n = ::recv(c.fd, chunk, std::min(c.reader.room(), sizeof chunk), 0);
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) c.closed = true;
         return;
       }
-      if (n == 0) {  // the peer closed its side: what it sent is the line
-        hand_out(c, c.buffer.size());
+      auto state = n == 0 ? c.reader.end_of_stream() : c.reader.add({chunk, static_cast<std::size_t>(n)});
+      if (state == RequestLineReader::State::Complete) {
+        hand_out(c);
         return;
       }
-      std::size_t before = c.buffer.size();
-      c.buffer.append(chunk, static_cast<std::size_t>(n));
-      auto feed = c.buffer.find('\n', before);
-      if (feed != std::string::npos) {
-        hand_out(c, feed + 1);
-        return;
-      }
-      if (c.buffer.size() >= limits_.max_line_bytes) {
+      if (state == RequestLineReader::State::TooLong) {
         c.closed = true;  // too long a line: no answer
         return;
       }
     }
   }
 
-  void hand_out(Connection& c, std::size_t length) {
+  void hand_out(Connection& c) {
     c.complete = true;
-    ready_.push_back({c.id, c.buffer.substr(0, length)});
-    c.buffer.clear();
+    ready_.push_back({c.id, c.reader.line()});
   }
 
   // Unread request bytes would make the close a reset, and the browser would show an error
@@ -203,6 +224,9 @@ class PosixCallbackListener : public CallbackListener {
   std::deque<Connection> connections_;
   std::deque<ReceivedLine> ready_;
   std::uint64_t next_id_ = 1;
+  std::shared_ptr<ConnectionBudget> budget_;
+  Clock::duration accept_rest_ = Clock::duration::zero();
+  Clock::time_point accept_rest_until_{};
 };
 
 }  // namespace
@@ -226,7 +250,8 @@ Outcome<std::unique_ptr<CallbackListener>> LoopbackCallbackListeners::open_loopb
     ::close(fd);
     return Result::failure(system_error_text(error));
   }
-  return std::unique_ptr<CallbackListener>(std::make_unique<PosixCallbackListener>(fd, ntohs(address.sin_port), limits));
+  return std::unique_ptr<CallbackListener>(
+      std::make_unique<PosixCallbackListener>(fd, ntohs(address.sin_port), limits, budget_));
 }
 
 }  // namespace vemora

@@ -5,8 +5,9 @@ namespace vemora {
 
 // Elevation through polkit: the program runs under `pkexec`, whose prompt is the elevation
 // prompt; a process that is root already runs it directly. pkexec answers 126 when the prompt
-// was dismissed and 127 when it refused or failed, with its reason on standard error. Exit
-// statuses on Linux carry 8 bits.
+// was dismissed and 127 when it refused or failed, with its reason on standard error; the
+// program runs inside a small wrapper whose report keeps the program's own codes apart from
+// those.
 class PkexecElevatedRunner : public ElevatedRunner {
  public:
   explicit PkexecElevatedRunner(bool already_root) : already_root_(already_root) {}

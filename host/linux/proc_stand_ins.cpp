@@ -105,6 +105,8 @@ Outcome<std::uint32_t> ProcStandIns::start(const StandInProgram& program, const 
     dup2(null_in, 0);
     dup2(log, 1);
     dup2(log, 2);
+    // Not every descriptor of the web engine and its libraries is close-on-exec.
+    close_range(3, ~0U, 0);
     execve(path.c_str(), argv, environ);
     const char* failed = "exec failed\n";
     (void)!write(2, failed, std::strlen(failed));

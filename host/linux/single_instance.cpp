@@ -50,8 +50,13 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-// Connects and sends the whole message before the deadline, on a non-blocking socket, so that
-// a holder that does not accept (or a full backlog) cannot hold this start.
+// The holder's answer once it has the whole message: without it, the message may have been
+// dropped (a holder busy with other connections closes ours unread).
+constexpr char k_received = '\x06';
+
+// Connects, sends the whole message and waits for the holder's receipt before the deadline, on
+// a non-blocking socket, so that a holder that does not accept (or a full backlog) cannot hold
+// this start.
 bool hand_over_to(const sockaddr_un& addr, const std::string& data, Clock::time_point deadline) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
@@ -72,14 +77,21 @@ bool hand_over_to(const sockaddr_un& addr, const std::string& data, Clock::time_
       ok = false;
     }
   }
+  bool received = false;
+  while (ok && !received && wait_for(fd, POLLIN, deadline)) {
+    char answer = 0;
+    ssize_t n = recv(fd, &answer, 1, 0);
+    if (n == 1) received = answer == k_received;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || (n == 1 && !received)) break;
+  }
   close(fd);
-  return ok;
+  return received;
 }
 
 struct Client {
   int fd;
   Clock::time_point deadline;
-  std::string message;
+  HandOverFraming framing;
 };
 
 }  // namespace
@@ -160,14 +172,15 @@ bool SingleInstance::listen(OnMessage on_message) {
         if (!done && (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
           char buf[4096];
           ssize_t n = recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT);
-          if (n > 0) c.message.append(buf, static_cast<std::size_t>(n));
-          done = (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) || c.message.size() >= k_max_message ||
-                 (!c.message.empty() && c.message.back() == '\0');
+          auto state = n > 0 ? c.framing.add({buf, static_cast<std::size_t>(n)}) : c.framing.state();
+          done = (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) || state != HandOverFraming::State::Reading;
         }
         if (!done) continue;
+        bool whole = c.framing.state() == HandOverFraming::State::Whole;
+        if (whole) send(c.fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         close(c.fd);
         c.fd = -1;
-        if (!c.message.empty() && c.message.back() == '\0') on_message(c.message);
+        if (whole) on_message(c.framing.message());
       }
       clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
                     clients.end());
@@ -183,7 +196,7 @@ bool SingleInstance::listen(OnMessage on_message) {
           close(client);
           continue;
         }
-        clients.push_back({client, Clock::now() + k_connection_deadline, {}});
+        clients.push_back({client, Clock::now() + k_connection_deadline, HandOverFraming(k_max_message)});
       }
     }
     for (const auto& c : clients) close(c.fd);

@@ -18,8 +18,9 @@ class SingleInstance {
   explicit SingleInstance(std::string identifier) : identifier_(std::move(identifier)) {}
   ~SingleInstance();
 
-  // Takes the lock; when another instance holds it and answers on its socket, sends `hand_over`
-  // and answers HandedOver. A holder that does not answer leaves this one an ordinary instance.
+  // Takes the lock; when another instance holds it and confirms on its socket that it received
+  // `hand_over`, answers HandedOver. A holder that does not confirm in time leaves this one an
+  // ordinary instance.
   Outcome acquire(const std::string& hand_over);
 
   // First instance: listens on the socket; `on_message` runs on the listener thread.

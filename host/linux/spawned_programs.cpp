@@ -1,7 +1,6 @@
 #include "linux/spawned_programs.h"
 
 #include <cstring>
-#include <thread>
 
 #include "linux/child_process.h"
 
@@ -18,10 +17,8 @@ std::optional<std::string> SpawnedPrograms::run_captured(const std::string& prog
 
 std::optional<std::string> SpawnedPrograms::start_detached(const std::string& program,
                                                            const std::vector<std::string>& arguments) {
-  auto child = spawn_child(program, arguments, false, false);
-  if (!child) return std::string(std::strerror(child.error()));
-  // Reaped on the side so that no zombie stays; its outcome is not reported.
-  std::thread([pid = child.value().pid] { wait_child(pid); }).detach();
+  if (int error = start_and_reap(program, arguments, ChildStream::Null, ChildStream::Null))
+    return std::string(std::strerror(error));
   return std::nullopt;
 }
 

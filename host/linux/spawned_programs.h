@@ -3,7 +3,8 @@
 
 namespace vemora {
 
-// Programs started with posix_spawnp (looked up on PATH), standard input from /dev/null.
+// Programs started with posix_spawnp (looked up on PATH), standard input from /dev/null, and
+// descriptors 0-2 only.
 class SpawnedPrograms : public ProgramLauncher {
  public:
   std::optional<std::string> run_captured(const std::string& program, const std::vector<std::string>& arguments) override;

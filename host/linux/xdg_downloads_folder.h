@@ -1,6 +1,7 @@
 #pragma once
 #include "ports/downloads_folder.h"
 #include "ports/environment.h"
+#include "core/shell/xdg_user_dirs.h"
 
 namespace vemora {
 
@@ -13,9 +14,5 @@ class XdgDownloadsFolder : public DownloadsFolder {
  private:
   Environment& environment_;
 };
-
-// The value of XDG_DOWNLOAD_DIR in the text of a user-dirs.dirs file, with $HOME expanded;
-// nothing when it is not set (or set to the home folder itself, which means "disabled").
-std::optional<std::string> xdg_download_dir(const std::string& user_dirs, const std::string& home);
 
 }  // namespace vemora

@@ -100,11 +100,10 @@ std::optional<std::string> StandInVmicDriver::device_listing() {
 }
 
 std::optional<std::string> StandInVmicDriver::open_privacy_settings() {
-  // The desktop's sound settings, where the programs that record are listed. Without any of
-  // them there is nothing to open, and that is no failure.
+  // The desktop's sound settings, where the programs that record are listed; when none of
+  // them can be started, the system's error text of the last one tried.
   if (!ports_.launcher.start_detached("pavucontrol", {"--tab=2"})) return std::nullopt;
-  ports_.launcher.start_detached("gnome-control-center", {"sound"});
-  return std::nullopt;
+  return ports_.launcher.start_detached("gnome-control-center", {"sound"});
 }
 
 }  // namespace vemora

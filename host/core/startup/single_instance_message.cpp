@@ -34,6 +34,21 @@ std::optional<HandOver> decode_hand_over(std::string_view message) {
   return out;
 }
 
+HandOverFraming::State HandOverFraming::add(std::string_view bytes) {
+  if (state_ != State::Reading) return state_;
+  if (auto nul = bytes.find('\0'); nul != std::string_view::npos) {
+    bytes = bytes.substr(0, nul + 1);
+    state_ = State::Whole;
+  }
+  if (message_.size() + bytes.size() > max_) {
+    message_.clear();
+    state_ = State::Refused;
+    return state_;
+  }
+  message_.append(bytes);
+  return state_;
+}
+
 std::string single_instance_lock_name(const std::string& identifier) { return identifier + "-sim"; }
 std::string single_instance_socket_name(const std::string& identifier) { return identifier + "-siw"; }
 

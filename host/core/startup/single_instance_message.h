@@ -19,6 +19,23 @@ struct HandOver {
 // lacks the closing NUL.
 std::optional<HandOver> decode_hand_over(std::string_view message);
 
+// Gathers one second start's message from its bytes as they arrive on the instance socket: whole
+// at its first NUL byte (which it keeps), refused when it grows past `max_bytes` without one.
+class HandOverFraming {
+ public:
+  enum class State { Reading, Whole, Refused };
+  explicit HandOverFraming(std::size_t max_bytes) : max_(max_bytes) {}
+  State add(std::string_view bytes);
+  State state() const { return state_; }
+  // The message, once Whole.
+  const std::string& message() const { return message_; }
+
+ private:
+  std::size_t max_;
+  std::string message_;
+  State state_ = State::Reading;
+};
+
 // Names derived from the application identifier.
 std::string single_instance_lock_name(const std::string& identifier);    // "{id}-sim"
 std::string single_instance_socket_name(const std::string& identifier);  // "{id}-siw"

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
 
@@ -17,6 +17,8 @@
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
 #include "linux/qt/web_window.h"
+#include "linux/child_process.h"
+#include "linux/termination_signals.h"
 
 namespace vemora {
 
@@ -150,9 +152,46 @@ void QtAppHost::create_startup_windows() {
   }
 }
 
+namespace {
+
+// The page holds a close for at most 2500 ms and a window waits 3000 ms for its page; past
+// this, a signalled end does not wait for the windows any longer.
+constexpr int k_signalled_end_limit_ms = 4000;
+
+}  // namespace
+
 int QtAppHost::run_event_loop(std::function<void()> on_ready) {
+  if (int signal_pipe = watch_termination_signals(); signal_pipe >= 0) {
+    auto* notifier = new QSocketNotifier(signal_pipe, QSocketNotifier::Read, ui_);
+    QObject::connect(notifier, &QSocketNotifier::activated, ui_, [this, signal_pipe] {
+      char bytes[16];
+      while (read(signal_pipe, bytes, sizeof bytes) > 0) {
+      }
+      end_as_on_close();
+    });
+  }
   QTimer::singleShot(0, ui_, std::move(on_ready));
   return app_->exec();
+}
+
+void QtAppHost::end_as_on_close() {
+  // A second signal (Ctrl-C, then a wrapper's SIGTERM) changes nothing: the end is bounded anyway.
+  if (ending_) return;
+  ending_ = true;
+  log_.line("[app] asked to end: closing the windows");
+  QTimer::singleShot(k_signalled_end_limit_ms, ui_, [this] { app_->exit(0); });
+  // Each window's close goes the way a click on its close button does: a page that holds closes
+  // releases what it must first and then destroys its window. The loop ends when no held window
+  // is left (a hidden window's close would not end it by itself).
+  auto held = std::make_shared<int>(0);
+  for (WebWindow* w : windows()) {
+    if (w->close()) continue;
+    ++*held;
+    QObject::connect(w, &QObject::destroyed, ui_, [this, held] {
+      if (--*held == 0) app_->exit(0);
+    });
+  }
+  if (*held == 0) app_->exit(0);
 }
 
 void QtAppHost::post_to_ui(std::function<void()> work) {
@@ -220,9 +259,11 @@ std::optional<std::string> QtAppHost::set_outer_geometry(const std::string& labe
 void QtAppHost::restart() {
   // Give up the single-instance lock first, so the new process becomes the first instance.
   single_instance_.reset();
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
-  QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+  std::vector<std::string> arguments;
+  for (const QString& a : QCoreApplication::arguments().mid(1)) arguments.push_back(a.toStdString());
+  // The new process outlives us; it keeps our standard output and error for its log.
+  start_and_reap(QCoreApplication::applicationFilePath().toStdString(), arguments, ChildStream::Inherit,
+                 ChildStream::Inherit);
   app_->exit(0);
 }
 

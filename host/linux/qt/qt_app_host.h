@@ -66,6 +66,9 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   void post_to_ui(std::function<void()> work);
 
  private:
+  // SIGTERM or SIGINT: every window is closed as by the user, then the event loop ends.
+  void end_as_on_close();
+
   int& argc_;
   char** argv_;
   LogSink& log_;
@@ -88,6 +91,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   QString bridge_script_;
   std::map<std::string, WebWindow*> windows_;
   std::vector<std::function<void(const std::string&)>> deep_link_listeners_;
+  bool ending_ = false;
 };
 
 }  // namespace vemora

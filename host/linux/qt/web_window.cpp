@@ -1,6 +1,5 @@
 #include "linux/qt/web_window.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
@@ -16,6 +15,7 @@
 
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
+#include "linux/xdg_browser_launcher.h"
 
 namespace vemora {
 
@@ -23,6 +23,9 @@ namespace {
 
 bool is_app_url(const QUrl& url) { return url.scheme() == k_app_scheme && url.host() == k_app_host; }
 bool is_web_url(const QUrl& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+// Our own launcher rather than Qt's, which would hand the browser our descriptors.
+void open_in_browser(const QUrl& url) { XdgBrowserLauncher().open(url.toString(QUrl::FullyEncoded).toStdString()); }
 
 // Receives the first navigation of a page the site asked to open, hands it to the system
 // browser and goes away.
@@ -32,7 +35,7 @@ class ExternalOpenPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    if (is_web_url(url)) QDesktopServices::openUrl(url);
+    if (is_web_url(url)) open_in_browser(url);
     deleteLater();
     return false;
   }
@@ -51,7 +54,7 @@ QUrl app_url(const std::string& path) {
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
   if (is_app_url(url)) return true;
   if (!is_main_frame && url.scheme() == "about") return true;
-  if (is_main_frame && is_web_url(url)) QDesktopServices::openUrl(url);
+  if (is_main_frame && is_web_url(url)) open_in_browser(url);
   return false;
 }
 

@@ -98,7 +98,7 @@ expect 'virtual_mic_write {"samplesB64":"AAAAAA=="}' null
 expect virtual_mic_consumer_pos -1
 pass "uninstall stops the stand-in, removes registration and source, releases the ring"
 
-# The sound settings: a settings program on PATH is started; without one nothing fails.
+# The sound settings: a settings program on PATH is started; without any, the system's error.
 mkdir "$WORK/bin"
 printf '#!/bin/sh\necho "$@" >>"%s/pavucontrol.args"\n' "$WORK" >"$WORK/bin/pavucontrol"
 chmod +x "$WORK/bin/pavucontrol"
@@ -110,5 +110,5 @@ echo "$out" | sed -n 2p | reply_value | grep -qF 'error: invalid args `name` for
 wait_until "[ -s '$WORK/pavucontrol.args' ]" 5 || fail "pavucontrol was not started"
 grep -qx -- "--tab=2" "$WORK/pavucontrol.args" || fail "pavucontrol args: $(cat "$WORK/pavucontrol.args")"
 out=$(echo 'open_privacy_settings {"name":"microphone"}' | PATH="$WORK/empty" "$BUILD/vemora-cmd")
-[ "$(echo "$out" | reply_value)" = null ] || fail "privacy settings without any settings program: $out"
-pass "open_privacy_settings starts the sound settings and never fails"
+[ "$(echo "$out" | reply_value)" = "error: No such file or directory" ] || fail "privacy settings without any settings program: $out"
+pass "open_privacy_settings starts the sound settings, and says why when it cannot"

@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -320,4 +323,89 @@ TEST_F(SignInEndpoint, ClosesASilentConnectionAtItsDeadlineAndEndsAnAttemptAtIts
   EXPECT_TRUE(eventually([&] { return refuses(attempt.port); })) << "the attempt outlived its lifetime";
   EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before; }));
   EXPECT_TRUE(events_.events().empty());
+}
+
+namespace {
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+TEST_F(SignInEndpoint, RestsWhileOutOfDescriptorsAndServesTheCallbackOnceThereAreSome) {
+  Attempt attempt = begin();
+  // Client sockets made first: connecting needs no new descriptor, accepting does.
+  std::vector<int> clients;
+  for (int i = 0; i < 4; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  int highest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  rlimit low = old_limit;
+  low.rlim_cur = static_cast<rlim_t>(highest + 16);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(attempt.port);
+  for (int fd : clients) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  // The pending connections stay ready while no descriptor is left; the endpoint must not spin on them.
+  double cpu_before = cpu_seconds();
+  auto wall_before = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(1500ms);
+  double cpu = cpu_seconds() - cpu_before;
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  for (int fd : filler) ::close(fd);
+  setrlimit(RLIMIT_NOFILE, &old_limit);
+  EXPECT_LT(cpu, wall / 2) << "the endpoint kept a processor busy while out of descriptors";
+
+  std::string line = "GET /?nonce=" + attempt.nonce + "&access=A HTTP/1.1\r\n";
+  ::send(clients[0], line.data(), line.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(read_to_end(clients[0], 10000ms), k_ok);
+  for (int fd : clients) ::close(fd);
+  EXPECT_TRUE(eventually([&] { return events_.events().size() == 1; }));
+}
+
+TEST(SignInEndpoints, AllAttemptsTogetherHoldABoundedNumberOfConnections) {
+  LoopbackCallbackListeners listeners(8);
+  SystemRandom random;
+  RecordingBrowser browser;
+  DetachedThreadStarter threads;
+  RecordingEvents events;
+  CommandBodies bodies;
+  bind_external_auth(bodies, {listeners, random, browser, threads, events});
+  auto attempt = [&] {
+    EXPECT_TRUE(bodies.begin_external_auth("https://example.test").ok);
+    std::smatch m;
+    std::string url = browser.urls().back();
+    EXPECT_TRUE(std::regex_match(url, m, std::regex(R"(.*port=([0-9]+)&nonce=([0-9a-f]{16}))")));
+    return Attempt{static_cast<std::uint16_t>(std::stoi(m[1])), m[2]};
+  };
+  Attempt first = attempt(), second = attempt();
+
+  // The first attempt holds all that all attempts may hold: idle connections, kept.
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(connect_to(first.port));
+  std::this_thread::sleep_for(300ms);
+  // Beyond the bound, the second attempt has nothing of its own to give up: it closes at once.
+  EXPECT_EQ(send_request(second.port, "GET /?nonce=" + second.nonce + "&access=S HTTP/1.1\r\n"), k_unanswered);
+  for (int fd : idle) EXPECT_EQ(read_to_end(fd, 200ms), "<no close>") << "an idle connection within the bound was closed";
+  // A new connection to the first gives up its own oldest idle one; the valid callback then
+  // ends the attempt, and its connections with it.
+  EXPECT_EQ(send_request(first.port, "GET /?nonce=" + first.nonce + "&access=F HTTP/1.1\r\n"), k_ok);
+  for (int fd : idle) ::close(fd);
+  // What the first attempt gave back, the second can use.
+  EXPECT_TRUE(eventually([&] {
+    return send_request(second.port, "GET /?nonce=" + second.nonce + "&access=S HTTP/1.1\r\n") == k_ok;
+  }));
+  EXPECT_TRUE(eventually([&] { return events.events().size() == 2; }));
 }

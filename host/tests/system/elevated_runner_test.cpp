@@ -73,8 +73,14 @@ TEST_F(PkexecStandIn, ThePromptsOutcomesAndTheProgramsExitCode) {
        "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070005), message: \"Error executing command as another "
        "user: Not authorized\" }"},
       {"a code is a code", "", {"-c", "exit 42"}, "exit 42"},
-      // 3010 as Linux carries it: exit statuses have 8 bits.
-      {"a restart code is no error", "", {"-c", "exit 3010"}, "exit 194"},
+      // The program's own 126 and 127 are no prompt outcomes.
+      {"the program's own 126", "", {"-c", "exit 126"}, "exit 126"},
+      {"the program's own 127", "", {"-c", "exit 127"}, "exit 127"},
+      // Exit statuses have 8 bits: a wider code is what the program reports beside its status.
+      {"a restart code is no error", "", {"-c", "echo 3010 >&3; exit 194"}, "exit 3010"},
+      {"a claim that is not the status does not count", "", {"-c", "echo 3010 >&3; exit 1"}, "exit 1"},
+      {"an unreported wide code is what the system kept", "", {"-c", "exit 3010"}, "exit 194"},
+      {"the program's output is no report", "", {"-c", "echo exit 5; echo missing >&2; exit 7"}, "exit 7"},
       {"a talkative program does not block", "", {"-c", "head -c 1000000 /dev/zero >&2; exit 3"}, "exit 3"},
   };
   PkexecElevatedRunner runner(false);
@@ -83,17 +89,22 @@ TEST_F(PkexecStandIn, ThePromptsOutcomesAndTheProgramsExitCode) {
     setenv("PKEXEC_STANDIN", c.mode, 1);
     std::filesystem::remove(dir / "record");
     EXPECT_EQ(text_of(runner.run_elevated("sh", c.arguments)), c.outcome);
-    // The program and each argument reach pkexec as arguments of their own.
-    EXPECT_EQ(record(), "sh\n" + c.arguments[0] + "\n" + c.arguments[1] + "\n");
+    // The program and each argument reach the elevated side as arguments of their own.
+    EXPECT_TRUE(record().ends_with("\nsh\nsh\n" + c.arguments[0] + "\n" + c.arguments[1] + "\n")) << record();
   }
 }
 
 TEST_F(PkexecStandIn, RootRunsDirectlyAndAMissingPkexecIsAStartFailure) {
   PkexecElevatedRunner as_root(true);
   EXPECT_EQ(text_of(as_root.run_elevated("sh", {"-c", "exit 126"})), "exit 126");
+  EXPECT_EQ(text_of(as_root.run_elevated("sh", {"-c", "echo 3010 >&3; exit 194"})), "exit 3010");
   EXPECT_EQ(record(), "");
-  EXPECT_EQ(text_of(as_root.run_elevated("vemora-no-such-program", {})),
-            "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070002), message: \"No such file or directory\" }");
+  for (bool root : {true, false}) {
+    PkexecElevatedRunner runner(root);
+    EXPECT_EQ(text_of(runner.run_elevated("vemora-no-such-program", {})),
+              "ShellExecuteExW(runas) failed: Error { code: HRESULT(0x80070002), message: \"No such file or directory\" }")
+        << (root ? "as root" : "through pkexec");
+  }
 
   setenv("PATH", (dir / "empty").c_str(), 1);
   PkexecElevatedRunner runner(false);

@@ -196,3 +196,38 @@ TEST_F(SingleInstanceListener, AHolderThatNeverAcceptsLeavesTheSecondStartAnOrdi
   close(listener);
   close(lock);
 }
+
+TEST_F(SingleInstanceListener, ASecondStartIsDeliveredOrRunsAsAnOrdinaryInstanceWhileIdleClientsCrowdTheListener) {
+  SingleInstance first(k_id);
+  Inbox inbox;
+  ASSERT_EQ(first.acquire("x"), SingleInstance::Outcome::First);
+  ASSERT_TRUE(first.listen(inbox.sink()));
+
+  // Clients of our own user that connect and say nothing, as many as the listener serves at once.
+  std::vector<int> idle;
+  for (int i = 0; i < 32; ++i) {
+    int fd = connect_to(socket_path());
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+  }
+  std::this_thread::sleep_for(200ms);  // let the listener take them in; the outcome holds either way
+
+  auto outcome = acquire_bounded(encode_hand_over("/home", {"vemora", "--crowded"}));
+  ASSERT_TRUE(outcome.has_value()) << "the second start hung";
+  if (*outcome == SingleInstance::Outcome::HandedOver) {
+    ASSERT_TRUE(inbox.wait_for_one()) << "the second start exited, but its hand-over never arrived";
+    std::lock_guard lock(inbox.mutex);
+    EXPECT_EQ(decode_hand_over(inbox.messages[0])->args, (std::vector<std::string>{"vemora", "--crowded"}));
+  }
+  for (int fd : idle) close(fd);
+
+  // Once the crowd has gone, a second start is handed over again.
+  {
+    std::lock_guard lock(inbox.mutex);
+    inbox.messages.clear();
+  }
+  outcome = acquire_bounded(encode_hand_over("/", {"vemora", "--later"}));
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, SingleInstance::Outcome::HandedOver);
+  ASSERT_TRUE(inbox.wait_for_one());
+}

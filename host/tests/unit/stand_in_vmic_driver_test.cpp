@@ -155,7 +155,7 @@ TEST_F(StandInDriver, UninstallStopsItAndTakesRegistrationAndSourceAway) {
             "Vemora registration still present\n");
 }
 
-TEST_F(StandInDriver, DiagnosisListsTheServersVemoraDevicesAndThePrivacyPageNeverFails) {
+TEST_F(StandInDriver, DiagnosisListsTheServersVemoraDevicesAndOpensThePrivacyPage) {
   server.devices.push_back({"sink", "alsa_output.pci", "Built-in Audio", "module-alsa-card.c", 3, true});
   ASSERT_EQ(driver.install().value().exit_code, 0u);
   CommandBodies bodies;
@@ -168,10 +168,22 @@ TEST_F(StandInDriver, DiagnosisListsTheServersVemoraDevicesAndThePrivacyPageNeve
   EXPECT_EQ(bodies.virtual_mic_diagnose().body.json(),
             "is_installed: true\nis_loaded:    false\n\n$ audio server devices (Vemora)\n");
 
-  for (auto startable : {std::vector<std::string>{}, {"gnome-control-center"}, {"pavucontrol"}}) {
+  for (auto startable : {std::vector<std::string>{"gnome-control-center"}, {"pavucontrol"}}) {
     launcher.startable = startable;
     auto reply = bodies.open_privacy_settings("microphone");
     EXPECT_TRUE(reply.ok && reply.body.json().is_null());
   }
   EXPECT_EQ(launcher.started.back().program, "pavucontrol");
+}
+
+TEST_F(StandInDriver, ThePrivacyPageAnswersTheSystemsErrorWhenNothingCouldBeStarted) {
+  CommandBodies bodies;
+  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(&driver, [](VirtualMicDriver*) {}));
+  launcher.startable = {};
+  auto reply = bodies.open_privacy_settings("screen_recording");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error_message(), "No such file or directory");
+  ASSERT_EQ(launcher.started.size(), 2u);
+  EXPECT_EQ(launcher.started[0].program, "pavucontrol");
+  EXPECT_EQ(launcher.started[1].program, "gnome-control-center");
 }
