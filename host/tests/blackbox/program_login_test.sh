@@ -56,11 +56,16 @@ window_state_becomes() {
 }
 got=$(window_state_becomes '[true,false,false,800,600]')
 [ "$got" = '{"value":"[true,false,false,800,600]"}' ] || fail "window after the lock: $got"
-win=""
-for w in $(xdotool search --onlyvisible --name '^Vemora$'); do
-  xwininfo -id "$w" | grep -q 'Width: 800$' && win=$w
-done
-[ -n "$win" ] || fail "no visible 800 pixel wide window named Vemora"
+# A fast page locks the window before the host's delayed show has mapped it.
+visible_800_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Vemora$'); do
+    xwininfo -id "$w" | grep 'Width: 800$' >/dev/null && { echo "$w"; return 0; }
+  done
+  return 1
+}
+wait_until visible_800_window 20 || fail "no visible 800 pixel wide window named Vemora"
+win=$(visible_800_window)
 hints=$(xprop -id "$win" WM_NORMAL_HINTS)
 echo "$hints" | grep -q 'program specified minimum size: 800 by 600' || fail "minimum size: $hints"
 echo "$hints" | grep -q 'program specified maximum size: 800 by 600' || fail "maximum size: $hints"
