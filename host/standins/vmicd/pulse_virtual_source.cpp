@@ -19,19 +19,19 @@ namespace {
 
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_sample_bytes = 4;
-// The pipe holds at most 2048 samples (43 ms): one of the page's 40 ms blocks at once, or one
-// PipeWire graph cycle of 1024 samples plus jitter.
-constexpr int k_pipe_bytes = 8192;
+// The pipe holds at most 4096 samples (85 ms): PipeWire's fill below plus one graph cycle of up
+// to 1024 samples and the jitter of our ticks.
+constexpr int k_pipe_bytes = 16384;
+// PipeWire takes one graph cycle's samples from the pipe at a time, on its own clock, and plays
+// silence for a cycle it finds short: the pipe is kept filled to 48 ms, one cycle (up to 21 ms)
+// and the time a busy machine may hold back our ticks.
+constexpr std::size_t k_pipewire_fill = k_rate * 48 / 1000;
 constexpr auto k_tick = std::chrono::milliseconds(5);
 // pipewire-pulse answers the module load before its source node exists: look again a while.
 constexpr auto k_lookup_pause = std::chrono::milliseconds(50);
 constexpr int k_lookups = 100;
 // After a stall the backlog is dropped rather than sent in a burst.
 constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
-// The page writes blocks of 1920 samples (40 ms); just before each the ring should still hold
-// 5 ms, the margin for a write that comes a little late.
-constexpr std::uint64_t k_block = 1920;
-constexpr std::uint64_t k_target_lead = k_rate / 200;
 
 PulseVirtualSource* self_of(void* p) { return static_cast<PulseVirtualSource*>(p); }
 
@@ -133,8 +133,7 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
 }
 
 void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
-  auto* self = self_of(p);
-  self->catches_up_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+  self_of(p)->paced_by_pipe_ = info && info->server_name && std::strstr(info->server_name, "PipeWire");
 }
 
 bool PulseVirtualSource::open_pipe() {
@@ -200,23 +199,20 @@ void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const s
   self->feed();
 }
 
-// Reads the ring at the clock's pace, as a driver does, and passes silence where nothing was
-// written yet (read_pos then runs ahead and the writer restarts its lead). On PulseAudio, whose
-// pipe source posts at once whatever it reads, more than one of the page's blocks plus the
-// target lead waiting in the ring is read at once, so the lead before each write settles at the
-// target instead of the writer's restart lead.
+// Reads the ring at the pace of the device clock and no faster, as a driver does, and passes
+// silence where nothing was written yet (read_pos then runs ahead and the writer restarts its
+// lead). The lead the writer keeps is its margin for a late write: reading ahead would eat it.
+// PulseAudio's pipe source posts at once whatever it reads, so the clock is ours; PipeWire
+// takes from the pipe on its graph clock, so what it took is what is due.
 void PulseVirtualSource::feed() {
   if (!consuming_ || stopping_) return;
   int queued = 0;
   if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
-  const std::size_t room = queued < pipe_bytes_ ? static_cast<std::size_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
-  const std::uint64_t owed = std::min<std::uint64_t>(pacer_->due(std::chrono::steady_clock::now()), room);
-  std::uint64_t n = owed;
-  if (catches_up_) {
-    const std::uint64_t w = ring_.write_pos(), r = ring_.read_pos();
-    const std::uint64_t waiting = w > r ? w - r : 0;
-    if (waiting > owed + k_block + k_target_lead) n = std::min<std::uint64_t>(room, waiting - k_block - k_target_lead);
-  }
+  const std::size_t waiting = static_cast<std::size_t>(std::clamp(queued, 0, pipe_bytes_)) / k_sample_bytes;
+  const std::size_t room = static_cast<std::size_t>(pipe_bytes_) / k_sample_bytes - waiting;
+  const std::uint64_t due = paced_by_pipe_ ? (waiting < k_pipewire_fill ? k_pipewire_fill - waiting : 0)
+                                           : pacer_->due(std::chrono::steady_clock::now());
+  const std::uint64_t n = std::min<std::uint64_t>(due, room);
   if (n == 0) return;
   block_.resize(static_cast<std::size_t>(n));
   const std::size_t taken = take_vmic_ring(ring_, block_);
@@ -224,8 +220,7 @@ void PulseVirtualSource::feed() {
   pass_vmic_silence(ring_, n - taken);
   ssize_t written = write(pipe_fd_, block_.data(), block_.size() * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
-  // What was read ahead of the clock is not owed again later.
-  pacer_->sent(owed);
+  pacer_->sent(n);
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {

@@ -82,9 +82,8 @@ class PulseVirtualSource {
   // requests one after the other, so one running tally serves them all.
   unsigned consumers_seen_ = 0;
   bool consuming_ = false;
-  // Whether the server's pipe source posts at once what it reads (PulseAudio), so that reading
-  // ahead of the clock shortens the way; PipeWire pulls the pipe on its own graph clock.
-  bool catches_up_ = false;
+  // Whether the server takes from the pipe on a clock of its own (PipeWire).
+  bool paced_by_pipe_ = false;
   // Real-time pacing while consuming.
   std::optional<FramePacer> pacer_;
   std::vector<float> block_;
