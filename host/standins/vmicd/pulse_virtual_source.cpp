@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/vmic/vmic_ring_playback.h"
+#include "standins/vmicd/ring_object.h"
 
 namespace vemora {
 
@@ -43,7 +44,7 @@ std::string errno_text(const char* step, const std::string& what) {
 
 }  // namespace
 
-PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, VirtualSourceNames names,
+PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, RingObject& ring, VirtualSourceNames names,
                                        std::function<void()> on_ready, std::function<void(const std::string&)> on_end)
     : api_(api),
       ring_(ring),
@@ -77,6 +78,8 @@ void PulseVirtualSource::start() {
 
 // Takes away what was already added (while the server still answers), then ends.
 void PulseVirtualSource::fail(const std::string& step) {
+  // What fails once the connection is gone fails because the server went.
+  if (!stopping_ && pa_context_get_state(context_) != PA_CONTEXT_READY) server_lost_ = true;
   end_with(step + ": " + pa_strerror(pa_context_errno(context_)));
 }
 
@@ -117,19 +120,42 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
       if (!self->make_pipe_folder()) return;
       // Answered before the module below is loaded: the server answers in order.
       pa_operation_unref(pa_context_get_server_info(c, on_server_info, p));
-      std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
-                         "\" format=float32le rate=48000 channels=1 channel_map=mono"
-                         " source_properties='device.description=\"" + self->names_.source_description + "\"'";
-      pa_operation_unref(pa_context_load_module(c, "module-pipe-source", args.c_str(), on_source_loaded, p));
+      pa_operation_unref(pa_context_get_module_info_list(c, on_module, p));
       break;
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
+      if (!self->stopping_) self->server_lost_ = true;
       self->fail("PulseAudio connection");
       break;
     default:
       break;
   }
+}
+
+// The mark that our source carries in its module's arguments: the ring it plays.
+std::string PulseVirtualSource::ring_mark() const { return "vemora.ring=\"" + names_.ring + "\""; }
+
+// A pipe source of our ring that is still loaded was left by a stand-in that was killed (the
+// ring's lock says no other one runs): it is taken away before ours is added, so that ours gets
+// its name and recorders of the old one hear nothing stale.
+void PulseVirtualSource::on_module(pa_context* c, const pa_module_info* info, int eol, void* p) {
+  auto* self = self_of(p);
+  if (eol < 0) return self->fail("list modules");
+  if (eol == 0) {
+    if (info->name && info->argument && std::strcmp(info->name, "module-pipe-source") == 0 &&
+        std::strstr(info->argument, self->ring_mark().c_str())) {
+      std::fprintf(stderr, "[vemora-vmicd] removing the source left behind (module %u)\n", info->index);
+      pa_operation_unref(pa_context_unload_module(c, info->index, nullptr, nullptr));
+    }
+    return;
+  }
+  if (self->stopping_) return;
+  std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
+                     "\" format=float32le rate=48000 channels=1 channel_map=mono"
+                     " source_properties='device.description=\"" + self->names_.source_description + "\" " +
+                     self->ring_mark() + " vemora.pid=\"" + std::to_string(getpid()) + "\"'";
+  pa_operation_unref(pa_context_load_module(c, "module-pipe-source", args.c_str(), on_source_loaded, p));
 }
 
 void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
@@ -159,8 +185,9 @@ void PulseVirtualSource::on_source_loaded(pa_context* c, std::uint32_t index, vo
   self->look_up_source();
 }
 
+// By its module: the server may have given the source another name than the one asked for.
 void PulseVirtualSource::look_up_source() {
-  pa_operation_unref(pa_context_get_source_info_by_name(context_, names_.source.c_str(), on_source_info, this));
+  pa_operation_unref(pa_context_get_source_info_list(context_, on_source_info, this));
 }
 
 void PulseVirtualSource::on_lookup_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
@@ -172,16 +199,22 @@ void PulseVirtualSource::on_lookup_due(pa_mainloop_api* api, pa_time_event* e, c
 
 void PulseVirtualSource::on_source_info(pa_context* c, const pa_source_info* info, int eol, void* p) {
   auto* self = self_of(p);
-  if (eol < 0) {
-    if (pa_context_errno(c) != PA_ERR_NOENTITY || --self->lookups_left_ <= 0)
-      return self->fail("find source " + self->names_.source);
+  if (eol < 0) return self->fail("list sources");
+  if (eol == 0) {
+    if (self->source_index_ == PA_INVALID_INDEX && info->owner_module == self->source_module_) {
+      self->source_index_ = info->index;
+      if (info->name) self->source_name_ = info->name;
+    }
+    return;
+  }
+  if (self->stopping_ || self->ended_) return;
+  if (self->source_index_ == PA_INVALID_INDEX) {
+    if (--self->lookups_left_ <= 0) return self->end_with("find source of module-pipe-source " + self->names_.source);
     struct timeval tv;
     pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_lookup_pause).count());
     self->lookup_ = self->api_->time_new(self->api_, &tv, on_lookup_due, p);
     return;
   }
-  if (eol > 0) return;
-  self->source_index_ = info->index;
   pa_context_set_subscribe_callback(c, on_event, p);
   pa_operation_unref(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr));
   self->count_consumers();
@@ -215,9 +248,13 @@ void PulseVirtualSource::feed() {
   const std::uint64_t n = std::min<std::uint64_t>(due, room);
   if (n == 0) return;
   block_.resize(static_cast<std::size_t>(n));
-  const std::size_t taken = take_vmic_ring(ring_, block_);
+  std::size_t taken = 0;
+  if (auto broken = ring_.access([&](VmicRingView ring) {
+        taken = take_vmic_ring(ring, block_);
+        pass_vmic_silence(ring, n - taken);
+      }))
+    return end_with(*broken);
   std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.end(), 0.0f);
-  pass_vmic_silence(ring_, n - taken);
   ssize_t written = write(pipe_fd_, block_.data(), block_.size() * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
   pacer_->sent(n);
@@ -248,7 +285,8 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   std::fprintf(stderr, "[vemora-vmicd] %s\n", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
   pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
-  if (consuming) skip_vmic_backlog(ring_);
+  if (!consuming) return;
+  if (auto broken = ring_.access([](VmicRingView ring) { skip_vmic_backlog(ring); })) end_with(*broken);
 }
 
 void PulseVirtualSource::stop() {
