@@ -27,6 +27,7 @@ constexpr int k_pipe_bytes = 16384;
 // silence for a cycle it finds short: the pipe is kept filled to 48 ms, one cycle (up to 21 ms)
 // and the time a busy machine may hold back our ticks.
 constexpr std::size_t k_pipewire_fill = k_rate * 48 / 1000;
+constexpr auto k_held_back = std::chrono::milliseconds(20);
 constexpr auto k_tick = std::chrono::milliseconds(5);
 // pipewire-pulse answers the module load before its source node exists: look again a while.
 constexpr auto k_lookup_pause = std::chrono::milliseconds(50);
@@ -226,6 +227,14 @@ void PulseVirtualSource::on_source_info(pa_context* c, const pa_source_info* inf
 
 void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
   auto* self = self_of(p);
+  // A tick the machine held back past what the pipe holds may let the server run dry: said in
+  // the log, where a gap in a recording can be traced to it.
+  const auto now = std::chrono::steady_clock::now();
+  if (self->consuming_ && self->last_tick_ && now - *self->last_tick_ > k_tick + k_held_back) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *self->last_tick_).count();
+    std::fprintf(stderr, "[vemora-vmicd] held back for %lld ms\n", static_cast<long long>(ms));
+  }
+  self->last_tick_ = now;
   struct timeval tv;
   pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_tick).count());
   api->time_restart(e, &tv);

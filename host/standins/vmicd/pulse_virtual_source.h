@@ -98,6 +98,7 @@ class PulseVirtualSource {
   bool paced_by_pipe_ = false;
   // Real-time pacing while consuming.
   std::optional<FramePacer> pacer_;
+  std::optional<std::chrono::steady_clock::time_point> last_tick_;
   std::vector<float> block_;
 };
 

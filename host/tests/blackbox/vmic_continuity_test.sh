@@ -6,6 +6,8 @@
 # than the time the recorder ran.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
+# A sound server too busy to answer fails the call instead of holding the test.
+pactl() { timeout 15 pactl "$@"; }
 
 start_audio_server
 export VEMORA_VMIC_RING="/vemora_vmic_continuity_$$"
@@ -49,14 +51,17 @@ if bad:
 EOF
 }
 
-# The ring's lead covers a write up to 30 ms later than the one that set it. A run in which the
-# busy machine delayed a call further than the page does proves nothing, and is repeated.
+# The ring's lead covers a write up to 30 ms later than the one that set it, and PipeWire's fill
+# of the pipe a stand-in held back by 27 ms. A run in which the busy machine delayed a call
+# further than the page does, or held the stand-in back (it says so in its log), proves nothing
+# and is repeated.
 for attempt in 1 2 3; do
   parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
   parec=$!
   track_pid $parec
   wait_until 'pactl list source-outputs | grep -q parec' 10 || fail "parec does not record"
   recording_from=${EPOCHREALTIME/./}
+  held_before=$(grep -c "held back" "$WORK/vmicd.log" || true)
   python3 "$TESTS/blackbox/page_writer.py" --runner "$BUILD/vemora-cmd" --ring "$VEMORA_VMIC_RING" --seconds 15 \
     --seed $attempt >"$WORK/writer.json" || fail "the writer failed"
   kill $parec; wait $parec 2>/dev/null || true
@@ -67,7 +72,9 @@ for attempt in 1 2 3; do
     pass "the tone comes through whole, without gaps, in real time"
     exit 0
   fi
+  held_after=$(grep -c "held back" "$WORK/vmicd.log" || true)
+  [ "$held_after" -gt "$held_before" ] && continue
   python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["latest_after_first_ms"] <= 28)' \
-    "$WORK/writer.json" || fail "the tone was broken although the calls kept to the page's timing"
+    "$WORK/writer.json" || fail "the tone was broken although the stand-in and the calls kept to the page's timing"
 done
 fail "the machine delayed the calls beyond the page's timing in every attempt"

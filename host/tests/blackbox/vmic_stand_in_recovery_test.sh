@@ -6,6 +6,8 @@
 # of the sound server; a truncated ring ends it cleanly, never by SIGBUS.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
+# A sound server too busy to answer fails the call instead of holding the test.
+pactl() { timeout 15 pactl "$@"; }
 
 start_audio_server
 export VEMORA_VMIC_RING="/vemora_vmic_recovery_$$"
@@ -35,6 +37,7 @@ for round in 1 2 3 4 5 6 7 8 9 10; do
   grep "${VEMORA_VMIC_RING#/}" "/proc/$survivor/maps" | grep -qv deleted \
     || fail "round $round: the survivor plays a ring that is no longer there"
   kill -TERM "$survivor"
+  wait_until '[ -z "$(stand_ins)" ]' 20 || fail "round $round: a stand-in does not end: $(stand_ins | xargs)"
   wait $first $second 2>/dev/null || true
   [ ! -e "$ring" ] || fail "round $round: the ring is left behind"
 done
