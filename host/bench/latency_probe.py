@@ -12,7 +12,9 @@ Each is measured from the moment its block was handed over. The writer's lead (w
 read_pos of the ring, read just before each write) and the restarts of the lead (a write whose
 samples did not land right after the previous ones: a pull-back, or a restart after the reader
 had read past the writer) say how the ring behaves.
-The run is repeated with the writes delayed by up to `--jitter-ms` each, as a busy page sends them.
+The run is repeated at the page's measured timing (writes late by 0 to 22 ms in the saw-tooth of
+a 36.5 ms timer: most writes 36-37 ms apart, p99 about 57 ms), where the lead must never restart,
+and with the writes delayed by up to `--jitter-ms` each, as a busy page sends them.
 """
 import argparse
 import array
@@ -149,7 +151,12 @@ def describe(values):
             "n": len(values)}
 
 
-def run(args, runner, ring, pacat, listeners, seconds, jitter_ms, seed):
+def page_lateness(i, rng):
+    """The page mixer's lateness of write `i`, in seconds."""
+    return (20.0 - (i * 3.5) % 20.0 + rng.uniform(0.0, 2.0)) / 1000.0
+
+
+def run(args, runner, ring, pacat, listeners, seconds, jitter_ms, seed, lateness=None):
     rng = random.Random(seed)
     quiet, loud = make_block(False), make_block(True)
     quiet_line = 'virtual_mic_write {"samplesB64":"%s"}' % base64.b64encode(quiet).decode()
@@ -161,7 +168,8 @@ def run(args, runner, ring, pacat, listeners, seconds, jitter_ms, seed):
     start = time.monotonic() + 0.1
     last = start
     for i in range(blocks):
-        target = max(last, start + i * 0.040 + rng.uniform(0, jitter_ms / 1000.0))
+        late = lateness(i, rng) if lateness else rng.uniform(0, jitter_ms / 1000.0)
+        target = max(last, start + i * 0.040 + late)
         pause = target - time.monotonic()
         if pause > 0:
             time.sleep(pause)
@@ -213,6 +221,7 @@ def main():
     time.sleep(1.0)  # the recorders settle
 
     results = {"steady": run(args, runner, ring, pacat, listeners, args.seconds, 0, 1),
+               "page": run(args, runner, ring, pacat, listeners, args.seconds, 0, 3, page_lateness),
                "loaded": run(args, runner, ring, pacat, listeners, args.seconds, args.jitter_ms, 2)}
     for p in [pacat, runner.proc] + recorders:
         p.kill()

@@ -20,7 +20,11 @@ import json, sys
 runs = json.load(open(sys.argv[1]))
 def ms(d, key="median"): return f"{d[key]:6.1f}" if d else "   n/a"
 print(f"{'latency (ms), from the hand-over to the listener':64} {'median':>7} {'p90':>7} {'max':>7} {'loopback':>9}  target")
-for run, title in (("steady", "writes every 40 ms"), ("loaded", "writes up to 60 ms late")):
+# The lead restarts (each one a gap the meeting hears) have a target of 0 where the writes keep to
+# the page's timing; a busy page's later writes may restart it.
+for run, title, restart_goal in (("steady", "writes every 40 ms", True),
+                                 ("page", "writes at the page's timing", True),
+                                 ("loaded", "writes up to 60 ms late", False)):
   r = runs[run]
   base = r["loopback"]
   for path, what, goal in (("voice", "voice: virtual_mic_write to a recorder", True),
@@ -33,6 +37,7 @@ for run, title in (("steady", "writes every 40 ms"), ("loaded", "writes up to 60
       verdict = "≤ loopback " + ("met" if met else "MISSED")
     print(f"  {what + ', ' + title:62} {ms(d):>7} {ms(d, 'p90'):>7} {ms(d, 'max'):>7} {ms(base):>9}  {verdict}")
   lead = r["lead"]
+  goal = ("  target 0 " + ("met" if r["restarts"] == 0 else "MISSED")) if restart_goal else ""
   print(f"  {'writer lead in the ring before a write, ' + title:62} {ms(lead):>7} {ms(lead, 'p90'):>7} {ms(lead, 'max'):>7}"
-        f"  restarts of the lead: {r['restarts']} of {int(r['impulses']) * 10} writes")
+        f"  restarts of the lead: {r['restarts']} of {int(r['impulses']) * 10} writes{goal}")
 PY

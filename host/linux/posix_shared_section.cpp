@@ -114,6 +114,21 @@ std::optional<std::string> PosixSharedSections::foreign_access(SectionHandle han
   return std::nullopt;
 }
 
+bool PosixSharedSections::abandoned(SectionHandle handle) {
+  const int fd = static_cast<int>(handle);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_nlink == 0) return true;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 1;
+  // Only asks: the lock is not taken, so a stand-in starting meanwhile still gets it.
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
+  return probe.l_type == F_UNLCK;
+}
+
 bool PosixSharedSections::guarded(const std::function<void()>& touch) {
   static std::once_flag installed;
   std::call_once(installed, install_sigbus_handler);

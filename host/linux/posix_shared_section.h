@@ -23,6 +23,9 @@ class PosixSharedSections : public SharedSections {
   std::optional<std::string> foreign_access(SectionHandle handle) override;
   // Turns a SIGBUS raised inside `touch` on this thread into `false`.
   bool guarded(const std::function<void()>& touch) override;
+  // Removed (no name links to it any more), or no stand-in holds its lock: the stand-in that
+  // serves a ring keeps a write lock (F_OFD_SETLK) on its first byte while it runs.
+  bool abandoned(SectionHandle handle) override;
 
   // The object name that stands for `name`.
   std::string object_name(std::string_view name) const;

@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+
+#include "core/consumers/process_fields.h"
 
 namespace vemora {
 
@@ -14,13 +15,7 @@ namespace {
 std::string executable_name(const std::string& dir, const std::string& comm) {
   char buf[4096];
   ssize_t n = readlink((dir + "/exe").c_str(), buf, sizeof(buf) - 1);
-  if (n > 0) {
-    std::string path(buf, static_cast<std::size_t>(n));
-    if (auto deleted = path.rfind(" (deleted)"); deleted != std::string::npos && deleted + 10 == path.size())
-      path.resize(deleted);
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-  }
+  if (n > 0) return executable_of_link(std::string_view(buf, static_cast<std::size_t>(n)));
   return comm;  // other users' processes hide their exe link
 }
 
@@ -38,16 +33,9 @@ std::vector<ProcessEntry> ProcProcessTable::snapshot() {
     std::ifstream stat(dir + "/stat");
     std::string line;
     if (!std::getline(stat, line)) continue;  // the process ended meanwhile
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so split at the last ')'.
-    auto open = line.find('(');
-    auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    unsigned long ppid = 0;
-    rest >> state >> ppid;
-    entries.push_back({static_cast<std::uint32_t>(pid), static_cast<std::uint32_t>(ppid),
-                       executable_name(dir, line.substr(open + 1, close - open - 1))});
+    auto fields = parse_proc_stat(line);
+    if (!fields) continue;
+    entries.push_back({static_cast<std::uint32_t>(pid), fields->parent_pid, executable_name(dir, fields->command)});
   }
   closedir(proc);
   return entries;

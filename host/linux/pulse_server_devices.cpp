@@ -2,6 +2,7 @@
 
 #include <pulse/introspect.h>
 
+#include "core/consumers/process_fields.h"
 #include "linux/pulse_connection.h"
 
 namespace vemora {
@@ -10,12 +11,15 @@ namespace {
 
 template <typename Info>
 AudioServerDevice device(const char* kind, const Info* i) {
-  return {kind,
-          i->name ? i->name : "",
-          i->description ? i->description : "",
-          i->driver ? i->driver : "",
-          i->owner_module,
-          i->owner_module != PA_INVALID_INDEX};
+  AudioServerDevice d{kind,
+                      i->name ? i->name : "",
+                      i->description ? i->description : "",
+                      i->driver ? i->driver : "",
+                      i->owner_module,
+                      i->owner_module != PA_INVALID_INDEX};
+  if (const char* ring = pa_proplist_gets(i->proplist, "vemora.ring")) d.stand_in_ring = ring;
+  if (const char* pid = pa_proplist_gets(i->proplist, "vemora.pid")) d.stand_in_pid = parse_process_id(pid);
+  return d;
 }
 
 void on_source(pa_context*, const pa_source_info* i, int eol, void* out) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "core/consumers/process_fields.h"
+
 namespace vemora {
 
 namespace {
@@ -41,11 +43,8 @@ struct ScanData {
 
 std::optional<std::uint32_t> process_id(const pa_proplist* props) {
   const char* text = pa_proplist_gets(props, PA_PROP_APPLICATION_PROCESS_ID);
-  if (!text || !*text) return std::nullopt;
-  char* end = nullptr;
-  unsigned long long pid = std::strtoull(text, &end, 10);
-  if (*end != '\0' || pid > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(pid);
+  if (!text) return std::nullopt;
+  return parse_process_id(text);
 }
 
 // True for an entry of a list; its end (or failure) counts the request as answered.

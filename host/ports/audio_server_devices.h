@@ -15,6 +15,9 @@ struct AudioServerDevice {
   std::string driver;       // the server module behind it
   std::uint32_t module = 0; // its owner module, when it has one
   bool has_module = false;
+  // What our driver stand-in marks its source with: the ring it plays and its process id.
+  std::string stand_in_ring;
+  std::optional<std::uint32_t> stand_in_pid;
 };
 
 // The audio server's own view of its devices.

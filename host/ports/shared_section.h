@@ -38,6 +38,9 @@ class SharedSections {
   // it and an access faulted: `touch` then stopped at that access, so it must hold nothing that
   // needs cleaning up while it touches the view.
   virtual bool guarded(const std::function<void()>& touch) = 0;
+  // Whether the driver has let the section go: removed it, so that its name no longer leads to
+  // it, or stopped serving it. A section that cannot tell counts as served.
+  virtual bool abandoned(SectionHandle handle) = 0;
 };
 
 }  // namespace vemora

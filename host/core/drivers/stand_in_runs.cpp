@@ -53,7 +53,17 @@ DriverRunOutcome install_stand_in(StandInRunPorts ports, const StandInProgram& p
   bool up = wait_for(
       ports.sleeper,
       [&] {
-        if (started && !ports.processes.alive(*started)) ended = true;
+        if (started && !ports.processes.alive(*started)) {
+          // An install at the same time started one too, and ours left the instance to it.
+          auto others = ports.processes.running(program);
+          if (others.empty()) {
+            ended = true;
+          } else {
+            log.line(program.name + " (pid " + std::to_string(*started) + ") ended: pid " +
+                     std::to_string(others.front()) + " serves it");
+            started.reset();
+          }
+        }
         return ended || readiness.ready();
       },
       readiness.checks);

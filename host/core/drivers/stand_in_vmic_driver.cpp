@@ -1,5 +1,6 @@
 #include "core/drivers/stand_in_vmic_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -38,10 +39,25 @@ bool StandInVmicDriver::source_present() {
 
 bool StandInVmicDriver::is_installed() { return ports_.autostart.registered(k_program); }
 
+// Loaded when a running stand-in of our ring feeds a source: one left behind by a stand-in that
+// was killed still carries the description, but nothing reaches it.
 bool StandInVmicDriver::is_loaded() {
-  if (!source_present()) return false;
+  auto resources = ports_.files.resource_dir();
+  if (!resources) return false;
+  auto stand_ins = ports_.processes.running(program(resources.value()));
+  if (stand_ins.empty()) return false;
+  auto devices = ports_.devices.list();
+  if (!devices) return false;
+  const std::string ring = ring_.value_or(k_default_ring);
+  bool fed = false;
+  for (const auto& d : devices.value())
+    fed = fed || (d.kind == "source" && d.description == k_source_description && d.stand_in_ring == ring &&
+                  d.stand_in_pid && std::find(stand_ins.begin(), stand_ins.end(), *d.stand_in_pid) != stand_ins.end());
+  if (!fed) return false;
   // The stand-in has set its ring up once the header is non-zero; the view is let go at once.
-  return std::holds_alternative<VmicRingMapping>(map_vmic_ring(ports_.sections));
+  auto opened = map_vmic_ring(ports_.sections);
+  auto* mapping = std::get_if<VmicRingMapping>(&opened);
+  return mapping && !ports_.sections.abandoned(mapping->handle());
 }
 
 DriverRunOutcome StandInVmicDriver::install() {

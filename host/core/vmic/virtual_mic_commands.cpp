@@ -18,12 +18,23 @@ std::optional<std::string> resync_writer(const VmicRingMapping& mapping) {
 
 }  // namespace
 
+// The driver's ring as it is now, when the driver has come back with one: the writer starts
+// where the new reader reads. Left lost otherwise.
+void VirtualMicCommands::find_lost_ring(VirtualMicState& state) {
+  auto opened = map_vmic_ring(sections_);
+  auto* mapping = std::get_if<VmicRingMapping>(&opened);
+  if (!mapping || sections_.abandoned(mapping->handle()) || resync_writer(*mapping)) return;
+  state.ring.emplace(std::move(*mapping));
+  state.ring_lost = false;
+}
+
 Reply VirtualMicCommands::start(VirtualMicState& state) {
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
-  // A held ring that the driver has since shrunk is let go and opened afresh, which tells
-  // what is wrong; until a start succeeds the virtual microphone is idle.
-  if (state.ring && resync_writer(*state.ring)) {
+  state.ring_lost = false;
+  // A held ring that the driver has since shrunk or let go is let go here too and opened
+  // afresh, which tells what is wrong; until a start succeeds the virtual microphone is idle.
+  if (state.ring && (sections_.abandoned(state.ring->handle()) || resync_writer(*state.ring))) {
     state.running.store(false);
     state.ring.reset();
   }
@@ -44,6 +55,7 @@ Reply VirtualMicCommands::stop(VirtualMicState& state) {
   state.running.store(false);
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
+  state.ring_lost = false;
   if (state.ring) {
     resync_writer(*state.ring);  // a shrunk section is let go all the same
     state.ring.reset();
@@ -60,6 +72,13 @@ Reply VirtualMicCommands::write(std::string_view samples_b64, VirtualMicState& s
   if (state.decoded.empty()) return Reply::null();
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
+  // Samples stored in a ring its driver has let go reach nobody: such a write fails as one
+  // without a ring, until the driver's ring is back.
+  if (state.ring && sections_.abandoned(state.ring->handle())) {
+    state.ring.reset();
+    state.ring_lost = true;
+  }
+  if (!state.ring && state.ring_lost) find_lost_ring(state);
   if (!state.ring) return Reply::error("ring not initialized");
   std::optional<std::string> refused;
   if (auto failed = state.ring->access([&](VmicRingView ring) { refused = write_vmic_samples(ring, state.decoded); }))
@@ -81,6 +100,7 @@ Reply release_virtual_mic(VirtualMicState& state) {
   state.running.store(false);
   auto guard = state.ring_lock.lock();
   if (!guard) return poisoned();
+  state.ring_lost = false;
   state.ring.reset();
   return Reply::null();
 }

@@ -19,6 +19,8 @@ class VirtualMicCommands {
   Reply consumer_pos();
 
  private:
+  void find_lost_ring(VirtualMicState& state);
+
   SharedSections& sections_;
 };
 

@@ -15,6 +15,9 @@ struct VirtualMicState {
 
   PoisonableMutex ring_lock;
   std::optional<VmicRingMapping> ring;  // guarded by ring_lock
+  // Set while running when the driver let the mapped ring go (it was restarted or ended): writes
+  // then look for its ring again instead of feeding one nobody reads. Guarded by ring_lock.
+  bool ring_lost = false;
 
   // Read by virtual_mic_write before it takes the lock, so writes while stopped cost nothing.
   std::atomic<bool> running{false};

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "core/vmic/vmic_ring_playback.h"
 #include "linux/stand_in_log.h"
+#include "standins/vmicd/ring_object.h"
 
 namespace vemora {
 
@@ -20,19 +22,20 @@ namespace {
 
 constexpr std::uint32_t k_rate = 48000;
 constexpr std::size_t k_sample_bytes = 4;
-// The pipe holds at most 2048 samples (43 ms): one of the page's 40 ms blocks at once, or one
-// PipeWire graph cycle of 1024 samples plus jitter.
-constexpr int k_pipe_bytes = 8192;
+// The pipe holds at most 4096 samples (85 ms): PipeWire's fill below plus one graph cycle of up
+// to 1024 samples and the jitter of our ticks.
+constexpr int k_pipe_bytes = 16384;
+// PipeWire takes one graph cycle's samples from the pipe at a time, on its own clock, and plays
+// silence for a cycle it finds short: the pipe is kept filled to 48 ms, one cycle (up to 21 ms)
+// and the time a busy machine may hold back our ticks.
+constexpr std::size_t k_pipewire_fill = k_rate * 48 / 1000;
+constexpr auto k_held_back = std::chrono::milliseconds(20);
 constexpr auto k_tick = std::chrono::milliseconds(5);
 // pipewire-pulse answers the module load before its source node exists: look again a while.
 constexpr auto k_lookup_pause = std::chrono::milliseconds(50);
 constexpr int k_lookups = 100;
 // After a stall the backlog is dropped rather than sent in a burst.
 constexpr std::uint64_t k_max_owed = k_rate / 20;  // 50 ms
-// The page writes blocks of 1920 samples (40 ms); just before each the ring should still hold
-// 5 ms, the margin for a write that comes a little late.
-constexpr std::uint64_t k_block = 1920;
-constexpr std::uint64_t k_target_lead = k_rate / 200;
 
 PulseVirtualSource* self_of(void* p) { return static_cast<PulseVirtualSource*>(p); }
 
@@ -44,7 +47,7 @@ std::string errno_text(const char* step, const std::string& what) {
 
 }  // namespace
 
-PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, VmicRingView ring, VirtualSourceNames names,
+PulseVirtualSource::PulseVirtualSource(pa_mainloop_api* api, RingObject& ring, VirtualSourceNames names,
                                        std::function<void()> on_ready, std::function<void(const std::string&)> on_end)
     : api_(api),
       ring_(ring),
@@ -78,6 +81,8 @@ void PulseVirtualSource::start() {
 
 // Takes away what was already added (while the server still answers), then ends.
 void PulseVirtualSource::fail(const std::string& step) {
+  // What fails once the connection is gone fails because the server went.
+  if (!stopping_ && pa_context_get_state(context_) != PA_CONTEXT_READY) server_lost_ = true;
   end_with(step + ": " + pa_strerror(pa_context_errno(context_)));
 }
 
@@ -118,14 +123,12 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
       if (!self->make_pipe_folder()) return;
       // Answered before the module below is loaded: the server answers in order.
       pa_operation_unref(pa_context_get_server_info(c, on_server_info, p));
-      std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
-                         "\" format=float32le rate=48000 channels=1 channel_map=mono"
-                         " source_properties='device.description=\"" + self->names_.source_description + "\"'";
-      pa_operation_unref(pa_context_load_module(c, "module-pipe-source", args.c_str(), on_source_loaded, p));
+      pa_operation_unref(pa_context_get_module_info_list(c, on_module, p));
       break;
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
+      if (!self->stopping_) self->server_lost_ = true;
       self->fail("PulseAudio connection");
       break;
     default:
@@ -133,9 +136,33 @@ void PulseVirtualSource::on_context_state(pa_context* c, void* p) {
   }
 }
 
-void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
+// The mark that our source carries in its module's arguments: the ring it plays.
+std::string PulseVirtualSource::ring_mark() const { return "vemora.ring=\"" + names_.ring + "\""; }
+
+// A pipe source of our ring that is still loaded was left by a stand-in that was killed (the
+// ring's lock says no other one runs): it is taken away before ours is added, so that ours gets
+// its name and recorders of the old one hear nothing stale.
+void PulseVirtualSource::on_module(pa_context* c, const pa_module_info* info, int eol, void* p) {
   auto* self = self_of(p);
-  self->catches_up_ = info && info->server_name && !std::strstr(info->server_name, "PipeWire");
+  if (eol < 0) return self->fail("list modules");
+  if (eol == 0) {
+    if (info->name && info->argument && std::strcmp(info->name, "module-pipe-source") == 0 &&
+        std::strstr(info->argument, self->ring_mark().c_str())) {
+      stand_in_log("vemora-vmicd", "removing the source left behind (module " + std::to_string(info->index) + ")");
+      pa_operation_unref(pa_context_unload_module(c, info->index, nullptr, nullptr));
+    }
+    return;
+  }
+  if (self->stopping_) return;
+  std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
+                     "\" format=float32le rate=48000 channels=1 channel_map=mono"
+                     " source_properties='device.description=\"" + self->names_.source_description + "\" " +
+                     self->ring_mark() + " vemora.pid=\"" + std::to_string(getpid()) + "\"'";
+  pa_operation_unref(pa_context_load_module(c, "module-pipe-source", args.c_str(), on_source_loaded, p));
+}
+
+void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {
+  self_of(p)->paced_by_pipe_ = info && info->server_name && std::strstr(info->server_name, "PipeWire");
 }
 
 bool PulseVirtualSource::open_pipe() {
@@ -161,8 +188,9 @@ void PulseVirtualSource::on_source_loaded(pa_context* c, std::uint32_t index, vo
   self->look_up_source();
 }
 
+// By its module: the server may have given the source another name than the one asked for.
 void PulseVirtualSource::look_up_source() {
-  pa_operation_unref(pa_context_get_source_info_by_name(context_, names_.source.c_str(), on_source_info, this));
+  pa_operation_unref(pa_context_get_source_info_list(context_, on_source_info, this));
 }
 
 void PulseVirtualSource::on_lookup_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
@@ -174,16 +202,22 @@ void PulseVirtualSource::on_lookup_due(pa_mainloop_api* api, pa_time_event* e, c
 
 void PulseVirtualSource::on_source_info(pa_context* c, const pa_source_info* info, int eol, void* p) {
   auto* self = self_of(p);
-  if (eol < 0) {
-    if (pa_context_errno(c) != PA_ERR_NOENTITY || --self->lookups_left_ <= 0)
-      return self->fail("find source " + self->names_.source);
+  if (eol < 0) return self->fail("list sources");
+  if (eol == 0) {
+    if (self->source_index_ == PA_INVALID_INDEX && info->owner_module == self->source_module_) {
+      self->source_index_ = info->index;
+      if (info->name) self->source_name_ = info->name;
+    }
+    return;
+  }
+  if (self->stopping_ || self->ended_) return;
+  if (self->source_index_ == PA_INVALID_INDEX) {
+    if (--self->lookups_left_ <= 0) return self->end_with("find source of module-pipe-source " + self->names_.source);
     struct timeval tv;
     pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_lookup_pause).count());
     self->lookup_ = self->api_->time_new(self->api_, &tv, on_lookup_due, p);
     return;
   }
-  if (eol > 0) return;
-  self->source_index_ = info->index;
   pa_context_set_subscribe_callback(c, on_event, p);
   pa_operation_unref(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr));
   self->count_consumers();
@@ -195,38 +229,46 @@ void PulseVirtualSource::on_source_info(pa_context* c, const pa_source_info* inf
 
 void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
   auto* self = self_of(p);
+  // A tick the machine held back past what the pipe holds may let the server run dry: said in
+  // the log, where a gap in a recording can be traced to it.
+  const auto now = std::chrono::steady_clock::now();
+  if (self->consuming_ && self->last_tick_ && now - *self->last_tick_ > k_tick + k_held_back) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *self->last_tick_).count();
+    stand_in_log("vemora-vmicd", "held back for " + std::to_string(ms) + " ms");
+  }
+  self->last_tick_ = now;
   struct timeval tv;
   pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_tick).count());
   api->time_restart(e, &tv);
   self->feed();
 }
 
-// Reads the ring at the clock's pace, as a driver does, and passes silence where nothing was
-// written yet (read_pos then runs ahead and the writer restarts its lead). On PulseAudio, whose
-// pipe source posts at once whatever it reads, more than one of the page's blocks plus the
-// target lead waiting in the ring is read at once, so the lead before each write settles at the
-// target instead of the writer's restart lead.
+// Reads the ring at the pace of the device clock and no faster, as a driver does, and passes
+// silence where nothing was written yet (read_pos then runs ahead and the writer restarts its
+// lead). The lead the writer keeps is its margin for a late write: reading ahead would eat it.
+// PulseAudio's pipe source posts at once whatever it reads, so the clock is ours; PipeWire
+// takes from the pipe on its graph clock, so what it took is what is due.
 void PulseVirtualSource::feed() {
   if (!consuming_ || stopping_) return;
   int queued = 0;
   if (ioctl(pipe_fd_, FIONREAD, &queued) != 0) queued = pipe_bytes_;
-  const std::size_t room = queued < pipe_bytes_ ? static_cast<std::size_t>(pipe_bytes_ - queued) / k_sample_bytes : 0;
-  const std::uint64_t owed = std::min<std::uint64_t>(pacer_->due(std::chrono::steady_clock::now()), room);
-  std::uint64_t n = owed;
-  if (catches_up_) {
-    const std::uint64_t w = ring_.write_pos(), r = ring_.read_pos();
-    const std::uint64_t waiting = w > r ? w - r : 0;
-    if (waiting > owed + k_block + k_target_lead) n = std::min<std::uint64_t>(room, waiting - k_block - k_target_lead);
-  }
+  const std::size_t waiting = static_cast<std::size_t>(std::clamp(queued, 0, pipe_bytes_)) / k_sample_bytes;
+  const std::size_t room = static_cast<std::size_t>(pipe_bytes_) / k_sample_bytes - waiting;
+  const std::uint64_t due = paced_by_pipe_ ? (waiting < k_pipewire_fill ? k_pipewire_fill - waiting : 0)
+                                           : pacer_->due(std::chrono::steady_clock::now());
+  const std::uint64_t n = std::min<std::uint64_t>(due, room);
   if (n == 0) return;
   block_.resize(static_cast<std::size_t>(n));
-  const std::size_t taken = take_vmic_ring(ring_, block_);
+  std::size_t taken = 0;
+  if (auto broken = ring_.access([&](VmicRingView ring) {
+        taken = take_vmic_ring(ring, block_);
+        pass_vmic_silence(ring, n - taken);
+      }))
+    return end_with(*broken);
   std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.end(), 0.0f);
-  pass_vmic_silence(ring_, n - taken);
   ssize_t written = write(pipe_fd_, block_.data(), block_.size() * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
-  // What was read ahead of the clock is not owed again later.
-  pacer_->sent(owed);
+  pacer_->sent(n);
 }
 
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
@@ -254,7 +296,8 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   stand_in_log("vemora-vmicd", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
   pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
-  if (consuming) skip_vmic_backlog(ring_);
+  if (!consuming) return;
+  if (auto broken = ring_.access([](VmicRingView ring) { skip_vmic_backlog(ring); })) end_with(*broken);
 }
 
 void PulseVirtualSource::stop() {

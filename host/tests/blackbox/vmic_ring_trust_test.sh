@@ -16,6 +16,16 @@ os.pwrite(fd, struct.pack("<I", 96000), 16)
 os.close(fd)
 EOF
 trap 'rm -f "$ring"; _cleanup' EXIT
+# The driver serves its ring while it holds the lock on its first byte, as vemora-vmicd does.
+python3 - "$ring" "$WORK/locked" <<'EOF' &
+import fcntl, os, signal, struct, sys
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 1, 0))
+open(sys.argv[2], "w").close()
+signal.pause()
+EOF
+track_pid $!
+wait_until "[ -e '$WORK/locked' ]" 10 || fail "the driver's lock was not taken"
 
 start_runner
 n=0
@@ -43,6 +53,6 @@ expect "virtual_mic_write {\"samplesB64\":\"$block\"}" '{"ok":false,"error":"sha
 expect virtual_mic_consumer_pos '{"ok":true,"value":-1}'
 expect virtual_mic_start '{"ok":false,"error":"shared ring section is too small: 4096 bytes, 384040 needed"}'
 expect "virtual_mic_write {\"samplesB64\":\"$block\"}" '{"ok":true,"value":null}'
-kill -0 "${_cleanup_pids[0]}" || fail "the runner died"
+kill -0 "${_cleanup_pids[1]}" || fail "the runner died"
 grep -qi "bus error\|signal" "$WORK/err" && fail "runner: $(cat "$WORK/err")"
 pass "a ring that shrinks after mapping gives error replies and the runner lives on"

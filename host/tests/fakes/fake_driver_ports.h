@@ -124,7 +124,12 @@ class FakeAudioServer : public AudioServerDevices {
   std::vector<std::string> removed;
   std::optional<std::string> remove_error;
 
-  void add_vmic_source() { devices.push_back({"source", "vemora_vmic", "Vemora Virtual Microphone", "module-pipe-source.c", 7, true}); }
+  // The stand-in's source, marked with the ring it plays and the stand-in's process id.
+  void add_vmic_source(std::optional<std::uint32_t> pid = std::nullopt, std::string name = "vemora_vmic",
+                       std::string ring = "/vemora_vmic_test") {
+    devices.push_back({"source", std::move(name), "Vemora Virtual Microphone", "module-pipe-source.c", 7, true,
+                       std::move(ring), pid});
+  }
   void drop(const std::string& name) {
     std::erase_if(devices, [&](const AudioServerDevice& d) { return d.name == name; });
   }

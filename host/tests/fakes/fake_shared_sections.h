@@ -24,6 +24,7 @@ class FakeSharedSections : public SharedSections {
   bool map_fails = false;
   std::optional<std::string> foreign;  // what foreign_access() answers
   bool faults = false;                  // every guarded access faults before it starts
+  bool abandoned_by_driver = false;     // what abandoned() answers
   std::string last_name;
   std::set<SectionHandle> open_handles;
   std::multiset<std::uint8_t*> mapped_views;
@@ -60,6 +61,7 @@ class FakeSharedSections : public SharedSections {
   }
   void close(SectionHandle handle) override { open_handles.erase(handle); }
   std::optional<std::string> foreign_access(SectionHandle) override { return foreign; }
+  bool abandoned(SectionHandle) override { return abandoned_by_driver; }
   bool guarded(const std::function<void()>& touch) override {
     if (faults) return false;
     touch();

@@ -132,3 +132,27 @@ TEST(PosixSharedSections, AnObjectThatShrinksUnderItsViewFaultsIntoFalseNotSigbu
   sections.unmap(view, VMIC_RING_BYTES);
   sections.close(opened.handle);
 }
+
+TEST(PosixSharedSections, ASectionIsAbandonedOnceNobodyHoldsItsLockOrItsNameIsGone) {
+  TestObject object(VMIC_RING_BYTES);
+  PosixSharedSections sections(object.name());
+  auto opened = sections.open(k_vmic_section_name);
+  ASSERT_TRUE(is_valid_section(opened.handle));
+  EXPECT_TRUE(sections.abandoned(opened.handle)) << "no driver holds it";
+
+  // The stand-in's lock: a write lock on the first byte, held by its open file.
+  int driver = shm_open(object.name().c_str(), O_RDWR, 0);
+  ASSERT_GE(driver, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  ASSERT_EQ(fcntl(driver, F_OFD_SETLK, &lock), 0);
+  EXPECT_FALSE(sections.abandoned(opened.handle));
+  EXPECT_FALSE(sections.abandoned(opened.handle)) << "asking takes no lock";
+  // Removed while still held: the name leads elsewhere now.
+  shm_unlink(object.name().c_str());
+  EXPECT_TRUE(sections.abandoned(opened.handle));
+  close(driver);
+  sections.close(opened.handle);
+}

@@ -26,11 +26,11 @@ class StandInDriver : public testing::Test {
     files.add_file("vemora-vmicd");
     sections.exists = false;
     // A started stand-in sets its ring up and adds its source; stopped, it takes both away.
-    processes.on_start = [this](std::uint32_t, const std::string& log) {
+    processes.on_start = [this](std::uint32_t pid, const std::string& log) {
       std::ofstream(log, std::ios::app) << "[vemora-vmicd] ready\n";
       sections.exists = true;
       sections.set_up();
-      server.add_vmic_source();
+      server.add_vmic_source(pid);
     };
     processes.on_stop = [this](std::uint32_t) {
       sections.exists = false;
@@ -113,6 +113,63 @@ TEST_F(StandInDriver, InstallFailuresEndWithTheScriptsCodes) {
   }
   // The wait for the source is bounded.
   EXPECT_LE(sleeper.sleeps, 2 * StandInVmicDriver::k_up_checks);
+}
+
+TEST_F(StandInDriver, OnlyASourceThatARunningStandInFeedsCountsAsLoaded) {
+  ASSERT_EQ(driver.install().value().exit_code, 0u);
+  ASSERT_TRUE(driver.is_loaded());
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      // Killed: its source and its ring stay behind, set up as they were.
+      {"the stand-in was killed", [&] { processes.processes[1001] = false; }},
+      {"the source left is marked with another stand-in",
+       [&] {
+         server.devices.clear();
+         server.add_vmic_source(999);
+       }},
+      {"the source left plays another ring",
+       [&] {
+         server.devices.clear();
+         server.add_vmic_source(1001, "vemora_vmic", "/vemora_vmic_other");
+       }},
+      {"nobody serves the ring any more", [&] { sections.abandoned_by_driver = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    processes.processes[1001] = true;
+    server.devices.clear();
+    server.add_vmic_source(1001);
+    sections.abandoned_by_driver = false;
+    c.arrange();
+    EXPECT_FALSE(driver.is_loaded());
+  }
+  // The source a restarted stand-in feeds under the name the server gave it.
+  processes.processes[1001] = true;
+  sections.abandoned_by_driver = false;
+  server.devices.clear();
+  server.add_vmic_source(999);
+  server.add_vmic_source(1001, "vemora_vmic.2");
+  EXPECT_TRUE(driver.is_loaded());
+}
+
+TEST_F(StandInDriver, AnOverlappingInstallWhoseStandInLeftTheRingToAnotherSucceeds) {
+  // The stand-in this install starts finds the ring held by the one another install started.
+  processes.on_start = [this](std::uint32_t pid, const std::string& log) {
+    std::ofstream(log, std::ios::app) << "[vemora-vmicd] /vemora_vmic_test is held by another running vemora-vmicd\n";
+    processes.processes[pid] = false;
+    processes.processes[2002] = true;
+    sections.exists = true;
+    sections.set_up();
+    server.add_vmic_source(2002);
+  };
+  auto run = driver.install();
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run.value().exit_code, 0u) << run.value().log;
+  EXPECT_NE(run.value().log.find("vemora-vmicd (pid 1001) ended: pid 2002 serves it\n"), std::string::npos);
+  EXPECT_TRUE(driver.is_loaded());
 }
 
 TEST_F(StandInDriver, UninstallStopsItAndTakesRegistrationAndSourceAway) {

@@ -251,6 +251,43 @@ TEST_F(VirtualMic, ASectionThatShrinksAfterMappingGivesErrorsNotFaults) {
   EXPECT_TRUE(nothing_held());
 }
 
+TEST_F(VirtualMic, ARingItsDriverLetGoIsNoticedAndFoundAgainWhenTheDriverIsBack) {
+  sections.set_up(VMIC_RING_SLOTS, 100, 100);
+  start();
+  ASSERT_TRUE(commands.write(encode(ramp(10)), state).ok);
+  // The driver ended or was replaced: writes no longer report success into the ring it left.
+  sections.abandoned_by_driver = true;
+  sections.ring().store_read_pos(500);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(write_error(encode(ramp(10))), "ring not initialized");
+  EXPECT_EQ(sections.ring().write_pos(), 110u);
+  EXPECT_TRUE(nothing_held()) << "the view of the ring nobody reads is let go";
+  EXPECT_TRUE(state.running);
+  // Back with its ring: the next write maps it and starts where the new reader reads.
+  sections.abandoned_by_driver = false;
+  ASSERT_TRUE(commands.write(encode(ramp(10)), state).ok);
+  EXPECT_EQ(sections.ring().write_pos(), 510u);
+  EXPECT_FLOAT_EQ(sections.ring().slot(500), ramp(10)[0]);
+  EXPECT_EQ(sections.open_handles.size(), 1u);
+
+  // Without a driver the writes fail until one is back, and a stop ends the search.
+  sections.abandoned_by_driver = true;
+  EXPECT_EQ(write_error(encode(ramp(10))), "ring not initialized");
+  sections.exists = false;
+  EXPECT_EQ(write_error(encode(ramp(10))), "ring not initialized");
+  ASSERT_TRUE(commands.stop(state).ok);
+  sections.exists = true;
+  sections.abandoned_by_driver = false;
+  EXPECT_TRUE(commands.write(encode(ramp(10)), state).ok) << "stopped: dropped";
+  EXPECT_TRUE(nothing_held());
+  // A start over a held ring that was let go opens it afresh.
+  start();
+  auto handle = state.ring->handle();
+  sections.abandoned_by_driver = true;
+  start();
+  EXPECT_NE(state.ring->handle(), handle);
+  EXPECT_EQ(sections.open_handles.size(), 1u);
+}
+
 TEST_F(VirtualMic, StartSynchronisesTheWriterWithTheReaderEveryTime) {
   sections.set_up(VMIC_RING_SLOTS, 100, 4000);
   start();

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# runs on: pulseaudio pipewire
+# The virtual microphone's stand-in when things go wrong: two started at once leave one serving
+# the ring; after one is killed a new one takes its leftover source's place and the program's
+# writes reach it again; a Ctrl-C (SIGINT, then SIGTERM) removes its ring; it outlives a restart
+# of the sound server; a truncated ring ends it cleanly, never by SIGBUS.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/audio_helpers.sh"
+# A sound server too busy to answer fails the call instead of holding the test.
+pactl() { timeout 15 pactl "$@"; }
+
+start_audio_server
+export VEMORA_VMIC_RING="/vemora_vmic_recovery_$$"
+ring="/dev/shm${VEMORA_VMIC_RING}"
+stand_ins() { pids_with_env vemora-vmicd "VEMORA_VMIC_RING=$VEMORA_VMIC_RING"; }
+trap 'for pid in $(stand_ins); do kill -9 "$pid"; done; rm -f "$ring"; _cleanup' EXIT
+# The names of the sources described as ours.
+vmic_sources() {
+  pactl list sources 2>/dev/null | awk '/^\tName: / {name = $2}
+    /^\tDescription: / {sub(/^\tDescription: /, ""); if ($0 == "Vemora Virtual Microphone") print name}'
+}
+start_stand_in() {
+  "$BUILD/vemora-vmicd" 2>>"$WORK/vmicd-$1.log" &
+  track_pid $!
+  eval "$1=$!"
+}
+wait_source() { wait_until '[ "$(vmic_sources)" = vemora_vmic ]' 20 || fail "$1: sources $(vmic_sources | xargs)"; }
+
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  start_stand_in first
+  start_stand_in second
+  wait_until '[ "$(stand_ins | wc -l)" -le 1 ]' 10 || fail "round $round: two stand-ins serve one ring: $(stand_ins | xargs)"
+  wait_source "round $round"
+  survivor=$(stand_ins)
+  [ -n "$survivor" ] || fail "round $round: no stand-in left: $(cat "$WORK"/vmicd-*.log)"
+  # The ring the name leads to is the one the survivor plays.
+  grep "${VEMORA_VMIC_RING#/}" "/proc/$survivor/maps" | grep -qv deleted \
+    || fail "round $round: the survivor plays a ring that is no longer there"
+  kill -TERM "$survivor"
+  wait_until '[ -z "$(stand_ins)" ]' 20 || fail "round $round: a stand-in does not end: $(stand_ins | xargs)"
+  wait $first $second 2>/dev/null || true
+  [ ! -e "$ring" ] || fail "round $round: the ring is left behind"
+done
+grep -q "is held by another running vemora-vmicd" "$WORK/vmicd-second.log" "$WORK/vmicd-first.log" \
+  || fail "no stand-in said it left the ring to another"
+pass "of two stand-ins started at once, one serves the ring and the other ends"
+
+sox -n -r 48000 -c 1 -b 32 -e floating-point -t raw "$WORK/tone.raw" synth 1 sine 480 vol 0.5
+split -b 7680 -d -a 3 "$WORK/tone.raw" "$WORK/block."
+start_runner
+# The calls are numbered in this shell (never in a subshell): `answer` holds the last reply.
+n=0
+call() { n=$((n + 1)); send "$1"; wait_reply $n; answer=$(reply $n); }
+# Sets `peak` to the loudest sample a recorder of the virtual microphone hears while one second
+# of the tone is written, paced like the page; every write must succeed.
+record_tone() {
+  parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
+  local parec=$! f first=$((n + 1)) i
+  wait_until 'pactl list source-outputs | grep -q parec' 10 || fail "parec does not record"
+  for f in "$WORK"/block.*; do
+    n=$((n + 1))
+    send "virtual_mic_write {\"samplesB64\":\"$(base64 -w0 "$f")\"}"
+    sleep 0.04
+  done
+  wait_reply $n
+  for ((i = first; i <= n; i++)); do
+    [ "$(reply $i)" = '{"ok":true,"value":null}' ] || fail "write $i: $(reply $i)"
+  done
+  sleep 0.3
+  kill $parec; wait $parec 2>/dev/null || true
+  peak=$(od -An -v -f -w4 "$WORK/rec.raw" | awk '{a = $1 < 0 ? -$1 : $1; if (a > m) m = a} END {printf "%f", m}')
+}
+heard() { awk -v p="$1" 'BEGIN {exit !(p > 0.49 && p < 0.51)}'; }
+
+start_stand_in killed
+wait_source "first start"
+call virtual_mic_start
+[ "$answer" = '{"ok":true,"value":null}' ] || fail "start: $answer"
+record_tone; heard "$peak" || fail "before the kill the recorder heard peak $peak"
+kill -KILL "$killed"
+wait "$killed" 2>/dev/null || true
+[ "$(vmic_sources)" = vemora_vmic ] || fail "the killed stand-in's source is not left behind: $(vmic_sources | xargs)"
+call virtual_mic_is_loaded
+[ "$answer" = '{"ok":true,"value":false}' ] || fail "loaded with the stand-in killed: $answer"
+call "virtual_mic_write {\"samplesB64\":\"$(base64 -w0 "$WORK/block.000")\"}"
+[ "$answer" = '{"ok":false,"error":"ring not initialized"}' ] || fail "a write into the ring nobody reads: $answer"
+start_stand_in restarted
+wait_until 'grep -q "ready" "$WORK/vmicd-restarted.log"' 20 || fail "the new stand-in: $(cat "$WORK/vmicd-restarted.log")"
+[ "$(vmic_sources)" = vemora_vmic ] || fail "sources after the restart: $(vmic_sources | xargs)"
+grep -q "removing the source left behind" "$WORK/vmicd-restarted.log" || fail "$(cat "$WORK/vmicd-restarted.log")"
+call virtual_mic_is_loaded
+[ "$answer" = '{"ok":true,"value":true}' ] || fail "not loaded after the restart: $answer"
+record_tone; heard "$peak" || fail "after the restart the recorder heard peak $peak"
+pass "after a killed stand-in the next one replaces its source, and the program's writes reach it (peak $peak)"
+
+# The sound server restarts under the stand-in.
+if on_pipewire; then
+  kill "$PIPEWIRE_PULSE_PID"
+  wait_until '! pactl info' 10 || fail "pipewire-pulse did not end"
+  pipewire-pulse >>"$WORK/pipewire-pulse.log" 2>&1 &
+  PIPEWIRE_PULSE_PID=$!
+  track_pid $PIPEWIRE_PULSE_PID
+  wait_until "pactl info" 10 || fail "pipewire-pulse does not answer again"
+else
+  pulseaudio --kill
+  wait_until '! pactl info' 10 || fail "PulseAudio did not end"
+  start_pulse
+fi
+wait_until 'grep -q "back on the sound server" "$WORK/vmicd-restarted.log"' 20 \
+  || fail "the source did not come back: $(cat "$WORK/vmicd-restarted.log")"
+kill -0 "$restarted" || fail "the stand-in ended with the server"
+[ "$(vmic_sources)" = vemora_vmic ] || fail "sources after the server's restart: $(vmic_sources | xargs)"
+record_tone; heard "$peak" || fail "after the server's restart the recorder heard peak $peak"
+pass "the stand-in outlives a restart of the sound server and keeps its ring (peak $peak)"
+
+# A ring cut short under the stand-in while a program records.
+parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >/dev/null &
+parec=$!
+track_pid $parec
+wait_until 'grep -q "a program records" "$WORK/vmicd-restarted.log"' 10 || fail "the stand-in does not read"
+truncate -s 4096 "$ring"
+status=0
+wait "$restarted" || status=$?
+[ "$status" = 1 ] || fail "the stand-in ended with status $status: $(tail -3 "$WORK/vmicd-restarted.log")"
+grep -q "shrank" "$WORK/vmicd-restarted.log" || fail "$(tail -3 "$WORK/vmicd-restarted.log")"
+wait_until '[ -z "$(vmic_sources)" ]' 10 || fail "its source is left behind: $(vmic_sources | xargs)"
+[ ! -e "$ring" ] || fail "the cut ring is left behind"
+kill $parec 2>/dev/null || true
+pass "a truncated ring ends the stand-in with an error, its source taken away"
+
+# A terminal's Ctrl-C, and the SIGTERM of whoever started it close behind, at the moments the
+# stand-in is between taking its source away and removing its ring.
+for delay in 0 0.002 0.004 0.006 0.008 0.012 0.02; do
+  try=$delay
+  start_stand_in interrupted
+  wait_source "Ctrl-C, SIGTERM after $delay s"
+  kill -INT "$interrupted"
+  sleep $delay
+  kill -TERM "$interrupted" 2>/dev/null || true
+  status=0
+  wait "$interrupted" || status=$?
+  [ "$status" = 0 ] || fail "try $try: ended with status $status"
+  [ ! -e "$ring" ] || fail "try $try: the ring is left in /dev/shm"
+  wait_until '[ -z "$(vmic_sources)" ]' 10 || fail "try $try: the source is left behind"
+done
+pass "SIGINT followed by SIGTERM removes source and ring"
