@@ -125,8 +125,11 @@ start_desktop_colour() {
 # Starts a compositing manager (xcompmgr): windows with an alpha channel show what lies below.
 start_compositor() {
   xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
-  track_pid $!
-  wait_until "xwininfo -root -tree | grep -q '\"xcompmgr\"'" 10 || fail "xcompmgr did not start: $(cat "$WORK/xcompmgr.log")"
+  local pid=$!
+  track_pid $pid
+  # grep reads the whole tree: with -q, xwininfo could die of a closed pipe and fail the pipeline.
+  wait_until "xwininfo -root -tree | grep -F '\"xcompmgr\"'" 30 ||
+    fail "xcompmgr did not start ($(kill -0 $pid 2>/dev/null && echo running || echo ended)): $(cat "$WORK/xcompmgr.log")"
 }
 
 # Starts openbox on $DISPLAY (window state changes need a window manager).

@@ -66,7 +66,7 @@ overlay_is_clear() {
 wait_until '[ "$(page_eval location.pathname 5)" = "{\"value\":\"/\"}" ]' 30 || fail "the sign-in did not move on to \"/\""
 overlay_is_clear 'after the sign-in, on "/"'
 
-page_eval 'window.__previousDocument = true, location.reload(), true' >/dev/null
+page_eval 'window.__previousDocument = true, location.reload(), true' >/dev/null || true
 wait_for_page || fail "the page did not come back after the reload"
 overlay_is_clear 'after a reload, on "/"'
 
