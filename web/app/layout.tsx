@@ -2,6 +2,7 @@ import type { Metadata, Viewport } from 'next';
 import localFont from 'next/font/local';
 import type { ReactNode } from 'react';
 import { Providers } from '@/components/providers/Providers';
+import { firstPaintScript } from '@/lib/overlay/page-background';
 import './globals.css';
 
 const pretendard = localFont({
@@ -39,6 +40,9 @@ export const viewport: Viewport = {
 export default function RootLayout({ children }: { children: ReactNode }) {
   return (
     <html lang="en" suppressHydrationWarning>
+      <head>
+        <script dangerouslySetInnerHTML={{ __html: firstPaintScript }} />
+      </head>
       <body className={`${pretendard.variable} ${gmarketSans.variable} ${pretendard.className}`}>
         <Providers>{children}</Providers>
       </body>

@@ -17,11 +17,11 @@ export function LanguageSwitcher() {
   const current = ENTRIES.find((e) => e.code === language) ?? ENTRIES[0];
   return (
     <Select value={current.code} onValueChange={(code) => setLanguage(code as UiLanguage)}>
-      <SelectTrigger aria-label="Language" data-language-switcher className="h-[42px] w-[90px] gap-1 bg-white/80">
-        <span className="flex items-center gap-1.5">
-          <GlobeIcon className="h-4 w-4" />
-          {current.label}
-        </span>
+      {/* Globe and label side by side: a wrapping span would take the trigger's one-line clamp,
+          which stacks its children. */}
+      <SelectTrigger aria-label="Language" data-language-switcher className="h-[42px] w-[90px] gap-1 px-2 bg-white/80">
+        <GlobeIcon className="h-4 w-4 shrink-0" />
+        <span>{current.label}</span>
       </SelectTrigger>
       <SelectContent>
         {ENTRIES.map((e) => (

@@ -72,7 +72,8 @@ STANDIN
   export PATH="$WORK/bin:$PATH"
 }
 
-# Starts Xvfb on a display of its own and exports DISPLAY. Xvfb's own pick of a free number
+# Starts Xvfb on a display of its own and exports DISPLAY. With SCREEN_SHOWN set, Xvfb keeps its
+# screen in that folder as an XWD file, read by `screen_pixel`. Xvfb's own pick of a free number
 # (-displayfd) sees only the sockets of its network namespace, and tests run in parallel, some
 # in namespaces of their own: two of them got the same number and took each other's socket
 # file. So each number is claimed first with a lock on a file in /tmp, which every namespace
@@ -86,7 +87,7 @@ start_xvfb() {
       continue
     fi
     # Xvfb refuses a number that something outside the tests holds (its own lock file).
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp ${SCREEN_SHOWN:+-fbdir "$SCREEN_SHOWN"} >"$WORK/xvfb.log" 2>&1 &
     xvfb=$!
     if wait_until "! kill -0 $xvfb || xdpyinfo -display :$n" 15 && kill -0 "$xvfb" 2>/dev/null; then
       track_pid "$xvfb"
@@ -98,6 +99,37 @@ start_xvfb() {
     exec {_display_lock}>&-
   done
   fail "Xvfb did not start on any display: $(cat "$WORK/xvfb.log")"
+}
+
+# The colour of the screen pixel ($1, $2) as shown, e.g. "#00ff00": what a compositor painted
+# too, which an X screenshot of the root window (GetImage) leaves out. Needs SCREEN_SHOWN.
+screen_pixel() {
+  python3 - "$SCREEN_SHOWN/Xvfb_screen0" "$1" "$2" <<'PY'
+import struct, sys
+with open(sys.argv[1], 'rb') as f:
+    header = struct.unpack('>25I', f.read(100))
+    size, bits, line, colours = header[0], header[11], header[12], header[19]
+    f.seek(size + colours * 12 + int(sys.argv[3]) * line + int(sys.argv[2]) * bits // 8)
+    pixel = f.read(bits // 8)
+print('#%02x%02x%02x' % (pixel[2], pixel[1], pixel[0]))
+PY
+}
+
+# A full-screen window of one colour ($1, e.g. "#00ff00"), as the desktop under the program.
+start_desktop_colour() {
+  xmessage -xrm "*background: $1" -xrm "*foreground: $1" -geometry 1920x1080+0+0 -buttons '' ' ' >/dev/null 2>&1 &
+  track_pid $!
+  wait_until '[ -n "$(xdotool search --class xmessage 2>/dev/null)" ]' 10 || fail "the desktop colour window did not show"
+}
+
+# Starts a compositing manager (xcompmgr): windows with an alpha channel show what lies below.
+start_compositor() {
+  xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
+  local pid=$!
+  track_pid $pid
+  # grep reads the whole tree: with -q, xwininfo could die of a closed pipe and fail the pipeline.
+  wait_until "xwininfo -root -tree | grep -F '\"xcompmgr\"'" 30 ||
+    fail "xcompmgr did not start ($(kill -0 $pid 2>/dev/null && echo running || echo ended)): $(cat "$WORK/xcompmgr.log")"
 }
 
 # Starts openbox on $DISPLAY (window state changes need a window manager).

@@ -1,7 +1,7 @@
 'use client';
 
 import { useState } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { QuitConfirmDialog } from '@/components/overlay/QuitConfirmDialog';
 import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
@@ -102,14 +102,7 @@ export function CaptionControls(props: CaptionControlsProps) {
           )}
         </div>
       </div>
-      <OverlayDialog open={confirmQuit} onOpenChange={setConfirmQuit} label={t('mcExitTitle')}>
-        <h2 className="mb-2 text-lg font-semibold">{t('mcExitTitle')}</h2>
-        <p className="mb-4 text-sm">{t('mcExitMessage')}</p>
-        <div className="flex justify-end gap-2">
-          <button type="button" onClick={() => setConfirmQuit(false)}>{t('mcCancel')}</button>
-          <button type="button" onClick={() => { setConfirmQuit(false); props.onExitClick?.(); }}>{t('mcExit')}</button>
-        </div>
-      </OverlayDialog>
+      <QuitConfirmDialog open={confirmQuit} onOpenChange={setConfirmQuit} onQuit={() => props.onExitClick?.()} />
     </>
   );
 }

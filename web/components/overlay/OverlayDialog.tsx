@@ -1,6 +1,7 @@
 'use client';
 
 import type { ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
@@ -19,14 +20,15 @@ export interface OverlayDialogProps {
  * The overlay's dialog: an open dialog takes the whole window's mouse. Its backdrop is clear in
  * the desktop shell (the overlay floats over other programs) and darkens the page in a browser;
  * a press on the backdrop closes it, Escape closes the most recent dialog, and the content moves
- * the window when an empty part of it is dragged.
+ * the window when an empty part of it is dragged. It renders into the body, so that no stacking
+ * context of the component that opens it (a fixed panel) leaves the control bar above it.
  */
 export function OverlayDialog({ open, onOpenChange, label, className, children }: OverlayDialogProps) {
   useEscapeStack(open, () => onOpenChange(false));
-  if (!open) return null;
+  if (!open || typeof document === 'undefined') return null;
   // The content is the backdrop's sibling, not its child: the backdrop's no-drag marker must not
   // cover the content, whose empty parts move the window.
-  return (
+  return createPortal(
     <>
       <div
         {...interactiveMarker}
@@ -47,6 +49,7 @@ export function OverlayDialog({ open, onOpenChange, label, className, children }
           {children}
         </div>
       </div>
-    </>
+    </>,
+    document.body,
   );
 }

@@ -82,6 +82,27 @@ describe('LanguageProvider', () => {
     expect(screen.getByTestId('probe').textContent).toBe('ko|취소');
   });
 
+  it('a provider inside another one (the login page’s) switches the whole interface at once', () => {
+    setBrowserLanguages('en-US');
+    let inner: ReturnType<typeof useLanguage> | undefined;
+    function InnerProbe() {
+      inner = useLanguage();
+      return <p data-testid="inner">{inner.t('lcCancel')}</p>;
+    }
+    render(
+      <LanguageProvider>
+        <Probe />
+        <LanguageProvider>
+          <InnerProbe />
+        </LanguageProvider>
+      </LanguageProvider>,
+    );
+    act(() => inner!.setLanguage('ko'));
+    expect(screen.getByTestId('inner').textContent).toBe('취소');
+    expect(screen.getByTestId('probe').textContent).toBe('ko|취소');
+    expect(window.localStorage.getItem(languageStorageKey)).toBe('ko');
+  });
+
   it('refuses to be used outside the provider', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(() => render(<Probe />)).toThrow('useLanguage must be used within a LanguageProvider');

@@ -17,13 +17,25 @@ export interface LanguageContextValue {
 const LanguageContext = createContext<LanguageContextValue | null>(null);
 
 export function LanguageProvider({ children }: { children: ReactNode }) {
+  // A provider inside another one (the login page's) shares the outer language: a choice made
+  // there applies to the whole interface at once, not only after the next load.
+  const outer = useContext(LanguageContext);
+  const own = useOwnLanguage(outer === null);
+  if (outer !== null) return <>{children}</>;
+  // Nothing below mounts before the language is settled.
+  if (own === null) return null;
+  return <LanguageContext.Provider value={own}>{children}</LanguageContext.Provider>;
+}
+
+function useOwnLanguage(active: boolean): LanguageContextValue | null {
   const [language, setLanguageState] = useState<UiLanguage>(defaultUiLanguage);
   const [settled, setSettled] = useState(false);
 
   useEffect(() => {
+    if (!active) return;
     setLanguageState(chooseInitialLanguage(readStoredLanguage(), window.navigator));
     setSettled(true);
-  }, []);
+  }, [active]);
 
   const setLanguage = useCallback((next: UiLanguage) => {
     setLanguageState(next);
@@ -40,10 +52,7 @@ export function LanguageProvider({ children }: { children: ReactNode }) {
   );
 
   const value = useMemo(() => ({ language, setLanguage, t }), [language, setLanguage, t]);
-
-  // Nothing below mounts before the language is settled.
-  if (!settled) return null;
-  return <LanguageContext.Provider value={value}>{children}</LanguageContext.Provider>;
+  return settled ? value : null;
 }
 
 export function useLanguage(): LanguageContextValue {

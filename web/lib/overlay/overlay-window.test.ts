@@ -35,6 +35,7 @@ beforeEach(() => {
   localStorage.clear();
   document.documentElement.removeAttribute('style');
   document.body.removeAttribute('style');
+  document.documentElement.removeAttribute('data-overlay-window');
 });
 afterEach(async () => {
   unmount?.();
@@ -61,16 +62,21 @@ describe('the window set-up', () => {
     ]);
     expect(document.body.getAttribute('style')).toBe('background: transparent !important;');
     expect(document.documentElement.getAttribute('style')).toBe('background: transparent !important;');
+    // No backdrop behind the overlay's page.
+    expect(document.documentElement.hasAttribute('data-overlay-window')).toBe(true);
     await vi.advanceTimersByTimeAsync(50);
     expect(host.commands()).toContain('get_cursor_position');
   });
 
   it('a refused decorations change ends in the failure path: opaque page, no watcher, one more try', async () => {
+    // As the first paint left it on "/".
+    document.documentElement.setAttribute('data-overlay-window', '');
     start({ 'plugin:window|set_decorations': { error: 'refused' } });
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     await vi.advanceTimersByTimeAsync(100);
     expect(windowChanges()).toEqual(['show', 'set_decorations false', 'set_decorations false', 'show']);
     expect(document.body.getAttribute('style') ?? '').toBe('');
+    expect(document.documentElement.hasAttribute('data-overlay-window')).toBe(false);
     expect(host.commands()).not.toContain('get_cursor_position');
     expect(errors).toHaveBeenCalledWith('[Overlay] window set-up failed:', 'refused');
   });
@@ -152,6 +158,7 @@ describe('the teardown', () => {
       'set_always_on_top false',
     ]);
     expect(document.body.getAttribute('style') ?? '').toBe('');
+    expect(document.documentElement.hasAttribute('data-overlay-window')).toBe(false);
     window.dispatchEvent(new CustomEvent('lc-recording-changed', { detail: { recording: true } }));
     expect(windowChanges()).not.toContain('set_always_on_top true');
   });

@@ -4,6 +4,7 @@ import { currentWindow, type HostWindow } from '@/lib/host/window';
 import { ensureContentMinWidth } from './min-width-check';
 import { forgetStoredGeometry, readFullscreenFlag } from './overlay-storage';
 import { MIN_HEIGHT, MIN_WIDTH, placeOverlayWindow } from './placement';
+import { markOverlayWindow } from './page-background';
 import { limited } from './time-limit';
 import { watchOverlayWindow } from './watch-overlay-window';
 import { authFrameReleased } from '@/lib/window/auth-frame-lock';
@@ -34,11 +35,14 @@ function pageElements(): HTMLElement[] {
 }
 
 function makeBackgroundTransparent(): void {
+  markOverlayWindow(true);
   for (const el of pageElements()) el.style.setProperty('background', 'transparent', 'important');
 }
 
-// Only the background: the theme keeps its own inline colour scheme on the root element.
-function clearInlineStyles(): void {
+// The backdrop back, and of the inline styles only the background: the theme keeps its own inline
+// colour scheme on the root element.
+function makeBackgroundOpaque(): void {
+  markOverlayWindow(false);
   for (const el of pageElements()) {
     for (const name of Array.from(el.style).filter((n) => n.startsWith('background'))) el.style.removeProperty(name);
     if (el.getAttribute('style') === '') el.removeAttribute('style');
@@ -120,7 +124,7 @@ async function setUp(mount: Mount): Promise<void> {
     addCleanup(mount, () => watcher.stop());
   } catch (error) {
     console.error('[Overlay] window set-up failed:', error);
-    clearInlineStyles();
+    makeBackgroundOpaque();
     if (win) {
       await ignoreFailure(limited(win.setDecorations(false)));
       await ignoreFailure(limited(win.show()));
@@ -133,7 +137,7 @@ function tearDownWhenUnused(): void {
   pageState.teardownTimer = setTimeout(() => {
     pageState.teardownTimer = undefined;
     if (pageState.mounted > 0) return;
-    clearInlineStyles();
+    makeBackgroundOpaque();
     pageState.placed = false;
     pageState.settled = false;
     const win = currentWindow();
