@@ -153,12 +153,47 @@ void PulseVirtualSource::on_module(pa_context* c, const pa_module_info* info, in
     }
     return;
   }
-  if (self->stopping_) return;
-  std::string args = "source_name=" + self->names_.source + " file=\"" + self->pipe_path_ +
+  self->load_when_name_free();
+}
+
+// The server unloads a module some time after it answers the request: a source loaded before the
+// old one is gone would get another name. A name that stays taken (by a source not ours) is
+// given up on after a while; ours is then found by its module.
+void PulseVirtualSource::load_when_name_free() {
+  if (stopping_ || ended_) return;
+  name_taken_ = false;
+  pa_operation_unref(pa_context_get_source_info_by_name(context_, names_.source.c_str(), on_name_check, this));
+}
+
+void PulseVirtualSource::on_name_check(pa_context*, const pa_source_info* info, int eol, void* p) {
+  auto* self = self_of(p);
+  if (eol == 0 && info) {
+    self->name_taken_ = true;
+    return;
+  }
+  if (self->stopping_ || self->ended_) return;
+  if (self->name_taken_ && --self->name_checks_left_ > 0) {
+    struct timeval tv;
+    pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_lookup_pause).count());
+    self->lookup_ = self->api_->time_new(self->api_, &tv, on_name_check_due, p);
+    return;
+  }
+  self->load_source();
+}
+
+void PulseVirtualSource::on_name_check_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* p) {
+  auto* self = self_of(p);
+  api->time_free(e);
+  self->lookup_ = nullptr;
+  self->load_when_name_free();
+}
+
+void PulseVirtualSource::load_source() {
+  std::string args = "source_name=" + names_.source + " file=\"" + pipe_path_ +
                      "\" format=float32le rate=48000 channels=1 channel_map=mono"
-                     " source_properties='device.description=\"" + self->names_.source_description + "\" " +
-                     self->ring_mark() + " vemora.pid=\"" + std::to_string(getpid()) + "\"'";
-  pa_operation_unref(pa_context_load_module(c, "module-pipe-source", args.c_str(), on_source_loaded, p));
+                     " source_properties='device.description=\"" + names_.source_description + "\" " +
+                     ring_mark() + " vemora.pid=\"" + std::to_string(getpid()) + "\"'";
+  pa_operation_unref(pa_context_load_module(context_, "module-pipe-source", args.c_str(), on_source_loaded, this));
 }
 
 void PulseVirtualSource::on_server_info(pa_context*, const pa_server_info* info, void* p) {

@@ -55,6 +55,8 @@ class PulseVirtualSource {
   static void on_unloaded(pa_context* c, int success, void* self);
   static void on_tick(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
   static void on_lookup_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
+  static void on_name_check(pa_context* c, const pa_source_info* info, int eol, void* self);
+  static void on_name_check_due(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
 
   // `step` failed on the server: ends with its error.
   void fail(const std::string& step);
@@ -62,6 +64,8 @@ class PulseVirtualSource {
   bool make_pipe_folder();
   bool open_pipe();
   void look_up_source();
+  void load_when_name_free();
+  void load_source();
   std::string ring_mark() const;
   void count_consumers();
   void set_consuming(bool consuming);
@@ -85,6 +89,8 @@ class PulseVirtualSource {
   pa_time_event* tick_ = nullptr;
   pa_time_event* lookup_ = nullptr;
   int lookups_left_;
+  int name_checks_left_ = 40;
+  bool name_taken_ = false;
   bool ended_ = false;
   std::string end_error_;  // why the source ends, once it does
   bool stopping_ = false;

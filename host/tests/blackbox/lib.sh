@@ -250,6 +250,19 @@ wait_for_page() {
   return 1
 }
 
+# The record button's text once it is $1 and enabled, or what it is after 40 s.
+button_becomes() {
+  page_eval "(async () => {
+    let b;
+    for (let i = 0; i < 200; i++) {
+      b = document.querySelector('[data-record-button]');
+      if (b && !b.disabled && b.textContent === '$1') break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null;
+  })()" 50
+}
+
 # Signs the running program in with the token pair $1 / $2 (into the protected store), then
 # loads route $3 afresh and waits for its page.
 sign_in_program() {

@@ -48,17 +48,6 @@ shared=$(comm -12 <(identities "$(vdisplayd | head -1)") <(identities "$PROGRAM_
 pass "xdg-open holds standard input, output and error only, vemora-vdisplayd none of the program's descriptors"
 
 # 2. SIGTERM while recording.
-button_becomes() {
-  page_eval "(async () => {
-    let b;
-    for (let i = 0; i < 200; i++) {
-      b = document.querySelector('[data-record-button]');
-      if (b && !b.disabled && b.textContent === '$1') break;
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null;
-  })()" 50
-}
 [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button on /r: $(tail -5 "$WORK/vemora.log")"
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 got=$(button_becomes Stop)

@@ -21,18 +21,6 @@ start_program
 wait_for_page || fail "the page did not load"
 sign_in_program rec-access rec-refresh /r
 
-# The record button's text once it is $1 and enabled, or what it is after 40 s.
-button_becomes() {
-  page_eval "(async () => {
-    let b;
-    for (let i = 0; i < 200; i++) {
-      b = document.querySelector('[data-record-button]');
-      if (b && !b.disabled && b.textContent === '$1') break;
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null;
-  })()" 50
-}
 capture_threads() { cat /proc/"$PROGRAM_PID"/task/*/comm 2>/dev/null | grep '^capture-' | sort | tr '\n' ' '; }
 
 [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button on /r: $(tail -5 "$WORK/vemora.log")"
