@@ -66,10 +66,13 @@ record_tone() {
   for ((i = first; i <= n; i++)); do
     [ "$(reply $i)" = '{"ok":true,"value":null}' ] || fail "write $i: $(reply $i)"
   done
-  sleep 0.3
+  # The tone reaches the recorder a lead and a server period after its write; a busy machine
+  # takes longer.
+  wait_until 'heard "$(recorded_peak)"' 10 || true
   kill $parec; wait $parec 2>/dev/null || true
-  peak=$(od -An -v -f -w4 "$WORK/rec.raw" | awk '{a = $1 < 0 ? -$1 : $1; if (a > m) m = a} END {printf "%f", m}')
+  peak=$(recorded_peak)
 }
+recorded_peak() { od -An -v -f -w4 "$WORK/rec.raw" | awk '{a = $1 < 0 ? -$1 : $1; if (a > m) m = a} END {printf "%f", m}'; }
 heard() { awk -v p="$1" 'BEGIN {exit !(p > 0.49 && p < 0.51)}'; }
 
 start_stand_in killed
