@@ -515,6 +515,54 @@ describe('double clicks', () => {
     await Promise.all(clicks);
   });
 
+  it('a Start refused while starting or recording says so', async () => {
+    const console_ = quiet();
+    const gate = deferred();
+    const f = fakeEngine({ mic: gate });
+    const first = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+    await f.store.actions.onStartRecording();
+    expect(console_.warned('[WebRTC] ignored duplicate Start while audio session is not idle')).toBe(true);
+    gate.resolve();
+    await first;
+  });
+
+  it('a Start while the last stop still translates is taken, and its own Stop stops it', async () => {
+    quiet();
+    const translation = deferred();
+    const translated: string[] = [];
+    let untranslated = [0];
+    const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
+      mic: ['connect', 'connect'],
+      seams: {
+        transcript: { untranslatedIndices: () => untranslated, textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: async (_ctx, index) => {
+          translated.push(`segment ${index}`);
+          await translation.promise;
+        },
+      },
+    });
+    await f.engine.startRealtimeSession();
+    const stopA = f.engine.stopRealtimeSession(true);
+    await vi.waitFor(() => expect(translated).toHaveLength(1));
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+
+    untranslated = [1];
+    const stopB = f.engine.stopRealtimeSession(true);
+    // The new run ends at once; its translations wait for those of the stop before.
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, isDataChannelReady: false }));
+    expect(f.log.filter((l) => l === 'mixer stop')).toHaveLength(2);
+    expect(translated).toEqual(['segment 0']);
+    translation.resolve();
+    await Promise.all([stopA, stopB]);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, isDataChannelReady: true });
+    expect(translated).toEqual(['segment 0', 'segment 1']);
+    expect(f.engine.immediate().runNumber).toBe(4);
+    expect(f.log.filter((l) => l === 'close mic pc')).toHaveLength(2);
+  });
+
   it('Stop twice runs one stop and translates each segment once', async () => {
     quiet();
     const translate = vi.fn(async () => {});

@@ -33,6 +33,8 @@ export const START_PIPELINES_LIMIT_MS = SERVER_EVENTS_LIMIT_MS;
 
 type CaptureSource = 'mic' | 'loopback';
 
+const DUPLICATE_START_WARNING = '[WebRTC] ignored duplicate Start while audio session is not idle';
+
 export interface MixerPort {
   start(stream: MediaStream, options: { skipInstallCheck?: boolean }): Promise<boolean>;
   isUp(): boolean;
@@ -122,9 +124,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   let pendingHandOverRun: number | null = null;
   let stopExpected = false;
   // The start still under way (any stop supersedes it), the stop under way (a second one joins
-  // it), and whether the stop still has to forget the segment keys.
+  // it unless a Start came in between), and whether the stop still has to forget the segment keys.
   let startInProgress: number | null = null;
+  let startsAccepted = 0;
   let stopInFlight: Promise<void> | null = null;
+  let startsAtStopInFlight = 0;
   let stopIsUser = false;
   let releaseEarly = false;
   let segmentKeysStale = false;
@@ -352,10 +356,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
   async function startRealtimeSession(options: StartOptions = {}): Promise<boolean> {
     if (phase !== 'idle') {
-      console.warn('[WebRTC] ignored duplicate Start while audio session is not idle');
+      console.warn(DUPLICATE_START_WARNING);
       return false;
     }
     const run = ++runNumber;
+    startsAccepted++;
     liveRun = run;
     startInProgress = run;
     pendingHandOverRun = shell.isDesktopApp ? run : null;
@@ -544,22 +549,28 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
-    // A second Stop (a double click, a window close during a Stop) joins the one under way.
-    if (stopInFlight) {
+    const prior = stopInFlight;
+    // A second Stop of the same run (a double click, a window close during a Stop) joins the one
+    // under way. A run started during that stop's translations gets a stop of its own.
+    if (prior && startsAccepted === startsAtStopInFlight) {
       if (userInitiated && !stopIsUser) userStop();
       if (options.releaseBeforeTranslations) releaseEarly = true;
-      return stopInFlight;
+      return prior;
     }
     stopIsUser = false;
-    releaseEarly = options.releaseBeforeTranslations === true;
-    const stop = stopSteps(userInitiated).finally(() => {
-      stopInFlight = null;
+    if (options.releaseBeforeTranslations) releaseEarly = true;
+    else if (!prior) releaseEarly = false;
+    startsAtStopInFlight = startsAccepted;
+    const stop = stopSteps(userInitiated, prior).finally(() => {
+      if (stopInFlight === stop) stopInFlight = null;
     });
     stopInFlight = stop;
     return stop;
   }
 
-  async function stopSteps(userInitiated: boolean): Promise<void> {
+  /** `prior`: the stop of an earlier run still finishing; this one's translations wait for it. */
+  async function stopSteps(userInitiated: boolean, prior: Promise<void> | null): Promise<void> {
+    const startsAtStop = startsAccepted;
     // 1-2 (a stop of any kind ends a start still under way, whose late objects it then releases)
     pendingHandOverRun = null;
     liveRun = null;
@@ -612,6 +623,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     store.set({ isDataChannelReady: false, isAudioRecording: false });
     setPhase('idle');
     store.set({ startedSources: { mic: false, desktop: false } });
+    // The transcript's translations, one stop after the other.
+    if (prior) await prior.catch(() => {});
     // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
     const releaseMic = () => releaseSessionsInBackground(micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
     if (releaseEarly) releaseMic();
@@ -626,9 +639,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     // 14
     closePc(micLive.pc);
-    forgetSegmentKeysIfStale();
     if (mic.live === micLive) mic.live = emptyMicLive();
-    store.set({ isDataChannelReady: true });
+    // A recording started meanwhile owns the segment keys and the button now.
+    if (startsAccepted === startsAtStop) {
+      forgetSegmentKeysIfStale();
+      store.set({ isDataChannelReady: true });
+    }
     console.log('[Stop] Cleanup complete');
   }
 
@@ -653,7 +669,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
    * glossary, document) is ignored. The start itself guards its own phase.
    */
   async function oneStartRequest<T>(request: () => Promise<T | null>): Promise<T | null> {
-    if (startRequestPending || phase !== 'idle') return null;
+    if (phase !== 'idle') {
+      console.warn(DUPLICATE_START_WARNING);
+      return null;
+    }
+    if (startRequestPending) return null;
     startRequestPending = true;
     try {
       return await request();
