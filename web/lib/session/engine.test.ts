@@ -446,6 +446,37 @@ describe('during a recording', () => {
     else expect(f.alerts).toEqual([said.message]);
   });
 
+  it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {
+    quiet();
+    const mic = fakeStream();
+    const atAlert: unknown[] = [];
+    const f = fakeEngine({
+      userMedia: [mic],
+      onAlert: () => atAlert.push({ ...f.engine.immediate(), stopped: trackOf(mic).stopped, closed: f.log.includes('close mic pc') }),
+    });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    trackOf(mic).end();
+    await vi.waitFor(() => expect(atAlert).toHaveLength(1));
+    expect(atAlert[0]).toMatchObject({ phase: 'idle', stopped: true, closed: true });
+  });
+
+  it('with the virtual microphone installed an unplugged microphone is not handed to the idle pass-through', async () => {
+    quiet();
+    const giveBack = vi.fn(async () => {});
+    const mic = fakeStream('USB Mic', 'usb');
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
+      userMedia: [mic],
+      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+    });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    trackOf(mic).end();
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true }));
+    expect(giveBack).not.toHaveBeenCalled();
+    expect(f.log).toContain('stop_audio_capture all');
+    expect(f.log).toContain('mixer stop');
+  });
+
   it('a translation arriving while the stop waits lands on its segment; the next recording appends', async () => {
     quiet();
     const translate = vi.fn(async () => {});

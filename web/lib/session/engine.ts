@@ -437,8 +437,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const t = deps.t();
     const dialog = { title: t('lcAudioDeviceNotFound'), message: t('lcMicConnectFailed') };
     if (shell.inDesktopShell) store.set({ errorDialog: dialog });
-    else deps.alert(dialog.message);
-    await stopRealtimeSession(true);
+    try {
+      await stopRealtimeSession(true);
+    } finally {
+      // The page's alert blocks: the recording and its server sessions end first.
+      if (!shell.inDesktopShell) deps.alert(dialog.message);
+    }
   }
 
   function releaseSessionsInBackground(
@@ -582,7 +586,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     // 3
     const micStream = mic.live.stream;
-    const keepMicLive = shell.isDesktopApp && seams().isVirtualMicInstalled() && micStream !== null && mic.backend !== null;
+    // An ended microphone (unplugged) is no use to the idle pass-through: its end is not reported twice.
+    const micIsLive = micStream !== null && micStream.getAudioTracks().every((track) => track.readyState !== 'ended');
+    const keepMicLive = shell.isDesktopApp && seams().isVirtualMicInstalled() && micIsLive && mic.backend !== null;
     if (keepMicLive && micStream && mic.backend) {
       micStream.getAudioTracks().forEach((track) => {
         track.enabled = true;
