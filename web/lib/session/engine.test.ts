@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
-import { START_PIPELINES_LIMIT_MS } from './engine';
+import { START_STEPS_LIMIT_MS } from './engine';
 import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
 
 afterEach(() => {
@@ -375,7 +375,7 @@ describe('a start that is stopped, superseded or never answered', () => {
     const start = f.engine.startRealtimeSession().finally(() => {
       settled = true;
     });
-    await vi.advanceTimersByTimeAsync(START_PIPELINES_LIMIT_MS - 1);
+    await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS - 1);
     expect(settled).toBe(false);
     if (!inDesktopShell) expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false });
     await vi.advanceTimersByTimeAsync(1);
@@ -386,6 +386,31 @@ describe('a start that is stopped, superseded or never answered', () => {
     else expect(f.alerts).toEqual([said.message]);
     expect(f.log).toContain('stop_audio_capture all');
     await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+  });
+
+  it('a mixer start that never answers ends the start at the limit, and cleans up', async () => {
+    quiet();
+    vi.useFakeTimers();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    f.mixer.start = () => new Promise<boolean>(() => {});
+    let settled = false;
+    const start = f.engine.startRealtimeSession().finally(() => {
+      settled = true;
+    });
+    await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS - 1);
+    expect(settled).toBe(false);
+    expect(f.store.get().phase).toBe('starting');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({
+      phase: 'idle', isDataChannelReady: true, errorDialog: { title: en('lcServerConnectFailedTitle'), message: en('lcIceTimeout') },
+    });
+    expect(f.log).toContain('stop_audio_capture all');
+    expect(f.log).toContain('mixer stop');
+    expect(f.requests).not.toContain('POST /api/cloudflare/sessions/new');
   });
 
   it('a microphone that fails at once is reported while a computer-sound call still hangs', async () => {

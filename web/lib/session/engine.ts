@@ -28,8 +28,12 @@ import type { MicBackend, SessionPhase, SessionSettings, StartOptions } from './
 export const MIXER_RETRY_DELAYS_MS = [1000, 2000];
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
 export const PENDING_TRANSLATION_POLL_MS = 100;
-/** The pipelines of a start settle within this, or fail as their "server-events" limit does. */
-export const START_PIPELINES_LIMIT_MS = SERVER_EVENTS_LIMIT_MS;
+/**
+ * From the microphone on, a start settles within this or fails as a "server-events" channel that
+ * never opened: room for the mixer's tries, the SFU session request and the channel's own limit.
+ */
+export const START_STEPS_LIMIT_MS =
+  MIXER_RETRY_DELAYS_MS.reduce((sum, ms) => sum + ms, 0) + SFU_SESSION_TIMEOUT_MS + SERVER_EVENTS_LIMIT_MS;
 
 type CaptureSource = 'mic' | 'loopback';
 
@@ -293,8 +297,44 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     mic.backend = acquired.capture.backend;
     if (acquired.selectedMicId !== undefined) selectMic(acquired.selectedMicId);
 
-    await startMixer(stream);
-    const sfuSessionId = await deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS);
+    // A host call or a server call that never answers must not hold the page in "starting".
+    const deadline = startDeadline();
+    try {
+      await connectSteps(run, options, late, { live, native, stream, iceServers, deadline });
+    } finally {
+      deadline.clear();
+    }
+  }
+
+  type Deadline = ReturnType<typeof startDeadline>;
+
+  function startDeadline() {
+    let expire!: () => void;
+    const expired = new Promise<void>((resolve) => {
+      expire = resolve;
+    });
+    const timer = setTimeout(() => expire(), START_STEPS_LIMIT_MS);
+    return {
+      within<T>(work: Promise<T>, timeoutText: string): Promise<T> {
+        return Promise.race([work, expired.then((): never => { throw new Error(timeoutText); })]);
+      },
+      clear: () => clearTimeout(timer),
+    };
+  }
+
+  async function connectSteps(
+    run: number,
+    options: StartOptions,
+    late: Promise<unknown>[],
+    held: { live: MicLive; native: NativeCaptureLike; stream: MediaStream; iceServers: RTCIceServer[]; deadline: Deadline },
+  ): Promise<void> {
+    const { live, native, stream, iceServers, deadline } = held;
+    const micTimeout = PIPELINE_TEXTS.mic.iceTimeout;
+    await deadline.within(startMixer(stream), micTimeout);
+    const sfuSessionId = await deadline.within(
+      deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS),
+      micTimeout,
+    );
     live.sfuSessionId = sfuSessionId;
     if (!isCurrent(run)) throw new Superseded();
 
@@ -326,21 +366,14 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
         })
       : Promise.resolve();
     late.push(micWork, desktopWork);
-    // A call that never answers must not hold the start: each pipeline settles within the limit
-    // or fails as its "server-events" channel would. A failed microphone decides the outcome at
-    // once (its error comes first); a failed computer sound waits for the microphone's.
-    const micDone = withinLimit(micWork, PIPELINE_TEXTS.mic.iceTimeout);
-    const desktopDone = withinLimit(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
+    // Each pipeline settles within the limit or fails as its "server-events" channel would. A
+    // failed microphone decides the outcome at once (its error comes first); a failed computer
+    // sound waits for the microphone's.
+    const micDone = deadline.within(micWork, micTimeout);
+    const desktopDone = deadline.within(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
     desktopDone.catch(() => {});
     await micDone;
     await desktopDone;
-  }
-
-  function withinLimit(work: Promise<void>, timeoutText: string): Promise<void> {
-    return new Promise<void>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(timeoutText)), START_PIPELINES_LIMIT_MS);
-      work.then(resolve, reject).finally(() => clearTimeout(timer));
-    });
   }
 
   function showFailure(error: unknown): void {
