@@ -347,6 +347,32 @@ describe('a start that is stopped, superseded or never answered', () => {
     expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
   });
 
+  it('a stopped start whose computer sound connects late feeds nothing and is released without waiting for its microphone', async () => {
+    quiet();
+    const micHangs = deferred();
+    const desktopLate = deferred();
+    const events: string[] = [];
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      mic: micHangs,
+      desktop: desktopLate,
+      seams: { handleSessionEvent: (source, text) => { events.push(`${source} ${text}`); } },
+    });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.log).toContain('start_audio_capture loopback'));
+    const hooks = f.hooksByStart[0];
+    hooks.handleSessionEvent('desktop', 'before the stop');
+    await f.engine.stopRealtimeSession(true);
+
+    desktopLate.resolve();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
+    expect(f.log).toContain('close desktop pc');
+    hooks.handleSessionEvent('desktop', 'after the stop');
+    expect(events).toEqual(['desktop before the stop']);
+    micHangs.resolve();
+    expect(await start).toBe(false);
+  });
+
   it('a start stopped before its computer-sound capture began starts none afterwards', async () => {
     quiet();
     const relay = deferred();
@@ -507,6 +533,7 @@ describe('during a recording', () => {
     const translate = vi.fn(async () => {});
     let sent = false;
     const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
       seams: { translateSegment: translate },
       onSleep: (clock) => {
         if (clock < 300 || sent) return;
@@ -529,7 +556,7 @@ describe('during a recording', () => {
     expect(translate).not.toHaveBeenCalled();
     expect(f.elapsed()).toBeLessThan(3000);
 
-    await f.engine.startRealtimeSession();
+    expect(await f.engine.startRealtimeSession()).toBe(true);
     f.micHooks()!.handleSessionEvent('mic', said(0, 'Next talk. '));
     expect(transcriptionArray.map((e) => e.text)).toEqual(['Good morning everyone. ', 'Next talk. ']);
   });

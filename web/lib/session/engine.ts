@@ -153,6 +153,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
   // The run whose start or recording is still its own: cleared by a stop and by a failed start.
   let liveRun: number | null = null;
+  // Runs whose stop still waits for their translations: their events still count.
+  const drainingRuns = new Set<number>();
+  // Per start still under way: releases what its pipelines make once they settle (after the
+  // run's stop, for the microphone, whose connection that stop closes itself).
+  const lateReleases = new Map<number, (afterStop: Promise<unknown>) => void>();
 
   const setPhase = (next: SessionPhase) => {
     phase = next;
@@ -197,7 +202,10 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   function hooksFor(run: number): PipelineHooks {
     return {
       onConnected: () => connectedStep(run),
-      handleSessionEvent: (source, text) => seams().handleSessionEvent(source, text),
+      // A stopped start's channels stay open until its pipelines settle; they feed nothing.
+      handleSessionEvent: (source, text) => {
+        if (isLive(run) || drainingRuns.has(run)) seams().handleSessionEvent(source, text);
+      },
       isStopExpected: () => stopExpected || !isLive(run),
       // A stopped run's connections close late; only the live run may ask for a reconnection.
       requestReconnect: (reason) => {
@@ -266,7 +274,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     stopTracks(capture.stream);
   }
 
-  async function startSteps(run: number, options: StartOptions, late: Promise<unknown>[]): Promise<void> {
+  interface LateWork {
+    mic: Promise<unknown> | null;
+    desktop: Promise<unknown> | null;
+  }
+
+  async function startSteps(run: number, options: StartOptions, late: LateWork): Promise<void> {
     // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
     // must still reach the sets it is released from.
     const live = mic.live;
@@ -325,7 +338,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   async function connectSteps(
     run: number,
     options: StartOptions,
-    late: Promise<unknown>[],
+    late: LateWork,
     held: { live: MicLive; native: NativeCaptureLike; stream: MediaStream; iceServers: RTCIceServer[]; deadline: Deadline },
   ): Promise<void> {
     const { live, native, stream, iceServers, deadline } = held;
@@ -365,7 +378,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
           subscribe,
         })
       : Promise.resolve();
-    late.push(micWork, desktopWork);
+    late.mic = micWork;
+    late.desktop = desktopWork;
     // Each pipeline settles within the limit or fails as its "server-events" channel would. A
     // failed microphone decides the outcome at once (its error comes first); a failed computer
     // sound waits for the microphone's.
@@ -432,30 +446,42 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       startedSources: { mic: true, desktop: shell.inDesktopShell },
     });
 
-    // Pipelines still running when the start gave up: what they make later is released then.
-    const late: Promise<unknown>[] = [];
-    const releaseLate = () => {
-      for (const work of late) {
-        void work.catch(() => {}).then(() => releaseSuperseded(run, runLives, runLearned));
-      }
-    };
+    // Pipelines still running when the run stops being live: what they make later is released
+    // as each settles.
+    const late: LateWork = { mic: null, desktop: null };
+    // Called when the run stops being live and again once the start gave up (with what it
+    // learned by then); the releases are idempotent.
+    let runStop: Promise<unknown> | null = null;
+    lateReleases.set(run, (afterStop) => {
+      runStop ??= afterStop;
+      const stopped = runStop;
+      const settled = (work: Promise<unknown> | null) => (work ?? Promise.resolve()).catch(() => {});
+      void settled(late.desktop).then(() => releaseLateDesktop(run, runLives.desktop, runLearned));
+      void Promise.all([settled(late.mic), stopped.catch(() => {})]).then(() => releaseLateMic(runLives.mic, runLearned));
+    });
     try {
       await startSteps(run, options, late);
       if (!isLive(run)) throw new Superseded();
+      lateReleases.delete(run);
       return true;
     } catch (error) {
       if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
       if (!isLive(run)) {
         console.warn('[WebRTC] stale start error suppressed (run superseded)');
-        await releaseSuperseded(run, runLives, runLearned);
-        releaseLate();
+        releaseLateOf(run, Promise.resolve(), true);
         return false;
       }
       await cleanupFailedStart(run);
-      releaseLate();
+      releaseLateOf(run, Promise.resolve(), true);
       if (!options.byReconnect) showFailure(error);
       return false;
     }
+  }
+
+  function releaseLateOf(run: number | null, afterStop: Promise<unknown>, last = false): void {
+    if (run === null) return;
+    lateReleases.get(run)?.(afterStop);
+    if (last) lateReleases.delete(run);
   }
 
   function forgetSegmentKeysIfStale(): void {
@@ -495,34 +521,40 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   /** Every session the run learned that nobody has released yet. */
-  function releaseLearned(ids: LearnedSessions): void {
+  function releaseLearned(ids: LearnedSessions, sources: ReadonlyArray<'desktop' | 'mic'> = ['desktop', 'mic']): void {
     const texts = {
       mic: ['[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:'],
       desktop: ['[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:'],
     } as const;
-    for (const source of ['desktop', 'mic'] as const) {
+    for (const source of sources) {
       const [sfuLog, backendLog] = texts[source];
       ids[source].sfu.forEach((id) => releaseSessionsInBackground({ sfuSessionId: id, backendSessionId: null }, sfuLog, backendLog));
       ids[source].backend.forEach((id) => releaseSessionsInBackground({ sfuSessionId: null, backendSessionId: id }, sfuLog, backendLog));
     }
   }
 
-  /** A superseded start's late objects: the stop that superseded it could not see them. */
-  async function releaseSuperseded(run: number, lives: { mic: MicLive; desktop: DesktopLive }, ids: LearnedSessions): Promise<void> {
-    releaseLearned(ids);
-    closePc(lives.mic.pc);
-    closePc(lives.desktop.pc);
-    if (lives.desktop.cleanup) {
+  /** A stopped start's late objects: the stop that ended it could not see them. */
+  async function releaseLateDesktop(run: number, live: DesktopLive, ids: LearnedSessions): Promise<void> {
+    releaseLearned(ids, ['desktop']);
+    closePc(live.pc);
+    const cleanup = live.cleanup;
+    live.cleanup = null;
+    if (cleanup) {
       await nativeFor(run).stopAudioCapture('loopback').catch(() => {});
-      await runCleanup(lives.desktop.cleanup);
-      lives.desktop.cleanup = null;
+      await runCleanup(cleanup);
     }
-    stopTracks(lives.desktop.stream);
+    stopTracks(live.stream);
+  }
+
+  function releaseLateMic(live: MicLive, ids: LearnedSessions): void {
+    releaseLearned(ids, ['mic']);
+    closePc(live.pc);
   }
 
   async function cleanupFailedStart(run: number): Promise<void> {
     stopExpected = true;
     if (liveRun === run) liveRun = null;
+    releaseLateOf(run, Promise.resolve());
     if (pendingHandOverRun === run) pendingHandOverRun = null;
     await deps.native.stopAudioCapture(null).catch(() => {});
     await runCleanup(mic.cleanup);
@@ -598,10 +630,14 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     if (options.releaseBeforeTranslations) releaseEarly = true;
     else if (!prior) releaseEarly = false;
     startsAtStopInFlight = startsAccepted;
+    const ending = liveRun;
+    if (ending !== null) drainingRuns.add(ending);
     const stop = stopSteps(userInitiated, prior).finally(() => {
       if (stopInFlight === stop) stopInFlight = null;
+      if (ending !== null) drainingRuns.delete(ending);
     });
     stopInFlight = stop;
+    releaseLateOf(ending, stop);
     return stop;
   }
 
