@@ -566,15 +566,44 @@ describe('double clicks', () => {
   it('Start on "/" twice creates one document', async () => {
     quiet();
     const credit = deferred<boolean>();
-    const create = vi.fn(async () => {});
+    const create = vi.fn(async () => true);
     const f = fakeEngine({ seams: { checkCredit: () => credit.promise, createDocumentAndRecord: create } });
     const clicks = [f.store.actions.onCreateNewDoc(), f.store.actions.onCreateNewDoc()];
     credit.resolve(true);
     await Promise.all(clicks);
     expect(create).toHaveBeenCalledTimes(1);
-    // Once the first has finished, a new Start is taken again.
+  });
+
+  it('Start on "/" is held from the new document until the auto-start on "/r" has begun the start', async () => {
+    quiet();
+    const glossary = deferred<string[]>();
+    let created = 0;
+    let creation = true;
+    const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
+      seams: {
+        createDocumentAndRecord: async () => { created++; return creation; },
+        buildGlossaryTerms: () => glossary.promise,
+      },
+    });
     await f.store.actions.onCreateNewDoc();
-    expect(create).toHaveBeenCalledTimes(2);
+    expect(created).toBe(1);
+    // A click while the route changes, and one while the auto-start asks for the glossary.
+    await f.store.actions.onCreateNewDoc();
+    expect(created).toBe(1);
+    const auto = f.engine.autoStart();
+    await f.store.actions.onCreateNewDoc();
+    expect(created).toBe(1);
+    glossary.resolve(['cell']);
+    await auto;
+    expect(f.store.get().phase).toBe('recording');
+    await f.engine.stopRealtimeSession(true);
+
+    // A document that could not be made holds nothing.
+    creation = false;
+    await f.store.actions.onCreateNewDoc();
+    await f.store.actions.onCreateNewDoc();
+    expect(created).toBe(3);
   });
 
   it('Start on "/r" twice asks for credit once, and a Start after stopping a start still connecting is taken', async () => {

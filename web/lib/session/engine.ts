@@ -93,6 +93,8 @@ export interface SessionEngine extends SessionActions {
   stopRealtimeSession(userInitiated?: boolean, options?: StopOptions): Promise<void>;
   /** The forced-update dialog with a known (or "required") minimum version. */
   openForcedUpdate(minVersion?: string): void;
+  /** The auto-start on "/r", once it has taken the mark. */
+  autoStart(): Promise<void>;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -137,6 +139,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   let releaseEarly = false;
   let segmentKeysStale = false;
   let startRequestPending = false;
+  // A Start on "/" made the document and moved to "/r": the request stays pending until the
+  // auto-start there has begun the start, so a click in between makes no second document.
+  let heldForAutoStart = false;
   // The latest run that started each host capture: a run never stops a capture a later run started.
   const captureOwner: Record<CaptureSource, number> = { mic: 0, loopback: 0 };
 
@@ -408,6 +413,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     const run = ++runNumber;
     startsAccepted++;
+    releaseAutoStartHold();
     liveRun = run;
     startInProgress = run;
     pendingHandOverRun = shell.isDesktopApp ? run : null;
@@ -753,8 +759,30 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     try {
       return await request();
     } finally {
-      startRequestPending = false;
+      if (!heldForAutoStart) startRequestPending = false;
     }
+  }
+
+  function releaseAutoStartHold(): void {
+    if (!heldForAutoStart) return;
+    heldForAutoStart = false;
+    startRequestPending = false;
+  }
+
+  /** The auto-start on "/r" (its mark already taken): the glossary, then the start. */
+  async function autoStart(): Promise<void> {
+    let terms: string[];
+    try {
+      terms = await seams().buildGlossaryTerms(deps.seamContext());
+    } catch (error) {
+      releaseAutoStartHold();
+      throw error;
+    }
+    lastGlossaryTerms = terms;
+    const started = startRealtimeSession({ glossaryTerms: terms });
+    // The phase has left "idle" (or the start was refused): the phase guards from here.
+    releaseAutoStartHold();
+    await started;
   }
 
   async function onStartRecording(): Promise<void> {
@@ -778,10 +806,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       if (!(await seams().checkCredit(ctx))) return null;
       const s = settings();
       store.set({ autoStartArmed: true });
-      await seams().createDocumentAndRecord(ctx, {
+      const moved = await seams().createDocumentAndRecord(ctx, {
         mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
         deviceId: store.get().selectedMicId || null,
       });
+      if (moved && store.get().autoStartArmed) heldForAutoStart = true;
       return null;
     });
   }
@@ -811,6 +840,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     getMicPeerConnection: () => mic.live.pc ?? null,
     immediate: () => ({ phase, runNumber, stopExpected, pendingHandOverRun }),
     openForcedUpdate,
+    autoStart,
   };
   store.setActions(engine);
   return engine;
