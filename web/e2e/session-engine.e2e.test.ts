@@ -180,9 +180,13 @@ describe('repeated and interrupted starts and stops', () => {
     (await hostCommands(page)).filter((c) => c.command === 'start_audio_capture' || c.command === 'stop_audio_capture');
 
   it('Stop while the computer sound still connects, then Start: the stopped start fails late and leaves the new capture running', async () => {
-    // The first start's computer-sound session answers late, after the second start has begun its
-    // capture, and its interpretation session is then refused (the fourth subscribe).
-    media.script('sessions/new', [{}, { delayMs: 4000 }, {}]);
+    // The first start's computer-sound session answers only once the second start has subscribed
+    // both its sessions, and its interpretation session is then refused (the fourth subscribe).
+    let answerLate!: () => void;
+    const late = new Promise<void>((resolve) => {
+      answerLate = resolve;
+    });
+    media.script('sessions/new', [{}, { hold: late }, {}]);
     media.script('subscribe', [{}, {}, {}, { status: 500 }]);
     const page = await openRecordPage();
     const button = page.locator('[data-record-button]');
@@ -195,7 +199,9 @@ describe('repeated and interrupted starts and stops', () => {
     const loopbackStarts = async () =>
       (await captureCalls(page)).filter((c) => c.command === 'start_audio_capture' && (c.args as { source: string }).source === 'loopback').length;
     await expect.poll(loopbackStarts).toBe(2);
+    await expect.poll(() => calls('subscribe').length, { timeout: 20_000 }).toBe(3);
     const started = (await captureCalls(page)).length;
+    answerLate();
 
     // Both SFU sessions of the stopped start are released, the late one too, while the new recording runs.
     await expect.poll(() => calls('tracks/close').length, { timeout: 20_000 }).toBe(2);
@@ -229,7 +235,7 @@ describe('repeated and interrupted starts and stops', () => {
     await expect.poll(() => calls('cleanup').length).toBe(2);
   }, 60_000);
 
-  it('an interpretation that arrives while Stop waits fills its own caption, not a new one', async () => {
+  it('an interpretation that arrives with the Stop fills its own caption, not a new one, and is not translated again', async () => {
     const page = await openRecordPage();
     const button = page.locator('[data-record-button]');
     await button.click();
@@ -241,15 +247,19 @@ describe('repeated and interrupted starts and stops', () => {
     const micCaption = page.locator('[data-caption-index]:has([data-source-icon="mic"])');
     await expect.poll(() => page.locator('[data-caption-index]').count()).toBe(2);
 
-    await button.click();
-    // The Stop waits for translations with the button disabled; the microphone's answer comes then.
-    await page.waitForSelector('[data-record-button][disabled]');
+    const micIndex = await micCaption.getAttribute('data-caption-index');
+    // The microphone's answer goes out with the Stop: it arrives while the Stop waits for
+    // translations (or just before), well inside that wait, so no REST translation is asked for it.
     const done = { type: 'response.audio_transcript.done', content_index: 0, transcript: 'Bonjour à tous.' };
+    const stopped = button.click();
     expect(media.sendNow('oai-events', [JSON.stringify(done)])).toBeGreaterThan(0);
+    await stopped;
     await untilButton(page, 'enabled Start');
     await expect.poll(() => micCaption.locator('[data-interpretation]').textContent()).toBe('Bonjour à tous.');
     expect(await page.locator('[data-caption-index]').count()).toBe(2);
     expect(await micCaption.locator('[data-transcript]').textContent()).toBe('Good morning everyone.');
+    expect(consoleLines.some((l) => l.includes('[Stop] Checking for untranslated segments...'))).toBe(true);
+    expect(consoleLines.filter((l) => l.includes(`[Stop] Translating segment ${micIndex}:`))).toEqual([]);
   }, 60_000);
 
   it('an ICE server list the browser refuses is not used: every Start connects with the fallback', async () => {

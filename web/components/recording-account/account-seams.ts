@@ -23,8 +23,8 @@ function showStartFailure(ctx: SeamContext, deps: AccountSeamDeps, failure: Star
 export function accountSeams(deps: AccountSeamDeps): Pick<SessionSeams, 'checkCredit' | 'createDocumentAndRecord' | 'buildGlossaryTerms'> {
   return {
     checkCredit: () => checkCredit(deps.credits),
-    async createDocumentAndRecord(ctx, request) {
-      await createDocumentAndRecord({
+    createDocumentAndRecord(ctx, request) {
+      return createDocumentAndRecord({
         title: deps.title(),
         start: request,
         navigate: ctx.navigate,

@@ -32,6 +32,8 @@ export type MediaRoute =
 export interface MediaReply {
   status?: number;
   delayMs?: number;
+  /** The answer waits until this settles (in-process tests: the test decides when it comes). */
+  hold?: Promise<unknown>;
   /** Fields removed from the generated answer. */
   omit?: string[];
   /** Fields set over the generated answer. */
@@ -437,6 +439,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     if (!route) return send(res, req, 404, JSON.stringify({ message: `no route ${method} ${path}` }), true);
     const reply = nextReply(route);
     if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
+    if (reply.hold) await reply.hold.catch(() => {});
     if (res.destroyed) return; // the client gave up, or the stand-in was reset
     const status = reply.status ?? 200;
     if (status < 200 || status > 299) return send(res, req, status, reply.text ?? JSON.stringify({ error: 'scripted failure' }), reply.text === undefined);

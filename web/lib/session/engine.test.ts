@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
-import { START_PIPELINES_LIMIT_MS } from './engine';
+import { START_STEPS_LIMIT_MS } from './engine';
 import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
 
 afterEach(() => {
@@ -347,6 +347,32 @@ describe('a start that is stopped, superseded or never answered', () => {
     expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
   });
 
+  it('a stopped start whose computer sound connects late feeds nothing and is released without waiting for its microphone', async () => {
+    quiet();
+    const micHangs = deferred();
+    const desktopLate = deferred();
+    const events: string[] = [];
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      mic: micHangs,
+      desktop: desktopLate,
+      seams: { handleSessionEvent: (source, text) => { events.push(`${source} ${text}`); } },
+    });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.log).toContain('start_audio_capture loopback'));
+    const hooks = f.hooksByStart[0];
+    hooks.handleSessionEvent('desktop', 'before the stop');
+    await f.engine.stopRealtimeSession(true);
+
+    desktopLate.resolve();
+    await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
+    expect(f.log).toContain('close desktop pc');
+    hooks.handleSessionEvent('desktop', 'after the stop');
+    expect(events).toEqual(['desktop before the stop']);
+    micHangs.resolve();
+    expect(await start).toBe(false);
+  });
+
   it('a start stopped before its computer-sound capture began starts none afterwards', async () => {
     quiet();
     const relay = deferred();
@@ -375,7 +401,7 @@ describe('a start that is stopped, superseded or never answered', () => {
     const start = f.engine.startRealtimeSession().finally(() => {
       settled = true;
     });
-    await vi.advanceTimersByTimeAsync(START_PIPELINES_LIMIT_MS - 1);
+    await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS - 1);
     expect(settled).toBe(false);
     if (!inDesktopShell) expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false });
     await vi.advanceTimersByTimeAsync(1);
@@ -386,6 +412,31 @@ describe('a start that is stopped, superseded or never answered', () => {
     else expect(f.alerts).toEqual([said.message]);
     expect(f.log).toContain('stop_audio_capture all');
     await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+  });
+
+  it('a mixer start that never answers ends the start at the limit, and cleans up', async () => {
+    quiet();
+    vi.useFakeTimers();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    f.mixer.start = () => new Promise<boolean>(() => {});
+    let settled = false;
+    const start = f.engine.startRealtimeSession().finally(() => {
+      settled = true;
+    });
+    await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS - 1);
+    expect(settled).toBe(false);
+    expect(f.store.get().phase).toBe('starting');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await start).toBe(false);
+    expect(f.store.get()).toMatchObject({
+      phase: 'idle', isDataChannelReady: true, errorDialog: { title: en('lcServerConnectFailedTitle'), message: en('lcIceTimeout') },
+    });
+    expect(f.log).toContain('stop_audio_capture all');
+    expect(f.log).toContain('mixer stop');
+    expect(f.requests).not.toContain('POST /api/cloudflare/sessions/new');
   });
 
   it('a microphone that fails at once is reported while a computer-sound call still hangs', async () => {
@@ -446,11 +497,43 @@ describe('during a recording', () => {
     else expect(f.alerts).toEqual([said.message]);
   });
 
+  it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {
+    quiet();
+    const mic = fakeStream();
+    const atAlert: unknown[] = [];
+    const f = fakeEngine({
+      userMedia: [mic],
+      onAlert: () => atAlert.push({ ...f.engine.immediate(), stopped: trackOf(mic).stopped, closed: f.log.includes('close mic pc') }),
+    });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    trackOf(mic).end();
+    await vi.waitFor(() => expect(atAlert).toHaveLength(1));
+    expect(atAlert[0]).toMatchObject({ phase: 'idle', stopped: true, closed: true });
+  });
+
+  it('with the virtual microphone installed an unplugged microphone is not handed to the idle pass-through', async () => {
+    quiet();
+    const giveBack = vi.fn(async () => {});
+    const mic = fakeStream('USB Mic', 'usb');
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
+      userMedia: [mic],
+      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+    });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    trackOf(mic).end();
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true }));
+    expect(giveBack).not.toHaveBeenCalled();
+    expect(f.log).toContain('stop_audio_capture all');
+    expect(f.log).toContain('mixer stop');
+  });
+
   it('a translation arriving while the stop waits lands on its segment; the next recording appends', async () => {
     quiet();
     const translate = vi.fn(async () => {});
     let sent = false;
     const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
       seams: { translateSegment: translate },
       onSleep: (clock) => {
         if (clock < 300 || sent) return;
@@ -473,7 +556,7 @@ describe('during a recording', () => {
     expect(translate).not.toHaveBeenCalled();
     expect(f.elapsed()).toBeLessThan(3000);
 
-    await f.engine.startRealtimeSession();
+    expect(await f.engine.startRealtimeSession()).toBe(true);
     f.micHooks()!.handleSessionEvent('mic', said(0, 'Next talk. '));
     expect(transcriptionArray.map((e) => e.text)).toEqual(['Good morning everyone. ', 'Next talk. ']);
   });
@@ -483,15 +566,44 @@ describe('double clicks', () => {
   it('Start on "/" twice creates one document', async () => {
     quiet();
     const credit = deferred<boolean>();
-    const create = vi.fn(async () => {});
+    const create = vi.fn(async () => true);
     const f = fakeEngine({ seams: { checkCredit: () => credit.promise, createDocumentAndRecord: create } });
     const clicks = [f.store.actions.onCreateNewDoc(), f.store.actions.onCreateNewDoc()];
     credit.resolve(true);
     await Promise.all(clicks);
     expect(create).toHaveBeenCalledTimes(1);
-    // Once the first has finished, a new Start is taken again.
+  });
+
+  it('Start on "/" is held from the new document until the auto-start on "/r" has begun the start', async () => {
+    quiet();
+    const glossary = deferred<string[]>();
+    let created = 0;
+    let creation = true;
+    const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
+      seams: {
+        createDocumentAndRecord: async () => { created++; return creation; },
+        buildGlossaryTerms: () => glossary.promise,
+      },
+    });
     await f.store.actions.onCreateNewDoc();
-    expect(create).toHaveBeenCalledTimes(2);
+    expect(created).toBe(1);
+    // A click while the route changes, and one while the auto-start asks for the glossary.
+    await f.store.actions.onCreateNewDoc();
+    expect(created).toBe(1);
+    const auto = f.engine.autoStart();
+    await f.store.actions.onCreateNewDoc();
+    expect(created).toBe(1);
+    glossary.resolve(['cell']);
+    await auto;
+    expect(f.store.get().phase).toBe('recording');
+    await f.engine.stopRealtimeSession(true);
+
+    // A document that could not be made holds nothing.
+    creation = false;
+    await f.store.actions.onCreateNewDoc();
+    await f.store.actions.onCreateNewDoc();
+    expect(created).toBe(3);
   });
 
   it('Start on "/r" twice asks for credit once, and a Start after stopping a start still connecting is taken', async () => {
@@ -513,6 +625,54 @@ describe('double clicks', () => {
     expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
     connecting.resolve();
     await Promise.all(clicks);
+  });
+
+  it('a Start refused while starting or recording says so', async () => {
+    const console_ = quiet();
+    const gate = deferred();
+    const f = fakeEngine({ mic: gate });
+    const first = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+    await f.store.actions.onStartRecording();
+    expect(console_.warned('[WebRTC] ignored duplicate Start while audio session is not idle')).toBe(true);
+    gate.resolve();
+    await first;
+  });
+
+  it('a Start while the last stop still translates is taken, and its own Stop stops it', async () => {
+    quiet();
+    const translation = deferred();
+    const translated: string[] = [];
+    let untranslated = [0];
+    const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
+      mic: ['connect', 'connect'],
+      seams: {
+        transcript: { untranslatedIndices: () => untranslated, textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: async (_ctx, index) => {
+          translated.push(`segment ${index}`);
+          await translation.promise;
+        },
+      },
+    });
+    await f.engine.startRealtimeSession();
+    const stopA = f.engine.stopRealtimeSession(true);
+    await vi.waitFor(() => expect(translated).toHaveLength(1));
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+
+    untranslated = [1];
+    const stopB = f.engine.stopRealtimeSession(true);
+    // The new run ends at once; its translations wait for those of the stop before.
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, isDataChannelReady: false }));
+    expect(f.log.filter((l) => l === 'mixer stop')).toHaveLength(2);
+    expect(translated).toEqual(['segment 0']);
+    translation.resolve();
+    await Promise.all([stopA, stopB]);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, isDataChannelReady: true });
+    expect(translated).toEqual(['segment 0', 'segment 1']);
+    expect(f.engine.immediate().runNumber).toBe(4);
+    expect(f.log.filter((l) => l === 'close mic pc')).toHaveLength(2);
   });
 
   it('Stop twice runs one stop and translates each segment once', async () => {

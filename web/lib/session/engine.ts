@@ -28,10 +28,16 @@ import type { MicBackend, SessionPhase, SessionSettings, StartOptions } from './
 export const MIXER_RETRY_DELAYS_MS = [1000, 2000];
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
 export const PENDING_TRANSLATION_POLL_MS = 100;
-/** The pipelines of a start settle within this, or fail as their "server-events" limit does. */
-export const START_PIPELINES_LIMIT_MS = SERVER_EVENTS_LIMIT_MS;
+/**
+ * From the microphone on, a start settles within this or fails as a "server-events" channel that
+ * never opened: room for the mixer's tries, the SFU session request and the channel's own limit.
+ */
+export const START_STEPS_LIMIT_MS =
+  MIXER_RETRY_DELAYS_MS.reduce((sum, ms) => sum + ms, 0) + SFU_SESSION_TIMEOUT_MS + SERVER_EVENTS_LIMIT_MS;
 
 type CaptureSource = 'mic' | 'loopback';
+
+const DUPLICATE_START_WARNING = '[WebRTC] ignored duplicate Start while audio session is not idle';
 
 export interface MixerPort {
   start(stream: MediaStream, options: { skipInstallCheck?: boolean }): Promise<boolean>;
@@ -87,6 +93,8 @@ export interface SessionEngine extends SessionActions {
   stopRealtimeSession(userInitiated?: boolean, options?: StopOptions): Promise<void>;
   /** The forced-update dialog with a known (or "required") minimum version. */
   openForcedUpdate(minVersion?: string): void;
+  /** The auto-start on "/r", once it has taken the mark. */
+  autoStart(): Promise<void>;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -122,13 +130,18 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   let pendingHandOverRun: number | null = null;
   let stopExpected = false;
   // The start still under way (any stop supersedes it), the stop under way (a second one joins
-  // it), and whether the stop still has to forget the segment keys.
+  // it unless a Start came in between), and whether the stop still has to forget the segment keys.
   let startInProgress: number | null = null;
+  let startsAccepted = 0;
   let stopInFlight: Promise<void> | null = null;
+  let startsAtStopInFlight = 0;
   let stopIsUser = false;
   let releaseEarly = false;
   let segmentKeysStale = false;
   let startRequestPending = false;
+  // A Start on "/" made the document and moved to "/r": the request stays pending until the
+  // auto-start there has begun the start, so a click in between makes no second document.
+  let heldForAutoStart = false;
   // The latest run that started each host capture: a run never stops a capture a later run started.
   const captureOwner: Record<CaptureSource, number> = { mic: 0, loopback: 0 };
 
@@ -145,6 +158,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
   // The run whose start or recording is still its own: cleared by a stop and by a failed start.
   let liveRun: number | null = null;
+  // Runs whose stop still waits for their translations: their events still count.
+  const drainingRuns = new Set<number>();
+  // Per start still under way: releases what its pipelines make once they settle (after the
+  // run's stop, for the microphone, whose connection that stop closes itself).
+  const lateReleases = new Map<number, (afterStop: Promise<unknown>) => void>();
 
   const setPhase = (next: SessionPhase) => {
     phase = next;
@@ -189,7 +207,10 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   function hooksFor(run: number): PipelineHooks {
     return {
       onConnected: () => connectedStep(run),
-      handleSessionEvent: (source, text) => seams().handleSessionEvent(source, text),
+      // A stopped start's channels stay open until its pipelines settle; they feed nothing.
+      handleSessionEvent: (source, text) => {
+        if (isLive(run) || drainingRuns.has(run)) seams().handleSessionEvent(source, text);
+      },
       isStopExpected: () => stopExpected || !isLive(run),
       // A stopped run's connections close late; only the live run may ask for a reconnection.
       requestReconnect: (reason) => {
@@ -258,7 +279,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     stopTracks(capture.stream);
   }
 
-  async function startSteps(run: number, options: StartOptions, late: Promise<unknown>[]): Promise<void> {
+  interface LateWork {
+    mic: Promise<unknown> | null;
+    desktop: Promise<unknown> | null;
+  }
+
+  async function startSteps(run: number, options: StartOptions, late: LateWork): Promise<void> {
     // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
     // must still reach the sets it is released from.
     const live = mic.live;
@@ -289,8 +315,44 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     mic.backend = acquired.capture.backend;
     if (acquired.selectedMicId !== undefined) selectMic(acquired.selectedMicId);
 
-    await startMixer(stream);
-    const sfuSessionId = await deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS);
+    // A host call or a server call that never answers must not hold the page in "starting".
+    const deadline = startDeadline();
+    try {
+      await connectSteps(run, options, late, { live, native, stream, iceServers, deadline });
+    } finally {
+      deadline.clear();
+    }
+  }
+
+  type Deadline = ReturnType<typeof startDeadline>;
+
+  function startDeadline() {
+    let expire!: () => void;
+    const expired = new Promise<void>((resolve) => {
+      expire = resolve;
+    });
+    const timer = setTimeout(() => expire(), START_STEPS_LIMIT_MS);
+    return {
+      within<T>(work: Promise<T>, timeoutText: string): Promise<T> {
+        return Promise.race([work, expired.then((): never => { throw new Error(timeoutText); })]);
+      },
+      clear: () => clearTimeout(timer),
+    };
+  }
+
+  async function connectSteps(
+    run: number,
+    options: StartOptions,
+    late: LateWork,
+    held: { live: MicLive; native: NativeCaptureLike; stream: MediaStream; iceServers: RTCIceServer[]; deadline: Deadline },
+  ): Promise<void> {
+    const { live, native, stream, iceServers, deadline } = held;
+    const micTimeout = PIPELINE_TEXTS.mic.iceTimeout;
+    await deadline.within(startMixer(stream), micTimeout);
+    const sfuSessionId = await deadline.within(
+      deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS),
+      micTimeout,
+    );
     live.sfuSessionId = sfuSessionId;
     if (!isCurrent(run)) throw new Superseded();
 
@@ -321,22 +383,16 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
           subscribe,
         })
       : Promise.resolve();
-    late.push(micWork, desktopWork);
-    // A call that never answers must not hold the start: each pipeline settles within the limit
-    // or fails as its "server-events" channel would. A failed microphone decides the outcome at
-    // once (its error comes first); a failed computer sound waits for the microphone's.
-    const micDone = withinLimit(micWork, PIPELINE_TEXTS.mic.iceTimeout);
-    const desktopDone = withinLimit(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
+    late.mic = micWork;
+    late.desktop = desktopWork;
+    // Each pipeline settles within the limit or fails as its "server-events" channel would. A
+    // failed microphone decides the outcome at once (its error comes first); a failed computer
+    // sound waits for the microphone's.
+    const micDone = deadline.within(micWork, micTimeout);
+    const desktopDone = deadline.within(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
     desktopDone.catch(() => {});
     await micDone;
     await desktopDone;
-  }
-
-  function withinLimit(work: Promise<void>, timeoutText: string): Promise<void> {
-    return new Promise<void>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(timeoutText)), START_PIPELINES_LIMIT_MS);
-      work.then(resolve, reject).finally(() => clearTimeout(timer));
-    });
   }
 
   function showFailure(error: unknown): void {
@@ -352,10 +408,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
 
   async function startRealtimeSession(options: StartOptions = {}): Promise<boolean> {
     if (phase !== 'idle') {
-      console.warn('[WebRTC] ignored duplicate Start while audio session is not idle');
+      console.warn(DUPLICATE_START_WARNING);
       return false;
     }
     const run = ++runNumber;
+    startsAccepted++;
+    releaseAutoStartHold();
     liveRun = run;
     startInProgress = run;
     pendingHandOverRun = shell.isDesktopApp ? run : null;
@@ -394,30 +452,42 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       startedSources: { mic: true, desktop: shell.inDesktopShell },
     });
 
-    // Pipelines still running when the start gave up: what they make later is released then.
-    const late: Promise<unknown>[] = [];
-    const releaseLate = () => {
-      for (const work of late) {
-        void work.catch(() => {}).then(() => releaseSuperseded(run, runLives, runLearned));
-      }
-    };
+    // Pipelines still running when the run stops being live: what they make later is released
+    // as each settles.
+    const late: LateWork = { mic: null, desktop: null };
+    // Called when the run stops being live and again once the start gave up (with what it
+    // learned by then); the releases are idempotent.
+    let runStop: Promise<unknown> | null = null;
+    lateReleases.set(run, (afterStop) => {
+      runStop ??= afterStop;
+      const stopped = runStop;
+      const settled = (work: Promise<unknown> | null) => (work ?? Promise.resolve()).catch(() => {});
+      void settled(late.desktop).then(() => releaseLateDesktop(run, runLives.desktop, runLearned));
+      void Promise.all([settled(late.mic), stopped.catch(() => {})]).then(() => releaseLateMic(runLives.mic, runLearned));
+    });
     try {
       await startSteps(run, options, late);
       if (!isLive(run)) throw new Superseded();
+      lateReleases.delete(run);
       return true;
     } catch (error) {
       if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
       if (!isLive(run)) {
         console.warn('[WebRTC] stale start error suppressed (run superseded)');
-        await releaseSuperseded(run, runLives, runLearned);
-        releaseLate();
+        releaseLateOf(run, Promise.resolve(), true);
         return false;
       }
       await cleanupFailedStart(run);
-      releaseLate();
+      releaseLateOf(run, Promise.resolve(), true);
       if (!options.byReconnect) showFailure(error);
       return false;
     }
+  }
+
+  function releaseLateOf(run: number | null, afterStop: Promise<unknown>, last = false): void {
+    if (run === null) return;
+    lateReleases.get(run)?.(afterStop);
+    if (last) lateReleases.delete(run);
   }
 
   function forgetSegmentKeysIfStale(): void {
@@ -432,8 +502,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const t = deps.t();
     const dialog = { title: t('lcAudioDeviceNotFound'), message: t('lcMicConnectFailed') };
     if (shell.inDesktopShell) store.set({ errorDialog: dialog });
-    else deps.alert(dialog.message);
-    await stopRealtimeSession(true);
+    try {
+      await stopRealtimeSession(true);
+    } finally {
+      // The page's alert blocks: the recording and its server sessions end first.
+      if (!shell.inDesktopShell) deps.alert(dialog.message);
+    }
   }
 
   function releaseSessionsInBackground(
@@ -453,34 +527,40 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   /** Every session the run learned that nobody has released yet. */
-  function releaseLearned(ids: LearnedSessions): void {
+  function releaseLearned(ids: LearnedSessions, sources: ReadonlyArray<'desktop' | 'mic'> = ['desktop', 'mic']): void {
     const texts = {
       mic: ['[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:'],
       desktop: ['[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:'],
     } as const;
-    for (const source of ['desktop', 'mic'] as const) {
+    for (const source of sources) {
       const [sfuLog, backendLog] = texts[source];
       ids[source].sfu.forEach((id) => releaseSessionsInBackground({ sfuSessionId: id, backendSessionId: null }, sfuLog, backendLog));
       ids[source].backend.forEach((id) => releaseSessionsInBackground({ sfuSessionId: null, backendSessionId: id }, sfuLog, backendLog));
     }
   }
 
-  /** A superseded start's late objects: the stop that superseded it could not see them. */
-  async function releaseSuperseded(run: number, lives: { mic: MicLive; desktop: DesktopLive }, ids: LearnedSessions): Promise<void> {
-    releaseLearned(ids);
-    closePc(lives.mic.pc);
-    closePc(lives.desktop.pc);
-    if (lives.desktop.cleanup) {
+  /** A stopped start's late objects: the stop that ended it could not see them. */
+  async function releaseLateDesktop(run: number, live: DesktopLive, ids: LearnedSessions): Promise<void> {
+    releaseLearned(ids, ['desktop']);
+    closePc(live.pc);
+    const cleanup = live.cleanup;
+    live.cleanup = null;
+    if (cleanup) {
       await nativeFor(run).stopAudioCapture('loopback').catch(() => {});
-      await runCleanup(lives.desktop.cleanup);
-      lives.desktop.cleanup = null;
+      await runCleanup(cleanup);
     }
-    stopTracks(lives.desktop.stream);
+    stopTracks(live.stream);
+  }
+
+  function releaseLateMic(live: MicLive, ids: LearnedSessions): void {
+    releaseLearned(ids, ['mic']);
+    closePc(live.pc);
   }
 
   async function cleanupFailedStart(run: number): Promise<void> {
     stopExpected = true;
     if (liveRun === run) liveRun = null;
+    releaseLateOf(run, Promise.resolve());
     if (pendingHandOverRun === run) pendingHandOverRun = null;
     await deps.native.stopAudioCapture(null).catch(() => {});
     await runCleanup(mic.cleanup);
@@ -544,22 +624,32 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
-    // A second Stop (a double click, a window close during a Stop) joins the one under way.
-    if (stopInFlight) {
+    const prior = stopInFlight;
+    // A second Stop of the same run (a double click, a window close during a Stop) joins the one
+    // under way. A run started during that stop's translations gets a stop of its own.
+    if (prior && startsAccepted === startsAtStopInFlight) {
       if (userInitiated && !stopIsUser) userStop();
       if (options.releaseBeforeTranslations) releaseEarly = true;
-      return stopInFlight;
+      return prior;
     }
     stopIsUser = false;
-    releaseEarly = options.releaseBeforeTranslations === true;
-    const stop = stopSteps(userInitiated).finally(() => {
-      stopInFlight = null;
+    if (options.releaseBeforeTranslations) releaseEarly = true;
+    else if (!prior) releaseEarly = false;
+    startsAtStopInFlight = startsAccepted;
+    const ending = liveRun;
+    if (ending !== null) drainingRuns.add(ending);
+    const stop = stopSteps(userInitiated, prior).finally(() => {
+      if (stopInFlight === stop) stopInFlight = null;
+      if (ending !== null) drainingRuns.delete(ending);
     });
     stopInFlight = stop;
+    releaseLateOf(ending, stop);
     return stop;
   }
 
-  async function stopSteps(userInitiated: boolean): Promise<void> {
+  /** `prior`: the stop of an earlier run still finishing; this one's translations wait for it. */
+  async function stopSteps(userInitiated: boolean, prior: Promise<void> | null): Promise<void> {
+    const startsAtStop = startsAccepted;
     // 1-2 (a stop of any kind ends a start still under way, whose late objects it then releases)
     pendingHandOverRun = null;
     liveRun = null;
@@ -571,7 +661,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     // 3
     const micStream = mic.live.stream;
-    const keepMicLive = shell.isDesktopApp && seams().isVirtualMicInstalled() && micStream !== null && mic.backend !== null;
+    // An ended microphone (unplugged) is no use to the idle pass-through: its end is not reported twice.
+    const micIsLive = micStream !== null && micStream.getAudioTracks().every((track) => track.readyState !== 'ended');
+    const keepMicLive = shell.isDesktopApp && seams().isVirtualMicInstalled() && micIsLive && mic.backend !== null;
     if (keepMicLive && micStream && mic.backend) {
       micStream.getAudioTracks().forEach((track) => {
         track.enabled = true;
@@ -612,6 +704,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     store.set({ isDataChannelReady: false, isAudioRecording: false });
     setPhase('idle');
     store.set({ startedSources: { mic: false, desktop: false } });
+    // The transcript's translations, one stop after the other.
+    if (prior) await prior.catch(() => {});
     // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
     const releaseMic = () => releaseSessionsInBackground(micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
     if (releaseEarly) releaseMic();
@@ -626,9 +720,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
     // 14
     closePc(micLive.pc);
-    forgetSegmentKeysIfStale();
     if (mic.live === micLive) mic.live = emptyMicLive();
-    store.set({ isDataChannelReady: true });
+    // A recording started meanwhile owns the segment keys and the button now.
+    if (startsAccepted === startsAtStop) {
+      forgetSegmentKeysIfStale();
+      store.set({ isDataChannelReady: true });
+    }
     console.log('[Stop] Cleanup complete');
   }
 
@@ -653,13 +750,39 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
    * glossary, document) is ignored. The start itself guards its own phase.
    */
   async function oneStartRequest<T>(request: () => Promise<T | null>): Promise<T | null> {
-    if (startRequestPending || phase !== 'idle') return null;
+    if (phase !== 'idle') {
+      console.warn(DUPLICATE_START_WARNING);
+      return null;
+    }
+    if (startRequestPending) return null;
     startRequestPending = true;
     try {
       return await request();
     } finally {
-      startRequestPending = false;
+      if (!heldForAutoStart) startRequestPending = false;
     }
+  }
+
+  function releaseAutoStartHold(): void {
+    if (!heldForAutoStart) return;
+    heldForAutoStart = false;
+    startRequestPending = false;
+  }
+
+  /** The auto-start on "/r" (its mark already taken): the glossary, then the start. */
+  async function autoStart(): Promise<void> {
+    let terms: string[];
+    try {
+      terms = await seams().buildGlossaryTerms(deps.seamContext());
+    } catch (error) {
+      releaseAutoStartHold();
+      throw error;
+    }
+    lastGlossaryTerms = terms;
+    const started = startRealtimeSession({ glossaryTerms: terms });
+    // The phase has left "idle" (or the start was refused): the phase guards from here.
+    releaseAutoStartHold();
+    await started;
   }
 
   async function onStartRecording(): Promise<void> {
@@ -683,10 +806,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       if (!(await seams().checkCredit(ctx))) return null;
       const s = settings();
       store.set({ autoStartArmed: true });
-      await seams().createDocumentAndRecord(ctx, {
+      const moved = await seams().createDocumentAndRecord(ctx, {
         mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
         deviceId: store.get().selectedMicId || null,
       });
+      if (moved && store.get().autoStartArmed) heldForAutoStart = true;
       return null;
     });
   }
@@ -716,6 +840,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     getMicPeerConnection: () => mic.live.pc ?? null,
     immediate: () => ({ phase, runNumber, stopExpected, pendingHandOverRun }),
     openForcedUpdate,
+    autoStart,
   };
   store.setActions(engine);
   return engine;

@@ -69,8 +69,8 @@ export type UpdateStatus =
 export interface SessionSeams {
   /** Credits: whether a recording may start (shows its own dialog when not). */
   checkCredit(ctx: SeamContext): Promise<boolean>;
-  /** Start on "/": creates the document and moves to "/r" with "rec=true". */
-  createDocumentAndRecord(ctx: SeamContext, request: NewRecordingRequest): Promise<void>;
+  /** Start on "/": creates the document and moves to "/r" with "rec=true"; answers whether it moved. */
+  createDocumentAndRecord(ctx: SeamContext, request: NewRecordingRequest): Promise<boolean>;
   /** The glossary terms of the recording. */
   buildGlossaryTerms(ctx: SeamContext): Promise<string[]>;
   /** Applies one session event ("oai-events" message text) to the transcript model. */
@@ -135,7 +135,10 @@ async function releaseCapture(capture: MicCapture): Promise<void> {
 export const DEFAULT_SEAMS: SessionSeams = {
   checkCredit: async () => true,
   // Without documents the recording starts on "/r" with no document.
-  createDocumentAndRecord: async (ctx, request) => ctx.navigate(recordRouteUrl(request)),
+  createDocumentAndRecord: async (ctx, request) => {
+    ctx.navigate(recordRouteUrl(request));
+    return true;
+  },
   buildGlossaryTerms: async () => [],
   handleSessionEvent: () => {},
   transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },

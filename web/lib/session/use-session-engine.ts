@@ -181,10 +181,7 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
       const search = rest.toString();
       router.replace(search ? `${pathname}?${search}` : pathname);
     }
-    void (async () => {
-      const terms = await sessionSeams().buildGlossaryTerms({ ...context.current, store });
-      await engine.startRealtimeSession({ glossaryTerms: terms });
-    })();
+    engine.autoStart().catch((error) => console.error('[WebRTC] auto-start failed:', error));
     // On another document, or when "rec=true" arrives without one; the cleared mark keeps the
     // route replacement above from starting again.
     // eslint-disable-next-line react-hooks/exhaustive-deps

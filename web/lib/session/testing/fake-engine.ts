@@ -17,14 +17,15 @@ export const en = (key: TextKey) => uiTexts.en[key];
 export class FakeTrack {
   enabled = true;
   stopped = false;
+  readyState: MediaStreamTrackState = 'live';
   readonly kind = 'audio';
   private listeners: Array<() => void> = [];
   constructor(readonly label: string, readonly deviceId: string) {}
-  stop() { this.stopped = true; }
+  stop() { this.stopped = true; this.readyState = 'ended'; }
   getSettings() { return { deviceId: this.deviceId }; }
   addEventListener(_type: string, listener: () => void) { this.listeners.push(listener); }
   /** The device went away: the track ends by itself. */
-  end() { this.listeners.forEach((listener) => listener()); }
+  end() { this.readyState = 'ended'; this.listeners.forEach((listener) => listener()); }
 }
 
 export function fakeStream(label = 'Built-in Mic', deviceId = 'built-in'): MediaStream {
@@ -63,6 +64,8 @@ export interface FakeOptions {
   holdFirstLoopbackRelay?: Deferred<void>;
   selectedMicId?: string;
   appVersion?: Promise<string>;
+  /** Called when the engine alerts (outside the shell), before the message is recorded. */
+  onAlert?: (message: string) => void;
   /** Called at each of the engine's sleeps, with the fake clock after it. */
   onSleep?: (clock: number) => void;
 }
@@ -201,7 +204,10 @@ export function fakeEngine(options: FakeOptions = {}) {
     db: () => { throw new Error('no database in these tests'); },
     getAppVersion: () => options.appVersion ?? Promise.resolve('0.7.0'),
     t: () => en,
-    alert: (message) => alerts.push(message),
+    alert: (message) => {
+      options.onAlert?.(message);
+      alerts.push(message);
+    },
     ttsVolume: () => 75,
     sleep: async (ms) => {
       clock += ms;
