@@ -162,7 +162,8 @@ std::size_t accepted_connections(std::uint16_t port) {
   while (std::getline(table, line)) {
     std::istringstream fields(line);
     std::string slot, local_address, remote_address, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local_address >> remote_address >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    fields >> slot >> local_address >> remote_address >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+        inode;
     if (local_address == local && state == "01" && ours.contains(inode)) ++n;
   }
   return n;

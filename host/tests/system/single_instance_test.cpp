@@ -272,7 +272,9 @@ TEST_F(SingleInstanceListener, AHandOverWhoseSenderGaveUpIsNotActedOn) {
   ASSERT_TRUE(later.has_value());
   EXPECT_EQ(*later, SingleInstance::Outcome::HandedOver);
   std::unique_lock lock(mutex);
-  ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return messages.size() >= 2 && decode_hand_over(messages.back())->args.back() == "--later"; }));
+  ASSERT_TRUE(changed.wait_for(lock, 10s, [&] {
+    return messages.size() >= 2 && decode_hand_over(messages.back())->args.back() == "--later";
+  }));
   std::vector<std::string> args;
   for (const auto& m : messages) args.push_back(decode_hand_over(m)->args.back());
   EXPECT_EQ(args, (std::vector<std::string>{"--first", "--later"}));
