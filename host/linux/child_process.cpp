@@ -1,11 +1,13 @@
 #include "linux/child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +25,14 @@ void close_both(int p[2]) {
 void direct(posix_spawn_file_actions_t& actions, ChildStream how, int pipe_write_end, int target) {
   if (how == ChildStream::Capture) posix_spawn_file_actions_adddup2(&actions, pipe_write_end, target);
   else if (how == ChildStream::Null) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+}
+
+// Every signal, the C library's own included (sigfillset leaves those out, and the spawn would
+// leave them ignored in the child).
+sigset_t every_signal() {
+  sigset_t all;
+  std::memset(&all, 0xff, sizeof all);
+  return all;
 }
 
 }  // namespace
@@ -51,8 +61,19 @@ Outcome<ChildProcess, int> spawn_child(const std::string& program, const std::ve
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The child starts with no signal blocked or ignored: not what the starting thread blocks, nor
+  // an interrupt ignored because we were started in the background.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all = every_signal();
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (out[1] >= 0) close(out[1]);
   if (err[1] >= 0) close(err[1]);

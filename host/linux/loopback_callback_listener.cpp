@@ -93,6 +93,7 @@ class PosixCallbackListener : public CallbackListener {
  private:
   struct Connection {
     std::uint64_t id;
+    std::uint64_t place;  // in the budget, which closes fd
     int fd;
     Clock::time_point deadline;
     RequestLineReader reader;
@@ -135,36 +136,39 @@ class PosixCallbackListener : public CallbackListener {
         return;
       }
       accept_rest_ = Clock::duration::zero();
-      // Within this attempt's bound and that of all attempts together, the oldest unfinished
-      // connection of this attempt makes room: a crowd of idle senders cannot lock out the
-      // browser's callback.
-      bool room = connections_.size() < limits_.max_connections && budget_->take();
-      if (!room) {
+      // Beyond this attempt's bound, its own oldest unfinished connection makes room; beyond
+      // that of all attempts together, the oldest unfinished one of any attempt: a crowd of idle
+      // senders cannot lock out the browser's callback.
+      if (connections_.size() >= limits_.max_connections) {
         auto oldest = std::find_if(connections_.begin(), connections_.end(), [](const Connection& c) { return !c.complete; });
-        if (oldest != connections_.end()) {
-          close_connection(*oldest);
-          connections_.erase(oldest);
-          room = budget_->take();  // what the closed one gave back, unless another attempt was quicker
+        if (oldest == connections_.end()) {
+          ::close(client);
+          continue;
         }
+        close_connection(*oldest);
+        connections_.erase(oldest);
       }
-      if (!room) {
+      auto place = budget_->admit(client);
+      if (!place) {
         ::close(client);
         continue;
       }
-      connections_.push_back(
-          {next_id_++, client, Clock::now() + limits_.connection_deadline, RequestLineReader(limits_.max_line_bytes)});
+      connections_.push_back({next_id_++, *place, client, Clock::now() + limits_.connection_deadline,
+                              RequestLineReader(limits_.max_line_bytes)});
     }
   }
 
-  void close_connection(const Connection& c) {
-    ::close(c.fd);
-    budget_->give_back();
-  }
+  void close_connection(const Connection& c) { budget_->release(c.place); }
 
   void read_from(int fd) {
     auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const Connection& c) { return c.fd == fd; });
     if (it == connections_.end() || it->complete || it->closed) return;
     Connection& c = *it;
+    // A newer connection took its place and shut it down: whatever it sent is not a line.
+    if (budget_->displaced(c.place)) {
+      c.closed = true;
+      return;
+    }
     char chunk[4096];
     while (true) {
       ssize_t n = ::recv(c.fd, chunk, std::min(c.reader.room(), sizeof chunk), 0);
@@ -186,6 +190,10 @@ class PosixCallbackListener : public CallbackListener {
   }
 
   void hand_out(Connection& c) {
+    if (!budget_->finish(c.place)) {
+      c.closed = true;  // displaced meanwhile
+      return;
+    }
     c.complete = true;
     ready_.push_back({c.id, c.reader.line()});
   }

@@ -7,7 +7,8 @@ namespace vemora {
 // prompt; a process that is root already runs it directly. pkexec answers 126 when the prompt
 // was dismissed and 127 when it refused or failed, with its reason on standard error; the
 // program runs inside a small wrapper whose report keeps the program's own codes apart from
-// those.
+// those. The program is found on the caller's PATH and handed over by its absolute path, since
+// pkexec runs it with a PATH of its own.
 class PkexecElevatedRunner : public ElevatedRunner {
  public:
   explicit PkexecElevatedRunner(bool already_root) : already_root_(already_root) {}

@@ -93,9 +93,23 @@ Outcome<std::uint32_t> ProcStandIns::start(const StandInProgram& program, const 
   std::string path = program.path;
   char* argv[] = {path.data(), nullptr};
 
+  // No signal reaches the child before it has reset every handler of ours: it blocks them all
+  // until then.
+  sigset_t all, ours;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &ours);
   // Only async-signal-safe calls between fork and exec: this process has other threads.
   pid_t child = fork();
   if (child == 0) {
+    // The stand-in starts with default dispositions and no signal blocked, whatever we ignore
+    // or the starting thread blocks (the C library's own two refuse the call; exec resets their
+    // handlers).
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     setsid();
     pid_t grandchild = fork();
     if (grandchild != 0) {
@@ -113,6 +127,7 @@ Outcome<std::uint32_t> ProcStandIns::start(const StandInProgram& program, const 
     _exit(127);
   }
   int err = errno;
+  pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   close(report[1]);
   close(log);
   close(null_in);

@@ -176,11 +176,13 @@ bool SingleInstance::listen(OnMessage on_message) {
           done = (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) || state != HandOverFraming::State::Reading;
         }
         if (!done) continue;
-        bool whole = c.framing.state() == HandOverFraming::State::Whole;
-        if (whole) send(c.fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // A start that got no receipt goes on as an ordinary instance: its message is not ours
+        // to act on.
+        bool delivered = c.framing.state() == HandOverFraming::State::Whole &&
+                         send(c.fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
         close(c.fd);
         c.fd = -1;
-        if (whole) on_message(c.framing.message());
+        if (delivered) on_message(c.framing.message());
       }
       clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
                     clients.end());

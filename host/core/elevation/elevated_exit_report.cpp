@@ -8,7 +8,7 @@ namespace vemora {
 std::string elevated_wrapper_script() {
   return "command -v -- \"$1\" >/dev/null 2>&1 || { echo missing; exit 127; }\n"
          "\"$@\" 3>&1 >/dev/null\n"
-         "echo \"exit $?\"\n";
+         "printf '\\nexit %s\\n' \"$?\"\n";
 }
 
 namespace {
@@ -31,17 +31,21 @@ ElevatedExitReport read_elevated_exit_report(std::string_view output) {
     if (nl == std::string_view::npos) break;
     output.remove_prefix(nl + 1);
   }
+  // The wrapper's own line is the last; a program's claim is the last line before it that is not
+  // empty (the wrapper starts its line on a line of its own, so a claim needs no line feed).
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   ElevatedExitReport report;
   if (lines.empty()) return report;
-  // The wrapper's own line is the last; a program's claim is the line before it.
   std::string_view last = lines.back();
   if (last == "missing") return {ElevatedExitReport::Kind::Missing, 0};
   if (!last.starts_with("exit ")) return report;
   auto status = decimal(last.substr(5));
   if (!status || *status > 255) return report;
   report = {ElevatedExitReport::Kind::Exited, *status};
-  if (lines.size() >= 2)
-    if (auto claim = decimal(lines[lines.size() - 2]); claim && (*claim & 0xFF) == *status) report.code = *claim;
+  lines.pop_back();
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (!lines.empty())
+    if (auto claim = decimal(lines.back()); claim && (*claim & 0xFF) == *status) report.code = *claim;
   return report;
 }
 

@@ -9,7 +9,7 @@ namespace vemora {
 // pkexec ends with 126 or 127 of its own (prompt dismissed, not authorized), and so may the
 // program it runs. A small shell wrapper, run elevated in the program's place, tells them apart:
 // it reports "missing" when the program cannot be found, and "exit N" with the program's exit
-// status after it ran. Exit statuses carry 8 bits; a program that needs more (3010: done, restart
+// status, on a line of its own, after it ran. Exit statuses carry 8 bits; a program that needs more (3010: done, restart
 // needed) writes its whole code in decimal on descriptor 3, which counts when its low 8 bits are
 // the status.
 std::string elevated_wrapper_script();

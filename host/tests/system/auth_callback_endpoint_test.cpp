@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "core/auth/external_auth.h"
@@ -138,6 +142,31 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+// The connections to 127.0.0.1:port that this process has accepted: a connection still waiting
+// in the backlog has no socket of ours yet (its inode is 0).
+std::size_t accepted_connections(std::uint16_t port) {
+  std::set<std::string> ours;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with("socket:[")) ours.insert(target.substr(8, target.size() - 9));
+  }
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  std::size_t n = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local_address, remote_address, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local_address >> remote_address >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+        inode;
+    if (local_address == local && state == "01" && ours.contains(inode)) ++n;
+  }
+  return n;
 }
 
 struct Attempt {
@@ -366,7 +395,9 @@ TEST_F(SignInEndpoint, RestsWhileOutOfDescriptorsAndServesTheCallbackOnceThereAr
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   for (int fd : filler) ::close(fd);
   setrlimit(RLIMIT_NOFILE, &old_limit);
-  EXPECT_LT(cpu, wall / 2) << "the endpoint kept a processor busy while out of descriptors";
+  // Resting, it uses next to nothing; a spinning one takes far more, even on a crowded machine
+  // (a third of a processor, measured under a load of four tasks a core).
+  EXPECT_LT(cpu, wall / 10) << "the endpoint kept a processor busy while out of descriptors";
 
   std::string line = "GET /?nonce=" + attempt.nonce + "&access=A HTTP/1.1\r\n";
   ::send(clients[0], line.data(), line.size(), MSG_NOSIGNAL);
@@ -395,17 +426,21 @@ TEST(SignInEndpoints, AllAttemptsTogetherHoldABoundedNumberOfConnections) {
   // The first attempt holds all that all attempts may hold: idle connections, kept.
   std::vector<int> idle;
   for (int i = 0; i < 8; ++i) idle.push_back(connect_to(first.port));
-  std::this_thread::sleep_for(300ms);
-  // Beyond the bound, the second attempt has nothing of its own to give up: it closes at once.
-  EXPECT_EQ(send_request(second.port, "GET /?nonce=" + second.nonce + "&access=S HTTP/1.1\r\n"), k_unanswered);
-  for (int fd : idle) EXPECT_EQ(read_to_end(fd, 200ms), "<no close>") << "an idle connection within the bound was closed";
-  // A new connection to the first gives up its own oldest idle one; the valid callback then
-  // ends the attempt, and its connections with it.
+  ASSERT_TRUE(eventually([&] { return accepted_connections(first.port) == 8; }))
+      << accepted_connections(first.port) << " connections taken in";
+  // Beyond the bound, the second attempt's callback takes the place of the oldest idle
+  // connection, whichever attempt holds it: an older attempt's crowd cannot lock it out.
+  EXPECT_EQ(send_request(second.port, "GET /?nonce=" + second.nonce + "&access=S HTTP/1.1\r\n"), k_ok);
+  EXPECT_EQ(read_to_end(idle[0]), k_unanswered) << "the oldest idle connection kept its place";
+  for (std::size_t i = 1; i < idle.size(); ++i)
+    EXPECT_EQ(read_to_end(idle[i], 200ms), "<no close>") << "a newer idle connection was closed";
+  // The place the second gave back with its end is free; beyond it, the oldest idle one makes
+  // room again.
+  EXPECT_TRUE(eventually([&] { return refuses(second.port); }));
+  for (int i = 0; i < 2; ++i) idle.push_back(connect_to(first.port));
+  EXPECT_EQ(read_to_end(idle[1]), k_unanswered) << "all attempts together held more than their bound";
+  EXPECT_TRUE(eventually([&] { return accepted_connections(first.port) == 8; }));
   EXPECT_EQ(send_request(first.port, "GET /?nonce=" + first.nonce + "&access=F HTTP/1.1\r\n"), k_ok);
   for (int fd : idle) ::close(fd);
-  // What the first attempt gave back, the second can use.
-  EXPECT_TRUE(eventually([&] {
-    return send_request(second.port, "GET /?nonce=" + second.nonce + "&access=S HTTP/1.1\r\n") == k_ok;
-  }));
   EXPECT_TRUE(eventually([&] { return events.events().size() == 2; }));
 }

@@ -1,5 +1,6 @@
 // The programs the host starts see descriptors 0-2 only, whatever this process holds open
-// without close-on-exec (as the web engine does).
+// without close-on-exec (as the web engine does), and start with no signal blocked or ignored,
+// whatever the starting thread blocks or this process ignores.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -34,6 +35,33 @@ std::string read_file(const fs::path& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// The hexadecimal signal set of one "Sig...:" line of /proc/PID/status.
+std::string signal_set(pid_t pid, const std::string& field) {
+  std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+  return "<none>";
+}
+
+// Blocks SIGTERM in this thread and ignores SIGINT (as a start in the background does) while it lives.
+struct InheritableSignalState {
+  sigset_t old_mask;
+  struct sigaction old_int {};
+  InheritableSignalState() {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old_mask);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+  }
+  ~InheritableSignalState() {
+    sigaction(SIGINT, &old_int, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  }
+};
 
 std::set<std::string> descriptors_of(pid_t pid) {
   std::set<std::string> fds;
@@ -90,7 +118,7 @@ class ChildDescriptors : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ChildDescriptors, EveryWayOfStartingAProgramPassesStandardStreamsOnly) {
+TEST_F(ChildDescriptors, EveryWayOfStartingAProgramPassesStandardStreamsOnlyAndDefaultSignals) {
   SpawnedPrograms programs;
   XdgBrowserLauncher browser;
   ProcStandIns stand_ins;
@@ -121,12 +149,15 @@ TEST_F(ChildDescriptors, EveryWayOfStartingAProgramPassesStandardStreamsOnly) {
                     : pid_t{-1};
        }},
   };
+  InheritableSignalState blocked_and_ignored;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     pid_t pid = c.start();
     ASSERT_GT(pid, 0) << "did not start";
     started.push_back(pid);
     EXPECT_EQ(descriptors_of(pid), (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(signal_set(pid, "SigBlk"), "0000000000000000");
+    EXPECT_EQ(signal_set(pid, "SigIgn"), "0000000000000000");
   }
 
   // A program run to its end, whose output we read.

@@ -231,3 +231,51 @@ TEST_F(SingleInstanceListener, ASecondStartIsDeliveredOrRunsAsAnOrdinaryInstance
   EXPECT_EQ(*outcome, SingleInstance::Outcome::HandedOver);
   ASSERT_TRUE(inbox.wait_for_one());
 }
+
+TEST_F(SingleInstanceListener, AHandOverWhoseSenderGaveUpIsNotActedOn) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> messages;
+  bool release = false;
+  SingleInstance first(k_id);
+  ASSERT_EQ(first.acquire("x"), SingleInstance::Outcome::First);
+  // The first message holds the listener until the test lets it go.
+  ASSERT_TRUE(first.listen([&](const std::string& m) {
+    std::unique_lock lock(mutex);
+    messages.push_back(m);
+    changed.notify_all();
+    changed.wait_for(lock, 20s, [&] { return release; });
+  }));
+  auto busy = acquire_bounded(encode_hand_over("/", {"vemora", "--first"}));
+  ASSERT_TRUE(busy.has_value());
+  ASSERT_EQ(*busy, SingleInstance::Outcome::HandedOver);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return messages.size() == 1; }));
+  }
+
+  // Meanwhile a second start sends its whole message and gives up before any receipt: it goes
+  // on as an ordinary instance, so the holder must not act on its message as well.
+  int gave_up = connect_to(socket_path());
+  ASSERT_GE(gave_up, 0);
+  std::string message = encode_hand_over("/", {"vemora", "--gave-up"});
+  ASSERT_EQ(send(gave_up, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+  close(gave_up);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+
+  // A later start is delivered; by then the listener has dealt with the one that gave up.
+  auto later = acquire_bounded(encode_hand_over("/", {"vemora", "--later"}));
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(*later, SingleInstance::Outcome::HandedOver);
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, 10s, [&] {
+    return messages.size() >= 2 && decode_hand_over(messages.back())->args.back() == "--later";
+  }));
+  std::vector<std::string> args;
+  for (const auto& m : messages) args.push_back(decode_hand_over(m)->args.back());
+  EXPECT_EQ(args, (std::vector<std::string>{"--first", "--later"}));
+}
