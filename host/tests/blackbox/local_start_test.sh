@@ -149,10 +149,10 @@ wait_until caption_shows 20 ||
 pass "the stretch of speech shows as a caption with its interpretation"
 
 # The virtual microphone: the tone itself through the mixer, then, after the stand-in's delay,
-# the returned voice as a second stretch of sound.
-sleep 3
-kill $parec; wait $parec 2>/dev/null || true
-stretches=$(python3 - "$WORK/vmic.raw" <<'PY'
+# the returned voice as a second stretch of sound. (Read while parec still records, a stretch
+# that reaches the end of the file counts once it is long enough.)
+stretches_heard() {
+  python3 - "$WORK/vmic.raw" <<'PY'
 import array, math, sys
 samples = array.array("f")
 with open(sys.argv[1], "rb") as f:
@@ -173,7 +173,13 @@ for i, is_loud in enumerate(loud + [False] * 20):
             start = None
 print(" ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
 PY
-)
+}
+# A busy machine may return the voice late; once both are heard, a while more shows whether the
+# voice comes back again.
+wait_until '[ "$(stretches_heard | wc -w)" -ge 2 ]' 30 || true
+sleep 2
+kill $parec; wait $parec 2>/dev/null || true
+stretches=$(stretches_heard)
 echo "sound on the virtual microphone (s): $stretches"
 [ "$(wc -w <<<"$stretches")" -eq 2 ] || fail "parec did not hear the tone and then the returned voice once: '$stretches'"
 pass "parec on the virtual microphone hears the returned voice after the tone"
