@@ -16,14 +16,23 @@ std::optional<std::string> resync_writer(const VmicRingMapping& mapping) {
   return mapping.access([](VmicRingView ring) { ring.store_write_pos(ring.read_pos()); });
 }
 
+// The driver's ring, when a running driver serves it. One left by a driver that ended before it
+// could remove it is as good as none: nothing reads what would be written into it.
+std::variant<VmicRingMapping, std::string> open_served_ring(SharedSections& sections) {
+  auto opened = map_vmic_ring(sections);
+  if (auto* mapping = std::get_if<VmicRingMapping>(&opened); mapping && sections.abandoned(mapping->handle()))
+    return vmic_ring_missing_text("the section is left over from a driver that ended; none serves it");
+  return opened;
+}
+
 }  // namespace
 
 // The driver's ring as it is now, when the driver has come back with one: the writer starts
 // where the new reader reads. Left lost otherwise.
 void VirtualMicCommands::find_lost_ring(VirtualMicState& state) {
-  auto opened = map_vmic_ring(sections_);
+  auto opened = open_served_ring(sections_);
   auto* mapping = std::get_if<VmicRingMapping>(&opened);
-  if (!mapping || sections_.abandoned(mapping->handle()) || resync_writer(*mapping)) return;
+  if (!mapping || resync_writer(*mapping)) return;
   state.ring.emplace(std::move(*mapping));
   state.ring_lost = false;
 }
@@ -39,7 +48,7 @@ Reply VirtualMicCommands::start(VirtualMicState& state) {
     state.ring.reset();
   }
   if (!state.ring) {
-    auto opened = map_vmic_ring(sections_);
+    auto opened = open_served_ring(sections_);
     if (auto* error = std::get_if<std::string>(&opened)) return Reply::error(std::move(*error));
     state.ring.emplace(std::move(std::get<VmicRingMapping>(opened)));
     if (auto failed = resync_writer(*state.ring)) {

@@ -41,13 +41,17 @@ std::optional<std::string> VmicRingMapping::access(const std::function<void(Vmic
   return std::nullopt;
 }
 
+std::string vmic_ring_missing_text(std::string_view why) {
+  return fill(
+      "OpenFileMappingW(Global\\vemora_vmic_ring) failed: {0} (VemoraAudio driver isn't loaded -- run Install "
+      "Driver, then let Windows finish loading the kernel module)",
+      {std::string(why)});
+}
+
 std::variant<VmicRingMapping, std::string> map_vmic_ring(SharedSections& sections) {
   auto opened = sections.open(k_vmic_section_name);
   if (!is_valid_section(opened.handle))
-    return fill(
-        "OpenFileMappingW(Global\\vemora_vmic_ring) failed: {0} (VemoraAudio driver isn't loaded -- run Install "
-        "Driver, then let Windows finish loading the kernel module)",
-        {opened.error});
+    return vmic_ring_missing_text(opened.error);
   // Another user's section could listen to, or feed, what we write for this user.
   if (auto why = sections.foreign_access(opened.handle)) {
     sections.close(opened.handle);

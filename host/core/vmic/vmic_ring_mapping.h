@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/vmic/vmic_ring.h"
@@ -38,6 +39,9 @@ class VmicRingMapping {
   std::uint8_t* view_;
   SectionHandle handle_;
 };
+
+// The reply of an open that finds no ring of a running driver, `why` being the system's reason.
+std::string vmic_ring_missing_text(std::string_view why);
 
 // The open sequence: open the section, map VMIC_RING_BYTES of it, and check that the driver has
 // set it up. On failure nothing stays open and the reply text is returned.

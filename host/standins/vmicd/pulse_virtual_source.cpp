@@ -267,10 +267,9 @@ void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const s
   // A tick the machine held back past what the pipe holds may let the server run dry: said in
   // the log, where a gap in a recording can be traced to it.
   const auto now = std::chrono::steady_clock::now();
-  if (self->consuming_ && self->last_tick_ && now - *self->last_tick_ > k_tick + k_held_back) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *self->last_tick_).count();
-    stand_in_log("vemora-vmicd", "held back for " + std::to_string(ms) + " ms");
-  }
+  if (self->consuming_ && self->last_tick_ && now - *self->last_tick_ > k_tick + k_held_back)
+    self->held_back_.add(std::chrono::duration_cast<std::chrono::milliseconds>(now - *self->last_tick_));
+  self->report_held_back(self->held_back_.due(now));
   self->last_tick_ = now;
   struct timeval tv;
   pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_tick).count());
@@ -306,6 +305,14 @@ void PulseVirtualSource::feed() {
   pacer_->sent(n);
 }
 
+void PulseVirtualSource::report_held_back(std::optional<ThrottledTally::Report> report) {
+  if (!report) return;
+  std::string line = "held back for " + std::to_string(report->longest.count()) + " ms";
+  if (report->count > 1)
+    line += " (the longest of " + std::to_string(report->count) + " ticks held back since the last such line)";
+  stand_in_log("vemora-vmicd", line);
+}
+
 void PulseVirtualSource::on_event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* p) {
   self_of(p)->count_consumers();
 }
@@ -328,6 +335,8 @@ void PulseVirtualSource::on_source_output(pa_context*, const pa_source_output_in
 
 void PulseVirtualSource::set_consuming(bool consuming) {
   if (consuming == consuming_) return;
+  // What held the reading back is told before the reading ends.
+  if (!consuming) report_held_back(held_back_.flush(std::chrono::steady_clock::now()));
   stand_in_log("vemora-vmicd", consuming ? "a program records: reading the ring" : "nobody records");
   consuming_ = consuming;
   pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
@@ -338,6 +347,7 @@ void PulseVirtualSource::set_consuming(bool consuming) {
 void PulseVirtualSource::stop() {
   if (ended_ || stopping_) return;
   stopping_ = true;
+  report_held_back(held_back_.flush(std::chrono::steady_clock::now()));
   consuming_ = false;
   if (tick_) {
     api_->time_free(tick_);

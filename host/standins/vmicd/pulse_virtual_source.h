@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/audio/frame_pacer.h"
+#include "core/runtime/throttled_tally.h"
 #include "core/vmic/vmic_ring.h"
 
 namespace vemora {
@@ -70,6 +71,7 @@ class PulseVirtualSource {
   void count_consumers();
   void set_consuming(bool consuming);
   void feed();
+  void report_held_back(std::optional<ThrottledTally::Report> report);
   void finish();
 
   pa_mainloop_api* api_;
@@ -105,6 +107,9 @@ class PulseVirtualSource {
   // Real-time pacing while consuming.
   std::optional<FramePacer> pacer_;
   std::optional<std::chrono::steady_clock::time_point> last_tick_;
+  // Ticks held back, at most one line a second: a busy machine may hold back many, and the log
+  // has to last the session.
+  ThrottledTally held_back_{std::chrono::seconds(1)};
   std::vector<float> block_;
 };
 

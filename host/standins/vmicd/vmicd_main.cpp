@@ -76,6 +76,8 @@ struct Daemon {
   std::unique_ptr<PulseVirtualSource> source;
   pa_time_event* retry = nullptr;
   bool ready_once = false;
+  // While the server is away it is tried again every 500 ms: the loss is said once, not per try.
+  bool server_away = false;
   bool stopping = false;
   int exit_code = 0;
 
@@ -94,6 +96,7 @@ struct Daemon {
           log_line(std::string(ready_once ? "back on the sound server" : "ready") + ": ring " + ring_name +
                    ", source " + source->source_name());
           ready_once = true;
+          server_away = false;
         },
         [this](const std::string& failure) { on_source_end(failure); });
     source->start();
@@ -101,10 +104,16 @@ struct Daemon {
 
   void on_source_end(const std::string& failure) {
     if (stopping || failure.empty()) return quit(failure.empty() ? exit_code : 1);
-    log_line(failure);
     // Before the first source is up a missing server is an error to report, not to wait out.
-    if (!ready_once || !source->server_lost()) return quit(1);
-    log_line("the sound server went away: the source comes back when it answers again");
+    if (!ready_once || !source->server_lost()) {
+      log_line(failure);
+      return quit(1);
+    }
+    if (!server_away) {
+      log_line(failure);
+      log_line("the sound server went away: the source comes back when it answers again");
+      server_away = true;
+    }
     schedule_retry();
   }
 

@@ -69,7 +69,13 @@ curl -s -m 2 "$REST/api/auth" -o /dev/null && fail "the REST stand-in still list
 kill $blocker; wait $blocker 2>/dev/null || true
 pass "a port in use stops the start with a message naming it, and nothing is left running"
 
-# 2. The whole road.
+# 2. The whole road, on a desktop whose virtual microphone driver already runs (its autostart):
+# the local mode's own driver leaves the ring to it, and says nothing of a driver that did not
+# come up.
+"$TOP/build/vemora-vmicd" 2>"$WORK/autostarted-vmicd.log" &
+autostarted=$!
+track_pid $autostarted
+wait_until 'grep -q "ready: " "$WORK/autostarted-vmicd.log"' 20 || fail "the autostarted driver: $(cat "$WORK/autostarted-vmicd.log")"
 CDP_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 export CDP_PORT QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" QT_LOGGING_RULES="js.info=true"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
@@ -143,10 +149,10 @@ wait_until caption_shows 20 ||
 pass "the stretch of speech shows as a caption with its interpretation"
 
 # The virtual microphone: the tone itself through the mixer, then, after the stand-in's delay,
-# the returned voice as a second stretch of sound.
-sleep 3
-kill $parec; wait $parec 2>/dev/null || true
-stretches=$(python3 - "$WORK/vmic.raw" <<'PY'
+# the returned voice as a second stretch of sound. (Read while parec still records, a stretch
+# that reaches the end of the file counts once it is long enough.)
+stretches_heard() {
+  python3 - "$WORK/vmic.raw" <<'PY'
 import array, math, sys
 samples = array.array("f")
 with open(sys.argv[1], "rb") as f:
@@ -167,7 +173,13 @@ for i, is_loud in enumerate(loud + [False] * 20):
             start = None
 print(" ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
 PY
-)
+}
+# A busy machine may return the voice late; once both are heard, a while more shows whether the
+# voice comes back again.
+wait_until '[ "$(stretches_heard | wc -w)" -ge 2 ]' 30 || true
+sleep 2
+kill $parec; wait $parec 2>/dev/null || true
+stretches=$(stretches_heard)
 echo "sound on the virtual microphone (s): $stretches"
 [ "$(wc -w <<<"$stretches")" -eq 2 ] || fail "parec did not hear the tone and then the returned voice once: '$stretches'"
 pass "parec on the virtual microphone hears the returned voice after the tone"
@@ -188,6 +200,12 @@ grep -q "Vemora's local mode is already running" "$WORK/second.log" || fail "the
 [ "$(record_button_becomes /r Start)" = '{"value":"/r Start"}' ] || fail "the first run was disturbed by the second start"
 pass "a second start while one runs says that the local mode is already running"
 
+! grep -q "did not come up" "$WORK/start.log" || fail "with a driver running: $(grep "did not come up" "$WORK/start.log")"
+[ "$(pids_with_env vemora-vmicd "VEMORA_VMIC_RING=$VEMORA_VMIC_RING")" = "$autostarted" ] ||
+  fail "drivers of the ring beside the autostarted one: $(pids_with_env vemora-vmicd "VEMORA_VMIC_RING=$VEMORA_VMIC_RING" | xargs)"
+pass "a driver already serving the ring is left to serve it"
+kill -TERM $autostarted; wait $autostarted || fail "the autostarted driver did not end cleanly"
+
 # Ctrl-C: SIGINT to the script's process group.
 stop_local() {
   [ -n "$(left_behind)" ] || fail "the left-behind check sees nothing even while the program runs"
@@ -202,7 +220,12 @@ stop_local
 pass "Ctrl-C stops the program, the virtual microphone and the stand-ins, and nothing is left running"
 
 # 3. The next start keeps the sign-in: the restarted stand-ins accept the pair the program kept,
-# which lives only where the user alone can read it, and in no log.
+# which lives only where the user alone can read it, and in no log. A driver of another ring
+# runs meanwhile: the local mode still has one of its own.
+VEMORA_VMIC_RING="/vemora_vmic_other_$$" "$TOP/build/vemora-vmicd" 2>"$WORK/other-vmicd.log" &
+other=$!
+track_pid $other
+wait_until 'grep -q "ready: " "$WORK/other-vmicd.log"' 20 || fail "the driver of another ring: $(cat "$WORK/other-vmicd.log")"
 start_local
 wait_for_page || fail "the page did not load again: $(tail -20 "$WORK/start.log")"
 # (The start page is the overlay's index.html, whatever its path.)
@@ -216,5 +239,10 @@ got=$(page_eval '(async () => {
 tokens=$HOME/.local/state/vemora/local/tokens.json
 [ "$(stat -c %a "$tokens")" = 600 ] && [ "$(stat -c %a "$(dirname "$tokens")")" = 700 ] ||
   fail "the kept tokens are open to others: $(stat -c '%a %n' "$tokens" "$(dirname "$tokens")")"
-stop_local
 pass "a restart of the local mode keeps the user signed in"
+ours_served() { pactl list sources | grep -qF "vemora.ring = \"$VEMORA_VMIC_RING\""; }
+wait_until ours_served 20 || fail "no source of the local mode's ring beside another ring's driver: $(tail -5 "$WORK/start.log")"
+! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"
+stop_local
+kill -0 $other || fail "the driver of another ring was stopped with the local mode"
+pass "beside a driver of another ring the local mode starts its own, and stops only its own"

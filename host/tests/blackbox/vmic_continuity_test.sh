@@ -56,16 +56,21 @@ EOF
 # further than the page does, or held the stand-in back (it says so in its log), proves nothing
 # and is repeated.
 for attempt in 1 2 3; do
+  # Taken before parec starts: the time it recorded can only be overstated, never the rate.
+  recording_from=${EPOCHREALTIME/./}
   parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
   parec=$!
   track_pid $parec
   wait_until 'pactl list source-outputs | grep -q parec' 10 || fail "parec does not record"
-  recording_from=${EPOCHREALTIME/./}
   held_before=$(grep -c "held back" "$WORK/vmicd.log" || true)
+  stops=$(grep -c "nobody records" "$WORK/vmicd.log" || true)
   python3 "$TESTS/blackbox/page_writer.py" --runner "$BUILD/vemora-cmd" --ring "$VEMORA_VMIC_RING" --seconds 15 \
     --seed $attempt >"$WORK/writer.json" || fail "the writer failed"
   kill $parec; wait $parec 2>/dev/null || true
   recorded_us=$((${EPOCHREALTIME/./} - recording_from))
+  # The stand-in tells what held it back by the time it sees the recorder go.
+  wait_until '[ "$(grep -c "nobody records" "$WORK/vmicd.log")" -gt "$stops" ]' 15 \
+    || fail "the stand-in did not see parec end: $(tail -3 "$WORK/vmicd.log")"
   echo "attempt $attempt: $(cat "$WORK/writer.json")"
   grep -q '"all_ok": true' "$WORK/writer.json" || fail "a call failed: $(cat "$WORK/writer.json")"
   if check_recording "$recorded_us"; then

@@ -96,10 +96,36 @@ call virtual_mic_is_loaded
 record_tone; heard "$peak" || fail "after the restart the recorder heard peak $peak"
 pass "after a killed stand-in the next one replaces its source, and the program's writes reach it (peak $peak)"
 
-# The sound server restarts under the stand-in.
+# The sound server restarts under the stand-in, and stays away meanwhile for several of its tries
+# to reach it again: a listener on the server's socket counts them and hangs up on each.
+keep_server_away() {
+  python3 - "$XDG_RUNTIME_DIR/pulse/native" "$WORK/tries" <<'PY' &
+import os, socket, sys
+path, tries = sys.argv[1], sys.argv[2]
+os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+if os.path.exists(path):
+    os.unlink(path)
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+s.listen()
+s.settimeout(30)
+n = 0
+try:
+    while n < 4:
+        s.accept()[0].close()
+        n += 1
+        open(tries, "w").write(str(n))
+finally:
+    os.unlink(path)
+PY
+  local listener=$!
+  track_pid $listener
+  wait "$listener" || fail "the stand-in did not try to reach the server 4 times: $(cat "$WORK/tries" 2>/dev/null)"
+}
 if on_pipewire; then
   kill "$PIPEWIRE_PULSE_PID"
   wait_until '! pactl info' 10 || fail "pipewire-pulse did not end"
+  keep_server_away
   pipewire-pulse >>"$WORK/pipewire-pulse.log" 2>&1 &
   PIPEWIRE_PULSE_PID=$!
   track_pid $PIPEWIRE_PULSE_PID
@@ -107,14 +133,43 @@ if on_pipewire; then
 else
   pulseaudio --kill
   wait_until '! pactl info' 10 || fail "PulseAudio did not end"
+  keep_server_away
   start_pulse
 fi
 wait_until 'grep -q "back on the sound server" "$WORK/vmicd-restarted.log"' 20 \
   || fail "the source did not come back: $(cat "$WORK/vmicd-restarted.log")"
+# A session's log must not fill up with the tries: the loss and the return are said once each.
+for line in "the sound server went away" "back on the sound server"; do
+  [ "$(grep -c "$line" "$WORK/vmicd-restarted.log")" = 1 ] || fail "\"$line\" not once: $(cat "$WORK/vmicd-restarted.log")"
+done
 kill -0 "$restarted" || fail "the stand-in ended with the server"
 [ "$(vmic_sources)" = vemora_vmic ] || fail "sources after the server's restart: $(vmic_sources | xargs)"
 record_tone; heard "$peak" || fail "after the server's restart the recorder heard peak $peak"
 pass "the stand-in outlives a restart of the sound server and keeps its ring (peak $peak)"
+
+# A machine too busy to run the stand-in in time: what held it back is told at most once a second,
+# with how many ticks it held back, so the log lasts the session.
+log=$WORK/vmicd-restarted.log
+count_of() { grep -c "$1" "$log" || true; }
+from=${EPOCHREALTIME/./}
+records=$(count_of "a program records") held=$(count_of "held back for")
+parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >/dev/null &
+parec=$!
+track_pid $parec
+wait_until '[ "$(count_of "a program records")" -gt "$records" ]' 10 || fail "the stand-in does not read: $(tail -3 "$log")"
+for i in $(seq 20); do
+  kill -STOP "$restarted"; sleep 0.04; kill -CONT "$restarted"; sleep 0.01
+done
+nobody=$(count_of "nobody records")
+kill $parec; wait $parec 2>/dev/null || true
+wait_until '[ "$(count_of "nobody records")" -gt "$nobody" ]' 10 || fail "the stand-in did not see parec end"
+seconds=$(((${EPOCHREALTIME/./} - from) / 1000000))
+lines=$(grep "held back for" "$log" | tail -n +$((held + 1)))
+told=$(wc -l <<<"$lines")
+ticks=$(awk '{n = match($0, /longest of [0-9]+ ticks/) ? substr($0, RSTART + 11) + 0 : 1; s += n} END {print s + 0}' <<<"$lines")
+[ -n "$lines" ] || fail "20 ticks held back for 40 ms and no line said so: $(tail -5 "$log")"
+((told <= seconds + 2)) || fail "$told lines on held-back ticks in $seconds s: $lines"
+pass "$ticks ticks held back are told in $told lines over $seconds s"
 
 # A ring cut short under the stand-in while a program records.
 parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >/dev/null &
@@ -147,3 +202,19 @@ for delay in 0 0.002 0.004 0.006 0.008 0.012 0.02; do
   wait_until '[ -z "$(vmic_sources)" ]' 10 || fail "try $try: the source is left behind"
 done
 pass "SIGINT followed by SIGTERM removes source and ring"
+
+# A start after the stand-in was killed finds only the ring it left: nobody would read what is
+# written, so the start answers as without a driver, and the writes after it are dropped.
+start_stand_in last
+wait_source "before the last kill"
+call virtual_mic_start
+[ "$answer" = '{"ok":true,"value":null}' ] || fail "start with a stand-in: $answer"
+kill -KILL "$last"
+wait "$last" 2>/dev/null || true
+[ -e "$ring" ] || fail "the killed stand-in's ring is not left behind"
+call virtual_mic_start
+[[ "$answer" == '{"ok":false,"error":"OpenFileMappingW(Global\\vemora_vmic_ring) failed: the section is left over from a driver that ended; none serves it (VemoraAudio driver isn'"'"'t loaded -- '* ]] ||
+  fail "start over the ring a killed stand-in left: $answer"
+call "virtual_mic_write {\"samplesB64\":\"$(base64 -w0 "$WORK/block.000")\"}"
+[ "$answer" = '{"ok":true,"value":null}' ] || fail "a write after the failed start: $answer"
+pass "a start over the ring of a killed stand-in answers that no driver is loaded"

@@ -24,7 +24,8 @@ class FakeSharedSections : public SharedSections {
   bool map_fails = false;
   std::optional<std::string> foreign;  // what foreign_access() answers
   bool faults = false;                  // every guarded access faults before it starts
-  bool abandoned_by_driver = false;     // what abandoned() answers
+  bool abandoned_by_driver = false;     // what abandoned() answers for every handle
+  std::set<SectionHandle> abandoned_handles;  // and for these alone (a driver since replaced)
   std::string last_name;
   std::set<SectionHandle> open_handles;
   std::multiset<std::uint8_t*> mapped_views;
@@ -61,7 +62,7 @@ class FakeSharedSections : public SharedSections {
   }
   void close(SectionHandle handle) override { open_handles.erase(handle); }
   std::optional<std::string> foreign_access(SectionHandle) override { return foreign; }
-  bool abandoned(SectionHandle) override { return abandoned_by_driver; }
+  bool abandoned(SectionHandle handle) override { return abandoned_by_driver || abandoned_handles.count(handle); }
   bool guarded(const std::function<void()>& touch) override {
     if (faults) return false;
     touch();

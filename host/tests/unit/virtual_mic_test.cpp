@@ -279,13 +279,45 @@ TEST_F(VirtualMic, ARingItsDriverLetGoIsNoticedAndFoundAgainWhenTheDriverIsBack)
   sections.abandoned_by_driver = false;
   EXPECT_TRUE(commands.write(encode(ramp(10)), state).ok) << "stopped: dropped";
   EXPECT_TRUE(nothing_held());
-  // A start over a held ring that was let go opens it afresh.
+  // A start over a held ring that was let go opens the new driver's ring.
   start();
   auto handle = state.ring->handle();
-  sections.abandoned_by_driver = true;
+  sections.abandoned_handles.insert(handle);
   start();
   EXPECT_NE(state.ring->handle(), handle);
   EXPECT_EQ(sections.open_handles.size(), 1u);
+}
+
+TEST_F(VirtualMic, AStartFindingOnlyARingNobodyServesAnswersAsWithoutADriver) {
+  const std::string unserved =
+      "OpenFileMappingW(Global\\vemora_vmic_ring) failed: the section is left over from a driver that ended; none "
+      "serves it (VemoraAudio driver isn't loaded -- run Install Driver, then let Windows finish loading the kernel "
+      "module)";
+  // Left by a driver that was killed: set up, but nobody reads it.
+  sections.set_up(VMIC_RING_SLOTS, 100, 100);
+  sections.abandoned_by_driver = true;
+  struct Case {
+    const char* what;
+    bool feeding_before;
+  };
+  for (const Case c : {Case{"from idle", false}, Case{"while feeding a ring its driver then left", true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.feeding_before) {
+      sections.abandoned_by_driver = false;
+      start();
+      sections.abandoned_by_driver = true;
+    }
+    EXPECT_EQ(commands.start(state).error_message(), unserved);
+    EXPECT_FALSE(state.running);
+    EXPECT_TRUE(nothing_held());
+    EXPECT_TRUE(commands.write(encode(ramp(10)), state).ok) << "idle: dropped";
+    EXPECT_EQ(sections.ring().write_pos(), 100u);
+  }
+  // A driver serves it again: the next start feeds it.
+  sections.abandoned_by_driver = false;
+  start();
+  ASSERT_TRUE(commands.write(encode(ramp(10)), state).ok);
+  EXPECT_EQ(sections.ring().write_pos(), 110u);
 }
 
 TEST_F(VirtualMic, StartSynchronisesTheWriterWithTheReaderEveryTime) {
