@@ -1,6 +1,7 @@
+import { readdirSync } from 'node:fs';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, openPage, serveExport, type OpenedPage, type RunningServer } from './harness';
+import { exportDir, launchChromium, openPage, serveExport, type OpenedPage, type RunningServer } from './harness';
 
 let site: RunningServer;
 let browser: Browser;
@@ -23,11 +24,10 @@ describe('root frame', () => {
 
   const placeholder = (text: string) => `main:text-is("${text}")`;
   it.each([
-    // Signed out in a browser, the overlay routes send the user to the not-logged-in route, the
-    // landing route. The export leaves its page out (it serves ordinary browsers only), so the
-    // page served in its place keeps the sign-in check's loading screen.
-    ['/', '[data-loading-view]', '/landing'],
-    ['/r', '[data-loading-view]', '/landing'],
+    // Signed out in a browser, the overlay routes' sign-in check fails and sends the user to the
+    // login page (the overlay's own user load fails as well; the check's way out wins).
+    ['/', '[data-login-page]', '/login'],
+    ['/r', '[data-login-page]', '/login'],
     ['/login', '[data-login-page]', '/login'],
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
     ['/admin', placeholder('/admin'), '/admin'],
@@ -37,7 +37,9 @@ describe('root frame', () => {
     ['/create-account', '[data-login-page]', '/login'],
     ['/forgot-password', '[data-login-page]', '/login'],
     ['/google-login', '[data-login-page]', '/login'],
-    ['/landing', '[data-loading-view]', '/landing'],
+    // The export has no landing page (see below): its path gets the overlay's document, whose
+    // sign-in check sends the signed-out visitor to the login page.
+    ['/landing', '[data-login-page]', '/login'],
   ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);
@@ -47,6 +49,12 @@ describe('root frame', () => {
     expect(await page.locator('html').getAttribute('lang')).toBe('en');
     // After the overlay's client-side redirect the framework may briefly keep both heads' icons.
     expect(await page.locator('link[rel="icon"]').first().getAttribute('href')).toBe('/favicon.ico');
+  });
+
+  it('leaves the landing page out of the export', () => {
+    const files = readdirSync(exportDir('e2e'));
+    expect(files).toContain('index.html');
+    expect(files.filter((name) => name.startsWith('landing'))).toEqual([]);
   });
 
   it('keeps the theme stored under "theme" and fetches nothing from elsewhere', async () => {

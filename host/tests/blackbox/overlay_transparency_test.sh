@@ -3,7 +3,8 @@
 # needs: standins
 # The overlay is see-through on the screen, over a green desktop under a compositing manager: its
 # empty parts show the green, its control bar does not. Checked on "/" right after the sign-in
-# that leaves the opaque login page, on "/" after a reload, and on "/r". The login page itself
+# that leaves the opaque login page, on "/" after a reload, on "/r", and at a start of the
+# program that is already signed in (it opens on index.html). The login page itself
 # stays an opaque framed window. The pixels are those Xvfb shows (its screen file), which hold
 # what the compositor painted.
 source "$(dirname "$0")/lib.sh"
@@ -77,3 +78,13 @@ got=$(page_eval '(async () => {
   })()')
 [ "$got" = '{"value":"/r"}' ] || fail "navigation to /r: $got"
 overlay_is_clear 'on "/r"'
+
+# A start that is signed in already: the host opens index.html, whose first paint must already be
+# clear. Same display, desktop and compositor; the token pair is in the keyring from the sign-in.
+kill "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+wait_until '! main_window' 20 || fail "the program's window stayed after it ended"
+start_program
+wait_for_page || fail "the page did not load at the signed-in start"
+echo "the signed-in start opened on $(page_eval location.pathname 5)"
+overlay_is_clear 'at a signed-in start'

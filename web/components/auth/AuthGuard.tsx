@@ -31,6 +31,15 @@ export function guardDecision(
   return 'show';
 }
 
+// Set while a guard's failed load is taking the user to the login page. A caller that loads the
+// user beside the guard (the overlay) meets the same sign-out and must not send them elsewhere.
+let leavingForLogin = false;
+
+/** True once a mounted guard's load failed and it sent the user to the login page. */
+export function guardIsSigningOut(): boolean {
+  return leavingForLogin;
+}
+
 async function loadUser(): Promise<UserProfile | undefined> {
   const response = await authFetch(`${appConfig.api.orvelBaseUrl}/api/auth`);
   if (!response.ok) throw new Error('Failed to fetch user data');
@@ -59,6 +68,7 @@ export function AuthGuard({
   useEffect(() => {
     if (started.current) return;
     started.current = true;
+    leavingForLogin = false;
     const inputs = mountInputs.current;
     void (async () => {
       let decision: GuardDecision;
@@ -71,6 +81,7 @@ export function AuthGuard({
       } catch (error) {
         if (!(error instanceof AuthError)) console.error('Auth check failed:', error);
         clearTokens();
+        leavingForLogin = true;
         router.replace('/login');
         return;
       }

@@ -49,21 +49,32 @@ describe('docked resize handles', () => {
     delete window.__lc_zoom;
   });
 
-  it.each([1, 1.2])('follow the pointer on the screen, not on the moving window edge (zoom %d)', async (zoom) => {
-    const s = setup(zoom);
-    host = s.host;
-    const top = screen.getByRole('separator', { name: 'Resize caption area' });
-    const drag = async (sy: number) => {
-      fireEvent.pointerMove(top, { pointerId: 1, ...clientAt(s.win, 700, sy, zoom) });
+  // Each handle is pressed one pixel inside its edge and dragged 10 px outwards, 1 px more, then
+  // 10 px back; the opposite edge stays where it was.
+  const edges = [
+    { edge: 'top', label: 'Resize caption area', press: [700, 502], path: [[700, 492], [700, 491], [700, 501]],
+      sizes: (v: { width: number; height: number }) => v.height, expected: [480, 481, 471],
+      // 500 + 470 − 471 = 499 logical, 748.5 physical
+      place: { x: 300, y: 749 } },
+    { edge: 'left', label: 'Adjust caption area width', press: [201, 700], path: [[191, 700], [190, 700], [200, 700]],
+      sizes: (v: { width: number; height: number }) => v.width, expected: [1010, 1011, 1001],
+      // 200 + 1000 − 1001 = 199 logical, 298.5 physical
+      place: { x: 299, y: 750 } },
+  ];
+  it.each(edges.flatMap((e) => [1, 1.2].map((zoom) => ({ ...e, zoom }))))(
+    'the $edge handle follows the pointer on the screen, not on the moving window edge (zoom $zoom)',
+    async ({ label, press, path, sizes, expected, place, zoom }) => {
+      const s = setup(zoom);
+      host = s.host;
+      const handle = screen.getByRole('separator', { name: label });
+      fireEvent.pointerDown(handle, { pointerId: 1, ...clientAt(s.win, press[0], press[1], zoom) });
       await act(async () => {});
-    };
-    fireEvent.pointerDown(top, { pointerId: 1, ...clientAt(s.win, 700, 502, zoom) });
-    await act(async () => {});
-    await drag(492); // 10 up
-    await drag(491); // 1 more
-    await drag(501); // back down 10
-    expect(s.sizes.map((v) => Math.round(v.height))).toEqual([480, 481, 471]);
-    // the bottom edge stays: 500 + 470 − 471 = 499 logical, 748.5 physical
-    expect(s.win.y).toBe(749);
-  });
+      for (const [sx, sy] of path) {
+        fireEvent.pointerMove(handle, { pointerId: 1, ...clientAt(s.win, sx, sy, zoom) });
+        await act(async () => {});
+      }
+      expect(s.sizes.map((v) => Math.round(sizes(v)))).toEqual(expected);
+      expect({ x: s.win.x, y: s.win.y }).toEqual(place);
+    },
+  );
 });

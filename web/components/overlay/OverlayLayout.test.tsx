@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AudioPermissionProvider } from '@/components/providers/AudioPermissionProvider';
+import { AuthError } from '@/lib/auth/auth-error';
 import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
-import { getStoredToken, resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
+import { clearTokens, getStoredToken, resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { LanguageProvider } from '@/lib/i18n/LanguageProvider';
@@ -17,6 +18,19 @@ vi.mock('@/components/lecture-caption/LectureCaption', () => ({
     return <p>session</p>;
   },
 }));
+
+// The gate's own user load, replaceable per test so that it can fail at a chosen moment.
+const gateLoad = vi.hoisted(() => ({ next: null as null | (() => Promise<UserProfile>) }));
+vi.mock('./load-user-profile', async (importOriginal) => {
+  const real = await importOriginal<typeof import('./load-user-profile')>();
+  return {
+    loadUserProfile: () => {
+      const next = gateLoad.next;
+      gateLoad.next = null;
+      return (next ?? real.loadUserProfile)();
+    },
+  };
+});
 
 import { OverlayLayout } from './OverlayLayout';
 
@@ -42,6 +56,7 @@ beforeEach(() => {
   localStorage.clear();
   received.length = 0;
   router.replace.mockReset();
+  gateLoad.next = null;
   setStoredToken('accessToken', 'a1', 86400);
 });
 afterEach(() => {
@@ -102,5 +117,25 @@ describe('the user gate', () => {
     await screen.findByText('session');
     expect(rest.seen.filter((r) => r.path === '/api/auth')).toHaveLength(3);
     expect(getStoredToken('accessToken')).toBe('a1');
+  });
+
+  // In a browser the gate's own way out is the landing page, the guard's the login page.
+  it('signed out, the guard fails first and a later failure of the gate keeps the user on the login page', async () => {
+    clearTokens();
+    let fail!: (error: unknown) => void;
+    gateLoad.next = () => new Promise((_, reject) => {
+      fail = reject;
+    });
+    visit('');
+    await waitFor(() => expect(router.replace).toHaveBeenCalledWith('/login'));
+    await act(async () => fail(new AuthError('No valid token available')));
+    expect(router.replace.mock.calls).toEqual([['/login']]);
+  });
+
+  it('a sign-out that only the gate meets sends the user to the not-logged-in route', async () => {
+    gateLoad.next = () => Promise.reject(new AuthError('No valid token available'));
+    visit('');
+    await waitFor(() => expect(router.replace).toHaveBeenCalledWith('/landing'));
+    expect(router.replace.mock.calls).toEqual([['/landing']]);
   });
 });

@@ -3,7 +3,7 @@
 import dynamic from 'next/dynamic';
 import { useRouter } from 'next/navigation';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { AuthGuard } from '@/components/auth/AuthGuard';
+import { AuthGuard, guardIsSigningOut } from '@/components/auth/AuthGuard';
 import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
 import { AuthError } from '@/lib/auth/auth-error';
 import { clearTokens } from '@/lib/auth/token-store';
@@ -43,7 +43,8 @@ function useUserGate() {
       if (!live.current) return;
       if (error instanceof AuthError) {
         clearTokens();
-        router.replace(notLoggedInRoute());
+        // When the guard's load failed too, its login page is where the user ends.
+        if (!guardIsSigningOut()) router.replace(notLoggedInRoute());
         return;
       }
       console.error('Failed to get user profile:', error);

@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -7,7 +7,9 @@ import {
   allWindows, ask, currentWindow, emit, emitTo, exitApp, globalShortcut, hostApp, inDesktopShell, invoke,
   invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
 } from './index';
+import { protectedStore } from './protectedStore';
 import { installFakeHost, type FakeHost } from './testing/fake-host';
+import { hostServiceReads } from './testing/host-service-reads';
 
 let fake: FakeHost | undefined;
 afterEach(() => {
@@ -16,16 +18,9 @@ afterEach(() => {
 });
 
 // What the host itself admits and reads, from its own sources: the allowed-command set of its
-// services, the application's command table with the argument keys each command reads, and
-// every quoted name in the host's code (the argument keys its services look up are among them).
+// services, the application's command table with the argument keys each command reads, and the
+// argument keys each service operation's handler reads.
 const HOST = resolve(dirname(fileURLToPath(import.meta.url)), '../../../host');
-function sourcesUnder(folder: string): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    if (statSync(path).isDirectory()) return sourcesUnder(path);
-    return name.endsWith('.cpp') ? [readFileSync(path, 'utf8')] : [];
-  });
-}
 /** Command name → the argument keys its entry of the command table reads. */
 function applicationCommands(): Map<string, string[]> {
   const table = readFileSync(join(HOST, 'core/commands/invoke_handler.cpp'), 'utf8');
@@ -35,7 +30,6 @@ function applicationCommands(): Map<string, string[]> {
     return [entry[1], [...body.matchAll(/\ba\.[a-z0-9_]+\("([A-Za-z_]+)"/g)].map((m) => m[1]).sort()];
   }));
 }
-const hostNames = new Set([...['core', 'linux'].flatMap((f) => sourcesUnder(join(HOST, f))).join('\n').matchAll(/"([A-Za-z_]+)"/g)].map((m) => m[1]));
 
 describe('host operations send names and argument keys the host admits and reads', () => {
   const w = currentWindow();
@@ -69,6 +63,11 @@ describe('host operations send names and argument keys the host admits and reads
     ['question with default labels', () => ask('Sure?'), 'plugin:dialog|message', { message: 'Sure?', buttons: ['Ok', 'Cancel'] }],
     ['shortcut query', () => globalShortcut.isRegistered('F8'), 'plugin:global-shortcut|is_registered', { shortcut: 'F8' }],
     ['unregister takes a list', () => globalShortcut.unregister('F8'), 'plugin:global-shortcut|unregister', { shortcuts: ['F8'] }],
+    ['protected store read', () => protectedStore.read('cookie_accessToken'), 'plugin:protected-store|read', { key: 'cookie_accessToken' }],
+    ['protected store write', () => protectedStore.write('cookie_refreshToken', 'r'), 'plugin:protected-store|write',
+      { key: 'cookie_refreshToken', value: 'r' }],
+    ['protected store remove', () => protectedStore.remove('cookie_accessToken_exp'), 'plugin:protected-store|remove',
+      { key: 'cookie_accessToken_exp' }],
     ['application command', () => invokeCommand('set_window_geometry', { x: 1, y: 2, width: 3, height: 4 }),
       'set_window_geometry', { x: 1, y: 2, width: 3, height: 4 }],
     ['application command without arguments', () => invokeCommand('get_app_channel'), 'get_app_channel', {}],
@@ -76,14 +75,17 @@ describe('host operations send names and argument keys the host admits and reads
 
   const admitted = new Set(allowedCommands());
   const application = applicationCommands();
+  const serviceReads = hostServiceReads(HOST);
   it.each(cases)('%s', async (_name, call, command, args) => {
     fake = installFakeHost();
     await call();
     expect(fake.calls).toStrictEqual([{ command, args, options: undefined }]);
     const keys = Object.keys(args as object).sort();
     if (command.startsWith('plugin:')) {
-      expect(admitted.has(command) || command === 'plugin:window|show').toBe(true); // show: refused on purpose
-      expect(keys.filter((key) => !hostNames.has(key))).toEqual([]);
+      expect(admitted.has(command)).toBe(true);
+      const reads = serviceReads.get(command);
+      expect(reads, `no handler of the host's services takes ${command}`).toBeDefined();
+      expect(keys.filter((key) => !reads!.has(key))).toEqual([]);
     } else {
       expect(application.get(command)).toEqual(keys);
     }

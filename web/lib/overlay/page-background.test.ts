@@ -12,6 +12,8 @@ describe('the first paint script', () => {
   it.each([
     ['"/" in the shell: shell and overlay', true, '/', [true, true]],
     ['"/r" in the shell: shell and overlay', true, '/r', [true, true]],
+    ['"/index.html", where the host starts, in the shell: shell and overlay', true, '/index.html', [true, true]],
+    ['"/index", the same document, in the shell: shell and overlay', true, '/index', [true, true]],
     ['"/login" in the shell: the shell only, so the page has its backdrop', true, '/login', [true, false]],
     ['"/" in a browser: nothing', false, '/', [false, false]],
   ] as const)('marks %s', (_name, shell, path, [shellMark, overlayMark]) => {

@@ -10,7 +10,8 @@ export const DESKTOP_SHELL_ATTR = 'data-desktop-shell';
 /** On the root element while the window is the overlay: no backdrop, the desktop shows through. */
 export const OVERLAY_WINDOW_ATTR = 'data-overlay-window';
 
-const OVERLAY_PATHS = ['/', '/r'];
+// The host opens the main window on index.html, which the asset table also serves as "/index".
+const OVERLAY_PATHS = ['/', '/index', '/index.html', '/r'];
 
 /**
  * Runs in the document's head, before anything paints: marks the shell, and the overlay routes
