@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # runs on: pulseaudio pipewire
+# needs: a quiet machine
 # A meeting hears the interpreter without gaps: a continuous tone written through vemora-cmd at
 # the page's real timing (writes late by up to 22 ms) and recorded from the virtual microphone
 # has no silence over 5 ms inside it, every written sample exactly once, and no more samples
