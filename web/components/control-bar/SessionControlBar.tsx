@@ -107,6 +107,8 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         isAudioDeviceLocked={recording}
         isAudioDevicesLoading={mics.loading}
         micPermission={permissionState}
+        reconnectPhase={state.reconnectPhase}
+        onReconnectRetry={() => sessionSeams().reconnection.retry()}
       />
       <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
     </>

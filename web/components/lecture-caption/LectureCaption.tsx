@@ -11,11 +11,13 @@ import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
+import { useReconnection } from '@/lib/reconnection/use-reconnection';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
 import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
+import { RecordingStoppedDialog } from './RecordingStoppedDialog';
 
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
 function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
@@ -31,6 +33,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   useOverlayResetShortcut();
   useVirtualMicEnabled();
   const store = useSessionEngine(props);
+  useReconnection(store);
   const transcript = useSessionTranscript(store);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
@@ -46,6 +49,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       )}
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
+      <RecordingStoppedDialog />
     </SessionProvider>
   );
 }

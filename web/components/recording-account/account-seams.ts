@@ -20,7 +20,7 @@ function showStartFailure(ctx: SeamContext, deps: AccountSeamDeps, failure: Star
   else deps.alert(failure.message);
 }
 
-export function accountSeams(deps: AccountSeamDeps): Pick<SessionSeams, 'checkCredit' | 'createDocumentAndRecord' | 'buildGlossaryTerms'> {
+export function accountSeams(deps: AccountSeamDeps): Pick<SessionSeams, 'checkCredit' | 'createDocumentAndRecord' | 'buildGlossaryTerms' | 'openCreditDialog'> {
   return {
     checkCredit: () => checkCredit(deps.credits),
     createDocumentAndRecord(ctx, request) {
@@ -34,5 +34,6 @@ export function accountSeams(deps: AccountSeamDeps): Pick<SessionSeams, 'checkCr
       });
     },
     buildGlossaryTerms: (ctx) => buildGlossaryTerms(ctx.user),
+    openCreditDialog: () => deps.credits.openCreditDialog(),
   };
 }

@@ -330,7 +330,7 @@ describe('a start that is stopped, superseded or never answered', () => {
       shell: { inDesktopShell: true },
       desktop: [oldDesktop, 'connect'],
       userMedia: [fakeStream(), fakeStream()],
-      seams: { reconnection: { trigger, cancel: () => {} } },
+      seams: { reconnection: { trigger, cancel: () => {}, retry: () => {} } },
     });
     const first = f.engine.startRealtimeSession();
     await vi.waitFor(() => expect(f.log).toContain('start_audio_capture loopback'));

@@ -213,8 +213,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       },
       isStopExpected: () => stopExpected || !isLive(run),
       // A stopped run's connections close late; only the live run may ask for a reconnection.
-      requestReconnect: (reason) => {
-        if (!stopExpected && isLive(run)) seams().reconnection.trigger(reason);
+      // What failed is no end reason of the server: the reconnection asks the server for that.
+      requestReconnect: (cause) => {
+        if (stopExpected || !isLive(run)) return;
+        console.warn(`[Reconnect] ${cause}`);
+        seams().reconnection.trigger();
       },
     };
   }

@@ -57,6 +57,8 @@ export interface ReconnectionSeam {
   trigger(reason?: string): void;
   /** A user Start or Stop cancels a running reconnection; its phase becomes "idle". */
   cancel(): void;
+  /** The badge's button after the automatic tries failed. */
+  retry(): void;
 }
 
 /** A status of a running update, for the forced-update dialog's status line. */
@@ -80,6 +82,8 @@ export interface SessionSeams {
   translateSegment(ctx: SeamContext, index: number): Promise<void>;
   idleMic: IdleMicSeam;
   reconnection: ReconnectionSeam;
+  /** Shows the credit dialog (the server ended the recording for want of credit). */
+  openCreditDialog(): void;
   /** The virtual microphone's installed state. */
   isVirtualMicInstalled(): boolean;
   /** Whether the desktop app's first check of the installed state has answered. */
@@ -145,7 +149,8 @@ export const DEFAULT_SEAMS: SessionSeams = {
   translateSegment: async () => {},
   // Without a pass-through nothing is handed over, and a returned microphone is released.
   idleMic: { take: async () => null, giveBack: releaseCapture, stop: async () => {}, isUp: () => false },
-  reconnection: { trigger: () => {}, cancel: () => {} },
+  reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
+  openCreditDialog: () => {},
   isVirtualMicInstalled: () => virtualMicReported,
   isVirtualMicCheckFinished: () => virtualMicReported || isDesktopApp(),
   isVirtualMicEnabled: () => false,

@@ -1,7 +1,7 @@
 // The engine's observable state: one small store that the engine writes and the views (control
 // bar, captions) read through `useSession`. Plain TypeScript, no React, so the engine and its
 // tests use it directly.
-import type { AppChannel, DialogText, SessionPhase, SessionSettings, SessionSource, StartOptions, StartedSources } from './types';
+import type { AppChannel, DialogText, ReconnectPhase, SessionPhase, SessionSettings, SessionSource, StartOptions, StartedSources } from './types';
 
 export interface SessionSnapshot {
   /** The rendered phase (the engine's steps read the immediate one). */
@@ -34,6 +34,9 @@ export interface SessionSnapshot {
   autoStartArmed: boolean;
   /** The browser layout's tab: live captions or the summary. */
   activeTab: SessionTab;
+  reconnectPhase: ReconnectPhase;
+  /** The "Recording stopped" dialog: the server ended the recording (it went on elsewhere). */
+  isRecordingStoppedOpen: boolean;
 }
 
 export type SessionTab = 'realtime' | 'summary';
@@ -138,6 +141,8 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     pttHintResets: 0,
     autoStartArmed: true,
     activeTab: 'realtime',
+    reconnectPhase: 'idle',
+    isRecordingStoppedOpen: false,
     ...change,
   };
 }

@@ -4,6 +4,9 @@ export type SessionPhase = 'idle' | 'starting' | 'recording' | 'stopping';
 
 export type SessionSource = 'mic' | 'desktop';
 
+/** The reconnection badge's phase; "idle" hides it. */
+export type ReconnectPhase = 'idle' | 'waiting' | 'reconnecting' | 'failed';
+
 /** A live microphone as the engine holds it. */
 export interface MicCapture {
   stream: MediaStream;

@@ -94,7 +94,7 @@ function wire(props: SessionEngineProps, context: { current: SeamContext }): Wir
 }
 
 /** The page-hide release of the server sessions, as a beacon per backend session. */
-function sendReleaseBeacons(base: string, ids: string[]): void {
+export function sendReleaseBeacons(base: string, ids: string[]): void {
   for (const id of ids) {
     try {
       navigator.sendBeacon(base + mediaServerPaths.cleanupBeacon, id);

@@ -3,7 +3,7 @@
 // that records every request.
 import { createMediaServerClient } from '@/lib/media-server/client';
 import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
-import type { MicLive } from '@/lib/media-server/mic-pipeline';
+import type { MicLive, MicPipelineOptions } from '@/lib/media-server/mic-pipeline';
 import type { PipelineHooks } from '@/lib/media-server/pipeline-hooks';
 import { createSfuSession } from '@/lib/media-server/sfu-session';
 import { uiTexts, type TextKey } from '@/lib/i18n/uiTexts';
@@ -87,6 +87,8 @@ export function fakeEngine(options: FakeOptions = {}) {
   const senderParameters: RTCRtpSendParameters[] = [];
   let micHooks: PipelineHooks | null = null;
   const hooksByStart: PipelineHooks[] = [];
+  // What each microphone pipeline was asked to subscribe with.
+  const subscribes: MicPipelineOptions['subscribe'][] = [];
   const micScript = scripts(options.mic);
   let heldRelay = options.holdFirstLoopbackRelay;
   const desktopScript = scripts(options.desktop);
@@ -134,6 +136,7 @@ export function fakeEngine(options: FakeOptions = {}) {
     async runMicPipeline(live: MicLive, o) {
       micHooks = o.hooks;
       hooksByStart.push(o.hooks);
+      subscribes.push(o.subscribe);
       await run(micScript(), o.hooks, () => { live.backendSessionId = 'be-mic'; });
     },
     async runDesktopPipeline(live: DesktopLive, o) {
@@ -216,6 +219,6 @@ export function fakeEngine(options: FakeOptions = {}) {
   });
   return {
     engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters,
-    micHooks: () => micHooks, hooksByStart, elapsed: () => clock,
+    micHooks: () => micHooks, hooksByStart, subscribes, elapsed: () => clock,
   };
 }
