@@ -57,6 +57,61 @@ describe('media server stand-in', () => {
     expect((await post('/__control/send', { channel: 'server-events', texts: ['{}'] })).status).toBe(400);
   });
 
+  // Two subscribed sessions A and B, then what happened to them, then the heartbeat's answer for
+  // each (Z: a session the stand-in never made).
+  const heartbeatCases: Array<[string, Array<[string, unknown]>, Record<string, unknown>]> = [
+    ['alive from the subscribe on; an unknown session is not', [], {
+      A: { alive: true, endReason: null }, Z: { alive: false, endReason: null },
+    }],
+    ['released by the client, by request or by beacon', [['/api/webrtc/cleanup', { backendSessionId: 'A' }], ['/api/webrtc/cleanup-beacon', 'B']], {
+      A: { alive: false, endReason: 'client_cleanup' }, B: { alive: false, endReason: 'client_cleanup' },
+    }],
+    ['ended by the control with a reason, which a later release does not change', [
+      ['/__control/end-session', { backendSessionId: 'B', endReason: 'kill_requested' }],
+      ['/api/webrtc/cleanup', { backendSessionId: 'B' }],
+    ], { A: { alive: true, endReason: null }, B: { alive: false, endReason: 'kill_requested' } }],
+    ['every live session ended at once', [['/__control/end-session', { endReason: 'credit_exhausted' }]], {
+      A: { alive: false, endReason: 'credit_exhausted' }, B: { alive: false, endReason: 'credit_exhausted' },
+    }],
+    ['scripted per session, the other session truthful', [
+      ['/__control/heartbeat', { backendSessionId: 'B', replies: [{ status: 500 }, { set: { alive: false, endReason: 'idle_timeout' } }] }],
+    ], { A: { alive: true, endReason: null }, B: { status: 500 } }],
+  ];
+
+  async function subscribedSession(): Promise<string> {
+    const { sessionId } = await (await post('/api/cloudflare/sessions/new')).json();
+    return (await (await post('/api/webrtc/subscribe', { clientSessionId: sessionId })).json()).backendSessionId;
+  }
+
+  it.each(heartbeatCases)('heartbeat: %s', async (_name, steps, expected) => {
+    const ids: Record<string, string> = { A: await subscribedSession(), B: await subscribedSession(), Z: 'backend-session-none' };
+    const named = (value: unknown): unknown =>
+      typeof value === 'string' ? (ids[value] ?? value) : JSON.parse(JSON.stringify(value), (k, v) => (k === 'backendSessionId' ? ids[v] : v));
+    for (const [path, body] of steps) {
+      const response = typeof body === 'string' ? await fetch(media.url + path, { method: 'POST', body: String(named(body)) }) : await post(path, named(body));
+      expect(response.ok).toBe(true);
+    }
+    const answers: Record<string, unknown> = {};
+    for (const name of Object.keys(expected)) {
+      const response = await post('/api/webrtc/heartbeat', { backendSessionId: ids[name] });
+      answers[name] = response.ok ? await response.json() : { status: response.status };
+    }
+    expect(answers).toEqual(expected);
+  });
+
+  it('a scripted heartbeat goes on with its last reply, and a reset forgets sessions and scripts', async () => {
+    const id = await subscribedSession();
+    await post('/__control/heartbeat', { backendSessionId: id, replies: [{ status: 500 }, { set: { alive: false, endReason: 'idle_timeout' } }] });
+    const beat = async () => (await post('/api/webrtc/heartbeat', { backendSessionId: id })).text();
+    expect([await beat(), await beat(), await beat()]).toEqual([
+      JSON.stringify({ error: 'scripted failure' }), '{"alive":false,"endReason":"idle_timeout"}', '{"alive":false,"endReason":"idle_timeout"}',
+    ]);
+    expect((await post('/__control/end-session', { endReason: 7 })).status).toBe(400);
+    await post('/__control/reset');
+    expect(await beat()).toBe('{"alive":false,"endReason":null}');
+    expect(await (await fetch(`${media.url}/__control/sessions`)).json()).toEqual({});
+  });
+
   it('keeps the ICE servers of the program against the stand-ins on the loopback: its answer, and the fallback list of that build', async () => {
     const answer = (await (await fetch(`${media.url}/api/webrtc/ice-servers`)).json()) as { iceServers: Array<{ urls: string | string[] }> };
     const answered = answer.iceServers.flatMap((s) => (Array.isArray(s.urls) ? s.urls : [s.urls]));

@@ -16,13 +16,17 @@
 //   GET  /__control/peers (each peer's id, number, received audio, document number and open channels)
 //   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
 //        peer (of the document number, when given); answers {sent} (the peers reached)
+//   POST /__control/speech-events {microphoneOnly?}: later sessions send a transcript for each
+//        stretch of speech they receive (as in local mode), the computer sound's too unless told
+// The backend sessions' liveness and their controls: backend-sessions.ts.
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
+import { createBackendSessions } from './backend-sessions';
 import { corsHeaders, readBody } from './http-helpers';
 import { speechEvents } from './local-speech-events';
 import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
-import { createSpeechDetector, type SpeechDetectorOptions } from './speech-detector';
+import { createSpeechDetector, LOCAL_SPEECH, type SpeechDetectorOptions } from './speech-detector';
 
 export type MediaRoute =
   | 'min-version' | 'ice-servers' | 'sessions/new' | 'tracks/push' | 'tracks/pull' | 'renegotiate'
@@ -166,6 +170,8 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
   const peers = new Map<string, Peer>();
   let counter = 0;
   const voice: Voice = options.voice ?? { kind: 'tone' };
+  const sessions = createBackendSessions();
+  let speechOfMicrophoneOnly = false;
 
   const nextReply = (route: MediaRoute): MediaReply => {
     const entry = scripts.get(route);
@@ -189,7 +195,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
   /** The transcript events at the end of a stretch, on the subscribed channel when it is open. */
   function sendSpeechEvents(peer: Peer, durationMs: number) {
     const channel = peer.openChannels.has('subscribed') ? 'subscribed' : peer.openChannels.has('oai-events') ? 'oai-events' : null;
-    if (!channel) return;
+    if (!channel || (speechOfMicrophoneOnly && peer.docNum?.endsWith('::desktop'))) return;
     peer.stretches += 1;
     try {
       for (const text of speechEvents(peer.stretches, durationMs, peer.outputLang)) peer.send(channel, text);
@@ -305,7 +311,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
   }
 
   /** What each route does when its reply is OK; answers the JSON answer. */
-  async function perform(route: MediaRoute, peer: Peer | undefined, json: Record<string, unknown>): Promise<unknown> {
+  async function perform(route: MediaRoute, peer: Peer | undefined, json: Record<string, unknown>, body: string): Promise<unknown> {
     switch (route) {
       case 'min-version':
         return { minVersion: '0.0.0' };
@@ -341,6 +347,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
           startSignalling(target);
         }
         const n = target?.number ?? 0;
+        sessions.opened(`backend-session-${n}`);
         return { backendSessionId: `backend-session-${n}`, ttsTrackName: `tts-${n}`, dataChannelName: `events-${n}` };
       }
       case 'datachannels/new': {
@@ -352,7 +359,11 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       case 'session/read':
         return { tracks: peer!.pc.getTransceivers().filter((t) => t.mid !== null).map((t) => ({ mid: t.mid })) };
       case 'heartbeat':
-        return { alive: true, endReason: null };
+        return sessions.heartbeat(json);
+      case 'cleanup':
+      case 'cleanup-beacon':
+        sessions.released(route === 'cleanup' ? json : body);
+        return {};
       default:
         return {};
     }
@@ -391,6 +402,8 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
 
   function control(what: string, method: string, body: string, req: IncomingMessage, res: ServerResponse) {
     try {
+      const own = sessions.control(what, method, body);
+      if (own) return send(res, req, own.status, own.body, true);
       if (what === 'script' && method === 'POST') {
         const { route, replies } = JSON.parse(body) as { route: MediaRoute; replies: MediaReply[] };
         api.script(route, replies);
@@ -406,6 +419,9 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'send' && method === 'POST') {
         const { channel, texts, docNum } = JSON.parse(body) as { channel: 'oai-events' | 'subscribed'; texts: string[]; docNum?: string };
         return send(res, req, 200, JSON.stringify({ sent: api.sendNow(channel, texts, docNum) }), true);
+      } else if (what === 'speech-events' && method === 'POST') {
+        options.speechEvents ??= LOCAL_SPEECH;
+        speechOfMicrophoneOnly = (JSON.parse(body || '{}') as { microphoneOnly?: unknown }).microphoneOnly === true;
       } else if (what === 'reset' && method === 'POST') {
         api.reset();
       } else {
@@ -437,7 +453,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       return;
     }
     if (!route) return send(res, req, 404, JSON.stringify({ message: `no route ${method} ${path}` }), true);
-    const reply = nextReply(route);
+    const reply = (route === 'heartbeat' && sessions.scriptedReply(json)) || nextReply(route);
     if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
     if (reply.hold) await reply.hold.catch(() => {});
     if (res.destroyed) return; // the client gave up, or the stand-in was reset
@@ -446,7 +462,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     const peer = sfu !== undefined ? peers.get(sfu) : undefined;
     if (sfu !== undefined && !peer) return send(res, req, 404, JSON.stringify({ message: `no SFU session ${sfu}` }), true);
     try {
-      const answer = (await perform(route, peer, (json ?? {}) as Record<string, unknown>)) as Record<string, unknown>;
+      const answer = (await perform(route, peer, (json ?? {}) as Record<string, unknown>, body)) as Record<string, unknown>;
       if (reply.text !== undefined) return send(res, req, status, reply.text, false);
       for (const field of reply.omit ?? []) delete answer[field];
       Object.assign(answer, reply.set ?? {});
@@ -506,6 +522,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       scripts.clear();
       eventScript = {};
       log = [];
+      sessions.reset();
       closePeers();
     },
     close: () =>
