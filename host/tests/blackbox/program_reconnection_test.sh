@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# needs: gui
+# needs: standins
+# A recording of the program built against the stand-ins that loses the network: nftables rules
+# in the test's own network namespace drop the stand-ins' TCP ports and all UDP on the loopback
+# for about 25 s. The badge says the recording waits for the network; once it is back the
+# recording resumes by itself in the same document, and a sentence spoken after the cut is
+# captioned below the one spoken before. Then the media server ends the session with
+# "kill_requested": the recording stops with the "Recording stopped" dialog and no reconnection.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/audio_helpers.sh"
+command -v nft >/dev/null || fail "nft (Debian package nftables) is not installed"
+start_signed_in_services
+ENV_FILE=$TESTS/../../web/e2e/standins/program.env
+address() { sed -n "s/^$1=//p" "$ENV_FILE"; }
+MEDIA_STANDIN=$(address NEXT_PUBLIC_WRTC_DEFAULT_URL)
+port_of() { local url; url=$(address "$1"); echo "${url##*:}"; }
+STANDIN_PORTS="$(port_of NEXT_PUBLIC_ORVEL_API_BASE_URL), $(port_of NEXT_PUBLIC_WRTC_DEFAULT_URL), $(port_of NEXT_PUBLIC_SUPABASE_URL)"
+
+start_pulse
+# The microphone hears a sink of its own: the interpreter voice plays on the default sink.
+pactl load-module module-null-sink sink_name=vemora_voice_sink >/dev/null
+pactl load-module module-remap-source source_name=vemora_voice_mic master=vemora_voice_sink.monitor \
+  source_properties=device.description=VoiceMic >/dev/null
+pactl set-default-source vemora_voice_mic
+sox -n -r 48000 -c 1 -b 16 "$WORK/sentence.wav" synth 1.5 sine 300 vol 0.5
+# "Speaks" one sentence into the microphone: 1.5 s of sound, one stretch of speech for the stand-in.
+speak() { paplay -d vemora_voice_sink "$WORK/sentence.wav" || fail "paplay did not play the sentence"; }
+start_xvfb
+
+# The microphone's session sends a transcript for each stretch of speech it receives.
+curl -sf -X POST "$MEDIA_STANDIN/__control/speech-events" -H 'Content-Type: application/json' -d '{"microphoneOnly":true}' ||
+  fail "the media-server stand-in took no speech events"
+
+EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
+export QT_LOGGING_RULES="js.info=true"
+start_program
+wait_for_page || fail "the page did not load"
+sign_in_program reconnect-access reconnect-refresh "/r?doc_num=7&rec=true&inputLang=English&outputLang=%ED%95%9C%EA%B5%AD%EC%96%B4"
+
+# The newest microphone session's number once it belongs to document 7 and its subscribed
+# channel is open (the computer sound's document number is "7::desktop").
+open_mic_session() {
+  curl -sf "$MEDIA_STANDIN/__control/peers" | node -e '
+    const peers = JSON.parse(require("fs").readFileSync(0, "utf8")).filter((p) => p.docNum === "7");
+    const newest = peers.sort((a, b) => b.number - a.number)[0];
+    if (!newest || !newest.openChannels.includes("subscribed")) process.exit(1);
+    console.log(newest.number);'
+}
+caption() { page_eval "document.querySelector('[data-caption-index=\"$1\"] [data-transcript]')?.textContent ?? null"; }
+badge() { page_eval "document.querySelector('[data-reconnect-badge]')?.getAttribute('data-reconnect-badge') ?? 'none'"; }
+button() { page_eval "(() => { const b = document.querySelector('[data-record-button]'); return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null; })()"; }
+mic_requests() {
+  curl -sf "$MEDIA_STANDIN/__control/requests" | node -e '
+    const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+    console.log(log.filter((r) => !r.preflight && r.route === "subscribe" && r.json?.docNum === "7").length);'
+}
+
+wait_until open_mic_session 60 ||
+  fail "the recording did not reach the media server: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
+first_session=$(open_mic_session)
+[ "$(button)" = '{"value":"Stop"}' ] || fail "recording, the record button shows $(button)"
+speak
+wait_until '[[ "$(caption 0)" == "{\"value\":\"[local] speech 1 "* ]]' 20 ||
+  fail "the sentence before the cut was not captioned: $(caption 0)"
+pass "recording in document 7: the sentence before the cut is captioned ($(caption 0))"
+
+# Every phase the badge shows from now on, in order.
+got=$(page_eval "(() => {
+    window.__phases = [];
+    const note = () => {
+      const phase = document.querySelector('[data-reconnect-badge]')?.getAttribute('data-reconnect-badge') ?? 'none';
+      if (window.__phases.at(-1) !== phase) window.__phases.push(phase);
+    };
+    note();
+    new MutationObserver(note).observe(document.body, {subtree: true, childList: true, attributes: true});
+    return 'ok';
+  })()")
+[ "$got" = '{"value":"ok"}' ] || fail "watching the badge: $got"
+
+# The cut, in this test's own network namespace only.
+nft -f - <<RULES || fail "the nftables rules were not taken"
+table inet vemora_cut {
+  chain input {
+    type filter hook input priority 0; policy accept;
+    iif "lo" tcp dport { $STANDIN_PORTS } drop
+    iif "lo" tcp sport { $STANDIN_PORTS } drop
+    iif "lo" meta l4proto udp drop
+  }
+}
+RULES
+cut_at=$SECONDS
+wait_until '[ "$(badge)" = "{\"value\":\"waiting\"}" ]' 25 ||
+  fail "the badge did not show the waiting phase during the cut: $(badge); log: $(tail -20 "$WORK/vemora.log")"
+check "the badge's text while the network is gone" "document.querySelector('[data-reconnect-badge]').textContent" \
+  '{"value":"Network connection lost — recording will resume automatically once it recovers"}'
+[ "$(button)" = '{"value":"Start"}' ] || fail "during the cut the record button shows $(button)"
+while ((SECONDS - cut_at < 25)); do
+  [ "$(badge)" = '{"value":"waiting"}' ] || fail "the badge left the waiting phase while the network was gone: $(badge)"
+  sleep 1
+done
+nft delete table inet vemora_cut || fail "the nftables rules were not removed"
+pass "cut off for $((SECONDS - cut_at)) s: the badge waits for the network"
+
+wait_until '[ "$(badge)" = "{\"value\":\"none\"}" ] && [ "$(button)" = "{\"value\":\"Stop\"}" ]' 90 ||
+  fail "the recording did not resume: badge $(badge), button $(button); log: $(tail -30 "$WORK/vemora.log")"
+wait_until 'open_mic_session && [ "$(open_mic_session)" -gt "$first_session" ]' 30 ||
+  fail "no new microphone session in document 7: $(curl -s "$MEDIA_STANDIN/__control/peers")"
+check "the badge went from waiting through reconnecting to gone" "window.__phases.filter((p) => p !== 'none').join(' ')" \
+  '{"value":"waiting reconnecting"}'
+check "still the record route of document 7" "new URLSearchParams(location.search).get('doc_num')" '{"value":"7"}'
+pass "the recording resumed by itself in document 7 (session $(open_mic_session) after $first_session)"
+
+speak
+wait_until '[[ "$(caption 1)" == "{\"value\":\"[local] speech 1 "* ]]' 20 ||
+  fail "the sentence after the cut was not captioned: $(caption 1); captions: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
+[[ "$(caption 0)" == '{"value":"[local] speech 1 '* ]] || fail "the caption before the cut is gone: $(caption 0)"
+pass "the sentence spoken after the cut is captioned below the earlier one ($(caption 1))"
+
+# The server ends the session: no reconnection, the "Recording stopped" dialog.
+subscribes=$(mic_requests)
+page_eval "window.__phases = []" >/dev/null
+ended=$(curl -sf -X POST "$MEDIA_STANDIN/__control/end-session" -H 'Content-Type: application/json' -d '{"endReason":"kill_requested"}') ||
+  fail "the stand-in did not end the sessions"
+[[ "$ended" == *backend-session-* ]] || fail "no live session to end: $ended"
+wait_until '[ "$(page_eval "document.querySelector(\"[data-recording-stopped-dialog] h2\")?.textContent")" = "{\"value\":\"Recording stopped\"}" ]' 30 ||
+  fail "no \"Recording stopped\" dialog after kill_requested: button $(button); log: $(tail -20 "$WORK/vemora.log")"
+wait_until '[ "$(button)" = "{\"value\":\"Start\"}" ]' 30 || fail "the recording did not stop: $(button)"
+# A reconnection would show within a few seconds; it asks nothing of the server.
+sleep 5
+check "no reconnection badge after kill_requested" "window.__phases.filter((p) => p !== 'none').length" '{"value":0}'
+[ "$(mic_requests)" = "$subscribes" ] || fail "the recording was started again after kill_requested"
+pass "kill_requested stops the recording with the \"Recording stopped\" dialog and no reconnection"
