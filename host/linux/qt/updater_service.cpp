@@ -54,6 +54,7 @@ UpdaterService::~UpdaterService() = default;
 void UpdaterService::call(std::string_view op, const Json& args, const std::string& caller, Responder respond) {
   ArgReader a(std::string(op), args);
   std::function<Reply(Parts&, const UpdateProgress&)> work;
+  std::string event;
   if (op == "check") {
     work = [](Parts& p, const UpdateProgress&) {
       auto found = p.updater.check();
@@ -61,6 +62,7 @@ void UpdaterService::call(std::string_view op, const Json& args, const std::stri
     };
   } else if (op == "download" || op == "install" || op == "download_and_install") {
     std::uint32_t rid = a.u32("rid");
+    if (op != "install") event = progress_event(a);
     std::string operation(op);
     work = [rid, operation](Parts& p, const UpdateProgress& progress) {
       std::optional<std::string> failure = operation == "download" ? p.updater.download(rid, progress)
@@ -72,7 +74,6 @@ void UpdaterService::call(std::string_view op, const Json& args, const std::stri
     respond(Reply::error("unknown updater operation " + std::string(op)));
     return;
   }
-  std::string event = progress_event(a);
   ServiceHost* host = &host_;
   UpdateProgress progress;
   if (!event.empty())
