@@ -37,6 +37,7 @@ describe('the update storage stand-in', () => {
     expect(feed.bytes.toString()).toBe('{"version":"0.8.0"}');
     expect((await get('/storage/v1/object/public/updates/other.json')).status).toBe(404);
     expect(storage.log()).toEqual([FEED, '/storage/v1/object/public/updates/other.json']);
+    expect(await (await fetch(`${storage.url}/__control/log`)).json()).toEqual(storage.log());
   });
 
   it('a cut object breaks off after its first bytes', async () => {

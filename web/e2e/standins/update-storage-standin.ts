@@ -2,7 +2,7 @@
 // there (the feed "latest.json" and the packages) by plain GET with their length, as the public
 // object store does. Tests put objects with PUT /__control/object/<path>; the header
 // "x-cut-after: N" makes later GETs of that object send N bytes and then break the connection.
-// The log lists the paths asked for.
+// GET /__control/log lists the paths asked for.
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 
@@ -39,6 +39,10 @@ export async function startUpdateStorageStandIn(port = 0): Promise<UpdateStorage
         put(path.slice(CONTROL.length), body, { cutAfter: cut === undefined ? undefined : Number(cut) });
         res.writeHead(204).end();
       });
+      return;
+    }
+    if (req.method === 'GET' && path === '/__control/log') {
+      res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(asked));
       return;
     }
     if (req.method !== 'GET') {
