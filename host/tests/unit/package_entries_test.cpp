@@ -41,6 +41,8 @@ TEST(PackageEntries, HostileEntriesAreRefused) {
       {{"lib/link", K::Symlink, std::nullopt, "../../x"}, "points out"},
       {{"link", K::Symlink, std::nullopt, "other/../../x"}, "points out"},
       {{"link", K::Symlink, std::nullopt, "dot/.."}, "points out"},
+      // "dot" may be a link to "..": a ".." after a name could climb out whatever the depth.
+      {{"lib/a/link", K::Symlink, std::nullopt, "dot/../x"}, "points out"},
       {{"link", K::Symlink, std::nullopt, ""}, "points out"},
       {{"hard", K::Hardlink, std::nullopt, "/etc/shadow"}, "hard link out"},
       {{"hard", K::Hardlink, std::nullopt, "../x"}, "hard link out"},
