@@ -5,7 +5,8 @@
 # (ROOT/current -> versions/0.7.0) and finds 0.8.0 in the feed; the package, a gzipped tar of the
 # new installation folder, is signed with a key pair made here by minisign, whose public key the
 # stand-in build reads beside its executable. First the storage serves a tampered package: the
-# prompt shows the error and the installation stays as it was, and a restart starts 0.7.0 again.
+# prompt shows the error and the installation stays as it was; so it does for a download that
+# breaks off, and a restart starts 0.7.0 again.
 # Then the right package: Update shows the download and installation lines, and the program
 # restarts into versions/0.8.0, whose version query answers 0.8.0.
 source "$(dirname "$0")/lib.sh"
@@ -40,7 +41,8 @@ size=$(stat -c %s "$WORK/good.tar.gz")
 printf '\x5a' | dd of="$WORK/bad.tar.gz" bs=1 seek=$((size / 2)) conv=notrunc status=none
 cmp -s "$WORK/good.tar.gz" "$WORK/bad.tar.gz" && printf '\xa5' | dd of="$WORK/bad.tar.gz" bs=1 seek=$((size / 2)) conv=notrunc status=none
 
-put() { curl -sf -X PUT --data-binary "@$2" "$STORAGE/__control/object$1" || fail "the storage stand-in took no $1"; }
+# put PATH FILE [CURL OPTIONS]: the storage stand-in serves FILE at PATH.
+put() { curl -sf -X PUT --data-binary "@$2" "${@:3}" "$STORAGE/__control/object$1" || fail "the storage stand-in took no $1"; }
 jq -n --rawfile sig "$WORK/good.minisig" --arg url "$STORAGE$PACKAGE_PATH" --arg target "$TARGET" \
   '{version: "0.8.0", notes: "Faster captions", pub_date: "2026-12-01T09:00:00Z",
     platforms: {($target): {url: $url, signature: $sig}}}' >"$WORK/latest.json"
@@ -108,6 +110,17 @@ wait_until "reported | grep -q '^Error: '" 60 || fail "no error line; lines: $(r
 [ "$(versions)" = "0.7.0 " ] || fail "versions after the tampered package: $(versions)"
 [ ! -e "$ROOT/previous" ] || fail "a previous link after a failed install"
 pass "the tampered package shows the error line and installs nothing"
+
+# Update works again after an error; a download that breaks off is an error too.
+put "$PACKAGE_PATH" "$WORK/good.tar.gz" -H "x-cut-after: $((size / 3))"
+mark=$(log_length)
+press_update_when_offered >/dev/null
+wait_until "reported $mark | grep -q '^Error: '" 60 || fail "no error line for the cut download; lines: $(reported "$mark" | tr '\n' '|')"
+[[ "$(reported "$mark" | grep '^Error: ')" == "Error: the update package "* ]] ||
+  fail "the cut download's error line is $(reported "$mark" | grep '^Error: ')"
+[ "$(readlink "$ROOT/current")" = versions/0.7.0 ] && [ "$(versions)" = "0.7.0 " ] ||
+  fail "the cut download changed the installation: $(readlink "$ROOT/current"), $(versions)"
+pass "after the error Update runs again, and a download that breaks off installs nothing"
 
 # The installation that starts is still 0.7.0.
 page_eval 'window.__VEMORA_HOST__.invoke("plugin:process|restart")' 5 >/dev/null 2>&1 || true
