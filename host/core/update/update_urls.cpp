@@ -54,8 +54,11 @@ std::optional<std::string> update_url_refusal(std::string_view url) {
     host = host.substr(0, host.find(':'));
   }
   if (host.empty()) return "address without a host: " + std::string(url.substr(0, 200));
-  if (scheme == "https") return std::nullopt;
   std::string h = lower(host);
+  // Reserved names never resolve; asking a resolver about them would only leave the machine.
+  if (h == "invalid" || h.ends_with(".invalid"))
+    return "the update address names a reserved host that does not exist: " + std::string(url.substr(0, 200));
+  if (scheme == "https") return std::nullopt;
   if (scheme == "http" && (h == "localhost" || h == "[::1]" || is_loopback_v4(h))) return std::nullopt;
   return "only https addresses are allowed for updates: " + std::string(url.substr(0, 200));
 }

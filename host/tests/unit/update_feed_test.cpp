@@ -58,6 +58,8 @@ TEST(UpdateUrls, OnlyHttpsOrLoopbackHttp) {
       {"file:///etc/passwd", false},
       {"https:///nohost", false},
       {"updates.example/latest.json", false},
+      {"https://updates.vemora.invalid/latest.json", false},
+      {"https://UPDATES.INVALID:443/x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(!update_url_refusal(c.url).has_value(), c.allowed) << c.url;
 }
