@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <set>
@@ -90,8 +89,6 @@ std::optional<std::string> unpack_package(std::span<const std::uint8_t> package,
       archive_entry_set_hardlink(entry, (base + "/" + package_entry_path(checked.link_target).value()).c_str());
     mode_t perm = archive_entry_perm(entry);
     archive_entry_set_perm(entry, checked.kind == PackageEntryKind::Directory ? 0755 : ((perm & 0755) | 0600));
-    archive_entry_set_uid(entry, getuid());
-    archive_entry_set_gid(entry, getgid());
     if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
       return "the update package could not be unpacked: " + archive_text(out.get());
 
