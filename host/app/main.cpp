@@ -9,6 +9,9 @@
 #include "linux/qt/qt_main_window.h"
 #include "linux/stderr_log.h"
 #include "linux/system_random.h"
+#ifdef VEMORA_AGAINST_STANDINS
+#include "app/standin_settings.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace vemora;
@@ -34,7 +37,15 @@ int main(int argc, char** argv) {
   hooks.on_second_instance = [&handlers](const std::vector<std::string>& args, const std::string& cwd) {
     handlers.on_second_instance(args, cwd);
   };
+#ifdef VEMORA_AGAINST_STANDINS
+  hooks.build_context = [] {
+    GeneratedContext context = build_context();
+    apply_standin_settings(context.config);
+    return context;
+  };
+#else
   hooks.build_context = build_context;
+#endif
   hooks.make_command_bodies = [&wiring] { return make_command_bodies(wiring); };
   run({random, host, threads, exit, log}, std::move(hooks));
 }

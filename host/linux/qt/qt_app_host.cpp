@@ -18,6 +18,7 @@
 #include "linux/qt/bridge_channel.h"
 #include "linux/qt/web_window.h"
 #include "linux/child_process.h"
+#include "linux/link_switch_installer.h"
 #include "linux/termination_signals.h"
 
 namespace vemora {
@@ -261,9 +262,18 @@ void QtAppHost::restart() {
   single_instance_.reset();
   std::vector<std::string> arguments;
   for (const QString& a : QCoreApplication::arguments().mid(1)) arguments.push_back(a.toStdString());
+  // An installed program starts the installation that is current now, which an update may
+  // have switched; any other copy starts itself again.
+  auto installation = running_installation();
+  std::string program = installation ? current_program(*installation) : QCoreApplication::applicationFilePath().toStdString();
+  // The new process starts once this one has ended (10 s at most), so that it does not meet our
+  // web profile or DevTools port still in use. The paths travel as arguments, never in the script.
+  std::vector<std::string> relaunch = {
+      "-c", "i=0; while kill -0 " + std::to_string(getpid()) + " 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; exec \"$0\" \"$@\"",
+      program};
+  relaunch.insert(relaunch.end(), arguments.begin(), arguments.end());
   // The new process outlives us; it keeps our standard output and error for its log.
-  start_and_reap(QCoreApplication::applicationFilePath().toStdString(), arguments, ChildStream::Inherit,
-                 ChildStream::Inherit);
+  start_and_reap("/bin/sh", relaunch, ChildStream::Inherit, ChildStream::Inherit);
   app_->exit(0);
 }
 

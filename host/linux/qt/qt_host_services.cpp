@@ -4,6 +4,7 @@
 #include "linux/qt/app_services.h"
 #include "linux/qt/global_shortcut_service.h"
 #include "linux/qt/protected_store_service.h"
+#include "linux/qt/updater_service.h"
 #include "linux/qt/window_service.h"
 
 namespace vemora {
@@ -17,6 +18,7 @@ QtHostServices::QtHostServices(ServiceHost& host) {
   add("process", std::make_unique<ProcessService>(host));
   add("dialog", std::make_unique<DialogService>(host));
   add("global-shortcut", std::make_unique<GlobalShortcutService>(host));
+  add("updater", std::make_unique<UpdaterService>(host));
   add("protected-store", std::make_unique<ProtectedStoreService>(host.config().identifier));
 }
 

@@ -5,3 +5,4 @@ export { startRestStandIn, type LoggedRequest, type RestReply, type RestStandIn 
 export { type AccountState, type StandInAccount, type StandInDocument, type StandInMaterial } from './rest-account';
 export { startMediaServerStandIn, type EventScript, type MediaReply, type MediaRequest, type MediaRoute, type MediaServerStandIn, type SfuPeer, type Voice } from './media-server-standin';
 export { startRealtimeDbStandIn, type DbLogEntry, type JoinScript, type RealtimeDbStandIn, type Row } from './realtime-db-standin';
+export { startUpdateStorageStandIn, type UpdateStorageStandIn } from './update-storage-standin';

@@ -6,12 +6,14 @@ import { startMediaServerStandIn } from './media-server-standin';
 import { startRealtimeDbStandIn } from './realtime-db-standin';
 import { startRestStandIn } from './rest-standin';
 import { portOf, settings } from './serve-settings';
+import { startUpdateStorageStandIn } from './update-storage-standin';
 
 const env = settings(process.argv[2]);
 const rest = await startRestStandIn(portOf(env.NEXT_PUBLIC_ORVEL_API_BASE_URL));
 const db = await startRealtimeDbStandIn(portOf(env.NEXT_PUBLIC_SUPABASE_URL));
 const media = await startMediaServerStandIn({ db, port: portOf(env.NEXT_PUBLIC_WRTC_DEFAULT_URL) });
+const updates = await startUpdateStorageStandIn(portOf(env.VEMORA_UPDATE_STORAGE_URL));
 console.log('ready');
 for (const signal of ['SIGTERM', 'SIGINT'] as const) {
-  process.on(signal, () => void Promise.all([rest.close(), media.close(), db.close()]).then(() => process.exit(0)));
+  process.on(signal, () => void Promise.all([rest.close(), media.close(), db.close(), updates.close()]).then(() => process.exit(0)));
 }

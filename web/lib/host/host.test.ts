@@ -4,8 +4,8 @@ import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { allowedCommands } from '@/e2e/standins/allowed-commands';
 import {
-  allWindows, ask, currentWindow, emit, emitTo, exitApp, globalShortcut, hostApp, inDesktopShell, invoke,
-  invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
+  allWindows, ask, checkUpdate, currentWindow, downloadAndInstallUpdate, emit, emitTo, exitApp, globalShortcut, hostApp,
+  inDesktopShell, invoke, invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
 } from './index';
 import { protectedStore } from './protectedStore';
 import { installFakeHost, type FakeHost } from './testing/fake-host';
@@ -55,6 +55,7 @@ describe('host operations send names and argument keys the host admits and reads
     ['devtools', () => webview.toggleDevtools(), 'plugin:webview|internal_toggle_devtools', {}],
     ['exit', () => exitApp(3), 'plugin:process|exit', { code: 3 }],
     ['restart', () => relaunch(), 'plugin:process|restart', {}],
+    ['update check', () => checkUpdate(), 'plugin:updater|check', {}],
     ['message with only its text', () => message('hi'), 'plugin:dialog|message', { message: 'hi' }],
     ['message with options', () => message('hi', { title: 'T', kind: 'warning', okLabel: 'Yes' }), 'plugin:dialog|message',
       { message: 'hi', title: 'T', kind: 'warning', okLabel: 'Yes' }],
@@ -132,6 +133,29 @@ describe('bridge', () => {
     await unlisten();
     fake.emit('window-moved', { x: 3, y: 4 });
     expect(seen).toEqual([{ x: 1, y: 2 }]);
+  });
+});
+
+describe('the update download', () => {
+  it('names a progress event the host accepts, hears it until the install answers, and sends keys the host reads', async () => {
+    const seen: unknown[] = [];
+    fake = installFakeHost({
+      'plugin:updater|download_and_install': (args) => {
+        fake!.emit((args as { onEvent: string }).onEvent, { event: 'Finished' });
+        return null;
+      },
+    });
+    await downloadAndInstallUpdate(4, (e) => seen.push(e));
+    const [call] = fake.calls;
+    const args = call.args as { rid: number; onEvent: string };
+    expect(call.command).toBe('plugin:updater|download_and_install');
+    expect(args.rid).toBe(4);
+    expect(args.onEvent).toMatch(/^update-progress-[0-9a-z]{1,32}$/);
+    expect(seen).toEqual([{ event: 'Finished' }]);
+    expect(fake.listenerCount(args.onEvent)).toBe(0);
+    expect(new Set(allowedCommands()).has(call.command)).toBe(true);
+    const reads = hostServiceReads(HOST).get(call.command);
+    expect(Object.keys(args).filter((key) => !reads?.has(key))).toEqual([]);
   });
 });
 

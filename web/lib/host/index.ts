@@ -19,3 +19,4 @@ export { exitApp, relaunch } from './process';
 export { ask, message, type AskOptions, type MessageKind, type MessageOptions } from './dialog';
 export * as globalShortcut from './global-shortcut';
 export * from './native-audio';
+export { checkUpdate, downloadAndInstallUpdate, type DownloadEvent, type HostUpdate } from './updater';

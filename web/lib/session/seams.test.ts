@@ -52,9 +52,31 @@ describe('until their modules plug in, the defaults are the safe states a user m
     }
   });
 
-  it('"Update now" ends in the update flow\'s error, not in silence', async () => {
-    const statuses: UpdateStatus[] = [];
-    await sessionSeams().checkAndInstallUpdate((status) => statuses.push(status));
-    expect(statuses).toEqual([{ kind: 'checking' }, { kind: 'failed', message: 'no pending update' }]);
+  it('"Update now" runs the update flow and shows its steps in the dialog\'s terms', async () => {
+    const update = { rid: 3, currentVersion: '0.7.0', version: '0.8.0', date: null, body: null, rawJson: {} };
+    const fake = installFakeHost({
+      'plugin:updater|check': { value: update },
+      'plugin:updater|download_and_install': (args) => {
+        const name = (args as { onEvent: string }).onEvent;
+        fake.emit(name, { event: 'Started', data: { contentLength: 10 } });
+        fake.emit(name, { event: 'Progress', data: { chunkLength: 4 } });
+        fake.emit(name, { event: 'Finished' });
+        return null;
+      },
+      'plugin:process|restart': { error: 'restart refused' },
+    });
+    try {
+      const statuses: UpdateStatus[] = [];
+      await sessionSeams().checkAndInstallUpdate((status) => statuses.push(status));
+      expect(statuses).toEqual([
+        { kind: 'checking' },
+        { kind: 'downloading', downloaded: 0, total: 10 },
+        { kind: 'downloading', downloaded: 4, total: 10 },
+        { kind: 'installing' },
+        { kind: 'failed', message: 'restart refused' },
+      ]);
+    } finally {
+      fake.uninstall();
+    }
   });
 });

@@ -6,6 +6,7 @@ import type { UserProfile } from '@/lib/auth/user-profile';
 import { isDesktopApp } from '@/lib/config/shell';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
+import { checkAndInstallUpdate } from '@/lib/update/update-flow';
 import type { SessionStore } from './session-store';
 import type { MicCapture, SessionSettings, SessionSource } from './types';
 
@@ -124,9 +125,6 @@ if (typeof window !== 'undefined') {
   });
 }
 
-/** The update flow's failure text for an install with nothing to install. */
-export const NO_PENDING_UPDATE = 'no pending update';
-
 async function releaseCapture(capture: MicCapture): Promise<void> {
   try {
     await capture.cleanup?.();
@@ -156,11 +154,13 @@ export const DEFAULT_SEAMS: SessionSeams = {
   isVirtualMicEnabled: () => false,
   languageCode: codeOfLanguage,
   defaultLanguages: browserDefaultLanguages,
-  // Without the update flow nothing can be installed: "Update now" ends in an error the user
-  // sees, not in silence.
+  // The update flow's reports in the forced-update dialog's terms; a found release and "no
+  // update" leave the last line as it is.
   checkAndInstallUpdate: async (onStatus) => {
-    onStatus({ kind: 'checking' });
-    onStatus({ kind: 'failed', message: NO_PENDING_UPDATE });
+    await checkAndInstallUpdate((report) => {
+      if (report.kind === 'checking' || report.kind === 'downloading' || report.kind === 'installing') onStatus(report);
+      else if (report.kind === 'error') onStatus({ kind: 'failed', message: report.message });
+    });
   },
 };
 

@@ -1,0 +1,102 @@
+#include "core/update/minisign_verifier.h"
+
+#include <sodium.h>
+
+#include <vector>
+
+#include "core/text/base64.h"
+
+namespace vemora {
+
+namespace {
+
+constexpr std::string_view k_untrusted = "untrusted comment:";
+constexpr std::string_view k_trusted = "trusted comment: ";
+
+// The file's lines without their line ends; a last line without "\n" counts too.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+bool sodium_ready() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+}  // namespace
+
+Outcome<MinisignPublicKey> parse_minisign_public_key(std::string_view config_base64) {
+  using R = Outcome<MinisignPublicKey>;
+  auto file = base64_decode(config_base64);
+  if (!file) return R::failure("the update public key is malformed: not base64");
+  auto lines = lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  if (lines.size() < 2 || lines[0].rfind(k_untrusted, 0) != 0)
+    return R::failure("the update public key is malformed: not a minisign public-key file");
+  auto raw = base64_decode(lines[1]);
+  if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd')
+    return R::failure("the update public key is malformed: not an Ed25519 minisign key");
+  MinisignPublicKey key;
+  std::copy(raw->begin() + 2, raw->begin() + 10, key.key_id.begin());
+  std::copy(raw->begin() + 10, raw->end(), key.key.begin());
+  return key;
+}
+
+std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = key_id.size(); i-- > 0;) {
+    out.push_back(digits[key_id[i] >> 4]);
+    out.push_back(digits[key_id[i] & 15]);
+  }
+  return out;
+}
+
+std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> message, std::string_view signature_file,
+                                            const MinisignPublicKey& key) {
+  if (!sodium_ready()) return "the signature cannot be checked: libsodium did not start";
+  auto lines = lines_of(signature_file);
+  if (lines.size() < 4 || lines[0].rfind(k_untrusted, 0) != 0 || lines[2].rfind(k_trusted, 0) != 0)
+    return "the package signature is malformed: not a minisign signature file";
+  auto sig = base64_decode(lines[1]);
+  if (!sig || sig->size() != 74 || (*sig)[0] != 'E' || ((*sig)[1] != 'd' && (*sig)[1] != 'D'))
+    return "the package signature is malformed: not an Ed25519 minisign signature";
+  auto global = base64_decode(lines[3]);
+  if (!global || global->size() != crypto_sign_BYTES)
+    return "the package signature is malformed: no global signature";
+
+  std::array<std::uint8_t, 8> signed_by{};
+  std::copy(sig->begin() + 2, sig->begin() + 10, signed_by.begin());
+  if (signed_by != key.key_id)
+    return "the package is signed with another key (key id " + minisign_key_id_text(signed_by) + ", expected " +
+           minisign_key_id_text(key.key_id) + ")";
+
+  const std::uint8_t* signature = sig->data() + 10;
+  bool prehashed = (*sig)[1] == 'D';
+  int verified;
+  if (prehashed) {
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
+    verified = crypto_sign_verify_detached(signature, digest.data(), digest.size(), key.key.data());
+  } else {
+    verified = crypto_sign_verify_detached(signature, message.data(), message.size(), key.key.data());
+  }
+  if (verified != 0) return "the package does not match its signature";
+
+  std::string_view comment = lines[2].substr(k_trusted.size());
+  std::vector<std::uint8_t> global_message(signature, signature + crypto_sign_BYTES);
+  global_message.insert(global_message.end(), comment.begin(), comment.end());
+  if (crypto_sign_verify_detached(global->data(), global_message.data(), global_message.size(), key.key.data()) != 0)
+    return "the signature's trusted comment does not match its global signature";
+  return std::nullopt;
+}
+
+}  // namespace vemora

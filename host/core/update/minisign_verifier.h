@@ -1,0 +1,33 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ports/outcome.h"
+
+namespace vemora {
+
+// A minisign public key: its 8-byte key id and the Ed25519 key.
+struct MinisignPublicKey {
+  std::array<std::uint8_t, 8> key_id{};
+  std::array<std::uint8_t, 32> key{};
+};
+
+// The key as the configuration holds it: standard base64 of a minisign public-key file
+// (an "untrusted comment:" line and the key line).
+Outcome<MinisignPublicKey> parse_minisign_public_key(std::string_view config_base64);
+
+// The key id as minisign prints it ("E7EDFB1705EB30BB").
+std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);
+
+// Checks `message` against the text of a minisign signature file: the key id must be the
+// key's, the signature (legacy "Ed" over the bytes, or prehashed "ED" over their BLAKE2b-512)
+// must verify, and so must the global signature over the signature and the trusted comment.
+// Answers nothing when all holds, else why not.
+std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> message, std::string_view signature_file,
+                                            const MinisignPublicKey& key);
+
+}  // namespace vemora

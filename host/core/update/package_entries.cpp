@@ -1,0 +1,89 @@
+#include "core/update/package_entries.h"
+
+#include <vector>
+
+namespace vemora {
+
+namespace {
+
+std::string shown(std::string_view path) {
+  std::string out;
+  for (char c : path.substr(0, 120)) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+  return out;
+}
+
+std::vector<std::string_view> parts_of(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+Outcome<std::string> package_entry_path(std::string_view path) {
+  using R = Outcome<std::string>;
+  if (path.empty()) return R::failure("the package holds an entry without a name");
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\')
+      return R::failure("the package holds an entry with an unusual name: " + shown(path));
+  if (path.front() == '/') return R::failure("the package holds an absolute path: " + shown(path));
+  std::string out;
+  for (auto part : parts_of(path)) {
+    if (part == "..") return R::failure("the package holds a path that climbs out with \"..\": " + shown(path));
+    if (!out.empty()) out.push_back('/');
+    out.append(part);
+  }
+  return out;
+}
+
+std::optional<std::string> package_entry_refusal(const PackageEntry& entry, const UnpackLimits& limits) {
+  auto path = package_entry_path(entry.path);
+  if (!path) return path.error();
+  switch (entry.kind) {
+    case PackageEntryKind::Special:
+      return "the package holds a device or other special file: " + shown(entry.path);
+    case PackageEntryKind::Directory:
+      return std::nullopt;
+    case PackageEntryKind::File:
+      if (path.value().empty()) return "the package holds a file without a name";
+      if (entry.size && *entry.size > limits.max_entry_bytes)
+        return "the package holds an entry larger than the limit: " + shown(entry.path);
+      return std::nullopt;
+    case PackageEntryKind::Hardlink: {
+      if (path.value().empty()) return "the package holds a link without a name";
+      auto target = package_entry_path(entry.link_target);
+      if (!target || target.value().empty())
+        return "the package holds a hard link out of the installation folder: " + shown(entry.path);
+      return std::nullopt;
+    }
+    case PackageEntryKind::Symlink: {
+      if (path.value().empty()) return "the package holds a link without a name";
+      const std::string out_text = "the package holds a link that points out of the installation folder: " + shown(entry.path);
+      if (entry.link_target.empty() || entry.link_target.front() == '/') return out_text;
+      for (char c : entry.link_target)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\') return out_text;
+      // Resolved from the link's own folder, the target must stay inside the installation. A
+      // ".." after a name could climb back out of another link's target, so ".." may only lead.
+      auto depth = static_cast<long>(parts_of(path.value()).size()) - 1;
+      bool named = false;
+      for (auto part : parts_of(entry.link_target)) {
+        if (part == "..") {
+          if (named || --depth < 0) return out_text;
+        } else {
+          named = true;
+        }
+      }
+      return std::nullopt;
+    }
+  }
+  return "the package holds an entry of an unknown kind";
+}
+
+}  // namespace vemora

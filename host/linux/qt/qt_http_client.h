@@ -1,0 +1,14 @@
+#pragma once
+#include "ports/update_transfer.h"
+
+namespace vemora {
+
+// GET on Qt Network, for a worker thread: each call runs its own network manager and event loop
+// and blocks until the transfer ends. Redirects are followed only to allowed update addresses;
+// a transfer that receives nothing for 30 s fails.
+class QtHttpClient : public HttpClient {
+ public:
+  Outcome<HttpResponse> get(const std::string& url, std::uint64_t max_bytes, DownloadObserver* observer) override;
+};
+
+}  // namespace vemora
