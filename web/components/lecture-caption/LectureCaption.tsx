@@ -14,6 +14,7 @@ import { useSessionEngine } from '@/lib/session/use-session-engine';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
+import { ShareProvider } from '@/components/share/ShareProvider';
 import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
 
@@ -36,6 +37,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
+      <ShareProvider user={props.userData}>
       {shell ? (
         <>
           <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
@@ -44,6 +46,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       ) : (
         <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
       )}
+      </ShareProvider>
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
     </SessionProvider>
