@@ -138,6 +138,11 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
       res.writeHead(204, corsHeaders(req)).end();
       return;
     }
+    // The log for tests of other processes: GET /__control/log.
+    if (req.method === 'GET' && req.url === '/__control/log') {
+      res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(log));
+      return;
+    }
     const table = /^\/rest\/v1\/([A-Za-z0-9_]+)(?:\?|$)/.exec(req.url ?? '')?.[1];
     if (req.method === 'GET' && table) {
       const query = new URLSearchParams((req.url ?? '').split('?')[1] ?? '');
