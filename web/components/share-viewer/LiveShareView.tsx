@@ -71,6 +71,12 @@ export function LiveShareView({ shareCode, source }: { shareCode: string; source
     writePreference(FONT_SIZE_KEY, size);
   };
 
+  const tools = (
+    <>
+      <ThemeToggle />
+      <ViewerCopyButton textOf={(choice) => viewerCopyText(choice, model, code)} />
+    </>
+  );
   const indices = lineIndices(model);
   const styles = viewerTextStyles(fontSize);
   const pending = model.pending;
@@ -95,9 +101,10 @@ export function LiveShareView({ shareCode, source }: { shareCode: string; source
               Live
             </span>
           )}
+          {/* On narrow screens the theme toggle and Copy sit beside the name. */}
+          <div className="flex items-center gap-1 md:hidden">{tools}</div>
         </div>
-        <ThemeToggle />
-        <ViewerCopyButton textOf={(choice) => viewerCopyText(choice, model, code)} />
+        <div className="hidden items-center gap-2 md:flex">{tools}</div>
         <div className="flex items-center gap-1" data-font-stepper="">
           <Button variant="ghost" size="icon" aria-label={t('mcDecreaseFont')} title={t('mcDecreaseFont')} onClick={() => changeFont(stepViewerFont(fontSize, -1))}>-</Button>
           <span data-font-size="" className="w-6 text-center text-sm tabular-nums">{fontSize}</span>

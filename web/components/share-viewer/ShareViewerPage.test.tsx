@@ -261,4 +261,28 @@ describe('the live view', () => {
     expect(window.localStorage.getItem('lc_text_font_size')).toBe('32');
     expect((document.querySelector('[data-share-original]') as HTMLElement).style.fontSize).toBe('26px');
   });
+
+  it('copies the chosen text, shows the check mark for 2 s, and alerts when the clipboard refuses', async () => {
+    const writeText = vi.fn(async (_text: string) => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    vi.spyOn(window, 'alert').mockImplementation(() => {});
+    await openViewer({ rows: async () => storedRows });
+    const copyButton = () => screen.getAllByRole('button', { name: 'Copy' })[0];
+    fireEvent.click(copyButton());
+    const toClipboard = () => screen.getByRole('button', { name: 'Copy to Clipboard' }) as HTMLButtonElement;
+    fireEvent.click(toClipboard());
+    await settle();
+    expect(writeText).toHaveBeenLastCalledWith('Good morning\nWelcome\n\n좋은 아침\n환영합니다');
+    expect(toClipboard().disabled).toBe(true);
+    await act(() => vi.advanceTimersByTimeAsync(1999));
+    expect(toClipboard().disabled).toBe(true);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(toClipboard().disabled).toBe(false);
+    fireEvent.click(screen.getByLabelText('Transcription'));
+    writeText.mockRejectedValueOnce(new Error('denied'));
+    fireEvent.click(toClipboard());
+    await settle();
+    expect(writeText).toHaveBeenLastCalledWith('Good morning\nWelcome');
+    expect(window.alert).toHaveBeenCalledWith('Copy failed.');
+  });
 });

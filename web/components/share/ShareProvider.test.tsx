@@ -6,7 +6,7 @@ import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
 import { ShareButton } from './ShareButton';
-import { ShareProvider } from './ShareProvider';
+import { ShareProvider, useShareEntry, type ShareEntry } from './ShareProvider';
 
 let query = new URLSearchParams();
 vi.mock('next/navigation', () => ({ useSearchParams: () => query, useRouter: () => ({ push: () => {} }) }));
@@ -114,6 +114,24 @@ describe('the share entry', () => {
     expect(document.querySelector('[data-share-dialog-code]')?.textContent).toBe('A B&12');
     expect(document.querySelector('[data-share-dialog-password]')?.textContent).toBe('4821');
     expect(document.querySelector('[role="dialog"]')?.hasAttribute('data-overlay-interactive')).toBe(true);
+  });
+
+  it('two presses within one frame, before the page redraws, still send one request', async () => {
+    let entry: ShareEntry | null = null;
+    const Probe = () => {
+      entry = useShareEntry();
+      return null;
+    };
+    query = new URLSearchParams('doc_num=7');
+    const rest = installFakeRest({ [SHARE]: [{ hold: true, status: 200, body: { shareCode: 'AB12', password: '4821' } }] });
+    render(<LanguageProvider><ShareProvider user={user(true)}><Probe /></ShareProvider></LanguageProvider>);
+    await act(async () => {});
+    act(() => {
+      entry!.create();
+      entry!.create();
+    });
+    await act(async () => {});
+    expect(rest.to(SHARE)).toHaveLength(1);
   });
 
   it.each([

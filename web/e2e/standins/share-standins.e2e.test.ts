@@ -159,4 +159,22 @@ describe('the broadcast channel of a shared recording', () => {
     expect(db.broadcast(`share:${shareCode}`, 'new_original', { segmentIndex: 0, originalText: 'x', timestamp: '' })).toBe(0);
     expect(db.log().filter((e) => e.kind === 'leave' && e.topic === `realtime:share:${shareCode}`).length).toBe(1);
   });
+
+  it('a rejoin of the topic on one socket replaces the earlier join: one delivery, one presence', async () => {
+    const socket = new WebSocket(`${db.url.replace('http', 'ws')}/realtime/v1/websocket?vsn=1.0.0`);
+    const frames: Array<{ event: string; ref: string | null; payload: Record<string, unknown> }> = [];
+    socket.on('message', (data) => frames.push(JSON.parse(data.toString())));
+    await new Promise((resolve) => socket.once('open', resolve));
+    const topic = 'realtime:share:REJOIN';
+    const config = { broadcast: { self: false }, presence: { key: 'viewer-9' } };
+    for (const ref of ['1', '2']) {
+      socket.send(JSON.stringify({ topic, event: 'phx_join', ref, join_ref: ref, payload: { config } }));
+      await expect.poll(() => frames.some((f) => f.event === 'phx_reply' && f.ref === ref)).toBe(true);
+    }
+    socket.send(JSON.stringify({ topic, event: 'presence', ref: '3', join_ref: '2', payload: { type: 'presence', event: 'track', payload: { online: true } } }));
+    await expect.poll(() => Object.keys(db.presence('share:REJOIN'))).toEqual(['viewer-9']);
+    expect(db.broadcast('share:REJOIN', 'new_original', { segmentIndex: 0, originalText: 'once', timestamp: '' })).toBe(1);
+    await expect.poll(() => frames.filter((f) => f.event === 'broadcast').length).toBe(1);
+    socket.close();
+  });
 });
