@@ -67,7 +67,7 @@ export function ShareDialog({ share, onClose }: { share: ShareInfo | null; onClo
         <div className="flex items-center gap-2">
           <LinkIcon />
           <h2 className="flex-1 text-lg font-semibold">{t('shmCreated')}</h2>
-          <button type="button" {...noDragMarker} aria-label="Close" data-share-dialog-close="" onClick={onClose} className="rounded p-1 hover:bg-neutral-100 dark:hover:bg-neutral-800">✕</button>
+          <button type="button" {...noDragMarker} aria-label={t('lcClose')} data-share-dialog-close="" onClick={onClose} className="rounded p-1 hover:bg-neutral-100 dark:hover:bg-neutral-800">✕</button>
         </div>
         <div className="flex items-center gap-2">
           <input
