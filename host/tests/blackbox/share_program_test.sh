@@ -65,26 +65,34 @@ PASSWORD=$(page_eval "document.querySelector('[data-share-dialog-password]').tex
 [[ "$PASSWORD" =~ ^[0-9]{4}$ ]] || fail "the password is '$PASSWORD'"
 pass "the dialog shows the website's link $LINK, the code and a 4-digit password"
 
-# The QR code as the screen shows it, read by a real decoder. The frame buffer is an XWD image;
-# a PPM of it is what zbarimg reads everywhere.
-python3 - "$SCREEN_SHOWN/Xvfb_screen0" "$WORK/screen.ppm" <<'PY'
+# The QR code as the screen shows it, read by a real decoder: the dialog scrolls it into the
+# overlay's view; Xvfb's frame buffer is an XWD image, of which a PPM is what zbarimg reads.
+page_eval "document.querySelector('[data-share-qr]').scrollIntoView({block: 'center'})" >/dev/null
+screen_qr() {
+  python3 - "$SCREEN_SHOWN/Xvfb_screen0" "$WORK/screen.ppm" <<'PY'
 import struct, sys
 with open(sys.argv[1], 'rb') as f:
     header = struct.unpack('>25I', f.read(100))
     size, width, height, bits, line, colours = header[0], header[4], header[5], header[11], header[12], header[19]
     f.seek(size + colours * 12)
     data = f.read(line * height)
-out = bytearray()
 step = bits // 8
+out = bytearray()
 for y in range(height):
-    row = data[y * line:(y * line) + width * step]
-    for x in range(0, width * step, step):
-        out += bytes((row[x + 2], row[x + 1], row[x]))
+    row = data[y * line:y * line + width * step]
+    rgb = bytearray(width * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = row[2::step], row[1::step], row[0::step]
+    out += rgb
 with open(sys.argv[2], 'wb') as f:
     f.write(b'P6\n%d %d\n255\n' % (width, height) + bytes(out))
 PY
-decoded=$(zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$WORK/screen.ppm" 2>/dev/null)
-[ "$decoded" = "$LINK" ] || fail "the QR code on the screen reads '$decoded', not '$LINK'"
+  zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$WORK/screen.ppm" 2>/dev/null
+}
+deadline=$((SECONDS + 30))
+until [ "$(screen_qr)" = "$LINK" ]; do
+  ((SECONDS < deadline)) || fail "the QR code on the screen reads '$(screen_qr)', not '$LINK'"
+  sleep 0.5
+done
 pass "the QR code on the screen decodes to the link"
 
 # Another browser follows the recording.

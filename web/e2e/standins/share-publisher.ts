@@ -1,8 +1,9 @@
 // What the interpretation service does for a shared recording, in the media-server stand-in:
-// each caption it sends to a session that subscribed with `enableBroadcast` (and whose document
-// has a share) is stored as that line's `realtime_translations` row and published on the
-// share's broadcast channel "share:" + code. The session events are those the page reads: the
-// newest item of a final transcript's history, and a finished interpretation.
+// each caption it sends to a microphone session that subscribed with `enableBroadcast` is stored
+// as that line's `realtime_translations` row of the document, and, once the document has a
+// share, published on the share's broadcast channel "share:" + code. The session events are
+// those the page reads: the newest item of a final transcript's history, and a finished
+// interpretation.
 import type { RealtimeDbStandIn } from './realtime-db-standin';
 
 /** The stored column of each language code. */
@@ -47,21 +48,23 @@ export function createSharePublisher(db: RealtimeDbStandIn): SharePublisher {
 
   return {
     sent(docNum, broadcast, text) {
-      if (!broadcast || docNum === null) return;
-      const code = shareCodeOf(docNum);
+      // The computer sound's session ("N::desktop") is not the document's transcript.
+      if (!broadcast || docNum === null || docNum.includes('::')) return;
       const caption = captionOf(text);
-      if (code === undefined || caption === null) return;
+      if (caption === null) return;
+      const code = shareCodeOf(docNum);
+      const publish = (event: string, payload: Record<string, unknown>) => code !== undefined && db.broadcast(`share:${code}`, event, payload);
       const key = { doc_num: Number.isSafeInteger(Number(docNum)) ? Number(docNum) : docNum, segment_index: caption.segmentIndex };
       const keys = ['doc_num', 'segment_index'];
       if (caption.kind === 'original') {
         const timestamp = new Date().toISOString();
         db.tables.upsert('realtime_translations', { ...key, original_text: caption.text, timestamp }, keys);
-        db.broadcast(`share:${code}`, 'new_original', { segmentIndex: caption.segmentIndex, originalText: caption.text, timestamp });
+        publish('new_original', { segmentIndex: caption.segmentIndex, originalText: caption.text, timestamp });
         return;
       }
       const column = TRANSLATION_COLUMN[caption.language];
       if (column) db.tables.upsert('realtime_translations', { ...key, [column]: caption.text }, keys);
-      db.broadcast(`share:${code}`, 'single_translation_update', {
+      publish('single_translation_update', {
         segmentIndex: caption.segmentIndex, language: caption.language, translatedText: caption.text,
       });
     },

@@ -133,11 +133,12 @@ describe('the broadcast channel of a shared recording', () => {
     const translation = JSON.stringify({ type: 'response.audio_transcript.done', content_index: 1, transcript: '모두 환영합니다', translation_target: 'ko' });
     publisher.sent('7', true, original);
     publisher.sent('7', true, translation);
-    // Not shared: no broadcast asked for, a document without a share, another pipeline's document.
-    publisher.sent('7', false, original);
-    publisher.sent('8', true, original);
+    // Not published: no broadcast asked for, the computer sound's session, no caption; a document
+    // without a share keeps its rows but has no channel.
+    publisher.sent('7', false, JSON.stringify({ type: 'response.user_transcript.done', chat_history: [{ contentIndex: 2, content: [{ text: 'private' }] }] }));
     publisher.sent('7::desktop', true, original);
     publisher.sent('7', true, 'not json');
+    publisher.sent('8', true, original);
 
     for (const received of [first, second]) {
       await expect.poll(() => received.length).toBe(2);
@@ -146,7 +147,9 @@ describe('the broadcast channel of a shared recording', () => {
     }
     expect(db.tables.rows('realtime_translations')).toEqual([
       { doc_num: 7, segment_index: 1, original_text: 'Welcome all', timestamp: expect.any(String), ko_translation: '모두 환영합니다' },
+      { doc_num: 8, segment_index: 1, original_text: 'Welcome all', timestamp: expect.any(String) },
     ]);
+    expect(db.log().filter((e) => e.kind === 'broadcast').map((e) => e.kind === 'broadcast' && e.topic)).toEqual(Array(2).fill(`realtime:share:${shareCode}`));
   });
 
   it('a viewer that leaves is gone from the presence; a broadcast reaches only joined viewers', async () => {
