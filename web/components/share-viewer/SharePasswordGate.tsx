@@ -70,13 +70,12 @@ export function SharePasswordGate({ shareCode, linkPassword, source, children }:
     }
   };
 
+  // The link's password is verified once, on entry.
   const started = useRef(false);
   useEffect(() => {
     if (!automatic || started.current) return;
     started.current = true;
     void verify(linkPassword);
-    // The link's password is verified once, on entry.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

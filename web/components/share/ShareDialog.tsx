@@ -75,8 +75,8 @@ export function ShareDialog({ share, onClose }: { share: ShareInfo | null; onClo
             {...noDragMarker}
             data-share-link=""
             value={url}
-            style={{ width: Math.max(400, 8 * url.length + 48) }}
-            className="max-w-full rounded-md border bg-neutral-50 px-3 py-2 font-mono text-sm dark:bg-neutral-900"
+            style={{ minWidth: Math.max(400, 8 * url.length + 48) }}
+            className="rounded-md border bg-neutral-50 px-3 py-2 font-mono text-sm dark:bg-neutral-900"
           />
           <button type="button" {...noDragMarker} data-share-copy-link="" title={t('shmCopyLink')} aria-label={t('shmCopyLink')} onClick={copyLink}
             className="rounded-md border px-2 py-2 text-sm">
