@@ -201,6 +201,20 @@ describe('the live view', () => {
     expect(lineTexts()[0].translation).toBe('좋은 아침');
   });
 
+  it('rows that come late keep the connecting spinner until then, show without typing, and precede the join', async () => {
+    let release: (rows: StoredRow[]) => void = () => {};
+    const { calls } = await openViewer({ rows: () => new Promise((r) => (release = r)) });
+    expect(document.querySelector('[data-share-connecting]')?.textContent).toBe('Connecting…');
+    expect(calls).not.toContain('join AB12');
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(document.querySelector('[data-live-share]')).toBeNull();
+    await act(async () => release(storedRows));
+    await settle();
+    expect(lineTexts().map((l) => l.translation)).toEqual(['좋은 아침', '환영합니다']);
+    expect(document.querySelectorAll('[data-typing]')).toHaveLength(0);
+    expect(calls.slice(-2)).toEqual(['rows AB12', 'join AB12']);
+  });
+
   it('a code without a session shows the empty list, still joins the channel and takes live lines', async () => {
     const { calls, channel } = await openViewer({ rows: async () => null });
     expect(document.querySelector('[data-share-empty]')?.textContent).toBe(
