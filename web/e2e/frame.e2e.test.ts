@@ -31,7 +31,7 @@ describe('root frame', () => {
     ['/login', '[data-login-page]', '/login'],
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
     ['/admin', placeholder('/admin'), '/admin'],
-    ['/share?code=AB12', placeholder('/share'), '/share'],
+    ['/share?code=AB12', '[data-share-password-form]', '/share'],
     ['/download', placeholder('/download'), '/download'],
     // The routes of earlier sign-in forms move on to the login page.
     ['/create-account', '[data-login-page]', '/login'],

@@ -1,3 +1,10 @@
+import { Suspense } from 'react';
+import { ShareViewerPage } from '@/components/share-viewer/ShareViewerPage';
+
 export default function SharePage() {
-  return <main>/share</main>;
+  return (
+    <Suspense>
+      <ShareViewerPage />
+    </Suspense>
+  );
 }

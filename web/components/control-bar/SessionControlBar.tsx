@@ -13,6 +13,7 @@ import { backendSessionOf } from '@/lib/ptt/backend-session';
 import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
 import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
+import { useShareEntry } from '@/components/share/ShareProvider';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
 
@@ -23,6 +24,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const docNum = useSearchParams().get('doc_num');
   const { permissionState } = useAudioPermissionContext();
   const recording = state.isAudioRecording;
+  const share = useShareEntry();
   const settings = state.settings;
 
   const calls: SessionCallsOptions = useMemo(() => ({ base: () => store.get().webRtcBase }), [store]);
@@ -109,6 +111,9 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         micPermission={permissionState}
         reconnectPhase={state.reconnectPhase}
         onReconnectRetry={() => sessionSeams().reconnection.retry()}
+        onShareClick={share?.create}
+        isCreatingShare={share?.busy}
+        onShareUnavailable={share?.showStartNotice}
       />
       <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
     </>

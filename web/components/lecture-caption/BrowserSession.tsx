@@ -8,6 +8,7 @@ import { useCaptionSelection } from '@/components/caption-view/use-caption-selec
 import { useStoredPreference } from '@/components/caption-view/use-stored-preference';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
+import { ShareButton } from '@/components/share/ShareButton';
 import { Logo } from '@/components/ui';
 import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
 import { sessionSeams, useSession } from '@/lib/session';
@@ -40,6 +41,7 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
             mics={mics.devices}
             selectedMicId={state.selectedMicId}
             onSelectMic={actions.selectMic}
+            share={<ShareButton />}
             copy={{ transcripts: model.transcriptionArray, interpretations: model.interpretationArray, summary: NO_SUMMARY }}
           />
         )}

@@ -15,6 +15,7 @@ import { useReconnection } from '@/lib/reconnection/use-reconnection';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
+import { ShareProvider } from '@/components/share/ShareProvider';
 import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
 import { RecordingStoppedDialog } from './RecordingStoppedDialog';
@@ -39,6 +40,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
+      <ShareProvider user={props.userData}>
       {shell ? (
         <>
           <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
@@ -47,6 +49,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       ) : (
         <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
       )}
+      </ShareProvider>
       {shell && <StartErrorDialog />}
       {shell && <ForcedUpdateDialog />}
       <RecordingStoppedDialog />

@@ -2,9 +2,11 @@
 // sends the browser to the program's loopback callback with the nonce and a fresh token pair.
 // The query is outside input: the port must be a number 1..65535 and the nonce 16 hex digits,
 // and the only place it ever sends the browser is http://127.0.0.1:{port}/, never an open redirect.
+// Given the web interface's export, it serves the website's other pages from it (website-site.ts).
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { TokenPair } from './local-user';
+import { serveSite } from './website-site';
 
 export interface DesktopAuthStandIn {
   url: string;
@@ -23,9 +25,10 @@ export function callbackUrl(query: URLSearchParams, tokens: () => TokenPair): st
   return target.href;
 }
 
-export async function startDesktopAuthStandIn(port: number, tokens: () => TokenPair): Promise<DesktopAuthStandIn> {
+export async function startDesktopAuthStandIn(port: number, tokens: () => TokenPair, site?: string): Promise<DesktopAuthStandIn> {
   const server = createServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    if (site && url.pathname !== '/desktop-auth') return void serveSite(site, req, res).catch(() => res.writeHead(500).end());
     if (req.method !== 'GET' || url.pathname !== '/desktop-auth') {
       res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
       return;

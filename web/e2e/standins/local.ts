@@ -1,8 +1,10 @@
 // The stand-ins of the remote services for `scripts/start --local`, on the loopback ports of
 // program.env: the REST service with one approved local user (credits, a few documents, an
-// affiliation glossary), the website's "/desktop-auth" page that signs that user in at once, the
-// media server that echoes the microphone as the interpreter voice and sends a transcript for
-// each stretch of speech, and the realtime database. Prints "ready" once all of them listen. Given
+// affiliation glossary, and sharing), the website's "/desktop-auth" page that signs that user in at
+// once (and, given the web interface's export in VEMORA_STANDIN_SITE, the website's other pages,
+// among them the share viewer), the media server that echoes the microphone as the interpreter
+// voice and sends a transcript for each stretch of speech (to the viewers of a shared recording
+// too), and the realtime database. Prints "ready" once all of them listen. Given
 // a private folder, the local user's tokens are kept there, so that a restart accepts the pair the
 // program kept and does not ask to sign in again.
 //   node local.mjs program.env [state folder]
@@ -24,7 +26,7 @@ const user = createLocalUser({
   name: 'Local User',
   picture: [],
   affiliation: AFFILIATION,
-  can_broadcast: false,
+  can_broadcast: true,
 }, { tokenFile: stateFolder ? join(stateFolder, 'tokens.json') : undefined });
 const documents = ['Welcome to the local stand-ins', 'A sample meeting', 'A sample lecture'].map((doc_name, i) => ({
   doc_num: i + 1,
@@ -51,10 +53,12 @@ async function start<T extends { close(): Promise<void> }>(name: string, url: st
   }
 }
 
-const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) => startRestStandIn(port, [user.answer]));
-rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
-await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue));
 const db = await start('realtime database', env.NEXT_PUBLIC_SUPABASE_URL, (port) => startRealtimeDbStandIn(port));
+const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) =>
+  startRestStandIn(port, [user.answer], { onShareCreated: (share) => db.insert('shared_sessions', { share_code: share.shareCode, doc_num: share.docNum }) }),
+);
+rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
+await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue, process.env.VEMORA_STANDIN_SITE || undefined));
 await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
   startMediaServerStandIn({ db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH }),
 );

@@ -10,7 +10,8 @@
 // Each route is scripted like the REST stand-in (replies in order, the last repeating): status,
 // delay, fields omitted from or set over the generated answer, or a raw answer text. A non-OK
 // status skips what the route would do. Every request is logged. Only loopback candidates are
-// offered or accepted, so media never leaves the machine.
+// offered or accepted, so media never leaves the machine. With a database, the captions of a
+// shared recording go to its viewers too (share-publisher.ts).
 //   POST /__control/script {route, replies}   POST /__control/events {events}
 //   GET  /__control/requests                  POST /__control/reset
 //   GET  /__control/peers (each peer's id, number, received audio, document number and open channels)
@@ -26,6 +27,7 @@ import { createBackendSessions } from './backend-sessions';
 import { corsHeaders, readBody } from './http-helpers';
 import { speechEvents } from './local-speech-events';
 import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
+import { createSharePublisher } from './share-publisher';
 import { createSpeechDetector, LOCAL_SPEECH, type SpeechDetectorOptions } from './speech-detector';
 
 export type MediaRoute =
@@ -161,6 +163,8 @@ interface Peer extends SfuPeer {
   /** The output language code its subscribe asked for. */
   outputLang: string;
   stretches: number;
+  /** Whether its subscribe asked for the broadcast to viewers. */
+  broadcast: boolean;
 }
 
 export async function startMediaServerStandIn(options: MediaServerOptions = {}): Promise<MediaServerStandIn> {
@@ -172,6 +176,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
   const voice: Voice = options.voice ?? { kind: 'tone' };
   const sessions = createBackendSessions();
   let speechOfMicrophoneOnly = false;
+  const share = options.db ? createSharePublisher(options.db) : null;
 
   const nextReply = (route: MediaRoute): MediaReply => {
     const entry = scripts.get(route);
@@ -261,11 +266,12 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       id, number: counter, pc, docNum: null, trackName: null, openChannels: new Set(), received: { frames: 0, peak: 0 },
       addedClientCandidates: [], sentCandidates: [], channels: new Map(), localCandidates: [], pendingRemote: [],
       timers: new Set(), voiceSource: null, sinks: [], signalling: false, subscribed: false, heardClient: false,
-      outputLang: 'en', stretches: 0,
+      outputLang: 'en', stretches: 0, broadcast: false,
       send(key, text) {
         const channel = peer.channels.get(key);
         if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
         channel.send(text);
+        share?.sent(peer.docNum, peer.broadcast, text);
       },
     };
     pc.onicecandidate = (event) => {
@@ -343,6 +349,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         if (target) {
           target.docNum = typeof json.docNum === 'string' ? json.docNum : null;
           if (typeof json.outputLang === 'string') target.outputLang = json.outputLang;
+          target.broadcast = json.enableBroadcast === true;
           target.subscribed = true;
           startSignalling(target);
         }

@@ -2,11 +2,15 @@
 // realtime websocket (Phoenix channels, serializer 1.0.0 objects or 2.0.0 arrays; a join with
 // postgres_changes filters; heartbeats; leave) and the REST insert into a table, whose rows go
 // out as INSERT changes to every joined channel whose filter ("column=eq.value") they match.
-// Tests script how joins are answered and read an ordered log of what happened.
+// Tests script how joins are answered and read an ordered log of what happened. Rows are kept
+// and read back through the REST query protocol (realtime-db-tables.ts); channels carry
+// broadcast and presence (realtime-db-channels.ts).
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { WebSocketServer, type WebSocket } from 'ws';
 import { corsHeaders, readBody } from './http-helpers';
+import { createStandInChannels, type ChannelLogEntry, type ChannelMember } from './realtime-db-channels';
+import { createStandInTables, type StandInTables } from './realtime-db-tables';
 
 export type Row = Record<string, unknown>;
 
@@ -28,7 +32,9 @@ export type DbLogEntry =
   | { kind: 'joined'; topic: string; status: 'ok' | 'error' }
   | { kind: 'leave'; topic: string }
   | { kind: 'insert'; table: string; row: Row; headers: Record<string, string | string[] | undefined> }
-  | { kind: 'change'; topic: string; table: string; row: Row };
+  | { kind: 'change'; topic: string; table: string; row: Row }
+  | { kind: 'select'; table: string; query: string; headers: Record<string, string | string[] | undefined> }
+  | ChannelLogEntry;
 
 export interface RealtimeDbStandIn {
   url: string;
@@ -37,6 +43,12 @@ export interface RealtimeDbStandIn {
   /** Called for every inserted row, from either side. */
   onInsert(listener: (table: string, row: Row) => void): () => void;
   scriptJoins(script: JoinScript): void;
+  /** The stored rows, also written by other stand-ins. */
+  tables: StandInTables;
+  /** Sends a broadcast event on the channel `name` (the name a client passes to `channel()`); answers the clients reached. */
+  broadcast(name: string, event: string, payload: unknown): number;
+  /** The tracked presence of each key on the channel `name`. */
+  presence(name: string): Record<string, unknown>;
   log(): DbLogEntry[];
   reset(): void;
   close(): Promise<void>;
@@ -49,6 +61,7 @@ interface Subscription {
   topic: string;
   bindings: Array<PostgresFilter & { id: number }>;
   joined: boolean;
+  member?: ChannelMember;
 }
 
 interface Frame {
@@ -94,6 +107,8 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
   let joins: JoinScript = { reply: 'ok' };
   let nextRowId = 1;
   let nextBindingId = 1000;
+  const tables = createStandInTables();
+  const channels = createStandInChannels((entry) => log.push(entry));
 
   function deliver(table: string, row: Row) {
     for (const sub of subscriptions) {
@@ -112,6 +127,7 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
 
   function insert(table: string, fields: Row): Row {
     const row = { id: nextRowId++, ...fields, created_at: new Date().toISOString() };
+    tables.add(table, row);
     for (const listener of listeners) listener(table, row);
     deliver(table, row);
     return row;
@@ -122,7 +138,19 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
       res.writeHead(204, corsHeaders(req)).end();
       return;
     }
+    // The log for tests of other processes: GET /__control/log.
+    if (req.method === 'GET' && req.url === '/__control/log') {
+      res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(log));
+      return;
+    }
     const table = /^\/rest\/v1\/([A-Za-z0-9_]+)(?:\?|$)/.exec(req.url ?? '')?.[1];
+    if (req.method === 'GET' && table) {
+      const query = new URLSearchParams((req.url ?? '').split('?')[1] ?? '');
+      log.push({ kind: 'select', table, query: query.toString(), headers: { ...req.headers } });
+      const read = tables.read(table, query, req.headers);
+      res.writeHead(read.status, { ...corsHeaders(req), ...read.headers }).end(JSON.stringify(read.body));
+      return;
+    }
     if (req.method !== 'POST' || !table) {
       res.writeHead(404, { ...corsHeaders(req), 'Content-Type': 'application/json' }).end('{"message":"not served"}');
       return;
@@ -144,6 +172,22 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
     res.end(representation ? JSON.stringify(stored) : undefined);
   }
 
+  function memberOf(sub: Subscription): ChannelMember {
+    sub.member ??= {
+      topic: sub.topic,
+      get joined() {
+        return sub.joined && subscriptions.has(sub);
+      },
+      push: (event, payload) => {
+        if (sub.socket.readyState === sub.socket.OPEN) sub.socket.send(encodeFrame({ join_ref: sub.joinRef, ref: null, topic: sub.topic, event, payload }, sub.v2));
+      },
+      reply: (ref, status, response) => {
+        if (sub.socket.readyState === sub.socket.OPEN) sub.socket.send(encodeFrame({ join_ref: sub.joinRef, ref, topic: sub.topic, event: 'phx_reply', payload: { status, response } }, sub.v2));
+      },
+    };
+    return sub.member;
+  }
+
   function onFrame(socket: WebSocket, frame: Frame, v2: boolean, owned: Map<string, Subscription>) {
     const reply = (topic: string, ref: string | null, joinRef: string | null, status: string, response: unknown) =>
       socket.send(encodeFrame({ join_ref: joinRef, ref, topic, event: 'phx_reply', payload: { status, response } }, v2));
@@ -155,6 +199,10 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
         socket, v2, joinRef: frame.join_ref ?? frame.ref, topic: frame.topic, joined: false,
         bindings: filters.map((f) => ({ ...f, id: nextBindingId++ })),
       };
+      // A rejoin of the topic on this socket replaces the earlier subscription.
+      const earlier = owned.get(frame.topic);
+      if (earlier) subscriptions.delete(earlier);
+      if (earlier?.member) channels.left(earlier.member);
       owned.set(frame.topic, sub);
       subscriptions.add(sub);
       log.push({ kind: 'join', topic: frame.topic, postgresChanges: filters, accessToken: frame.payload.access_token as string | undefined });
@@ -171,16 +219,20 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
         log.push({ kind: 'joined', topic: frame.topic, status: 'ok' });
         const postgres_changes = sub.bindings.map(({ id, event, schema, table, filter }) => ({ id, event, schema, table, filter }));
         reply(frame.topic, frame.ref, sub.joinRef, 'ok', { postgres_changes });
+        channels.joined(memberOf(sub), (frame.payload.config ?? {}) as Record<string, unknown>);
       }, script.delayMs ?? 0);
       return;
     }
     if (frame.event === 'phx_leave') {
       const sub = owned.get(frame.topic);
       if (sub) subscriptions.delete(sub);
+      if (sub?.member) channels.left(sub.member);
       owned.delete(frame.topic);
       log.push({ kind: 'leave', topic: frame.topic });
       return reply(frame.topic, frame.ref, frame.join_ref, 'ok', {});
     }
+    const sub = owned.get(frame.topic);
+    if (sub?.joined && channels.frame(memberOf(sub), frame.event, frame.ref, frame.payload)) return;
     // access_token and anything else need no answer here.
   }
 
@@ -200,7 +252,10 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
         if (decoded) onFrame(ws, decoded.frame, decoded.v2, owned);
       });
       ws.on('close', () => {
-        for (const sub of owned.values()) subscriptions.delete(sub);
+        for (const sub of owned.values()) {
+          subscriptions.delete(sub);
+          if (sub.member) channels.left(sub.member);
+        }
       });
     });
   });
@@ -220,10 +275,14 @@ export async function startRealtimeDbStandIn(listenPort = 0): Promise<RealtimeDb
     scriptJoins(script) {
       joins = script;
     },
+    tables,
+    broadcast: (name, event, payload) => channels.broadcast(`realtime:${name}`, event, payload),
+    presence: (name) => channels.presence(`realtime:${name}`),
     log: () => log.slice(),
     reset() {
       log = [];
       joins = { reply: 'ok' };
+      tables.reset();
     },
     close: () =>
       new Promise((resolve) => {

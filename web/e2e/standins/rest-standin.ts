@@ -8,11 +8,13 @@
 // (rest-account.ts) when no script matches:
 //   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
 //   GET  /__control/account → its state
-// Further answerers (such as the local user's sign-in) are asked before the account.
+// Further answerers (such as the local user's sign-in) are asked before the account. The share
+// paths answer from the documents' shares (rest-share.ts).
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
+import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -43,6 +45,7 @@ export interface RestStandIn {
   callsTo(path: string): LoggedRequest[];
   /** The account that answers unscripted credit, document, title and glossary paths. */
   account: StandInAccount;
+  shares: StandInShares;
   reset(): void;
   close(): Promise<void>;
 }
@@ -56,10 +59,14 @@ function sendJson(res: ServerResponse, status: number, body: unknown, headers: R
 }
 
 /** Listens on `port` of 127.0.0.1; 0 (the default) lets the system pick a free one. */
-export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = []): Promise<RestStandIn> {
+export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [], options: { onShareCreated?: (share: StandInShare) => void } = {}): Promise<RestStandIn> {
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const account = createStandInAccount();
+  const shares = createStandInShares({
+    docName: (docNum) => account.get().documents.find((d) => String(d.doc_num) === String(docNum))?.doc_name,
+    onCreated: options.onShareCreated,
+  });
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -94,6 +101,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
           scripts.clear();
           log.length = 0;
           account.reset();
+          shares.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'account' && method === 'POST') {
@@ -118,6 +126,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     if (!reply) {
       let own: AccountAnswer | undefined;
       for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      own ??= shares.answer(method, url, req.headers, body);
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
@@ -136,10 +145,12 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     requests: () => log.slice(),
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
     account,
+    shares,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
+      shares.reset();
     },
     close: () =>
       new Promise((resolve) => {
