@@ -8,11 +8,13 @@
 // (rest-account.ts) when no script matches:
 //   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
 //   GET  /__control/account → its state
-// Further answerers (such as the local user's sign-in) are asked before the account.
+// Further answerers (such as the local user's sign-in) are asked before the account. Summaries,
+// their templates and the streamed summarise answer: rest-summary.ts.
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
+import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -43,6 +45,7 @@ export interface RestStandIn {
   callsTo(path: string): LoggedRequest[];
   /** The account that answers unscripted credit, document, title and glossary paths. */
   account: StandInAccount;
+  summaries: SummaryStandIn;
   reset(): void;
   close(): Promise<void>;
 }
@@ -60,6 +63,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const account = createStandInAccount();
+  const summaries = createSummaryStandIn();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -94,8 +98,10 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
           scripts.clear();
           log.length = 0;
           account.reset();
+          summaries.reset();
           return sendJson(res, 204, undefined);
         }
+        if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
         if (what === 'account' && method === 'POST') {
           account.set(JSON.parse(body));
           return sendJson(res, 204, undefined);
@@ -118,6 +124,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     if (!reply) {
       let own: AccountAnswer | undefined;
       for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      if (!own && (await summaries.serve(method, url, body, req, res))) return;
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
@@ -136,10 +143,12 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     requests: () => log.slice(),
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
     account,
+    summaries,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
+      summaries.reset();
     },
     close: () =>
       new Promise((resolve) => {
