@@ -38,6 +38,7 @@ export interface SummaryController {
   createTemplate(fields: TemplateFields): Promise<boolean>;
   updateTemplate(id: string, fields: TemplateFields): Promise<boolean>;
   deleteTemplate(id: string): Promise<boolean>;
+  /** Ends a running stream and forgets the document (the views unmount). */
   dispose(): void;
 }
 
@@ -209,7 +210,8 @@ export function createSummaryController(api: SummaryApi = restSummaryApi): Summa
     dispose() {
       attempt++;
       stopRunning();
-      listeners.clear();
+      docNum = null;
+      if (state.loading || state.summarising) set({ loading: false, summarising: false });
     },
   };
 }
