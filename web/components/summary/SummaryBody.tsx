@@ -5,7 +5,7 @@
 import { useListHeight } from '@/components/caption-view/CaptionList';
 import { SpinnerIcon } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
-import { RefreshIcon } from './RefreshIcon';
+import { RefreshIcon } from './icons';
 import { useSummary } from './SummaryProvider';
 
 export function SummaryBody({ fontSize, onGenerate }: { fontSize: number; onGenerate(): void }) {

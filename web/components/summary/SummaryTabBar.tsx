@@ -7,7 +7,7 @@ import { Button } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
 import { useSession, useSessionStore, type SessionTab } from '@/lib/session';
 import { toast } from '@/lib/toast/toast-store';
-import { RefreshIcon } from './RefreshIcon';
+import { RefreshIcon } from './icons';
 import { SummaryTemplateManager } from './SummaryTemplateManager';
 import { useSummary } from './SummaryProvider';
 

@@ -8,6 +8,7 @@ import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n';
 import type { SummaryTemplate } from '@/lib/api';
 import type { SummaryController } from '@/lib/summary';
+import { PencilIcon, TrashIcon } from './icons';
 import { SummaryTemplateForm } from './SummaryTemplateForm';
 
 const PROMPT_PREVIEW_CHARS = 60;
@@ -52,7 +53,7 @@ export function SummaryTemplateManager({ templates, controller, onClose }: Summa
                       </div>
                     </div>
                     <Button variant="ghost" size="icon" title={t('smEditTooltip')} aria-label={t('smEditTooltip')} onClick={() => setView({ kind: 'edit', template })}>
-                      ✎
+                      <PencilIcon className="h-4 w-4" />
                     </Button>
                     <Button
                       variant="ghost"
@@ -63,7 +64,7 @@ export function SummaryTemplateManager({ templates, controller, onClose }: Summa
                         if (window.confirm(t('smDeleteConfirm'))) void controller.deleteTemplate(template.id);
                       }}
                     >
-                      🗑
+                      <TrashIcon className="h-4 w-4" />
                     </Button>
                   </li>
                 ))}
