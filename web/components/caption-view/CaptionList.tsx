@@ -25,7 +25,7 @@ export interface CaptionListProps {
 }
 
 /** The list's height follows the window: less room for the page around it on narrow screens. */
-function useListHeight(): number {
+export function useListHeight(): number {
   const measure = () => window.innerHeight - (window.innerWidth >= WIDE_SCREEN_PX ? 250 : 280);
   const [height, setHeight] = useState(measure);
   useEffect(() => {

@@ -9,17 +9,30 @@ import { useStoredPreference } from '@/components/caption-view/use-stored-prefer
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
 import { ShareButton } from '@/components/share/ShareButton';
+import { SummaryBody } from '@/components/summary/SummaryBody';
+import { SummaryProvider, useSummary } from '@/components/summary/SummaryProvider';
+import { SummaryTabBar } from '@/components/summary/SummaryTabBar';
 import { Logo } from '@/components/ui';
 import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
 import { sessionSeams, useSession } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 
-// No summary is made yet: the Copy choice "Summary" copies an empty text.
-const NO_SUMMARY: readonly string[] = [];
+interface BrowserSessionProps {
+  model: TranscriptModel;
+  onRecordRoute: boolean;
+}
 
-/** The session in an ordinary browser: page header, the live captions' tab, the control bar. */
-export function BrowserSession({ model, onRecordRoute }: { model: TranscriptModel; onRecordRoute: boolean }) {
+/** The session in an ordinary browser: page header, the live captions' and the summary's tabs, the control bar. */
+export function BrowserSession(props: BrowserSessionProps) {
+  return (
+    <SummaryProvider>
+      <BrowserSessionView {...props} />
+    </SummaryProvider>
+  );
+}
+
+function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
   const { state, actions } = useSession();
   const version = useTranscriptVersion(model);
   const [initialFontSize] = useState(() => readDisplayPreferences().fontSize);
@@ -27,6 +40,8 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
   const [selected, toggleSelected] = useCaptionSelection();
   const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
   const { inputLang, outputLang } = state.settings;
+  const summary = useSummary();
+  const generateSummary = () => void summary.controller.generate({ transcripts: model.transcriptionArray, outputLang });
 
   return (
     <div data-browser-session="" className="flex h-full flex-col">
@@ -42,7 +57,7 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
             selectedMicId={state.selectedMicId}
             onSelectMic={actions.selectMic}
             share={<ShareButton />}
-            copy={{ transcripts: model.transcriptionArray, interpretations: model.interpretationArray, summary: NO_SUMMARY }}
+            copy={{ transcripts: model.transcriptionArray, interpretations: model.interpretationArray, summary: summary.items }}
           />
         )}
       </RecordingAccount>
@@ -52,6 +67,7 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
           <Logo height={24} style={{ width: 90, height: 24, objectFit: 'contain' }} />
         </div>
       </div>
+      <SummaryTabBar onGenerate={generateSummary} />
       <section data-caption-tabs="" data-active-tab={state.activeTab} className="min-h-0 flex-1">
         {state.activeTab === 'realtime' && (
           <CaptionList
@@ -65,6 +81,7 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
             outputLangCode={sessionSeams().languageCode(outputLang)}
           />
         )}
+        {state.activeTab === 'summary' && <SummaryBody fontSize={fontSize} onGenerate={generateSummary} />}
       </section>
       <SessionControlBar onRecordRoute={onRecordRoute} />
     </div>

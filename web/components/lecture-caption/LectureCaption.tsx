@@ -16,6 +16,7 @@ import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
 import { ShareProvider } from '@/components/share/ShareProvider';
+import { SummaryProvider } from '@/components/summary/SummaryProvider';
 import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
 import { RecordingStoppedDialog } from './RecordingStoppedDialog';
@@ -45,6 +46,8 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
         <>
           <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
           <TranscriptRecordingAccount model={transcript.model} />
+          {/* No summary tab here: saved results and templates load in the background. */}
+          <SummaryProvider />
         </>
       ) : (
         <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />

@@ -9,12 +9,14 @@
 //   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
 //   GET  /__control/account → its state
 // Further answerers (such as the local user's sign-in) are asked before the account. The share
-// paths answer from the documents' shares (rest-share.ts).
+// paths answer from the documents' shares (rest-share.ts); summaries, their templates and the
+// streamed summarise answer: rest-summary.ts.
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
+import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -46,6 +48,7 @@ export interface RestStandIn {
   /** The account that answers unscripted credit, document, title and glossary paths. */
   account: StandInAccount;
   shares: StandInShares;
+  summaries: SummaryStandIn;
   reset(): void;
   close(): Promise<void>;
 }
@@ -67,6 +70,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     docName: (docNum) => account.get().documents.find((d) => String(d.doc_num) === String(docNum))?.doc_name,
     onCreated: options.onShareCreated,
   });
+  const summaries = createSummaryStandIn();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -102,8 +106,10 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           log.length = 0;
           account.reset();
           shares.reset();
+          summaries.reset();
           return sendJson(res, 204, undefined);
         }
+        if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
         if (what === 'account' && method === 'POST') {
           account.set(JSON.parse(body));
           return sendJson(res, 204, undefined);
@@ -127,6 +133,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       let own: AccountAnswer | undefined;
       for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
       own ??= shares.answer(method, url, req.headers, body);
+      if (!own && (await summaries.serve(method, url, body, req, res))) return;
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
@@ -146,11 +153,13 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
     account,
     shares,
+    summaries,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
       shares.reset();
+      summaries.reset();
     },
     close: () =>
       new Promise((resolve) => {
