@@ -3,8 +3,8 @@
 import { usePathname } from 'next/navigation';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
-import { useVirtualMicEnabled } from '@/lib/audio/virtual-mic-enabled';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
+import { DeviceFlows } from '@/components/devices/DeviceFlows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
@@ -29,23 +29,24 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  */
 export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
   useOverlayResetShortcut();
-  useVirtualMicEnabled();
   const store = useSessionEngine(props);
   const transcript = useSessionTranscript(store);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
-      {shell ? (
-        <>
-          <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
-          <TranscriptRecordingAccount model={transcript.model} />
-        </>
-      ) : (
-        <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
-      )}
-      {shell && <StartErrorDialog />}
-      {shell && <ForcedUpdateDialog />}
+      <DeviceFlows>
+        {shell ? (
+          <>
+            <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
+            <TranscriptRecordingAccount model={transcript.model} />
+          </>
+        ) : (
+          <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
+        )}
+        {shell && <StartErrorDialog />}
+        {shell && <ForcedUpdateDialog />}
+      </DeviceFlows>
     </SessionProvider>
   );
 }
