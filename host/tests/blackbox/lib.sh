@@ -264,11 +264,18 @@ button_becomes() {
 }
 
 # Signs the running program in with the token pair $1 / $2 (into the protected store), then
-# loads route $3 afresh and waits for its page.
+# loads route $3 afresh and waits for its page. The user is one who put the virtual
+# microphone's install off, so the permission gate lets a program without its driver record;
+# with VIRTUAL_MIC_GATE=open the gate asks as on a first start.
 sign_in_program() {
-  local got
+  local got defer=true
+  [ "${VIRTUAL_MIC_GATE:-deferred}" = open ] && defer=false
   got=$(page_eval "(async () => {
       const h = window.__VEMORA_HOST__;
+      if ($defer) {
+        localStorage.setItem('lc_vmic_install_failed', '1');
+        localStorage.setItem('lc_vmic_deferred', '1');
+      }
       await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
       await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
       location.replace('$3');
