@@ -108,6 +108,13 @@ describe('the meeting-program watch', () => {
     w.stop();
   });
 
+  it('entries of another shape are passed over', async () => {
+    const w = watch([null, { appId: 7 }, 'zoom', zoom(HEADSET)] as unknown as ActiveMicrophoneConsumer[]);
+    await w.after(0);
+    expect(w.notices).toEqual([warning('Zoom', 'USB Headset')]);
+    w.stop();
+  });
+
   it('a program on two microphones, one of them the virtual one, counts as right', async () => {
     const w = watch([zoom(HEADSET), zoom(VMIC)]);
     await w.after(MEETING_WATCH_MS * 2);

@@ -109,6 +109,12 @@ export function classifyMeetingConsumers(
   return { memory: { kind: 'none', key: '', appKeys: [] }, lastMismatch, action: { kind: 'clear' } };
 }
 
+function isWellFormed(c: unknown): c is ActiveMicrophoneConsumer {
+  if (c === null || typeof c !== 'object') return false;
+  const r = c as Record<string, unknown>;
+  return ['appId', 'appName', 'deviceId', 'deviceName'].every((k) => typeof r[k] === 'string');
+}
+
 export interface MeetingWatchDeps {
   activeConsumers(): Promise<ActiveMicrophoneConsumer[]>;
   t: TextLookup;
@@ -136,7 +142,7 @@ export function startMeetingWatch(deps: MeetingWatchDeps): () => void {
       let consumers: ActiveMicrophoneConsumer[];
       try {
         const listed = await deps.activeConsumers();
-        consumers = (Array.isArray(listed) ? listed : []).filter(isMeetingAppConsumer);
+        consumers = (Array.isArray(listed) ? listed : []).filter((c) => isWellFormed(c) && isMeetingAppConsumer(c));
       } catch {
         return;
       }
