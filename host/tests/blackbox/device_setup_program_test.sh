@@ -32,7 +32,22 @@ VIRTUAL_MIC_GATE=open sign_in_program setup-access setup-refresh /r
 
 capture_threads() { cat /proc/"$PROGRAM_PID"/task/*/comm 2>/dev/null | grep '^capture-' | sort | tr '\n' ' '; }
 dot() { page_eval "document.querySelector('[data-vmic-status]')?.dataset.vmicStatus ?? null"; }
-hint() { page_eval "document.querySelector('[data-hint-line]')?.textContent ?? null"; }
+# Every text the caption view's hint line has shown since watch_hints; the success notice is
+# up for a few seconds only.
+watch_hints() {
+  page_eval "(() => {
+    window.__hints = [];
+    const seen = () => {
+      const text = document.querySelector('[data-hint-line] > span')?.textContent ?? null;
+      if (text !== null && window.__hints.at(-1) !== text) window.__hints.push(text);
+    };
+    new MutationObserver(seen).observe(document.body, { subtree: true, childList: true, characterData: true });
+    seen();
+    return true;
+  })()" >/dev/null
+}
+hint_shown() { [ "$(page_eval "window.__hints.includes('$1')")" = '{"value":true}' ]; }
+hints() { page_eval "window.__hints"; }
 meeting_mode() { page_eval "JSON.parse(localStorage.getItem('lc_last_settings') ?? '{}').isPushToTalkEnabled ?? false"; }
 vmic_source() { pactl list short sources | awk '$2 ~ /^vemora_vmic/ {print $2; exit}'; }
 # Waits for the host dialog titled $1 and answers it with the key $2.
@@ -83,17 +98,18 @@ pass "the dot follows a recorder of the virtual microphone"
 
 # 4. A meeting program (a recorder under Zoom's process name) on the test microphone, then on ours.
 cp "$(command -v pacat)" "$WORK/zoom"
+watch_hints
 "$WORK/zoom" -r -d vemora_test_mic --latency-msec=20 >/dev/null 2>&1 &
 on_test_mic=$!
 track_pid $on_test_mic
 warning='Zoom is using “TestMic”. Select “Vemora Virtual Mic” in the meeting app to send interpreted audio.'
-wait_until "[ \"\$(hint)\" = '{\"value\":\"$warning\"}' ]" 20 || fail "no warning naming the microphone: $(hint)"
+wait_until "hint_shown '$warning'" 20 || fail "no warning naming the microphone: $(hints)"
 pass "a meeting program on another microphone is warned about, naming that microphone"
 "$WORK/zoom" -r -d "$source_name" --latency-msec=20 >/dev/null 2>&1 &
 track_pid $!
 kill $on_test_mic
 success='“Vemora Virtual Mic” is now connected to Zoom.'
-wait_until "[ \"\$(hint)\" = '{\"value\":\"$success\"}' ]" 20 || fail "no success notice after the move: $(hint)"
+wait_until "hint_shown '$success'" 20 || fail "no success notice after the move: $(hints)"
 pass "its move to the virtual microphone is greeted"
 
 # 5. Stop: no capture left running.

@@ -10,6 +10,7 @@ import { DeviceFlows } from './DeviceFlows';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
 vi.mock('@/lib/mic-selection/use-mic-devices', () => ({ useMicDevices: () => ({ devices: [], loading: false, refresh: async () => {} }) }));
+vi.mock('@/lib/auth/token-store', async (actual) => ({ ...(await actual<object>()), isLoggedIn: () => true }));
 vi.mock('@/components/providers/AudioPermissionProvider', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
 
 let fake: ReturnType<typeof installFakeHost> | undefined;
@@ -32,7 +33,7 @@ function dialogAnswers(decline: string[] = []): FakeReply {
 
 function mount(replies: Record<string, FakeReply>, settings: Partial<SessionSettings> = {}) {
   fake = installFakeHost(replies);
-  const store = createSessionStore({});
+  const store = createSessionStore({ isDataChannelReady: true });
   store.set({ settings: { ...store.get().settings, ...settings } });
   const updateSettings = vi.fn((change: Partial<SessionSettings>) => store.set({ settings: { ...store.get().settings, ...change } }));
   store.setActions({ ...store.actions, updateSettings });
@@ -89,6 +90,18 @@ describe('the device flows in the session component', () => {
     await waitFor(() => expect(document.querySelector('[data-permission-gate]')).toBeNull());
     expect(virtualMicDevice.get()).toMatchObject({ installed: true, installCheckFinished: true, enabled: true });
     await waitFor(() => expect(store.get().settings.isPushToTalkEnabled).toBe(true));
+  });
+
+  it('the gate checks again when the window gains the focus, and a driver found then lets the user through', async () => {
+    const loaded = { value: false };
+    mount({ virtual_mic_is_loaded: () => loaded.value });
+    await waitFor(() => expect(document.querySelector('[data-permission-gate]')).not.toBeNull());
+    loaded.value = true;
+    act(() => {
+      window.dispatchEvent(new Event('focus'));
+    });
+    await waitFor(() => expect(document.querySelector('[data-permission-gate]')).toBeNull());
+    expect(document.querySelector<HTMLButtonElement>('[data-record-button]')?.disabled).toBe(false);
   });
 
   it('fullscreen switched on without the display driver and the install declined: the mode goes off, nothing is installed', async () => {
