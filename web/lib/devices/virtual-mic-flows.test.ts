@@ -30,7 +30,6 @@ function setUp(probes: Probe[], answers: boolean[], options: { install?: Install
     dialogs: dialogs.dialogs,
     t: en,
     state: {
-      get: () => ({ installed: seen.installed === true }),
       setInstalled: (v) => { seen.installed = v; },
       setInstallCheckFinished: () => { seen.checkFinished = true; },
       setEnabled: (v) => { seen.enabled = v; },

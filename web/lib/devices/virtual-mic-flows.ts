@@ -2,7 +2,6 @@
 // progress box up while the host works, then checks that the device really shows and reports
 // the outcome in a host dialog.
 import { errorText, type DialogPort, type TextLookup, type VirtualMicDriverPort } from './device-ports';
-import type { VirtualMicDeviceState } from './virtual-mic-state';
 
 export const INSTALL_CHECKS = 12;
 export const REINSTALL_CHECKS = 12;
@@ -10,7 +9,6 @@ export const CHECK_PAUSE_MS = 1000;
 const DIAGNOSTICS_PREVIEW_CHARS = 1500;
 
 export interface VirtualMicStatePort {
-  get(): Pick<VirtualMicDeviceState, 'installed'>;
   setInstalled(installed: boolean): void;
   setInstallCheckFinished(): void;
   setEnabled(enabled: boolean): void;
