@@ -5,6 +5,7 @@ import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
+import { deferVirtualMicInstall } from './deferred-virtual-mic';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import { installFakeBridge, routeRestTo, startRestStandIn, type FakeBridgeOptions, type RestStandIn } from './standins';
 
@@ -34,6 +35,7 @@ async function open(host: FakeBridgeOptions): Promise<Page> {
   rest.script('/api/auth', [{ body: { data: USER } }, { body: { data: USER } }]);
   context = await browser.newContext({ locale: 'en-US' });
   await installFakeBridge(context, host);
+  await context.addInitScript(deferVirtualMicInstall);
   await routeRestTo(context, appConfig.api.orvelBaseUrl, rest.url);
   return context.newPage();
 }

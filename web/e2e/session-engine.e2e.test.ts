@@ -6,6 +6,7 @@ import { networkInterfaces } from 'node:os';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
+import { deferVirtualMicInstall } from './deferred-virtual-mic';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import {
   installFakeBridge, routeRestTo, type FakeBridgeOptions, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
@@ -81,6 +82,7 @@ async function openRecordPage(replies: FakeBridgeOptions['replies'] = {}, path =
   await routeRestTo(context, appConfig.api.orvelBaseUrl, rest.url);
   await routeRestTo(context, appConfig.defaultWebRtcBaseUrl, media.url);
   await context.addInitScript(watchButton);
+  await context.addInitScript(deferVirtualMicInstall);
   const page = await context.newPage();
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
   await page.goto(site.url + path);

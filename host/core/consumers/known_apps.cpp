@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 10> k_system_process_exclusions = {
 
 // Windows executables first, then the names the same programs run under on Linux (the last
 // part of /proc/<pid>/exe, or the kernel's 15-character name when that link is hidden).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> k_known_app_names = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> k_known_app_names = {{
     {"chrome.exe", "Google Chrome"},
     {"msedge.exe", "Microsoft Edge"},
     {"firefox.exe", "Mozilla Firefox"},
@@ -38,6 +38,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> k_known_
     {"google-chrome", "Google Chrome"},
     {"chromium", "Chromium"},
     {"chromium-browser", "Chromium"},
+    {"chromium-browse", "Chromium"},  // the kernel's name of "chromium-browser"
     {"firefox", "Mozilla Firefox"},
     {"firefox-esr", "Mozilla Firefox"},
     {"firefox-bin", "Mozilla Firefox"},

@@ -21,6 +21,7 @@ below=$CLICK_LOG_WINDOW
 
 # The stand-ins take loopback candidates only: the web engine must offer them, by address (its
 # native capture asks for no microphone permission, so it would hide them behind mDNS names).
+export VEMORA_VMIC_RING="/vemora_vmic_bar_$$"
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns" start_program
 wait_for_page || fail "the page did not load"
 sign_in_program bar-access bar-refresh /r
@@ -70,7 +71,11 @@ wait_until main_window 15 || fail "no window named Vemora showed"
 xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowraise "$(main_window)" || true
 
 # The permission gate's report of an installed virtual microphone switches Meeting Interpretation
-# Mode on, and only then is the talk key taken system-wide.
+# Mode on, and only then is the talk key taken system-wide. The driver runs by then, so that the
+# recording's mixer finds it and asks for no install.
+"$BUILD/vemora-vmicd" 2>"$WORK/vmicd.log" &
+track_pid $!
+wait_until 'grep -q "ready: " "$WORK/vmicd.log"' 20 || fail "the virtual microphone's driver: $(cat "$WORK/vmicd.log")"
 page_eval 'window.dispatchEvent(new CustomEvent("lc-vmic-installed-changed", { detail: { installed: true } })), true' >/dev/null
 wait_until '[ "$(talk_key_registered)" = "{\"value\":true}" ]' 15 ||
   fail "the talk key was not registered in Meeting Interpretation Mode: $(grep PTT "$WORK/vemora.log" | tail -3)"

@@ -263,10 +263,20 @@ button_becomes() {
   })()" 50
 }
 
+# Makes the program's user one whose install of the virtual microphone failed and who put it
+# off: the permission gate then lets a program without the driver record.
+defer_virtual_mic_install() {
+  [ "$(page_eval "localStorage.setItem('lc_vmic_install_failed', '1'), localStorage.setItem('lc_vmic_deferred', '1'), true")" = \
+    '{"value":true}' ] || fail "the virtual microphone's install could not be put off"
+}
+
 # Signs the running program in with the token pair $1 / $2 (into the protected store), then
-# loads route $3 afresh and waits for its page.
+# loads route $3 afresh and waits for its page. The user has put the virtual microphone's
+# install off (defer_virtual_mic_install); with VIRTUAL_MIC_GATE=open the gate asks as on a
+# first start.
 sign_in_program() {
   local got
+  [ "${VIRTUAL_MIC_GATE:-deferred}" = open ] || defer_virtual_mic_install
   got=$(page_eval "(async () => {
       const h = window.__VEMORA_HOST__;
       await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});

@@ -40,7 +40,9 @@ wait_until '[ "$(screen_pixel "${inside_login[@]}")" = "#fafafa" ]' 20 ||
   fail "the login page shows $(screen_pixel "${inside_login[@]}"), not its own background"
 pass "the login page is an opaque window"
 
-# The browser sign-in: the website's callback to the loopback endpoint.
+# The browser sign-in: the website's callback to the loopback endpoint. The user has put the
+# virtual microphone's install off, so no permission gate covers the overlay.
+defer_virtual_mic_install
 [ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
 wait_until "[ -s '$WORK/opened' ]" 10 || fail "the browser was not asked to open the sign-in page"
 [[ "$(cat "$WORK/opened")" =~ port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $(cat "$WORK/opened")"

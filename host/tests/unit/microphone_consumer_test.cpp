@@ -113,7 +113,7 @@ TEST(MicrophoneConsumers, MeetingProgramsOnLinuxGetTheirDisplayNames) {
       {"chrome", "Google Chrome"},      {"chromium", "Chromium"},           {"firefox-esr", "Mozilla Firefox"},
       {"firefox", "Mozilla Firefox"},   {"zoom", "Zoom"},                   {"slack", "Slack"},
       {"teams-for-linux", "Microsoft Teams"}, {"teams", "Microsoft Teams"}, {"Discord", "Discord"},
-      {"chromium-helper", "chromium-helper"},
+      {"chromium-browse", "Chromium"},  {"chromium-helper", "chromium-helper"},
   };
   std::vector<ProcessEntry> processes = {{100, 1, "vemora"}};
   FakeMicrophoneSessions sessions;

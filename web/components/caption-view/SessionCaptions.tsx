@@ -5,6 +5,8 @@ import { inDesktopShell } from '@/lib/host/bridge';
 import { sessionSeams, useSession } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
+import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
+import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { minimizeWindow, quitApplication } from './CaptionControls';
 import {
   CAPTION_ALIGN_KEY, FONT_SIZE_KEY, readDisplayPreferences, WINDOW_OPACITY_KEY, type CaptionAlign,
@@ -31,6 +33,7 @@ export function SessionCaptions({ model, bar }: { model: TranscriptModel; bar?: 
   const { state } = useSession();
   const [talkKey] = useState<TalkKeySlot>(() => ({ current: null }));
   const hints = useHintLine(talkKey);
+  const { notice } = useVirtualMicDevice();
   const { inputLang, outputLang, isFullscreenMode } = state.settings;
   const inFlow = !isFullscreenMode;
 
@@ -54,6 +57,9 @@ export function SessionCaptions({ model, bar }: { model: TranscriptModel; bar?: 
           onExitClick={shell ? () => void quitApplication() : undefined}
           isRecording={state.phase !== 'idle' || state.isAudioRecording}
           {...hints}
+          noticeText={notice?.text ?? null}
+          noticeTone={notice?.tone}
+          onNoticeDismiss={() => virtualMicDevice.setNotice(null)}
         />
       </div>
       {bar && (

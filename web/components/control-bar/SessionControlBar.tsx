@@ -3,7 +3,9 @@
 import { useSearchParams } from 'next/navigation';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { usePublishTalkKey } from '@/components/caption-view/talk-key-slot';
+import { usePermissionGateContext } from '@/components/devices/DeviceFlows';
 import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { interpretationLanguages } from '@/lib/interpretation/languages';
 import { useInterpretation, type InterpretationSettings } from '@/lib/interpretation/use-interpretation';
@@ -23,6 +25,8 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const { state, actions } = useSession();
   const docNum = useSearchParams().get('doc_num');
   const { permissionState } = useAudioPermissionContext();
+  const virtualMic = useVirtualMicDevice();
+  const gate = usePermissionGateContext();
   const recording = state.isAudioRecording;
   const share = useShareEntry();
   const settings = state.settings;
@@ -37,8 +41,8 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
     settings,
     update: (change: Partial<InterpretationSettings>) => actions.updateSettings(change),
     isRecording: recording || state.phase !== 'idle',
-    virtualMicInstalled: sessionSeams().isVirtualMicInstalled(),
-    installCheckFinished: sessionSeams().isVirtualMicCheckFinished(),
+    virtualMicInstalled: virtualMic.installed,
+    installCheckFinished: virtualMic.installCheckFinished,
     updateMicSettings: (body) => updateSettings(calls, 'mic', backendSession('mic'), body),
     updateDesktopSettings: (body) => updateSettings(calls, 'desktop', backendSession('desktop'), body),
   });
@@ -82,7 +86,9 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onCreateNewDoc={() => void actions.onCreateNewDoc()}
         isMeetingMode={settings.isPushToTalkEnabled}
         onMeetingModeChange={interpretation.onMeetingModeChange}
-        virtualMicInstalled={sessionSeams().isVirtualMicInstalled()}
+        virtualMicInstalled={virtualMic.installed}
+        virtualMicTrafficStatus={windowedShell ? virtualMic.trafficStatus : undefined}
+        permissionsReady={gate ? gate.allGranted : true}
         selectedRecMode={settings.mode}
         onSelectRecMode={windowedShell ? undefined : interpretation.onSelectRecMode}
         inputLanguages={languages}

@@ -3,8 +3,8 @@
 import { usePathname } from 'next/navigation';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
-import { useVirtualMicEnabled } from '@/lib/audio/virtual-mic-enabled';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
+import { DeviceFlows } from '@/components/devices/DeviceFlows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
@@ -33,7 +33,6 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  */
 export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
   useOverlayResetShortcut();
-  useVirtualMicEnabled();
   const store = useSessionEngine(props);
   useReconnection(store);
   const transcript = useSessionTranscript(store);
@@ -42,19 +41,21 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   return (
     <SessionProvider store={store}>
       <ShareProvider user={props.userData}>
-      {shell ? (
-        <>
-          <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
-          <TranscriptRecordingAccount model={transcript.model} />
-          {/* No summary tab here: saved results and templates load in the background. */}
-          <SummaryProvider />
-        </>
-      ) : (
-        <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
-      )}
+        <DeviceFlows>
+          {shell ? (
+            <>
+              <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
+              <TranscriptRecordingAccount model={transcript.model} />
+              {/* No summary tab here: saved results and templates load in the background. */}
+              <SummaryProvider />
+            </>
+          ) : (
+            <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
+          )}
+          {shell && <StartErrorDialog />}
+          {shell && <ForcedUpdateDialog />}
+        </DeviceFlows>
       </ShareProvider>
-      {shell && <StartErrorDialog />}
-      {shell && <ForcedUpdateDialog />}
       <RecordingStoppedDialog />
     </SessionProvider>
   );

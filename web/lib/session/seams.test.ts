@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '@/lib/host/testing/fake-host';
+import type { MicCapture } from './types';
 import { DEFAULT_SEAMS, type UpdateStatus, VMIC_INSTALLED_EVENT, recordRouteUrl, registerSessionSeams, resetSessionSeams, sessionSeams, type SeamContext } from './seams';
 
 afterEach(resetSessionSeams);
@@ -33,22 +34,48 @@ describe('seams', () => {
 
 describe('until their modules plug in, the defaults are the safe states a user meets', () => {
   const report = (detail: unknown) => window.dispatchEvent(new CustomEvent(VMIC_INSTALLED_EVENT, { detail }));
-  const virtualMic = () => ({ installed: sessionSeams().isVirtualMicInstalled(), checkFinished: sessionSeams().isVirtualMicCheckFinished() });
+  const virtualMic = () => ({
+    installed: sessionSeams().isVirtualMicInstalled(),
+    checkFinished: sessionSeams().isVirtualMicCheckFinished(),
+    enabled: sessionSeams().isVirtualMicEnabled(),
+  });
 
-  it.each<[string, boolean, unknown[], { installed: boolean; checkFinished: boolean }]>([
-    // The desktop app counts as checked without a virtual microphone, so the mode that needs one goes off.
-    ['the desktop app', true, [], { installed: false, checkFinished: true }],
-    ['a browser, where no check runs', false, [], { installed: false, checkFinished: false }],
-    ['the gate reports an installation', true, [{ installed: true }], { installed: true, checkFinished: true }],
-    ['the gate reports one in a browser', false, [{ installed: true }], { installed: true, checkFinished: true }],
-    ['reports without an installation', true, [{ installed: false }, null, 'yes', { installed: 'true' }], { installed: false, checkFinished: true }],
-  ])('the virtual microphone: %s', (_name, shell, reports, want) => {
+  it.each<[string, boolean, string | null, unknown[], { installed: boolean; checkFinished: boolean; enabled: boolean }]>([
+    // Unchecked until the device flows' first check answers: the mode is not switched off on a guess.
+    ['the desktop app before its check', true, '1', [], { installed: false, checkFinished: false, enabled: false }],
+    ['a browser takes the stored switch', false, '1', [], { installed: false, checkFinished: false, enabled: true }],
+    ['a browser without it', false, null, [], { installed: false, checkFinished: false, enabled: false }],
+    ['the gate reports an installation', true, null, [{ installed: true }], { installed: true, checkFinished: true, enabled: true }],
+    ['reports without an installation', true, null, [{ installed: false }, null, 'yes', { installed: 'true' }], { installed: false, checkFinished: false, enabled: false }],
+  ])('the virtual microphone: %s', (_name, shell, stored, reports, want) => {
+    if (stored !== null) window.localStorage.setItem('lc_virtual_mic_enabled', stored);
     const fake = shell ? installFakeHost() : undefined;
     try {
+      resetSessionSeams();
       reports.forEach(report);
       expect(virtualMic()).toEqual(want);
+      if (want.enabled && shell) expect(window.localStorage.getItem('lc_virtual_mic_enabled')).toBe('1');
     } finally {
       fake?.uninstall();
+      window.localStorage.clear();
+    }
+  });
+
+  it.each<[MicCapture['backend'], string[]]>([
+    ['windows-wasapi', ['stop_audio_capture']],
+    ['web-media', []],
+  ])('without a pass-through a microphone handed back at Stop (%s) leaves no capture running', async (backend, host) => {
+    const fake = installFakeHost();
+    try {
+      const track = { stop: vi.fn() };
+      const cleanup = vi.fn();
+      const stream = { getTracks: () => [track] } as unknown as MediaStream;
+      await sessionSeams().idleMic.giveBack({ stream, cleanup, backend });
+      expect(fake.calls.filter((c) => c.command === 'stop_audio_capture').map((c) => c.args)).toEqual(host.map(() => ({ source: 'mic' })));
+      expect(cleanup).toHaveBeenCalledOnce();
+      expect(track.stop).toHaveBeenCalledOnce();
+    } finally {
+      fake.uninstall();
     }
   });
 

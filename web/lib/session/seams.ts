@@ -2,8 +2,10 @@
 // neutral default, so the engine runs (and is tested) before those modules exist. A module plugs
 // in either by replacing its own line of `DEFAULT_SEAMS` with its implementation, or at run time
 // with `registerSessionSeams({ ... })` (which answers the function that undoes it).
+import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import type { UserProfile } from '@/lib/auth/user-profile';
-import { isDesktopApp } from '@/lib/config/shell';
+import { VMIC_INSTALLED_EVENT, virtualMicDevice } from '@/lib/devices/virtual-mic-state';
+import { stopAudioCapture } from '@/lib/host/native-audio';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
 import { checkAndInstallUpdate } from '@/lib/update/update-flow';
@@ -112,26 +114,21 @@ export function recordRouteUrl(request: NewRecordingRequest, docNum?: string | n
   return `/r?${query.toString()}`;
 }
 
-/** What the permission gate dispatches once it found or installed the virtual microphone. */
-export const VMIC_INSTALLED_EVENT = 'lc-vmic-installed-changed';
+export { VMIC_INSTALLED_EVENT };
 
-// Until the device flows check the driver, the desktop app counts as checked and without a
-// virtual microphone: the mode that needs one stays off and the talk key is not taken from other
-// programs. The gate's report of an installation counts as found.
-let virtualMicReported = false;
-if (typeof window !== 'undefined') {
-  window.addEventListener(VMIC_INSTALLED_EVENT, (e) => {
-    if ((e as CustomEvent<{ installed?: unknown } | null>).detail?.installed === true) virtualMicReported = true;
-  });
-}
-
+// Without a pass-through nothing holds what a Stop hands back: the host's capture, the relay, the
+// tracks and the mixer that fed the virtual microphone all end here. The mixer goes first, at
+// once, so that a Start right after the Stop builds a new one.
 async function releaseCapture(capture: MicCapture): Promise<void> {
+  const mixerDown = stopVirtualMicMixer().catch(() => {});
+  if (capture.backend === 'windows-wasapi') await stopAudioCapture('mic').catch(() => {});
   try {
     await capture.cleanup?.();
   } catch {
     // the relay is gone either way
   }
   capture.stream.getTracks().forEach((track) => track.stop());
+  await mixerDown;
 }
 
 export const DEFAULT_SEAMS: SessionSeams = {
@@ -149,9 +146,9 @@ export const DEFAULT_SEAMS: SessionSeams = {
   idleMic: { take: async () => null, giveBack: releaseCapture, stop: async () => {}, isUp: () => false },
   reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
   openCreditDialog: () => {},
-  isVirtualMicInstalled: () => virtualMicReported,
-  isVirtualMicCheckFinished: () => virtualMicReported || isDesktopApp(),
-  isVirtualMicEnabled: () => false,
+  isVirtualMicInstalled: () => virtualMicDevice.get().installed,
+  isVirtualMicCheckFinished: () => virtualMicDevice.get().installCheckFinished,
+  isVirtualMicEnabled: () => virtualMicDevice.get().enabled,
   languageCode: codeOfLanguage,
   defaultLanguages: browserDefaultLanguages,
   // The update flow's reports in the forced-update dialog's terms; a found release and "no
@@ -185,6 +182,6 @@ export function registerSessionSeams(part: Partial<SessionSeams>): () => void {
 
 /** Back to the defaults of this file (tests). */
 export function resetSessionSeams(): void {
-  virtualMicReported = false;
+  virtualMicDevice.reset();
   current = { ...DEFAULT_SEAMS };
 }

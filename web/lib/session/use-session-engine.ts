@@ -5,6 +5,7 @@
 // store, the timers and window events, the auto-start on "/r" and the window close.
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useRef, useState } from 'react';
+import { ensureVirtualMicInstalled } from '@/lib/devices/device-flows';
 import { detachTts, isVirtualMicMixerUp, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { appConfig, defaultWebRtcBaseUrl, webRtcServers } from '@/lib/config/app-config';
@@ -80,7 +81,7 @@ function wire(props: SessionEngineProps, context: { current: SeamContext }): Wir
       getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
       enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
     },
-    mixer: { start: startVirtualMicMixer, isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER },
+    mixer: { start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: ensureVirtualMicInstalled }), isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER },
     pipelines: { createSfuSession, buildMicPeerConnection, runMicPipeline, runDesktopPipeline },
     client: createMediaServerClient({ base }),
     iceServers,

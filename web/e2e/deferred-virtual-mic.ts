@@ -1,0 +1,6 @@
+// Runs in the page before its scripts: a user whose install of the virtual microphone failed and
+// who chose to install it later, so the permission gate lets the session run without it.
+export function deferVirtualMicInstall(): void {
+  localStorage.setItem('lc_vmic_install_failed', '1');
+  localStorage.setItem('lc_vmic_deferred', '1');
+}
