@@ -38,7 +38,11 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
     <SessionProvider store={store}>
       {shell ? (
         <>
-          <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
+          <SessionCaptions
+            model={transcript.model}
+            bar={<SessionControlBar onRecordRoute={onRecordRoute} />}
+            inlineBar={<SessionControlBar onRecordRoute={onRecordRoute} inline />}
+          />
           <TranscriptRecordingAccount model={transcript.model} />
         </>
       ) : (
