@@ -43,8 +43,14 @@ check "the split view with the mirror pane is the page" \
 # and a coarse picture of it for telling changes.
 mirror() {
   page_eval "(async () => {
-    const img = document.querySelector('[data-mirror-canvas] img');
-    if (!img || !img.complete || !img.naturalWidth) return null;
+    // The source changes with every frame: draw one that has finished decoding.
+    let img = null;
+    for (let i = 0; i < 50 && !img; i++) {
+      const shown = document.querySelector('[data-mirror-canvas] img');
+      if (shown) img = await shown.decode().then(() => shown, () => null);
+      if (!img) await new Promise((r) => setTimeout(r, 20));
+    }
+    if (!img || !img.naturalWidth) return null;
     const c = document.createElement('canvas');
     c.width = img.naturalWidth; c.height = img.naturalHeight;
     const g = c.getContext('2d');
@@ -64,7 +70,8 @@ mirror() {
 on_monitor timeout 15 xsetroot -solid '#306090'
 wait_until '[ "$(mirror | jq -r ".value.root // 0")" -ge 95 ]' 60 ||
   fail "the mirror does not show the monitor's root colour: $(mirror); log: $(tail -5 "$WORK/vemora.log")"
-[ "$(mirror | jq -r .value.size)" = 640x360 ] || fail "mirror size: $(mirror)"
+shown=$(mirror)
+[ "$(jq -r .value.size <<<"$shown")" = 640x360 ] || fail "mirror size: $shown"
 pass "the mirror shows the virtual monitor (640x360, its root colour)"
 
 on_monitor xclock -update 1 -geometry 300x300+100+30 >"$WORK/xclock.log" 2>&1 &
@@ -72,6 +79,9 @@ track_pid $!
 wait_until '[ "$(mirror | jq -r ".value.white // 0")" -ge 15 ]' 60 || fail "xclock does not appear in the mirror: $(mirror)"
 pass "an xclock on the virtual monitor appears in the mirror"
 
-first=$(mirror | jq -r .value.sig)
-wait_until "[ \"\$(mirror | jq -r .value.sig)\" != '$first' ]" 30 || fail "the mirror does not follow the clock's hands"
+signature() { mirror | jq -r '.value.sig // empty'; }
+first=$(signature)
+[ -n "$first" ] || fail "no picture of the mirror"
+changed() { local now; now=$(signature); [ -n "$now" ] && [ "$now" != "$first" ]; }
+wait_until changed 30 || fail "the mirror does not follow the clock's hands"
 pass "the mirror follows the clock as it changes"
