@@ -164,7 +164,12 @@ class TransparentEncoder : public JpegEncoder {
  public:
   Outcome<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t> rgb, std::uint32_t width,
                                             std::uint32_t height) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (hold_) {
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !hold_; });
+    }
     if (failing) return Outcome<std::vector<std::uint8_t>>::failure(*failing);
     std::vector<std::uint8_t> out;
     for (std::uint32_t v : {width, height})
@@ -176,10 +181,27 @@ class TransparentEncoder : public JpegEncoder {
     std::lock_guard lock(mutex_);
     failing = std::move(text);
   }
+  // The next encoding waits inside the encoder until `release`; `held` tells that one is waiting.
+  void hold() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+    held_ = false;
+  }
+  bool held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    hold_ = false;
+    changed_.notify_all();
+  }
 
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::optional<std::string> failing;
+  bool hold_ = false, held_ = false;
 };
 
 }  // namespace vemora

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "core/display/bgra_rows.h"
@@ -114,6 +115,25 @@ TEST_F(CaptureCommands, FramesFlowBetweenStartAndStopOnly) {
   EXPECT_TRUE(frame().empty());
   EXPECT_TRUE(exits().empty());
   EXPECT_EQ(stop(), "null");
+}
+
+TEST_F(CaptureCommands, StopEmptiesTheSlotOnlyAfterTheThreadEnded) {
+  world.plug_in(":7", 2, 2);
+  world.paint({0x01, 0x01, 0x01});
+  EXPECT_EQ(start(), "null");
+  ASSERT_TRUE(frame_of({0x01, 0x01, 0x01}));
+  // The next frame is held inside the encoder while the stop runs.
+  encoder.hold();
+  world.paint({0x02, 0x02, 0x02});
+  ASSERT_TRUE(eventually([&] { return encoder.held(); }));
+  auto stopping = std::async(std::launch::async, [&] { return stop(); });
+  ASSERT_TRUE(eventually([&] { return state.stop->load(); }));
+  // An emptying before the join would show here at once; the join keeps the frame in place.
+  const auto window = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < window && !frame().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  encoder.release();
+  EXPECT_EQ(stopping.get(), "null");
+  EXPECT_TRUE(frame().empty());
 }
 
 TEST_F(CaptureCommands, CaptureBeforePlugInEndsAndStaysEndedUntilRestarted) {
