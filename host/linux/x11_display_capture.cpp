@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -12,6 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -62,6 +67,96 @@ std::string read_small_file(const std::string& path) {
   }
   close(fd);
   return text;
+}
+
+// Waits for the reply or error of a request until the deadline; false when none came.
+template <typename Reply>
+bool bounded_reply(xcb_connection_t* c, unsigned int sequence, Reply*& reply, xcb_generic_error_t*& error,
+                   Clock::time_point deadline) {
+  xcb_flush(c);
+  for (;;) {
+    void* r = nullptr;
+    if (xcb_poll_for_reply(c, sequence, &r, &error)) {
+      reply = static_cast<Reply*>(r);
+      return true;
+    }
+    if (xcb_connection_has_error(c)) return false;
+    int left = ms_left(deadline);
+    if (left == 0) return false;
+    pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&p, 1, left);
+  }
+}
+
+// The reply, or null when the server answered an error or nothing in time.
+template <typename Reply>
+Reply* bounded_reply(xcb_connection_t* c, unsigned int sequence) {
+  Reply* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  bool answered = bounded_reply(c, sequence, reply, error, Clock::now() + k_reply_timeout);
+  std::free(error);
+  if (!answered) {
+    std::free(reply);
+    return nullptr;
+  }
+  return reply;
+}
+
+// A connected local socket of display ":N", by the deadline; -1 when there is none.
+int connect_display_socket(const std::string& display, Clock::time_point deadline) {
+  std::size_t end = display.find('.', 1);
+  const std::string number = display.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  for (bool abstract : {true, false}) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::size_t offset = abstract ? 1 : 0;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size);
+    if (result != 0 && (errno == EINPROGRESS || errno == EAGAIN)) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (poll(&p, 1, ms_left(deadline)) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+        result = 0;
+    }
+    if (result == 0) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+// xcb waits for the server's greeting without end; a server that stays silent (stopped, hung)
+// would hold this thread and the stop that joins it. So the greeting is awaited on a helper
+// thread, and a silent server has the socket shut down under it.
+xcb_connection_t* connect_bounded(const std::string& display, xcb_auth_info_t* auth, bool& silent) {
+  silent = false;
+  const auto deadline = Clock::now() + k_reply_timeout;
+  int fd = connect_display_socket(display, deadline);
+  if (fd < 0) return nullptr;
+  std::mutex mutex;
+  std::condition_variable done;
+  xcb_connection_t* connection = nullptr;
+  bool finished = false;
+  std::thread greeting([&] {
+    xcb_connection_t* c = xcb_connect_to_fd(fd, auth);  // owns fd from here on
+    std::lock_guard lock(mutex);
+    connection = c;
+    finished = true;
+    done.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    if (!done.wait_until(lock, deadline, [&] { return finished; })) {
+      silent = true;
+      shutdown(fd, SHUT_RDWR);
+    }
+  }
+  greeting.join();
+  return connection;
 }
 
 // The staging copy: shared memory the X server writes the picture into.
@@ -196,20 +291,7 @@ class X11Duplication : public DesktopDuplication {
   // Waits for the reply or error of a request; false when none came in time.
   template <typename Reply>
   bool wait_reply(unsigned int sequence, Reply*& reply, xcb_generic_error_t*& error) {
-    const auto deadline = Clock::now() + k_reply_timeout;
-    xcb_flush(c());
-    for (;;) {
-      void* r = nullptr;
-      if (xcb_poll_for_reply(c(), sequence, &r, &error)) {
-        reply = static_cast<Reply*>(r);
-        return true;
-      }
-      if (xcb_connection_has_error(c())) return false;
-      int left = ms_left(deadline);
-      if (left == 0) return false;
-      pollfd p{xcb_get_file_descriptor(c()), POLLIN, 0};
-      poll(&p, 1, left);
-    }
+    return bounded_reply(c(), sequence, reply, error, Clock::now() + k_reply_timeout);
   }
   bool wait_void(unsigned int sequence, xcb_generic_error_t*& error) {
     // A checked void request answers only with an error; a round trip behind it settles it.
@@ -333,11 +415,21 @@ class X11Output : public CaptureOutput {
     auth.datalen = static_cast<int>(cookie->data.size());
     auth.data = cookie->data.data();
     auto connection = std::make_unique<Connection>();
-    int screen_number = 0;
-    connection->c = xcb_connect_to_display_with_auth_info(display.c_str(), &auth, &screen_number);
+    const int screen_number = 0;
+    bool silent = false;
+    connection->c = connect_bounded(display, &auth, silent);
+    if (silent) return Result::failure({k_dxgi_error_wait_timeout, display + ": the X server did not answer"});
+    if (!connection->c) return Result::failure({k_e_fail, "cannot connect to " + display});
     if (int error = xcb_connection_has_error(connection->c))
       return Result::failure({k_e_fail, "cannot connect to " + display + " (xcb error " + std::to_string(error) + ")"});
     xcb_connection_t* c = connection->c;
+    // The extensions' answers are in before anything waits for them.
+    xcb_prefetch_extension_data(c, &xcb_damage_id);
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
+    if (auto* sync = bounded_reply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c).sequence))
+      std::free(sync);
+    else
+      return Result::failure({k_dxgi_error_wait_timeout, display + ": the X server did not answer"});
     const xcb_setup_t* setup = xcb_get_setup(c);
     auto roots = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screen_number && roots.rem; ++i) xcb_screen_next(&roots);
@@ -353,13 +445,13 @@ class X11Output : public CaptureOutput {
 
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
     if (!damage || !damage->present) return Result::failure({k_dxgi_error_unsupported, display + " has no DAMAGE"});
-    auto damage_version = xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr);
+    auto* damage_version = bounded_reply<xcb_damage_query_version_reply_t>(c, xcb_damage_query_version(c, 1, 1).sequence);
     if (!damage_version) return Result::failure({k_dxgi_error_unsupported, display + " refused DAMAGE"});
     std::free(damage_version);
     bool shm = false;
     const xcb_query_extension_reply_t* shm_ext = xcb_get_extension_data(c, &xcb_shm_id);
     if (shm_ext && shm_ext->present) {
-      if (auto v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)) {
+      if (auto* v = bounded_reply<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c).sequence)) {
         // Passing a descriptor needs version 1.2.
         shm = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
         std::free(v);

@@ -2,8 +2,9 @@
 # The virtual display's mirror through vemora-cmd on the display stand-in: frames are JPEG files
 # that djpeg reads (baseline JFIF 1.02, 4:4:4, the quality-60 tables) and that show what the
 # monitor's X server shows; a capture started before the plug-in ends with the adapter's text and
-# stays ended until stopped; a mode change (the stand-in's new server) renews it and keeps the size of the start; an unplug ends the
-# capture with its not-found text (the name it started with) and leaves the last frame until the stop.
+# stays ended until stopped; a mode change (the stand-in's new server) renews it and keeps the
+# size of the start; a silent X server holds no stop and ends a set-up with its text; an unplug
+# ends the capture with its not-found text and leaves the last frame until the stop.
 source "$(dirname "$0")/lib.sh"
 
 export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
@@ -134,9 +135,23 @@ wait_for_frame 640 360 192 128 64
 [ "$(exits)" = 1 ] || fail "the capture ended at the mode change: $(cat "$WORK/err")"
 pass "the frames follow the content, and after a mode change ($first to $second) the capture goes on at 640x360"
 
+# A monitor whose X server went silent holds neither the stop nor a new capture's set-up.
+server=$(pgrep -P "$(stand_ins)" -x Xvfb)
+kill -STOP "$server"
+expect virtual_display_stop_capture null
+expect virtual_display_start_capture null
+wait_until '[ "$(exits)" -ge 2 ]' 60 || { kill -CONT "$server"; fail "the set-up on a silent server did not end: $(cat "$WORK/err")"; }
+kill -CONT "$server"
+grep -qxF "[VirtualDisplay] capture loop exited: DuplicateOutput failed: Error { code: HRESULT(0x887A0027), message: \"$second: the X server did not answer\" }" "$WORK/err" ||
+  fail "exit line: $(cat "$WORK/err")"
+expect virtual_display_stop_capture null
+expect virtual_display_start_capture null
+wait_for_frame 800 600 0 0 0
+pass "a silent X server ends the set-up with its text and holds no stop; a new capture takes the new size"
+
 expect 'virtual_display_plug_out {"connectorIndex":0}' null
-wait_until '[ "$(exits)" -ge 2 ]' 30 || fail "the unplug did not end the capture: $(cat "$WORK/err")"
-grep -qx "\[VirtualDisplay\] capture loop exited: Vemora output '$first' not found in any DXGI adapter" "$WORK/err" ||
+wait_until '[ "$(exits)" -ge 3 ]' 30 || fail "the unplug did not end the capture: $(cat "$WORK/err")"
+grep -qx "\[VirtualDisplay\] capture loop exited: Vemora output '$second' not found in any DXGI adapter" "$WORK/err" ||
   fail "exit line: $(cat "$WORK/err")"
 frame "$WORK/frame.jpg"
 [ -s "$WORK/frame.jpg" ] || fail "the last frame went with the unplug"
