@@ -137,6 +137,12 @@ xcb_connection_t* connect_bounded(const std::string& display, xcb_auth_info_t* a
   const auto deadline = Clock::now() + k_reply_timeout;
   int fd = connect_display_socket(display, deadline);
   if (fd < 0) return nullptr;
+  // xcb closes `fd` when it fails; this second descriptor of the socket stays ours to shut down.
+  int watch = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (watch < 0) {
+    close(fd);
+    return nullptr;
+  }
   std::mutex mutex;
   std::condition_variable done;
   xcb_connection_t* connection = nullptr;
@@ -152,10 +158,11 @@ xcb_connection_t* connect_bounded(const std::string& display, xcb_auth_info_t* a
     std::unique_lock lock(mutex);
     if (!done.wait_until(lock, deadline, [&] { return finished; })) {
       silent = true;
-      shutdown(fd, SHUT_RDWR);
+      shutdown(watch, SHUT_RDWR);
     }
   }
   greeting.join();
+  close(watch);
   return connection;
 }
 
