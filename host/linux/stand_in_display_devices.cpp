@@ -183,6 +183,8 @@ SystemError win32_from_errno(int error) {
 
 }  // namespace
 
+std::vector<VirtualMonitor> stand_in_monitors(const std::string& dir) { return monitors(dir); }
+
 Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure> StandInDisplayDevices::open() {
   using Result = Outcome<std::unique_ptr<DisplayDeviceHandle>, DeviceOpenFailure>;
   const std::string path = dir_ + "/" + k_vdisplay_device;

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "core/display/monitor_list.h"
 #include "ports/display_devices.h"
 
 namespace vemora {
@@ -21,5 +23,8 @@ class StandInDisplayDevices : public DisplayDevices {
  private:
   std::string dir_;
 };
+
+// The monitors of the stand-in that serves `dir`; none when no stand-in holds it.
+std::vector<VirtualMonitor> stand_in_monitors(const std::string& dir);
 
 }  // namespace vemora

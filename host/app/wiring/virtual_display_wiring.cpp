@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include "app/wiring/command_wiring.h"
+#include "core/display/display_capture_commands.h"
+#include "core/display/display_capture_loop.h"
 #include "core/display/monitor_list.h"
 #include "core/display/virtual_display_commands.h"
 #include "core/drivers/stand_in_display_driver.h"
 #include "linux/executable_files.h"
+#include "linux/libjpeg_encoder.h"
+#include "linux/named_thread_spawner.h"
 #include "linux/posix_process.h"
 #include "linux/proc_stand_ins.h"
 #include "linux/stand_in_display_devices.h"
 #include "linux/system_random.h"
+#include "linux/x11_display_capture.h"
 #include "linux/xdg_autostart.h"
 
 namespace vemora {
@@ -34,19 +39,32 @@ struct StandInDisplayAdapters {
   StandInDisplayDevices devices;
   StandInDisplayDriver driver;
   DisplayDeviceControl control;
+  // The mirror: the monitor's X server read by a thread of its own.
+  NamedThreadSpawner threads;
+  X11CaptureOutputs outputs;
+  LibjpegEncoder encoder;
 
   explicit StandInDisplayAdapters(const std::string& runtime)
       : devices(runtime.empty() ? "" : runtime + "/" + k_vdisplay_folder),
         driver({files, autostart, processes, sleeper}, runtime, getpid()),
-        control(devices, random, sleeper) {}
+        control(devices, random, sleeper),
+        outputs(runtime.empty() ? "" : runtime + "/" + k_vdisplay_folder) {}
 };
 
 }  // namespace
 
-void wire_virtual_display_commands(CommandBodies& bodies, WiringContext&) {
+void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context) {
   auto adapters = std::make_shared<StandInDisplayAdapters>(runtime_dir());
   bind_virtual_display_commands(bodies, std::shared_ptr<VirtualDisplayDriver>(adapters, &adapters->driver),
                                 std::shared_ptr<DisplayDeviceControl>(adapters, &adapters->control));
+  LogSink& log = context.log;
+  auto capture = [adapters, &log](const std::atomic<bool>& stop) {
+    DisplayCapturePorts ports{[adapters] { return adapters->control.find_display_device_name(); }, adapters->outputs,
+                              adapters->encoder, latest_frame(), log};
+    run_display_capture(stop, ports);
+  };
+  bind_display_capture_commands(bodies,
+                                std::make_shared<DisplayCaptureCommands>(adapters->threads, latest_frame(), capture));
 }
 
 }  // namespace vemora

@@ -242,10 +242,15 @@ std::uint32_t Daemon::update_mode(const UpdateModeRequest& r) {
   c.height = r.height;
   c.hz = r.hz;
   if (!c.server) return 0;  // the mode of the next plug-in
-  // A running Xvfb cannot change its screen size: the monitor comes back on a new server.
-  stop_server(r.connector_index);
+  // A running Xvfb cannot change its screen size: the monitor comes back on a new server, started
+  // while the old one still holds its display, so that the new one has a number of its own and
+  // clients of the old one see it go.
+  XvfbServer old = std::move(*c.server);
+  c.server.reset();
   std::string error;
   bool started = start_server(r.connector_index, error);
+  stop_xvfbs({old.pid});
+  read_xvfb_output(old, xvfb_lines(), true);
   publish();
   if (!started) {
     log_line("connector " + std::to_string(r.connector_index) + ": Xvfb failed at the new mode: " + error);

@@ -1,6 +1,8 @@
 'use client';
 
 import { useState, type ReactNode } from 'react';
+import { FullscreenSplitView } from '@/components/fullscreen-view/FullscreenSplitView';
+import { MirrorCanvas } from '@/components/fullscreen-view/MirrorCanvas';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { sessionSeams, useSession } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
@@ -20,9 +22,11 @@ import { useZoomLevel } from './zoom';
 /**
  * The session's overlay content: the caption panel with the stored display preferences, and
  * below it the control bar (`bar`). The panel takes what the bar leaves of the window, so the
- * newest caption never ends under the bar, and the window opacity fades both.
+ * newest caption never ends under the bar, and the window opacity fades both. In fullscreen mode
+ * inside the desktop shell: the mirror of the virtual display beside the floating captions, with
+ * the bar's inline form (`inlineBar`) below them, and no opacity.
  */
-export function SessionCaptions({ model, bar }: { model: TranscriptModel; bar?: ReactNode }) {
+export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptModel; bar?: ReactNode; inlineBar?: ReactNode }) {
   const [initial] = useState(readDisplayPreferences);
   const [shell] = useState(() => inDesktopShell());
   const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initial.fontSize);
@@ -30,37 +34,65 @@ export function SessionCaptions({ model, bar }: { model: TranscriptModel; bar?: 
   const [opacity, setOpacity] = useStoredPreference(WINDOW_OPACITY_KEY, initial.windowOpacity);
   useZoomLevel(initial.zoomLevel);
   const version = useTranscriptVersion(model);
-  const { state } = useSession();
+  const { state, actions } = useSession();
   const [talkKey] = useState<TalkKeySlot>(() => ({ current: null }));
   const hints = useHintLine(talkKey);
   const { notice } = useVirtualMicDevice();
-  const { inputLang, outputLang, isFullscreenMode } = state.settings;
+  const { inputLang, outputLang, isFullscreenMode, fullscreenSplitRatio } = state.settings;
+  const split = shell && isFullscreenMode;
   const inFlow = !isFullscreenMode;
+
+  const captions = (
+    <OverlayCaptions
+      transcriptionArray={model.transcriptionArray}
+      interpretationArray={model.interpretationArray}
+      interpretationVersion={version}
+      textFontSize={fontSize}
+      align={align}
+      inFlow={inFlow}
+      inputLangCode={sessionSeams().languageCode(inputLang)}
+      outputLangCode={sessionSeams().languageCode(outputLang)}
+      onFontSizeChange={setFontSize}
+      onAlignChange={setAlign}
+      windowOpacity={opacity}
+      onWindowOpacityChange={inFlow ? setOpacity : undefined}
+      onMinimizeClick={shell ? () => void minimizeWindow() : undefined}
+      onExitClick={shell ? () => void quitApplication() : undefined}
+      isRecording={state.phase !== 'idle' || state.isAudioRecording}
+      {...hints}
+      noticeText={notice?.text ?? null}
+      noticeTone={notice?.tone}
+      onNoticeDismiss={() => virtualMicDevice.setNotice(null)}
+    />
+  );
+
+  if (split) {
+    const shownBar = inlineBar ?? bar;
+    return (
+      <FullscreenSplitView
+        splitRatio={fullscreenSplitRatio}
+        onSplitRatioChange={(ratio) => actions.updateSettings({ fullscreenSplitRatio: ratio })}
+        leftPane={<MirrorCanvas />}
+        rightPane={
+          <div data-session-captions="" className="flex h-full min-h-0 flex-col">
+            {captions}
+          </div>
+        }
+        bottomBar={
+          shownBar && (
+            <TalkKeySlotContext.Provider value={talkKey}>
+              <div data-session-bar="">{shownBar}</div>
+            </TalkKeySlotContext.Provider>
+          )
+        }
+      />
+    );
+  }
 
   return (
     <div data-session-view="" className="fixed inset-0 flex flex-col" style={inFlow ? { opacity: opacity / 100 } : undefined}>
       <div data-session-captions="" className="flex min-h-0 flex-1 flex-col">
-        <OverlayCaptions
-          transcriptionArray={model.transcriptionArray}
-          interpretationArray={model.interpretationArray}
-          interpretationVersion={version}
-          textFontSize={fontSize}
-          align={align}
-          inFlow={inFlow}
-          inputLangCode={sessionSeams().languageCode(inputLang)}
-          outputLangCode={sessionSeams().languageCode(outputLang)}
-          onFontSizeChange={setFontSize}
-          onAlignChange={setAlign}
-          windowOpacity={opacity}
-          onWindowOpacityChange={inFlow ? setOpacity : undefined}
-          onMinimizeClick={shell ? () => void minimizeWindow() : undefined}
-          onExitClick={shell ? () => void quitApplication() : undefined}
-          isRecording={state.phase !== 'idle' || state.isAudioRecording}
-          {...hints}
-          noticeText={notice?.text ?? null}
-          noticeTone={notice?.tone}
-          onNoticeDismiss={() => virtualMicDevice.setNotice(null)}
-        />
+        {captions}
       </div>
       {bar && (
         <TalkKeySlotContext.Provider value={talkKey}>

@@ -44,7 +44,11 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
         <DeviceFlows>
           {shell ? (
             <>
-              <SessionCaptions model={transcript.model} bar={<SessionControlBar onRecordRoute={onRecordRoute} />} />
+              <SessionCaptions
+                model={transcript.model}
+                bar={<SessionControlBar onRecordRoute={onRecordRoute} />}
+                inlineBar={<SessionControlBar onRecordRoute={onRecordRoute} inline />}
+              />
               <TranscriptRecordingAccount model={transcript.model} />
               {/* No summary tab here: saved results and templates load in the background. */}
               <SummaryProvider />

@@ -54,4 +54,29 @@ describe('the engine on the page', () => {
     await waitFor(() => expect(store().get().webRtcBase).toBe(webRtcServers[0].value));
     expect(store().get().appChannel).toBe('stable');
   });
+
+  it('the fullscreen flag goes out at mount and on each change of it only; ratio and flag are stored', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => Response.json({ iceServers: [] })));
+    localStorage.setItem('lc_last_settings', JSON.stringify({ isFullscreenMode: true, fullscreenSplitRatio: 1, other: 'kept' }));
+    const flags: unknown[] = [];
+    const listener = (e: Event) => flags.push((e as CustomEvent).detail);
+    window.addEventListener('lc-fullscreen-mode-changed', listener);
+    try {
+      const { store } = mount();
+      expect(flags).toEqual([{ enabled: true }]);
+      expect(store().get().settings.fullscreenSplitRatio).toBe(0.65);
+      act(() => store().actions.updateSettings({ fullscreenSplitRatio: 0.4 }));
+      act(() => store().actions.updateSettings({ isFullscreenMode: false }));
+      act(() => store().actions.updateSettings({ isFullscreenMode: false }));
+      expect(flags).toEqual([{ enabled: true }, { enabled: false }]);
+      expect(JSON.parse(localStorage.getItem('lc_last_settings')!)).toMatchObject({
+        isFullscreenMode: false,
+        fullscreenSplitRatio: 0.4,
+        other: 'kept',
+      });
+    } finally {
+      window.removeEventListener('lc-fullscreen-mode-changed', listener);
+      localStorage.clear();
+    }
+  });
 });

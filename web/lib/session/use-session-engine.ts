@@ -105,6 +105,9 @@ export function sendReleaseBeacons(base: string, ids: string[]): void {
   }
 }
 
+/** Dispatched with {enabled} once at the start and on every change of the fullscreen flag. */
+export const FULLSCREEN_MODE_EVENT = 'lc-fullscreen-mode-changed';
+
 export function useSessionEngine(props: SessionEngineProps): SessionStore {
   const router = useRouter();
   const pathname = usePathname();
@@ -115,15 +118,20 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
   context.current = { store: null as unknown as SessionStore, user: props.userData, docNum, navigate: (url) => router.push(url), t };
   const [{ store, engine, iceServers }] = useState(() => wire(props, context));
 
-  // Settings merge into the stored object on every change; the recording flag goes out as an event.
+  // Settings merge into the stored object on every change; the recording flag and the
+  // fullscreen flag go out as events, once at the start and on every change.
   useEffect(() => {
     let { settings, isAudioRecording } = store.get();
     window.dispatchEvent(new CustomEvent('lc-recording-changed', { detail: { recording: isAudioRecording } }));
+    window.dispatchEvent(new CustomEvent(FULLSCREEN_MODE_EVENT, { detail: { enabled: settings.isFullscreenMode } }));
     return store.subscribe(() => {
       const next = store.get();
       if (next.settings !== settings) writeLastSettings(next.settings);
       if (next.isAudioRecording !== isAudioRecording) {
         window.dispatchEvent(new CustomEvent('lc-recording-changed', { detail: { recording: next.isAudioRecording } }));
+      }
+      if (next.settings.isFullscreenMode !== settings.isFullscreenMode) {
+        window.dispatchEvent(new CustomEvent(FULLSCREEN_MODE_EVENT, { detail: { enabled: next.settings.isFullscreenMode } }));
       }
       ({ settings, isAudioRecording } = next);
     });
