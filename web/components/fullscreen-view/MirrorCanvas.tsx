@@ -2,6 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { invokeCommand } from '@/lib/host/commands';
+import { onVirtualDisplayReady } from '@/lib/devices/virtual-display-ready';
 import { useLanguage } from '@/lib/i18n';
 import { browserMirrorPage, MIRROR_POLL_MS, startMirrorFeed, type MirrorHost } from './mirror-feed';
 
@@ -18,7 +19,7 @@ export function MirrorCanvas({ pollIntervalMs = MIRROR_POLL_MS, host = hostCaptu
   const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(
-    () => startMirrorFeed(host, browserMirrorPage, { frame: setSrc, failed: setFailure }, pollIntervalMs),
+    () => startMirrorFeed(host, browserMirrorPage, { frame: setSrc, failed: setFailure }, pollIntervalMs, onVirtualDisplayReady),
     [host, pollIntervalMs],
   );
 

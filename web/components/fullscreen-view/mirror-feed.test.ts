@@ -129,4 +129,30 @@ describe('the mirror feed', () => {
     end();
     error.mockRestore();
   });
+
+  // The switch-on plugs the monitor in after the mirror appeared: its first capture found no
+  // monitor and ended, so the report starts it once more, unless frames come already.
+  it.each([
+    { when: 'after the start returned, no frame yet', reportBeforeStart: false, frameFirst: false, restarts: true },
+    { when: 'while the start is pending', reportBeforeStart: true, frameFirst: false, restarts: true },
+    { when: 'with frames already shown', reportBeforeStart: false, frameFirst: true, restarts: false },
+  ])('a monitor reported ready $when: restarted $restarts', async ({ reportBeforeStart, frameFirst, restarts }) => {
+    const { host, frames, calls, start } = scriptedHost();
+    let report: (() => void) | null = null;
+    const ready = (listener: () => void) => {
+      report = listener;
+      return () => (report = null);
+    };
+    const end = startMirrorFeed(host, page().page, { frame: () => {}, failed: () => {} }, 33, ready);
+    if (frameFirst) frames.push(new Uint8Array([1]));
+    if (reportBeforeStart) report!();
+    start();
+    await vi.advanceTimersByTimeAsync(40);
+    if (!reportBeforeStart) report!();
+    await vi.advanceTimersByTimeAsync(40);
+    const lifecycle = calls.filter((c) => c !== 'get');
+    expect(lifecycle).toEqual(restarts ? ['start', 'stop', 'start'] : ['start']);
+    end();
+    expect(report).toBeNull();
+  });
 });

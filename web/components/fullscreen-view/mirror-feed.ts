@@ -37,10 +37,25 @@ function byteLength(bytes: ArrayBuffer | ArrayBufferView | null | undefined): nu
   return bytes ? bytes.byteLength : 0;
 }
 
-/** Starts the feed; the function it answers ends it (and the capture, once its start returned). */
-export function startMirrorFeed(host: MirrorHost, page: MirrorPage, sink: MirrorSink, intervalMs = MIRROR_POLL_MS): () => void {
+/** Subscribes to the switch-on's report that the monitor is in place; answers the unsubscribe. */
+export type MonitorReady = (listener: () => void) => () => void;
+
+/**
+ * Starts the feed; the function it answers ends it (and the capture, once its start returned).
+ * A capture started before the monitor was plugged in has ended with nothing to show: when
+ * `monitorReady` reports the monitor and no frame has come yet, the capture is started once more.
+ */
+export function startMirrorFeed(
+  host: MirrorHost,
+  page: MirrorPage,
+  sink: MirrorSink,
+  intervalMs = MIRROR_POLL_MS,
+  monitorReady?: MonitorReady,
+): () => void {
   let live = true;
   let startSettled = false;
+  let started = false;
+  let restartWanted = false;
   let timer: ReturnType<typeof setInterval> | undefined;
   let current: string | null = null;
   let polling = false;
@@ -67,13 +82,29 @@ export function startMirrorFeed(host: MirrorHost, page: MirrorPage, sink: Mirror
       });
   };
 
+  const restart = () => {
+    restartWanted = false;
+    if (!live || current !== null) return;
+    void host
+      .stopCapture()
+      .catch(() => {})
+      .then(() => (live ? host.startCapture() : undefined))
+      .catch((error) => console.error('[MirrorCanvas] start_capture failed', error));
+  };
+  const unsubscribe = monitorReady?.(() => {
+    if (started) restart();
+    else if (!startSettled) restartWanted = true;
+  });
+
   host.startCapture().then(
     () => {
       startSettled = true;
+      started = true;
       // Gone while the start was under way: the capture it began is stopped now.
       if (!live) return stopCapture();
       poll();
       timer = setInterval(poll, intervalMs);
+      if (restartWanted) restart();
     },
     (error) => {
       startSettled = true;
@@ -84,6 +115,7 @@ export function startMirrorFeed(host: MirrorHost, page: MirrorPage, sink: Mirror
   return () => {
     if (!live) return;
     live = false;
+    unsubscribe?.();
     if (timer !== undefined) clearInterval(timer);
     if (current) page.revokeUrl(current);
     current = null;

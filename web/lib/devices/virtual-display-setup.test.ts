@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { VirtualDisplayPort } from './device-ports';
 import { en, scriptedDialogs } from './testing/fake-ports';
 import { setUpVirtualDisplay } from './virtual-display-setup';
+import { onVirtualDisplayReady } from './virtual-display-ready';
 
 type Step = 'ok' | { error: string };
 
@@ -55,9 +56,14 @@ describe('fullscreen mode\'s switch-on', () => {
       ['[Fullscreen] virtual display setup failed: no device']],
   ])('%s', async (_name, script, answers, calls, off, logged) => {
     const run = setUp(script, answers);
+    let ready = 0;
+    const unsubscribe = onVirtualDisplayReady(() => (ready += 1));
     await setUpVirtualDisplay(run.deps, new AbortController().signal);
+    unsubscribe();
     expect(run.calls).toEqual(calls);
     expect(run.turnedOff()).toBe(off ? 1 : 0);
+    // Only a monitor plugged in and parked is reported to the mirror.
+    expect(ready).toBe(off ? 0 : 1);
     expect(run.logged).toEqual(logged);
     expect(run.dialogs.texts()).toEqual(script.installed === false ? [`ask: ${en('lcVirtualDisplayNotInstalled')}`] : []);
   });

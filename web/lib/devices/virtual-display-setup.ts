@@ -1,6 +1,7 @@
 // Fullscreen mode's switch-on: the virtual display's driver (installed after asking), then its
 // monitor plugged in and moved off the user's screens. A failure only logs and turns the mode off.
 import { errorText, type DialogPort, type TextLookup, type VirtualDisplayPort } from './device-ports';
+import { reportVirtualDisplayReady } from './virtual-display-ready';
 
 export interface VirtualDisplaySetUpDeps {
   display: VirtualDisplayPort;
@@ -46,6 +47,7 @@ export async function setUpVirtualDisplay(deps: VirtualDisplaySetUpDeps, signal:
     }
     if (signal.aborted) return;
     await display.moveOffscreen();
+    if (!signal.aborted) reportVirtualDisplayReady();
   } catch (error) {
     if (signal.aborted) return;
     (deps.log ?? ((m, e) => console.error(m, e)))('[Fullscreen] virtual display setup failed:', error);
