@@ -13,6 +13,7 @@ import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'nod
 import type { AddressInfo } from 'node:net';
 import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
+import { createAdminDirectory, type AdminDirectory } from './rest-admin';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -43,6 +44,8 @@ export interface RestStandIn {
   callsTo(path: string): LoggedRequest[];
   /** The account that answers unscripted credit, document, title and glossary paths. */
   account: StandInAccount;
+  /** The organisation that answers "/api/admin/..." and "/api/auth" for its accounts' tokens. */
+  admin: AdminDirectory;
   reset(): void;
   close(): Promise<void>;
 }
@@ -60,6 +63,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const account = createStandInAccount();
+  const admin = createAdminDirectory();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -94,6 +98,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
           scripts.clear();
           log.length = 0;
           account.reset();
+          admin.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'account' && method === 'POST') {
@@ -101,6 +106,8 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
           return sendJson(res, 204, undefined);
         }
         if (what === 'account' && method === 'GET') return sendJson(res, 200, account.get());
+        const adminControl = admin.control(what, method, body);
+        if (adminControl) return sendJson(res, adminControl.status, adminControl.body);
       } catch (error) {
         return sendJson(res, 400, { message: String(error) });
       }
@@ -118,6 +125,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     if (!reply) {
       let own: AccountAnswer | undefined;
       for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      own ??= admin.answer({ method, url, authorization: req.headers.authorization, body });
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
@@ -136,10 +144,12 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     requests: () => log.slice(),
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
     account,
+    admin,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
+      admin.reset();
     },
     close: () =>
       new Promise((resolve) => {
