@@ -126,6 +126,14 @@ describe('what each role is offered', () => {
     expect(options('none@example.test')).toEqual(['others', 'Uni', 'Second']);
     expect(rowOf('none@example.test')!.querySelector<HTMLSelectElement>('[data-affiliation-select]')!.value).toBe('others');
   });
+
+  it('a failed affiliation load leaves only the row\'s own affiliation to show', async () => {
+    openAs('super_admin', { '/api/admin/affiliations': [{ status: 500 }] });
+    await shown();
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith('Failed to fetch affiliations:', expect.any(Error)));
+    const options = [...rowOf(APPROVED.email)!.querySelectorAll('[data-affiliation-select] option')].map((o) => o.textContent);
+    expect(options).toEqual(['Uni']);
+  });
 });
 
 describe('the list', () => {
@@ -185,6 +193,7 @@ describe('the list', () => {
     const search = screen.getByPlaceholderText('사용자 검색...');
     fireEvent.change(search, { target: { value: 'x' } });
     await waitFor(() => expect(screen.getByText('로딩 중...')).toBeTruthy());
+    expect(screen.getByText('CSV 내보내기').closest('button')!.disabled).toBe(true);
     fireEvent.change(search, { target: { value: 'xy' } });
     await waitFor(() => expect(listedEmails()).toEqual(['new@example.test']));
     await act(async () => rest.releaseAll());
