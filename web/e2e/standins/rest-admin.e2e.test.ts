@@ -41,7 +41,7 @@ describe('the administrative calls answer for the caller\'s rights', () => {
     unknown:     [401, 401, 401, 401, 401, 401, 401, 401],
   };
   it.each(Object.keys(expected) as Caller[])('%s', async (caller) => {
-    const statuses = [];
+    const statuses: number[] = [];
     for (const [, method, path, body] of calls) {
       rest.reset();
       statuses.push((await call(caller, method, path, body)).status);
