@@ -30,7 +30,8 @@ describe('root frame', () => {
     ['/r', '[data-login-page]', '/login'],
     ['/login', '[data-login-page]', '/login'],
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
-    ['/admin', placeholder('/admin'), '/admin'],
+    // The administration page's route guard finds no token either.
+    ['/admin', '[data-login-page]', '/login'],
     ['/share?code=AB12', '[data-share-password-form]', '/share'],
     ['/download', placeholder('/download'), '/download'],
     // The routes of earlier sign-in forms move on to the login page.

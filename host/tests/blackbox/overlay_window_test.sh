@@ -82,11 +82,11 @@ pass "the reset shortcut places the window again while another window has the fo
 # Leaving the overlay routes gives the frame back, drops always-on-top and takes the mouse again.
 # (Signed in, "/login" would send the user straight back to "/": leave for another page.)
 got=$(page_eval '(async () => {
-    window.next.router.push("/admin");
-    for (let i = 0; i < 100 && location.pathname !== "/admin"; i++) await new Promise((r) => setTimeout(r, 50));
+    window.next.router.push("/download");
+    for (let i = 0; i < 100 && location.pathname !== "/download"; i++) await new Promise((r) => setTimeout(r, 50));
     return location.pathname;
   })()')
-[ "$got" = '{"value":"/admin"}' ] || fail "navigation to /admin: $got"
+[ "$got" = '{"value":"/download"}' ] || fail "navigation to /download: $got"
 wait_until "! xprop -id $win _MOTIF_WM_HINTS | grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,'" 5 ||
   fail "the frame did not come back: $(xprop -id "$win" _MOTIF_WM_HINTS)"
 wait_until "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 5 || fail "still on top: $(xprop -id "$win" _NET_WM_STATE)"

@@ -1,3 +1,5 @@
-export default function AdminPage() {
-  return <main>/admin</main>;
+import { AdminPage } from '@/components/admin/AdminPage';
+
+export default function AdminRoute() {
+  return <AdminPage />;
 }

@@ -17,6 +17,7 @@ import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
+import { createAdminDirectory, type AdminDirectory } from './rest-admin';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -49,6 +50,8 @@ export interface RestStandIn {
   account: StandInAccount;
   shares: StandInShares;
   summaries: SummaryStandIn;
+  /** The organisation that answers "/api/admin/..." and "/api/auth" for its accounts' tokens. */
+  admin: AdminDirectory;
   reset(): void;
   close(): Promise<void>;
 }
@@ -71,6 +74,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     onCreated: options.onShareCreated,
   });
   const summaries = createSummaryStandIn();
+  const admin = createAdminDirectory();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -107,6 +111,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           account.reset();
           shares.reset();
           summaries.reset();
+          admin.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
@@ -115,6 +120,8 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           return sendJson(res, 204, undefined);
         }
         if (what === 'account' && method === 'GET') return sendJson(res, 200, account.get());
+        const adminControl = admin.control(what, method, body);
+        if (adminControl) return sendJson(res, adminControl.status, adminControl.body);
       } catch (error) {
         return sendJson(res, 400, { message: String(error) });
       }
@@ -133,6 +140,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       let own: AccountAnswer | undefined;
       for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
       own ??= shares.answer(method, url, req.headers, body);
+      own ??= admin.answer({ method, url, authorization: req.headers.authorization, body });
       if (!own && (await summaries.serve(method, url, body, req, res))) return;
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
@@ -154,12 +162,14 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     account,
     shares,
     summaries,
+    admin,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
       shares.reset();
       summaries.reset();
+      admin.reset();
     },
     close: () =>
       new Promise((resolve) => {

@@ -1,0 +1,2 @@
+export { AdminDashboard } from './AdminDashboard';
+export { AdminPage } from './AdminPage';
