@@ -8,6 +8,7 @@ import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { useSegmentTranslation } from '@/lib/segment-translation/use-segment-translation';
 import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
@@ -32,6 +33,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   useVirtualMicEnabled();
   const store = useSessionEngine(props);
   const transcript = useSessionTranscript(store);
+  useSegmentTranslation(transcript.model);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
   return (
