@@ -29,7 +29,7 @@ export function BrowserSession({ model, onRecordRoute }: { model: TranscriptMode
 
   return (
     <div data-browser-session="" className="flex h-full flex-col">
-      <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version}>
+      <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} model={model}>
         {(doc) => (
           <BrowserPageHeader
             title={doc.title}

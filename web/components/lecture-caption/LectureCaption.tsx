@@ -21,7 +21,7 @@ import { StartErrorDialog } from './StartErrorDialog';
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
 function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
   const version = useTranscriptVersion(model);
-  return <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} />;
+  return <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} model={model} />;
 }
 
 /**
