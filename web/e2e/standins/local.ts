@@ -8,6 +8,7 @@
 //   node local.mjs program.env [state folder]
 import { join } from 'node:path';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
+import { storeSampleDocuments } from './local-samples';
 import { createLocalUser } from './local-user';
 import { startMediaServerStandIn } from './media-server-standin';
 import { startRealtimeDbStandIn } from './realtime-db-standin';
@@ -53,10 +54,14 @@ async function start<T extends { close(): Promise<void> }>(name: string, url: st
 
 const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) => startRestStandIn(port, [user.answer]));
 rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
+storeSampleDocuments(rest.logs);
 await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue));
 const db = await start('realtime database', env.NEXT_PUBLIC_SUPABASE_URL, (port) => startRealtimeDbStandIn(port));
 await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
-  startMediaServerStandIn({ db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH }),
+  startMediaServerStandIn({
+    db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH,
+    sessionEvents: rest.logs.record, firstContentIndex: rest.logs.nextContentIndex,
+  }),
 );
 console.log('ready');
 for (const signal of ['SIGTERM', 'SIGINT'] as const) {

@@ -16,12 +16,14 @@
 //   GET  /__control/peers (each peer's id, number, received audio, document number and open channels)
 //   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
 //        peer (of the document number, when given); answers {sent} (the peers reached)
+//   POST /__control/withhold {contentIndex, docNum?}: see session-event-tap.ts
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
 import { corsHeaders, readBody } from './http-helpers';
 import { speechEvents } from './local-speech-events';
 import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
+import { createEventTap, parseWithholdRule } from './session-event-tap';
 import { createSpeechDetector, type SpeechDetectorOptions } from './speech-detector';
 
 export type MediaRoute =
@@ -105,6 +107,10 @@ export interface MediaServerOptions {
   port?: number;
   /** Sends a transcript and an interpretation for each stretch of speech a session receives. */
   speechEvents?: SpeechDetectorOptions;
+  /** Told every session event sent on a session of a document (the REST stand-in's document log). */
+  sessionEvents?: (docNum: string, session: string, text: string) => void;
+  /** The content index a document's new session numbers its speech from (default 0). */
+  firstContentIndex?: (docNum: string) => number;
 }
 
 const { RTCPeerConnection: NodePeerConnection, MediaStream: NodeMediaStream, nonstandard } = wrtc;
@@ -166,6 +172,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
   const peers = new Map<string, Peer>();
   let counter = 0;
   const voice: Voice = options.voice ?? { kind: 'tone' };
+  const tap = createEventTap(options.sessionEvents);
 
   const nextReply = (route: MediaRoute): MediaReply => {
     const entry = scripts.get(route);
@@ -176,7 +183,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     peer.channels.set(key, channel);
     const opened = () => {
       peer.openChannels.add(key);
-      if (key !== 'server-events') for (const text of eventScript[key] ?? []) channel.send(text);
+      if (key !== 'server-events') for (const text of eventScript[key] ?? []) if (tap.pass(peer, text)) channel.send(text);
     };
     if (channel.readyState === 'open') opened();
     else channel.addEventListener('open', opened);
@@ -259,7 +266,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       send(key, text) {
         const channel = peer.channels.get(key);
         if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
-        channel.send(text);
+        if (tap.pass(peer, text)) channel.send(text);
       },
     };
     pc.onicecandidate = (event) => {
@@ -337,6 +344,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         if (target) {
           target.docNum = typeof json.docNum === 'string' ? json.docNum : null;
           if (typeof json.outputLang === 'string') target.outputLang = json.outputLang;
+          if (target.docNum !== null) target.stretches = options.firstContentIndex?.(target.docNum) ?? 0;
           target.subscribed = true;
           startSignalling(target);
         }
@@ -406,6 +414,8 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'send' && method === 'POST') {
         const { channel, texts, docNum } = JSON.parse(body) as { channel: 'oai-events' | 'subscribed'; texts: string[]; docNum?: string };
         return send(res, req, 200, JSON.stringify({ sent: api.sendNow(channel, texts, docNum) }), true);
+      } else if (what === 'withhold' && method === 'POST') {
+        tap.withhold(parseWithholdRule(body));
       } else if (what === 'reset' && method === 'POST') {
         api.reset();
       } else {
@@ -504,6 +514,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     },
     reset() {
       scripts.clear();
+      tap.reset();
       eventScript = {};
       log = [];
       closePeers();

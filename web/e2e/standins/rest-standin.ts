@@ -8,9 +8,11 @@
 // (rest-account.ts) when no script matches:
 //   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
 //   GET  /__control/account → its state
-// Further answerers (such as the local user's sign-in) are asked before the account.
+// The documents' stored logs, translation rows and the translate path answer from
+// document-logs.ts. Further answerers (such as the local user's sign-in) are asked before both.
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { createDocumentLogs, type DocumentLogs } from './document-logs';
 import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 
@@ -43,6 +45,8 @@ export interface RestStandIn {
   callsTo(path: string): LoggedRequest[];
   /** The account that answers unscripted credit, document, title and glossary paths. */
   account: StandInAccount;
+  /** The documents' stored logs and translation rows, and the translate path. */
+  logs: DocumentLogs;
   reset(): void;
   close(): Promise<void>;
 }
@@ -60,6 +64,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const account = createStandInAccount();
+  const logs = createDocumentLogs();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -94,6 +99,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
           scripts.clear();
           log.length = 0;
           account.reset();
+          logs.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'account' && method === 'POST') {
@@ -117,7 +123,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
     if (!reply) {
       let own: AccountAnswer | undefined;
-      for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      for (const answer of [...answerers, logs.answer]) own ??= answer({ method, url, headers: req.headers, body });
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
@@ -136,10 +142,12 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [])
     requests: () => log.slice(),
     callsTo: (path) => log.filter((r) => !r.preflight && r.path === path),
     account,
+    logs,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
+      logs.reset();
     },
     close: () =>
       new Promise((resolve) => {
