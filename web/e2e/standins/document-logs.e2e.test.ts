@@ -2,7 +2,11 @@
 // sessions becomes the REST stand-in's log of that document, the stop's translations land in it,
 // and an interpretation can be withheld.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { chmodSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createDocumentLogs, translationOf } from './document-logs';
+import { keepDocumentsIn } from './local-documents-file';
 import { startMediaServerStandIn, type MediaServerStandIn } from './media-server-standin';
 import { startRestStandIn, type RestStandIn } from './rest-standin';
 import { createEventTap } from './session-event-tap';
@@ -96,5 +100,37 @@ describe('withholding an interpretation', () => {
     expect((await post(`${media.url}/__control/withhold`, { contentIndex: 1, docNum: '7' })).status).toBe(204);
     expect((await post(`${media.url}/__control/withhold`, { contentIndex: '1' })).status).toBe(400);
     expect((await post(`${media.url}/__control/withhold`, { contentIndex: 1, docNum: 7 })).status).toBe(400);
+  });
+});
+
+describe('the local mode\'s kept documents', () => {
+  it('outlive a restart of the stand-ins in a private file, which is read only when it is private and ours', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'vemora-docs-'));
+    const file = join(folder, 'state', 'documents.json');
+    try {
+      const stop = keepDocumentsIn(file, rest);
+      await post(`${rest.url}/api/log/doc`, { docName: 'Recorded' });
+      rest.logs.record('1', 'session', final(0, 'What was said'));
+      stop();
+      expect([statSync(file).mode & 0o777, statSync(join(folder, 'state')).mode & 0o777]).toEqual([0o600, 0o700]);
+
+      rest.reset();
+      keepDocumentsIn(file, rest)();
+      expect(rest.account.get().documents.map((d) => d.doc_name)).toEqual(['Recorded']);
+      expect((await get('/api/log/doc/log?docNum=1')).data[0].log_data.transcription[0].text).toBe('What was said');
+
+      // Each of these starts from nothing (and, nothing changed, writes nothing back).
+      const link = join(folder, 'link.json');
+      symlinkSync(file, link);
+      writeFileSync(join(folder, 'bad.json'), '{"documents": "no"}', { mode: 0o600 });
+      for (const [name, path] of [['open to others', file], ['a link', link], ['malformed', join(folder, 'bad.json')]]) {
+        chmodSync(file, name === 'open to others' ? 0o644 : 0o600);
+        rest.reset();
+        keepDocumentsIn(path, rest)();
+        expect([name, rest.account.get().documents, rest.logs.log('1')]).toEqual([name, [], undefined]);
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -37,8 +37,16 @@ export interface DocumentLogs {
   setLog(docNum: string, log: DocumentLog): void;
   setRows(docNum: string, rows: TranslationRow[]): void;
   log(docNum: string): DocumentLog | undefined;
+  /** Every document's log and rows, as kept across restarts of the local mode. */
+  saved(): SavedLogs;
+  restoreSaved(saved: SavedLogs): void;
   reset(): void;
   answer: RestAnswerer;
+}
+
+export interface SavedLogs {
+  logs: Record<string, DocumentLog>;
+  rows: Record<string, TranslationRow[]>;
 }
 
 export const translationOf = (text: string) => `[local] translation of: ${text}`;
@@ -172,6 +180,11 @@ export function createDocumentLogs(now: () => number = Date.now): DocumentLogs {
     setLog: (docNum, log) => void logs.set(docNum, structuredClone(log)),
     setRows: (docNum, list) => void rows.set(docNum, structuredClone(list)),
     log: (docNum) => structuredClone(logs.get(docNum)),
+    saved: () => structuredClone({ logs: Object.fromEntries(logs), rows: Object.fromEntries(rows) }),
+    restoreSaved(saved) {
+      for (const [docNum, log] of Object.entries(saved.logs)) logs.set(docNum, structuredClone(log));
+      for (const [docNum, list] of Object.entries(saved.rows)) rows.set(docNum, structuredClone(list));
+    },
     reset() {
       logs.clear();
       rows.clear();

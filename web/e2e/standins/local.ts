@@ -4,10 +4,12 @@
 // media server that echoes the microphone as the interpreter voice and sends a transcript for
 // each stretch of speech, and the realtime database. Prints "ready" once all of them listen. Given
 // a private folder, the local user's tokens are kept there, so that a restart accepts the pair the
-// program kept and does not ask to sign in again.
+// program kept and does not ask to sign in again, and so are the user's documents with what was
+// recorded into them.
 //   node local.mjs program.env [state folder]
 import { join } from 'node:path';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
+import { keepDocumentsIn } from './local-documents-file';
 import { storeSampleDocuments } from './local-samples';
 import { createLocalUser } from './local-user';
 import { startMediaServerStandIn } from './media-server-standin';
@@ -55,6 +57,10 @@ async function start<T extends { close(): Promise<void> }>(name: string, url: st
 const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) => startRestStandIn(port, [user.answer]));
 rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
 storeSampleDocuments(rest.logs);
+if (stateFolder) {
+  const keep = keepDocumentsIn(join(stateFolder, 'documents.json'), rest);
+  closers.push(async () => keep());
+}
 await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue));
 const db = await start('realtime database', env.NEXT_PUBLIC_SUPABASE_URL, (port) => startRealtimeDbStandIn(port));
 await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
