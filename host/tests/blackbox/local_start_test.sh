@@ -240,6 +240,27 @@ tokens=$HOME/.local/state/vemora/local/tokens.json
 [ "$(stat -c %a "$tokens")" = 600 ] && [ "$(stat -c %a "$(dirname "$tokens")")" = 700 ] ||
   fail "the kept tokens are open to others: $(stat -c '%a %n' "$tokens" "$(dirname "$tokens")")"
 pass "a restart of the local mode keeps the user signed in"
+# The document recorded before the restart reopens with what was said.
+page_eval "location.replace('/r?doc_num=4'); 'ok'" >/dev/null
+sleep 1
+wait_for_page || fail "the recorded document's route did not load"
+wait_until caption_shows 30 ||
+  fail "the recorded document reopened without its caption: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
+pass "after the restart the document recorded before reopens with its transcript and interpretation"
+# The third sample document has translation rows only: the row spoken in Korean reads English.
+page_eval "location.replace('/r?doc_num=3'); 'ok'" >/dev/null
+sleep 1
+wait_for_page || fail "the sample document's route did not load"
+sample_shows() {
+  page_eval '(() => {
+      const caption = document.querySelector("[data-caption-index=\"2\"]");
+      return document.querySelectorAll("[data-caption-index]").length === 3 &&
+        caption?.querySelector("[data-transcript]")?.textContent === "질문이 있으면 언제든지 물어보세요." &&
+        caption?.querySelector("[data-interpretation]")?.textContent === "Ask any time if you have a question.";
+    })()' | grep -qx '{"value":true}'
+}
+wait_until sample_shows 30 || fail "the sample document's captions: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
+pass "a sample document opens from its translation rows"
 ours_served() { pactl list sources | grep -qF "vemora.ring = \"$VEMORA_VMIC_RING\""; }
 wait_until ours_served 20 || fail "no source of the local mode's ring beside another ring's driver: $(tail -5 "$WORK/start.log")"
 ! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"

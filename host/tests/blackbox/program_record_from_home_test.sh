@@ -41,8 +41,10 @@ got=$(page_eval '(async () => {
   })()' 30)
 [ "$got" = '{"value":"/"}' ] || fail "pressing Start on /: $got"
 
-wait_until '[ -n "$(rest_calls /api/log/doc)" ]' 20 || fail "no document was created; REST log: $(rest_log | head -c 1500)"
-[ "$(rest_calls /api/log/doc)" = 'POST {"docName":"Untitled"}' ] || fail "document creation: $(rest_calls /api/log/doc)"
+# (The document list is read too, at every change of the open document: only the creations count.)
+creations() { rest_calls /api/log/doc | grep '^POST' || true; }
+wait_until '[ -n "$(creations)" ]' 20 || fail "no document was created; REST log: $(rest_log | head -c 1500)"
+[ "$(creations)" = 'POST {"docName":"Untitled"}' ] || fail "document creation: $(creations)"
 [ "$(rest_calls /api/user/credit | head -1)" = 'GET ' ] || fail "no credit check before the document: $(rest_calls /api/user/credit)"
 pass "Start on / checks the credit and creates the document \"Untitled\""
 

@@ -45,7 +45,7 @@ function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
 
   return (
     <div data-browser-session="" className="flex h-full flex-col">
-      <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version}>
+      <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} model={model}>
         {(doc) => (
           <BrowserPageHeader
             title={doc.title}

@@ -8,6 +8,7 @@ import { DeviceFlows } from '@/components/devices/DeviceFlows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { useSegmentTranslation } from '@/lib/segment-translation/use-segment-translation';
 import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useSessionEngine } from '@/lib/session/use-session-engine';
@@ -24,7 +25,7 @@ import { RecordingStoppedDialog } from './RecordingStoppedDialog';
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
 function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
   const version = useTranscriptVersion(model);
-  return <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} />;
+  return <RecordingAccount transcriptionArray={model.transcriptionArray} interpretationVersion={version} model={model} />;
 }
 
 /**
@@ -36,6 +37,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const store = useSessionEngine(props);
   useReconnection(store);
   const transcript = useSessionTranscript(store);
+  useSegmentTranslation(transcript.model);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
   return (

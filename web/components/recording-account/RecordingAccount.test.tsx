@@ -5,6 +5,7 @@ import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts, type TextKey } from '@/lib/i18n';
 import { createSessionStore, resetSessionSeams, sessionSeams, SessionProvider, type SeamContext, type SessionStore } from '@/lib/session';
+import { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { RecordingAccount } from './RecordingAccount';
 
 let query = new URLSearchParams();
@@ -32,7 +33,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: boolean; docNum?: string } = {}) {
+async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: boolean; docNum?: string; model?: TranscriptModel } = {}) {
   if (options.shell) host = installFakeHost();
   setStoredToken('accessToken', 'a1', 86400);
   if (options.docNum) query = new URLSearchParams({ doc_num: options.docNum });
@@ -44,17 +45,23 @@ async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: bo
   store.setActions({ ...store.actions, stopRealtimeSession: stop });
   const alerts: string[] = [];
   vi.stubGlobal('alert', (message: string) => alerts.push(message));
-  const view = render(
+  const tree = () => (
     <LanguageProvider>
       <SessionProvider store={store}>
-        <RecordingAccount />
+        <RecordingAccount model={options.model}>{(doc) => <output data-title="">{doc.title}</output>}</RecordingAccount>
       </SessionProvider>
-    </LanguageProvider>,
+    </LanguageProvider>
   );
+  const view = render(tree());
   await act(() => vi.advanceTimersByTimeAsync(0));
   const navigated: string[] = [];
   const ctx: SeamContext = { store, user: null, docNum: options.docNum ?? null, navigate: (url) => navigated.push(url), t };
-  return { rest, store, stop, alerts, navigated, ctx, view };
+  const openDocument = async (docNum: string) => {
+    query = new URLSearchParams({ doc_num: docNum });
+    view.rerender(tree());
+    await act(() => vi.advanceTimersByTimeAsync(0));
+  };
+  return { rest, store, stop, alerts, navigated, ctx, view, openDocument };
 }
 
 const dialog = () => screen.queryByRole('dialog', { name: 'Insufficient Credit' });
@@ -103,6 +110,31 @@ describe('the engine\'s credit, document and glossary hooks', () => {
     const m = await mount({ '/api/user/credit': [{ status: 200, body: { minLeft: 0 } }] });
     m.view.unmount();
     expect(await sessionSeams().checkCredit(m.ctx)).toBe(true);
+  });
+});
+
+describe('the open document', () => {
+  const list = { status: 200, body: { data: [{ doc_num: 7, doc_name: 'Seven', timestamp: '2026-01-05T09:00:00Z' }, { doc_num: 8, doc_name: 'Eight', timestamp: '2026-01-06T09:00:00Z' }] } };
+  const log = (text: string) => ({ status: 200, body: { status: 'success', data: [{ log_data: { transcription: [{ text }], interpretation: [{ text: `${text} (ko)` }] } }] } });
+  const title = () => document.querySelector('[data-title]')?.textContent;
+
+  it('gets its title from the list and its transcript from its log; a switch while the log loads shows only the new one', async () => {
+    const model = new TranscriptModel({ timestamp: () => '', sessionId: () => '', scheduleFrame: (f) => f() });
+    const m = await mount({
+      '/api/log/doc': [list],
+      '/api/log/doc/log?docNum=7': [log('seven')],
+      '/api/log/doc/log?docNum=8': [{ hold: true, ...log('eight') }],
+      '/api/log/doc/log?docNum=9': [log('nine')],
+      '/api/log/doc/log': [{ status: 200 }],
+    }, { docNum: '7', model });
+    expect([title(), model.interpretationArray.map((e) => e.text)]).toEqual(['Seven', ['seven (ko)']]);
+    await m.openDocument('8');
+    expect([title(), model.transcriptionArray]).toEqual(['Eight', []]);
+    await m.openDocument('9');
+    m.rest.releaseAll();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect([title(), model.transcriptionArray.map((e) => e.text)]).toEqual(['', ['nine']]);
+    expect(m.store.get().isTranscriptVisible).toBe(true);
   });
 });
 

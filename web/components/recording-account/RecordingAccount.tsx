@@ -2,27 +2,32 @@
 
 // What a recording owes the REST service, mounted inside the session provider: the engine's
 // credit, document and glossary hooks, the charge of every started minute, the open document's
-// title, and the credit dialog.
+// title and, given the transcript model, its stored transcript, and the credit dialog.
 import { useSearchParams } from 'next/navigation';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { CreditDialog } from '@/components/credit-dialog/CreditDialog';
 import { useCredits } from '@/lib/credits';
+import { useDocumentLoader } from '@/lib/document-reopening/use-document-loader';
 import { useDocumentTitle, type DocumentTitleState, type TranscriptText } from '@/lib/documents';
-import { registerSessionSeams, useSession } from '@/lib/session';
+import { registerSessionSeams, useSession, useSessionStore } from '@/lib/session';
+import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { accountSeams } from './account-seams';
 
 export interface RecordingAccountProps {
   /** The transcript model's original texts and change counter, for the generated title. */
   transcriptionArray?: readonly TranscriptText[];
   interpretationVersion?: number;
+  /** The model an opened document is loaded into. */
+  model?: TranscriptModel;
   /** What shows the open document's title (the browser layout's page header). */
   children?: (title: DocumentTitleState) => ReactNode;
 }
 
 const NO_TRANSCRIPT: readonly TranscriptText[] = [];
 
-export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0, children }: RecordingAccountProps) {
+export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpretationVersion = 0, model, children }: RecordingAccountProps) {
   const { state, actions } = useSession();
+  const store = useSessionStore();
   const docNum = useSearchParams().get('doc_num') ?? undefined;
   const credits = useCredits({
     elapsedSeconds: state.elapsedSeconds,
@@ -31,6 +36,7 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
     stopRecording: () => actions.stopRealtimeSession(false),
   });
   const docTitle = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
+  useDocumentLoader({ model, store, docNum: docNum ?? null, onDocumentList: docTitle.applyDocumentList });
 
   const title = useRef(docTitle.title);
   title.current = docTitle.title;

@@ -6,10 +6,13 @@
 // voice and sends a transcript for each stretch of speech (to the viewers of a shared recording
 // too), and the realtime database. Prints "ready" once all of them listen. Given
 // a private folder, the local user's tokens are kept there, so that a restart accepts the pair the
-// program kept and does not ask to sign in again.
+// program kept and does not ask to sign in again, and so are the user's documents with what was
+// recorded into them.
 //   node local.mjs program.env [state folder]
 import { join } from 'node:path';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
+import { keepDocumentsIn } from './local-documents-file';
+import { storeSampleDocuments } from './local-samples';
 import { createLocalUser } from './local-user';
 import { startMediaServerStandIn } from './media-server-standin';
 import { startRealtimeDbStandIn } from './realtime-db-standin';
@@ -58,9 +61,17 @@ const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) =>
   startRestStandIn(port, [user.answer], { onShareCreated: (share) => db.insert('shared_sessions', { share_code: share.shareCode, doc_num: share.docNum }) }),
 );
 rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
+storeSampleDocuments(rest.logs);
+if (stateFolder) {
+  const keep = keepDocumentsIn(join(stateFolder, 'documents.json'), rest);
+  closers.push(async () => keep());
+}
 await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue, process.env.VEMORA_STANDIN_SITE || undefined));
 await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
-  startMediaServerStandIn({ db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH }),
+  startMediaServerStandIn({
+    db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH,
+    sessionEvents: rest.logs.record, firstContentIndex: rest.logs.nextContentIndex,
+  }),
 );
 console.log('ready');
 for (const signal of ['SIGTERM', 'SIGINT'] as const) {

@@ -20,6 +20,7 @@
 //   POST /__control/speech-events {microphoneOnly?}: later sessions send a transcript for each
 //        stretch of speech they receive (as in local mode), the computer sound's too unless told
 // The backend sessions' liveness and their controls: backend-sessions.ts.
+//   POST /__control/withhold {contentIndex, docNum?}: see session-event-tap.ts
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
@@ -27,6 +28,7 @@ import { createBackendSessions } from './backend-sessions';
 import { corsHeaders, readBody } from './http-helpers';
 import { speechEvents } from './local-speech-events';
 import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
+import { createEventTap, parseWithholdRule } from './session-event-tap';
 import { createSharePublisher } from './share-publisher';
 import { createSpeechDetector, LOCAL_SPEECH, type SpeechDetectorOptions } from './speech-detector';
 
@@ -111,6 +113,10 @@ export interface MediaServerOptions {
   port?: number;
   /** Sends a transcript and an interpretation for each stretch of speech a session receives. */
   speechEvents?: SpeechDetectorOptions;
+  /** Told every session event sent on a session of a document (the REST stand-in's document log). */
+  sessionEvents?: (docNum: string, session: string, text: string) => void;
+  /** The content index a document's new session numbers its speech from (default 0). */
+  firstContentIndex?: (docNum: string) => number;
 }
 
 const { RTCPeerConnection: NodePeerConnection, MediaStream: NodeMediaStream, nonstandard } = wrtc;
@@ -177,6 +183,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
   const sessions = createBackendSessions();
   let speechOfMicrophoneOnly = false;
   const share = options.db ? createSharePublisher(options.db) : null;
+  const tap = createEventTap(options.sessionEvents);
 
   const nextReply = (route: MediaRoute): MediaReply => {
     const entry = scripts.get(route);
@@ -187,7 +194,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     peer.channels.set(key, channel);
     const opened = () => {
       peer.openChannels.add(key);
-      if (key !== 'server-events') for (const text of eventScript[key] ?? []) channel.send(text);
+      if (key !== 'server-events') for (const text of eventScript[key] ?? []) if (tap.pass(peer, text)) channel.send(text);
     };
     if (channel.readyState === 'open') opened();
     else channel.addEventListener('open', opened);
@@ -270,6 +277,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       send(key, text) {
         const channel = peer.channels.get(key);
         if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
+        if (!tap.pass(peer, text)) return;
         channel.send(text);
         share?.sent(peer.docNum, peer.broadcast, text);
       },
@@ -350,6 +358,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
           target.docNum = typeof json.docNum === 'string' ? json.docNum : null;
           if (typeof json.outputLang === 'string') target.outputLang = json.outputLang;
           target.broadcast = json.enableBroadcast === true;
+          if (target.docNum !== null) target.stretches = options.firstContentIndex?.(target.docNum) ?? 0;
           target.subscribed = true;
           startSignalling(target);
         }
@@ -429,6 +438,8 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'speech-events' && method === 'POST') {
         options.speechEvents ??= LOCAL_SPEECH;
         speechOfMicrophoneOnly = (JSON.parse(body || '{}') as { microphoneOnly?: unknown }).microphoneOnly === true;
+      } else if (what === 'withhold' && method === 'POST') {
+        tap.withhold(parseWithholdRule(body));
       } else if (what === 'reset' && method === 'POST') {
         api.reset();
       } else {
@@ -527,6 +538,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     },
     reset() {
       scripts.clear();
+      tap.reset();
       eventScript = {};
       log = [];
       sessions.reset();

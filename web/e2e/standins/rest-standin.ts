@@ -10,9 +10,11 @@
 //   GET  /__control/account → its state
 // Further answerers (such as the local user's sign-in) are asked before the account. The share
 // paths answer from the documents' shares (rest-share.ts); summaries, their templates and the
-// streamed summarise answer: rest-summary.ts.
+// streamed summarise answer: rest-summary.ts; the documents' stored logs, translation rows and
+// the translate path: document-logs.ts.
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { createDocumentLogs, type DocumentLogs } from './document-logs';
 import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
@@ -52,6 +54,8 @@ export interface RestStandIn {
   summaries: SummaryStandIn;
   /** The organisation that answers "/api/admin/..." and "/api/auth" for its accounts' tokens. */
   admin: AdminDirectory;
+  /** The documents' stored logs and translation rows, and the translate path. */
+  logs: DocumentLogs;
   reset(): void;
   close(): Promise<void>;
 }
@@ -75,6 +79,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   });
   const summaries = createSummaryStandIn();
   const admin = createAdminDirectory();
+  const logs = createDocumentLogs();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -112,6 +117,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           shares.reset();
           summaries.reset();
           admin.reset();
+          logs.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
@@ -138,7 +144,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
     if (!reply) {
       let own: AccountAnswer | undefined;
-      for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
+      for (const answer of [...answerers, logs.answer]) own ??= answer({ method, url, headers: req.headers, body });
       own ??= shares.answer(method, url, req.headers, body);
       own ??= admin.answer({ method, url, authorization: req.headers.authorization, body });
       if (!own && (await summaries.serve(method, url, body, req, res))) return;
@@ -163,6 +169,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     shares,
     summaries,
     admin,
+    logs,
     reset() {
       scripts.clear();
       log.length = 0;
@@ -170,6 +177,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       shares.reset();
       summaries.reset();
       admin.reset();
+      logs.reset();
     },
     close: () =>
       new Promise((resolve) => {

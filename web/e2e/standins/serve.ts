@@ -14,7 +14,7 @@ const db = await startRealtimeDbStandIn(portOf(env.NEXT_PUBLIC_SUPABASE_URL));
 const rest = await startRestStandIn(portOf(env.NEXT_PUBLIC_ORVEL_API_BASE_URL), [], {
   onShareCreated: (share) => db.insert('shared_sessions', { share_code: share.shareCode, doc_num: share.docNum }),
 });
-const media = await startMediaServerStandIn({ db, port: portOf(env.NEXT_PUBLIC_WRTC_DEFAULT_URL) });
+const media = await startMediaServerStandIn({ db, port: portOf(env.NEXT_PUBLIC_WRTC_DEFAULT_URL), sessionEvents: rest.logs.record });
 const updates = await startUpdateStorageStandIn(portOf(env.VEMORA_UPDATE_STORAGE_URL));
 // The website's pages (the share viewer among them), given the export the program carries.
 const site = process.env.VEMORA_STANDIN_SITE ? await startWebsiteStandIn(portOf(env.NEXT_PUBLIC_AUTH_WEB_BASE), process.env.VEMORA_STANDIN_SITE) : null;

@@ -22,6 +22,16 @@ export interface InterpretationEntry {
   timestamp: string;
   source?: SegmentSource;
   lang?: string;
+  contentIndex?: number;
+}
+
+/** Segments of a stored document, as the document loader rebuilt them. */
+export interface RestoredSegments {
+  transcription: TranscriptionEntry[];
+  interpretation: InterpretationEntry[];
+  /** Index → the transcript text whose translation the interpretation holds. */
+  marks: Map<number, string>;
+  keys: Array<{ source: SegmentSource; contentIndex: number; index: number }>;
 }
 
 export interface TranscriptModelOptions {
@@ -129,6 +139,40 @@ export class TranscriptModel {
   /** For the document loader: the key of a restored segment. */
   rememberSegment(source: SegmentSource, contentIndex: number, index: number): void {
     this.segmentKeys.set(`${source}-${contentIndex}`, index);
+  }
+
+  /**
+   * The stored document's segments. A recording that started while they loaded keeps what it
+   * added: its segments move behind the restored ones (with their marks, buffers and keys), and
+   * its keys win over restored keys of the same name.
+   */
+  restore(restored: RestoredSegments): void {
+    const addedT = this.transcriptionArray.splice(0);
+    const addedI = this.interpretationArray.splice(0);
+    const added = addedT.length > 0 || addedI.length > 0;
+    const transcription = [...restored.transcription];
+    const interpretation = [...restored.interpretation];
+    let shift = 0;
+    if (added) {
+      shift = Math.max(transcription.length, interpretation.length);
+      while (transcription.length < shift) transcription.push({ role: 'user', text: '', timestamp: '' });
+      while (interpretation.length < shift) interpretation.push({ role: 'user', text: '', timestamp: '' });
+    }
+    const shifted = <T>(map: Map<number, T>) => [...map].map(([index, value]) => [index + shift, value] as const);
+    const marks = shifted(this.translatedContentRef);
+    const buffers = shifted(this.deltaBuffers);
+    const liveKeys = [...this.segmentKeys].map(([key, index]) => [key, index + shift] as const);
+    this.transcriptionArray.push(...transcription, ...addedT);
+    this.interpretationArray.push(...interpretation, ...addedI);
+    this.translatedContentRef.clear();
+    for (const [index, text] of restored.marks) this.translatedContentRef.set(index, text);
+    for (const [index, text] of marks) this.translatedContentRef.set(index, text);
+    this.deltaBuffers.clear();
+    for (const [index, text] of buffers) this.deltaBuffers.set(index, text);
+    this.segmentKeys.clear();
+    for (const { source, contentIndex, index } of restored.keys) this.rememberSegment(source, contentIndex, index);
+    for (const [key, index] of liveKeys) this.segmentKeys.set(key, index);
+    this.changed();
   }
 
   subscribe(listener: Listener): () => void {

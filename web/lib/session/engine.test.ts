@@ -234,15 +234,19 @@ describe('stop', () => {
       shell: { inDesktopShell: true },
       seams: {
         transcript: { untranslatedIndices: () => [2, 5], textAt: () => 'words', clearSegmentKeys: () => {} },
-        translateSegment: async (_ctx, index) => {
+        translateSegment: async (ctx, index) => {
           const { phase, isDataChannelReady } = f.store.get();
           f.log.push(`translate ${index}`, `${phase} ready=${isDataChannelReady}`);
+          glossaries.push(ctx.glossaryTerms);
         },
       },
     });
-    await f.engine.startRealtimeSession();
+    const glossaries: unknown[] = [];
+    await f.engine.startRealtimeSession({ glossaryTerms: ['Vemora', 'SFU'] });
     f.log.length = 0;
     await f.engine.stopRealtimeSession(true);
+    // Each translation is given the recording's glossary.
+    expect(glossaries).toEqual([['Vemora', 'SFU'], ['Vemora', 'SFU']]);
     // Idle from step 9, but the button stays disabled until the end.
     expect(f.log).toContain('idle ready=false');
     expect(f.elapsed()).toBe(3000);

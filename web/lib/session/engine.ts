@@ -605,7 +605,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     console.log('[Stop] Checking for untranslated segments...');
     const transcript = seams().transcript;
     const indices = transcript.untranslatedIndices();
-    const ctx = deps.seamContext();
+    const ctx = { ...deps.seamContext(), glossaryTerms: lastGlossaryTerms };
     // Speech is not logged: the index and the length of its text only.
     const jobs = indices.map((i) => {
       console.log(`[Stop] Translating segment ${i}: (${transcript.textAt(i).length} characters)`);

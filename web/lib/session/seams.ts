@@ -21,6 +21,8 @@ export interface SeamContext {
   /** Client-side navigation of the page (the router's push). */
   navigate: (url: string) => void;
   t: Translate;
+  /** The recording's glossary terms, as the stop hands them to its translations. */
+  glossaryTerms?: readonly string[];
 }
 
 /** What a Start on "/" hands to the document creation. */

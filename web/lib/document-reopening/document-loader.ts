@@ -1,0 +1,97 @@
+// Opening a document: the transcript model is emptied and refilled from the document's stored
+// log, or without one from its translation rows; the document list gives its title. The
+// auto-start does not wait for this, so a recording may already add segments while it loads:
+// those stay, behind the restored ones. Answers for a document no longer open change nothing.
+import { apiPaths, readJson, restCall, type DocumentEntry } from '@/lib/api';
+import { isInterpretationLanguage } from '@/lib/interpretation/languages';
+import type { SessionStore } from '@/lib/session/session-store';
+import type { RestoredSegments, TranscriptModel } from '@/lib/session-events/transcript-model';
+import { segmentsFromTranslationRows, storedLogOf } from './stored-segments';
+
+export interface DocumentLoaderDeps {
+  model: TranscriptModel;
+  store: SessionStore;
+  languageCode(name: string): string | undefined;
+  /** The document list, for the open document's title and start time. */
+  onDocumentList(entries: DocumentEntry[]): void;
+}
+
+export interface DocumentLoader {
+  /** Every change of the open document number, and at mount. */
+  open(docNum: string | null): Promise<void>;
+}
+
+export function createDocumentLoader(deps: DocumentLoaderDeps): DocumentLoader {
+  const { model, store } = deps;
+  let generation = 0;
+
+  function restore(segments: RestoredSegments): void {
+    model.restore(segments);
+    store.set({ isTranscriptVisible: true });
+  }
+
+  async function loadDocumentList(isOpen: () => boolean): Promise<void> {
+    try {
+      const response = await restCall(apiPaths.log.doc);
+      if (!response.ok) {
+        console.error('docList error', response.status);
+        return;
+      }
+      const data = (await readJson<{ data?: unknown }>(response))?.data;
+      if (isOpen()) deps.onDocumentList(Array.isArray(data) ? (data as DocumentEntry[]) : []);
+    } catch (error) {
+      console.error('docList error', error);
+    }
+  }
+
+  /** True when the stored log gave the document its segments. */
+  async function loadStoredLog(docNum: string, isOpen: () => boolean): Promise<boolean> {
+    try {
+      const response = await restCall(apiPaths.log.docLogOf(docNum));
+      const log = response.ok ? storedLogOf(await readJson(response)) : null;
+      if (!log || !isOpen()) return false;
+      restore(log.segments);
+      // Time recorded while the log loaded continues from the stored time.
+      if (log.elapsedTime > 0) store.set({ elapsedSeconds: log.elapsedTime + store.get().elapsedSeconds });
+      // A recording's languages are those it subscribed with; names outside the table are dropped.
+      const languages = {
+        ...(isInterpretationLanguage(log.selectedLang) ? { outputLang: log.selectedLang } : {}),
+        ...(isInterpretationLanguage(log.inputLang) ? { inputLang: log.inputLang } : {}),
+      };
+      if (Object.keys(languages).length > 0 && store.get().phase === 'idle') store.actions.updateSettings(languages);
+      return true;
+    } catch (error) {
+      console.error('MongoDB 로그 데이터 가져오기 중 오류:', error);
+      return false;
+    }
+  }
+
+  async function loadTranslationRows(docNum: string, isOpen: () => boolean): Promise<void> {
+    try {
+      const response = await restCall(apiPaths.log.translationsOf(docNum));
+      if (!response.ok) throw new Error(`translation rows answered ${response.status}`);
+      const answer = await readJson(response);
+      if (!isOpen()) return;
+      const { inputLang, outputLang } = store.get().settings;
+      const segments = segmentsFromTranslationRows(answer, { docNum, inputLang, outputLang, languageCode: deps.languageCode });
+      if (segments) restore(segments);
+    } catch (error) {
+      console.error('[Supabase Fallback] Exception:', error);
+    }
+  }
+
+  return {
+    async open(docNum) {
+      const mine = ++generation;
+      const isOpen = () => mine === generation;
+      model.reset();
+      store.set({ isTranscriptVisible: false });
+      const list = loadDocumentList(isOpen);
+      if (docNum !== null && docNum !== '') {
+        const loaded = await loadStoredLog(docNum, isOpen);
+        if (!loaded && isOpen()) await loadTranslationRows(docNum, isOpen);
+      }
+      await list;
+    },
+  };
+}

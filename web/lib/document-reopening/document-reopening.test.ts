@@ -1,0 +1,184 @@
+import { describe, expect, it, vi } from 'vitest';
+import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
+import { signedInSuite } from '@/lib/auth/testing/signed-in-suite';
+import { codeOfLanguage } from '@/lib/interpretation/languages';
+import { createSessionStore, DEFAULT_SETTINGS } from '@/lib/session/session-store';
+import { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { createDocumentLoader } from './document-loader';
+import { translationColumnFor } from './translation-columns';
+
+signedInSuite();
+const LIST = '/api/log/doc';
+const logOf = (n: string) => `/api/log/doc/log?docNum=${n}`;
+const rowsOf = (n: string) => `/api/log/doc/translations?docNum=${n}`;
+
+function setup(script: Record<string, FakeAnswer[]>, languages = { inputLang: 'English', outputLang: '한국어' }) {
+  const rest = installFakeRest({ [LIST]: [{ status: 200, body: { data: [{ doc_num: 7, doc_name: 'Seminar', timestamp: '2026-01-05T09:00:00Z' }] } }], ...script });
+  const model = new TranscriptModel({ timestamp: () => '00 : 01', sessionId: () => 'live', scheduleFrame: (f) => f() });
+  const store = createSessionStore({ settings: { ...DEFAULT_SETTINGS, ...languages }, elapsedSeconds: 0 });
+  store.setActions({ ...store.actions, updateSettings: (change) => store.set({ settings: { ...store.get().settings, ...change } }) });
+  const lists: unknown[] = [];
+  const loader = createDocumentLoader({ model, store, languageCode: codeOfLanguage, onDocumentList: (entries) => lists.push(entries) });
+  const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+  const logged = () => errors.mock.calls.map((c) => c[0]);
+  const view = () => model.transcriptionArray.map((t, i) => [t.source, t.text, model.interpretationArray[i]?.text, model.interpretationArray[i]?.lang]);
+  return { rest, model, store, loader, lists, logged, view };
+}
+
+const storedLog = (log_data: unknown): FakeAnswer => ({ status: 200, body: { status: 'success', data: [{ log_data }] } });
+const entry = (text: string, extra: Record<string, unknown> = {}) => ({ role: 'user', text, timestamp: '00 : 05', ...extra });
+
+describe('reopening a document with a stored log', () => {
+  it('refills the model, its keys, marks, time and languages, shows the panel, and asks for no translation rows', async () => {
+    const { rest, model, store, loader, lists, view } = setup({
+      [logOf('7')]: [storedLog({
+        transcription: [entry('Hello', { contentIndex: 0, source: 'mic', lang: 'en' }), entry('Same'), entry('From the speakers', { contentIndex: 0, source: 'desktop' })],
+        interpretation: [entry('안녕하세요', { lang: 'ko' }), entry('Same'), entry('스피커에서')],
+        elapsedTime: 125, selectedLang: '日本語', inputLang: 'Español',
+      })],
+    });
+    model.segmentIndexFor('mic', 9);
+    store.set({ elapsedSeconds: 0, isTranscriptVisible: true });
+    const opened = loader.open('7');
+    // Emptied at once, the panel hidden until something is loaded.
+    expect([model.transcriptionArray.length, store.get().isTranscriptVisible]).toEqual([0, false]);
+    await opened;
+    expect(view()).toEqual([
+      ['mic', 'Hello', '안녕하세요', 'ko'], [undefined, 'Same', 'Same', undefined], ['desktop', 'From the speakers', '스피커에서', undefined],
+    ]);
+    expect(Object.fromEntries(model.translatedContentRef)).toEqual({ 0: 'Hello', 2: 'From the speakers' });
+    expect([model.segmentIndexFor('mic', 0), model.segmentIndexFor('desktop', 0), model.segmentIndexFor('mic', 9)]).toEqual([0, 2, 3]);
+    expect(model.interpretationVersion).toBe(1);
+    expect(store.get()).toMatchObject({ elapsedSeconds: 125, isTranscriptVisible: true, settings: { outputLang: '日本語', inputLang: 'Español' } });
+    expect(rest.seen.map((r) => r.path)).toEqual([LIST, logOf('7')]);
+    expect(lists).toEqual([[{ doc_num: 7, doc_name: 'Seminar', timestamp: '2026-01-05T09:00:00Z' }]]);
+  });
+
+  it('keeps what is not of the right type out of the entries and the settings', async () => {
+    const { model, store, loader } = setup({
+      [logOf('7')]: [storedLog({
+        transcription: [null, { text: 5, contentIndex: '2', source: 'elsewhere', speakerNum: -1 }, entry('ok', { speakerNum: 0 })],
+        interpretation: 'not a list', elapsedTime: 'long', selectedLang: '<b>Klingon</b>', inputLang: 3,
+      })],
+    });
+    await loader.open('7');
+    expect(model.transcriptionArray).toEqual([
+      { role: 'user', text: '', timestamp: '' }, { role: 'user', text: '', timestamp: '' }, { role: 'user', text: 'ok', timestamp: '00 : 05', speakerNum: 0 },
+    ]);
+    expect(model.interpretationArray).toEqual([]);
+    expect(store.get()).toMatchObject({ elapsedSeconds: 0, settings: { inputLang: 'English', outputLang: '한국어' } });
+  });
+});
+
+describe('reopening from the translation rows', () => {
+  const row = (original_text: string, extra: Record<string, unknown> = {}) => ({
+    doc_num: '7', segment_index: 0, original_text, timestamp: 12, ko_translation: '한', en_translation: 'en', ja_translation: '日', ...extra,
+  });
+
+  it.each<[string, { inputLang: string; outputLang: string }, Record<string, unknown>[], unknown[][]]>([
+    ['the output column', { inputLang: 'English', outputLang: '한국어' }, [row('Hi', { original_lang: 'en' })], [['mic', 'Hi', '한', '한국어']]],
+    ['a row spoken in the output language reads the input column (two-way conversation)', { inputLang: '日本語', outputLang: '한국어' },
+      [row('안녕', { original_lang: 'ko' })], [['mic', '안녕', '日', '日本語']]],
+    ['Español reads the English column', { inputLang: '한국어', outputLang: 'Español' }, [row('네')], [['mic', '네', 'en', 'Español']]],
+    ['a translation supplied for the row wins', { inputLang: 'English', outputLang: '한국어' },
+      [row('Hi', { user_translation: '안녕!', user_translation_lang: 'ko-KR' }), row('Yo', { user_translation: 'only the text' })],
+      [['mic', 'Hi', '안녕!', 'ko-KR'], ['mic', 'Yo', '한', '한국어']]],
+    ['"7::desktop" rows are the computer sound; rows without an original are left out', { inputLang: 'English', outputLang: '한국어' },
+      [row('speakers', { doc_num: '7::desktop', segment_index: 4 }), row(''), row('mic', { segment_index: 1 })],
+      [['desktop', 'speakers', '한', '한국어'], ['mic', 'mic', '한', '한국어']]],
+  ])('%s', async (_name, languages, rows, expected) => {
+    const { rest, model, store, loader, logged, view } = setup({ [logOf('7')]: [{ status: 200, body: { status: 'success', data: [] } }], [rowsOf('7')]: [{ status: 200, body: { translations: rows } }] }, languages);
+    await loader.open('7');
+    expect(view()).toEqual(expected);
+    expect(rest.seen.map((r) => r.path)).toEqual([LIST, logOf('7'), rowsOf('7')]);
+    expect(store.get().isTranscriptVisible).toBe(true);
+    expect(model.transcriptionArray[0]).toMatchObject({ timestamp: '12', lang: expect.any(String) });
+    expect(logged()).toEqual([]);
+  });
+
+  it('gives each row its key, speaker and mark', async () => {
+    const { model, loader } = setup({
+      [logOf('7')]: [{ status: 404 }],
+      [rowsOf('7')]: [{ status: 200, body: { translations: [
+        row('Hi', { segment_index: 3, speaker_num: 0 }), row('speakers', { doc_num: '7::desktop', segment_index: 3, speaker_num: 'x' }),
+        row('same', { ko_translation: 'same' }), row('none', { ko_translation: null }),
+      ] } }],
+    });
+    await loader.open('7');
+    expect([model.segmentIndexFor('mic', 3), model.segmentIndexFor('desktop', 3)]).toEqual([0, 1]);
+    expect(model.transcriptionArray.map((t) => [t.speakerNum, t.lang])).toEqual([[0, 'English'], [undefined, 'English'], [undefined, 'English'], [undefined, 'English']]);
+    expect(Object.fromEntries(model.translatedContentRef)).toEqual({ 0: 'Hi', 1: 'speakers' });
+    expect(model.interpretationArray.map((e) => e.text)).toEqual(['한', '한', 'same', '']);
+  });
+
+  it.each([
+    ['ko', 'ko_translation'], ['zh', 'zh_translation'], ['zh-CN', 'zh_translation'], ['zh-TW', 'zh_tw_translation'],
+    ['bn', 'bn_translation'], ['es', 'en_translation'], ['constructor', 'en_translation'], [undefined, 'en_translation'],
+  ])('the column for %s is %s', (code, column) => {
+    expect(translationColumnFor(code)).toBe(column);
+  });
+});
+
+describe('failures and concurrency of the loader', () => {
+  it.each<[string, Record<string, FakeAnswer[]>, string[]]>([
+    ['every request failing', { [LIST]: [{ fail: 'Failed to fetch' }], [logOf('7')]: [{ fail: 'Failed to fetch' }], [rowsOf('7')]: [{ fail: 'Failed to fetch' }] },
+      ['MongoDB 로그 데이터 가져오기 중 오류:', '[Supabase Fallback] Exception:', 'docList error']],
+    ['refusals', { [LIST]: [{ status: 500 }], [logOf('7')]: [{ status: 500 }], [rowsOf('7')]: [{ status: 503 }] },
+      ['[Supabase Fallback] Exception:', 'docList error']],
+    ['answers that are not JSON', { [LIST]: [{ status: 200 }], [logOf('7')]: [{ status: 200 }], [rowsOf('7')]: [{ status: 200 }] }, []],
+  ])('%s: logged, the model stays empty', async (_name, script, logged) => {
+    const s = setup(script);
+    s.model.segmentIndexFor('mic', 1);
+    await s.loader.open('7');
+    expect(s.logged().sort()).toEqual([...logged].sort());
+    expect([s.model.transcriptionArray, s.store.get().isTranscriptVisible]).toEqual([[], false]);
+  });
+
+  it('without a document: emptied, the list loaded, nothing else asked', async () => {
+    const { rest, model, loader, lists } = setup({});
+    model.segmentIndexFor('mic', 0);
+    await loader.open(null);
+    expect([model.transcriptionArray.length, rest.seen.map((r) => r.path), lists.length]).toEqual([0, [LIST], 1]);
+  });
+
+  it('a log that arrives after a recording added segments puts the stored ones first and keeps the recording\'s', async () => {
+    const { rest, model, store, loader, view } = setup({
+      [logOf('7')]: [{ hold: true, ...(storedLog({ transcription: [entry('old', { contentIndex: 0, source: 'mic' })], interpretation: [entry('옛날'), entry('extra')], elapsedTime: 60 }) as { status: number; body: unknown }) }],
+    });
+    const opened = loader.open('7');
+    // The auto-start's recording, 5 s in, with one finished and one growing segment.
+    store.set({ elapsedSeconds: 5 });
+    const live = model.segmentIndexFor('mic', 0);
+    model.transcriptionArray[live].text = 'new';
+    model.interpretationArray[live].text = '새';
+    model.translatedContentRef.set(live, 'new');
+    const growing = model.segmentIndexFor('mic', 1);
+    model.deltaBuffers.set(growing, '자');
+    await vi.waitFor(() => expect(rest.seen).toHaveLength(2));
+    rest.releaseAll();
+    await opened;
+    expect(view()).toEqual([['mic', 'old', '옛날', undefined], [undefined, '', 'extra', undefined], ['mic', 'new', '새', undefined], ['mic', '', '', undefined]]);
+    expect(Object.fromEntries(model.translatedContentRef)).toEqual({ 0: 'old', 2: 'new' });
+    expect(Object.fromEntries(model.deltaBuffers)).toEqual({ 3: '자' });
+    // The recording's own keys win over the stored segment's key of the same name.
+    expect([model.segmentIndexFor('mic', 0), model.segmentIndexFor('mic', 1)]).toEqual([2, 3]);
+    expect(store.get().elapsedSeconds).toBe(65);
+  });
+
+  it('answers for a document that is no longer open change nothing', async () => {
+    const { rest, model, loader, lists, view } = setup({
+      [LIST]: [{ hold: true, status: 200, body: { data: [] } }, { status: 200, body: { data: [{ doc_num: 8 }] } }],
+      [logOf('7')]: [{ hold: true, ...(storedLog({ transcription: [entry('seven')] }) as { status: number; body: unknown }) }],
+      [logOf('8')]: [storedLog({ transcription: [entry('eight')], interpretation: [entry('여덟')] })],
+    });
+    const first = loader.open('7');
+    await vi.waitFor(() => expect(rest.seen).toHaveLength(2));
+    const second = loader.open('8');
+    await second;
+    rest.releaseAll();
+    await first;
+    expect(view()).toEqual([[undefined, 'eight', '여덟', undefined]]);
+    expect(lists).toEqual([[{ doc_num: 8 }]]);
+    expect(rest.to(rowsOf('7'))).toEqual([]);
+  });
+});

@@ -1,0 +1,26 @@
+import { useEffect, useRef, useState } from 'react';
+import type { DocumentEntry } from '@/lib/api';
+import { sessionSeams } from '@/lib/session/seams';
+import type { SessionStore } from '@/lib/session/session-store';
+import type { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { createDocumentLoader } from './document-loader';
+
+/** Loads the open document into the model whenever its number changes, and at mount. */
+export function useDocumentLoader(options: {
+  model: TranscriptModel | undefined;
+  store: SessionStore;
+  docNum: string | null;
+  onDocumentList(entries: DocumentEntry[]): void;
+}): void {
+  const { model, store, docNum } = options;
+  const onList = useRef(options.onDocumentList);
+  onList.current = options.onDocumentList;
+  const [loader] = useState(() =>
+    model
+      ? createDocumentLoader({ model, store, languageCode: (name) => sessionSeams().languageCode(name), onDocumentList: (e) => onList.current(e) })
+      : null,
+  );
+  useEffect(() => {
+    void loader?.open(docNum);
+  }, [loader, docNum]);
+}
