@@ -32,14 +32,12 @@ describe('root frame', () => {
     ['/pending-approval', '[data-pending-page]', '/pending-approval'],
     ['/admin', placeholder('/admin'), '/admin'],
     ['/share?code=AB12', placeholder('/share'), '/share'],
-    ['/download', placeholder('/download'), '/download'],
+    ['/download', '[data-download-page]', '/download'],
     // The routes of earlier sign-in forms move on to the login page.
     ['/create-account', '[data-login-page]', '/login'],
     ['/forgot-password', '[data-login-page]', '/login'],
     ['/google-login', '[data-login-page]', '/login'],
-    // The export has no landing page (see below): its path gets the overlay's document, whose
-    // sign-in check sends the signed-out visitor to the login page.
-    ['/landing', '[data-login-page]', '/login'],
+    ['/landing', '[data-landing-page]', '/landing'],
   ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);
@@ -51,8 +49,8 @@ describe('root frame', () => {
     expect(await page.locator('link[rel="icon"]').first().getAttribute('href')).toBe('/favicon.ico');
   });
 
-  it('leaves the landing page out of the export', () => {
-    const files = readdirSync(exportDir('e2e'));
+  it('leaves the landing page out of the shell\'s export', () => {
+    const files = readdirSync(exportDir('shipped'));
     expect(files).toContain('index.html');
     expect(files.filter((name) => name.startsWith('landing'))).toEqual([]);
   });
