@@ -83,9 +83,9 @@ describe('the download page', () => {
     expect(new URL(page.url()).pathname).toBe('/download');
     expect(elsewhere).toEqual([]);
 
-    // A chosen store link leads there.
-    await android.click();
-    await expect.poll(() => page.url()).toBe(googlePlayUrl);
+    // A platform named later, in the same document, still redirects.
+    await page.evaluate(() => (window as unknown as { next: { router: { push(p: string): void } } }).next.router.push('/download?platform=ios'));
+    await expect.poll(() => page.url()).toBe(iosAppStoreUrl);
     await context.close();
   });
 
