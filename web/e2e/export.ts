@@ -1,6 +1,7 @@
 // Builds the static exports the browser tests run against, unless they are newer than every
-// source: "shipped" is web/out exactly as `npm run build` makes it; "e2e" is the same build
-// plus the test-only routes (app/**/page.e2e.tsx), in e2e/.export. VEMORA_SHIPPED_EXPORT names a
+// source: "shipped" is web/out exactly as `npm run build` makes it for the desktop shell; "e2e"
+// is the website's build (the shell's pages plus those only a browser reaches, such as
+// "/landing") with the test-only routes (app/**/page.e2e.tsx), in e2e/.export. VEMORA_SHIPPED_EXPORT names a
 // ready copy of the shipped export (the host build's), used instead of building one.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, statSync } from 'node:fs';
@@ -49,7 +50,9 @@ export function ensureExport(kind: ExportKind): string {
   else delete env.VEMORA_E2E_ROUTES;
   try {
     execFileSync(join(WEB_DIR, 'node_modules', '.bin', 'next'), ['build'], { cwd: WEB_DIR, env, stdio: 'pipe' });
-    execFileSync(process.execPath, [join(WEB_DIR, 'scripts', 'prune-export.mjs'), dir], { cwd: WEB_DIR, stdio: 'pipe' });
+    if (kind === 'shipped') {
+      execFileSync(process.execPath, [join(WEB_DIR, 'scripts', 'prune-export.mjs'), dir], { cwd: WEB_DIR, stdio: 'pipe' });
+    }
   } catch (error) {
     const { stdout, stderr } = error as { stdout?: Buffer; stderr?: Buffer };
     throw new Error(`next build (${kind}) failed:\n${stdout ?? ''}${stderr ?? ''}`);

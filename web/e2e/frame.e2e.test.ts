@@ -22,7 +22,6 @@ describe('root frame', () => {
   });
   afterAll(() => routes?.context.close());
 
-  const placeholder = (text: string) => `main:text-is("${text}")`;
   it.each([
     // Signed out in a browser, the overlay routes' sign-in check fails and sends the user to the
     // login page (the overlay's own user load fails as well; the check's way out wins).
@@ -33,14 +32,12 @@ describe('root frame', () => {
     // The administration page's route guard finds no token either.
     ['/admin', '[data-login-page]', '/login'],
     ['/share?code=AB12', '[data-share-password-form]', '/share'],
-    ['/download', placeholder('/download'), '/download'],
+    ['/download', '[data-download-page]', '/download'],
     // The routes of earlier sign-in forms move on to the login page.
     ['/create-account', '[data-login-page]', '/login'],
     ['/forgot-password', '[data-login-page]', '/login'],
     ['/google-login', '[data-login-page]', '/login'],
-    // The export has no landing page (see below): its path gets the overlay's document, whose
-    // sign-in check sends the signed-out visitor to the login page.
-    ['/landing', '[data-login-page]', '/login'],
+    ['/landing', '[data-landing-page]', '/landing'],
   ])('%s renders %s inside the frame', async (path, shown, pathname) => {
     const { page } = routes;
     await page.goto(site.url + path);
@@ -52,8 +49,8 @@ describe('root frame', () => {
     expect(await page.locator('link[rel="icon"]').first().getAttribute('href')).toBe('/favicon.ico');
   });
 
-  it('leaves the landing page out of the export', () => {
-    const files = readdirSync(exportDir('e2e'));
+  it('leaves the landing page out of the shell\'s export', () => {
+    const files = readdirSync(exportDir('shipped'));
     expect(files).toContain('index.html');
     expect(files.filter((name) => name.startsWith('landing'))).toEqual([]);
   });

@@ -13,6 +13,6 @@ import { exportDir, type ExportKind } from './export';
 import { startStaticServer, type RunningServer } from './static-server';
 
 /** Serves an export that the suite's global set-up has built. */
-export function serveExport(kind: ExportKind): Promise<RunningServer> {
-  return startStaticServer(exportDir(kind));
+export function serveExport(kind: ExportKind, options: { website?: boolean } = {}): Promise<RunningServer> {
+  return startStaticServer(exportDir(kind), options);
 }

@@ -1,6 +1,7 @@
 // Serves a static export the way the desktop host's asset table does: the four-step lookup
 // (path, path.html, path/index.html, index.html) and content types from leading bytes first,
-// then from the extension. Only for tests; it listens on 127.0.0.1.
+// then from the extension. As a website (`website`), a path with no file of its own gets the
+// export's 404.html with status 404 instead of index.html. Only for tests; it listens on 127.0.0.1.
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -36,7 +37,7 @@ export function contentTypeOf(path: string, bytes: Buffer): string {
 }
 
 /** The export-relative path served for a request path, or null when not even index.html exists. */
-export async function resolveAsset(root: string, requestPath: string): Promise<string | null> {
+export async function resolveAsset(root: string, requestPath: string, lastResort: string | null = 'index.html'): Promise<string | null> {
   let path: string;
   try {
     path = decodeURIComponent(requestPath.split(/[?#]/, 1)[0]).replace(/^\/+/, '');
@@ -44,7 +45,7 @@ export async function resolveAsset(root: string, requestPath: string): Promise<s
     path = '';
   }
   if (path === '') path = 'index.html';
-  for (const candidate of [path, `${path}.html`, `${path}/index.html`, 'index.html']) {
+  for (const candidate of [path, `${path}.html`, `${path}/index.html`, ...(lastResort ? [lastResort] : [])]) {
     const full = normalize(join(root, candidate));
     if (full !== root && !full.startsWith(root + sep)) continue; // outside the export
     try {
@@ -61,16 +62,18 @@ export interface RunningServer {
   close(): Promise<void>;
 }
 
-export async function startStaticServer(exportDir: string): Promise<RunningServer> {
+export async function startStaticServer(exportDir: string, options: { website?: boolean } = {}): Promise<RunningServer> {
   const root = normalize(exportDir).replace(/\/+$/, '');
   const server: Server = createServer(async (req, res) => {
-    const asset = await resolveAsset(root, req.url ?? '/');
+    let asset = await resolveAsset(root, req.url ?? '/', options.website ? null : 'index.html');
+    let status = 200;
+    if (asset === null && options.website) [asset, status] = ['404.html', 404];
     if (asset === null) {
       res.writeHead(404).end();
       return;
     }
     const bytes = await readFile(join(root, asset));
-    res.writeHead(200, { 'Content-Type': contentTypeOf(asset, bytes), 'Content-Length': bytes.length });
+    res.writeHead(status, { 'Content-Type': contentTypeOf(asset, bytes), 'Content-Length': bytes.length });
     res.end(req.method === 'HEAD' ? undefined : bytes);
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -53,6 +53,17 @@ fetch() {
 diff "$WORK/files" "$WORK/listed" >&2 || fail "--list-assets differs from the packed files"
 pass "--list-assets lists the $(wc -l <"$WORK/files") packed files"
 
+# Every route has its page document and payload, but for the landing page: only an ordinary
+# browser reaches that one, so the shell embeds its script chunk and no document for it.
+for route in index r login pending-approval admin share download create-account forgot-password google-login; do
+  grep -qx "/$route.html" "$WORK/listed" || fail "no page document for /$route"
+  grep -qx "/$route.txt" "$WORK/listed" || fail "no route payload for /$route"
+done
+grep -qx /404.html "$WORK/listed" || fail "no not-found page"
+! grep -q '^/landing' "$WORK/listed" || fail "the landing page is embedded: $(grep '^/landing' "$WORK/listed" | tr '\n' ' ')"
+grep -q '^/_next/static/chunks/app/landing/page-[0-9a-f]*\.js$' "$WORK/listed" || fail "no script chunk of the landing page"
+pass "a page document for every route but /landing"
+
 while IFS= read -r path; do
   fetch "$(url_encode "$path")"
   cmp -s "$WORK/body" "$packed$path" || fail "$path: served bytes differ from the file"
@@ -79,6 +90,10 @@ fetch /no-such-page/anywhere
 cmp -s "$WORK/body" "$packed/index.html" || fail "an unknown path is not index.html"
 [ "$(cat "$WORK/type")" = text/html ] || fail "an unknown path has type $(cat "$WORK/type")"
 pass "an unknown path gives index.html as text/html"
+
+fetch /landing
+cmp -s "$WORK/body" "$packed/index.html" || fail "/landing is not index.html"
+pass "/landing gives index.html, as any path without an asset"
 
 "$cmd" --asset >/dev/null 2>&1 && fail "--asset without a path succeeded"
 pass "assets"

@@ -1,3 +1,5 @@
-export default function DownloadRedirectPage() {
-  return <main>/download</main>;
+import { DownloadRedirectPage } from '@/components/public-pages/DownloadRedirectPage';
+
+export default function DownloadRoute() {
+  return <DownloadRedirectPage />;
 }

@@ -1,3 +1,5 @@
-export default function LandingPage() {
-  return <main>/landing</main>;
+import { LandingPage } from '@/components/public-pages/LandingPage';
+
+export default function LandingRoute() {
+  return <LandingPage />;
 }
