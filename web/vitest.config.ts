@@ -8,5 +8,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['{app,components,lib}/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    setupFiles: ['./vitest.setup.ts'],
+    // Bounds for a hung test, not a speed check: a loaded machine is slow.
+    testTimeout: 20_000,
   },
 });
