@@ -28,6 +28,10 @@ std::array<std::uint16_t, 4> lock_variants(const X11KeyGrabber::Grab& g) {
 }  // namespace
 
 X11KeyGrabber::X11KeyGrabber(KeyHandler on_key) : on_key_(std::move(on_key)) {
+  // Long enough for the press that a repeat's release comes with, even when read separately.
+  release_timer_.setSingleShot(true);
+  release_timer_.setInterval(20);
+  QObject::connect(&release_timer_, &QTimer::timeout, [this] { flush_releases(); });
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection() || !x11->display()) return;
   connection_ = x11->connection();
@@ -117,35 +121,63 @@ bool X11KeyGrabber::key_is_down(std::uint8_t keycode) const {
   return keymap && (keymap->keys[keycode / 8] & (1 << (keycode % 8)));
 }
 
+bool X11KeyGrabber::grabbed(std::uint8_t keycode) const {
+  for (const auto& g : grabs_)
+    if (g.keycode == keycode) return true;
+  return false;
+}
+
+void X11KeyGrabber::report_press(std::uint8_t keycode, std::uint16_t state) {
+  // Copies: the handler may change the grabs.
+  const std::vector<Grab> grabs = grabs_;
+  for (const auto& g : grabs) {
+    if (g.keycode != keycode) continue;
+    std::uint16_t down = state & k_key_modifiers & ~(LockMask | g.num_lock);
+    if (g.modifiers == down) on_key_(g.accelerator, KeyState::Pressed);
+  }
+}
+
+void X11KeyGrabber::report_release(std::uint8_t keycode) {
+  std::set<std::string> released;
+  const std::vector<Grab> grabs = grabs_;
+  for (const auto& g : grabs) {
+    // A release ends the press whatever modifiers are still down.
+    if (g.keycode == keycode && released.insert(g.accelerator.key).second) on_key_(g.accelerator, KeyState::Released);
+  }
+}
+
+void X11KeyGrabber::flush_releases() {
+  for (auto keycode : repeats_.flush()) report_release(keycode);
+}
+
 bool X11KeyGrabber::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (grabs_.empty() || type != "xcb_generic_event_t") return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
   std::uint8_t kind = event->response_type & ~0x80;
   if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
   auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-  if (key->event != root_) return false;
-  if (kind == XCB_KEY_RELEASE && key_is_down(key->detail)) {
+  if (key->event != root_ || !grabbed(key->detail)) return false;
+  if (kind == XCB_KEY_RELEASE) {
     // Autorepeat sends a release and a press while the key stays down: one press for the page.
-    for (const auto& g : grabs_)
-      if (g.keycode == key->detail) return true;
-    return false;
+    // A release handled late finds the key up even when it was a repeat, so it waits for the
+    // events read with it.
+    if (repeats_.on_release(key->detail, key->time, key_is_down(key->detail)) == KeyRepeatFilter::Release::Hold)
+      release_timer_.start();
+    return true;
   }
-  bool handled = false;
-  std::set<std::string> released;
-  // Copies: the handler may change the grabs.
-  const std::vector<Grab> grabs = grabs_;
-  for (const auto& g : grabs) {
-    if (g.keycode != key->detail) continue;
-    handled = true;
-    if (kind == XCB_KEY_PRESS) {
-      std::uint16_t down = key->state & k_key_modifiers & ~(LockMask | g.num_lock);
-      if (g.modifiers == down) on_key_(g.accelerator, KeyState::Pressed);
-    } else if (released.insert(g.accelerator.key).second) {
-      // A release ends the press whatever modifiers are still down.
-      on_key_(g.accelerator, KeyState::Released);
-    }
+  switch (repeats_.on_press(key->detail, key->time)) {
+    case KeyRepeatFilter::Press::Swallow:
+      break;
+    case KeyRepeatFilter::Press::ReleaseThenPass:
+      report_release(key->detail);
+      report_press(key->detail, key->state);
+      break;
+    case KeyRepeatFilter::Press::Pass:
+      report_press(key->detail, key->state);
+      break;
   }
-  return handled;
+  if (!repeats_.holding()) release_timer_.stop();
+  return true;
 }
 
 }  // namespace vemora

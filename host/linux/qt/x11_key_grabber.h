@@ -1,9 +1,11 @@
 #pragma once
 #include <QAbstractNativeEventFilter>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "core/shortcuts/key_repeat_filter.h"
 #include "core/shortcuts/shortcut_registry.h"
 #include "ports/key_grabber.h"
 
@@ -39,12 +41,18 @@ class X11KeyGrabber : public KeyGrabber, public QAbstractNativeEventFilter {
   std::uint16_t x11_modifiers(std::uint8_t modifiers, const ModifierMasks& masks) const;
   void ungrab_variants(const Grab& grab);
   bool key_is_down(std::uint8_t keycode) const;
+  bool grabbed(std::uint8_t keycode) const;
+  void report_release(std::uint8_t keycode);
+  void report_press(std::uint8_t keycode, std::uint16_t state);
+  void flush_releases();
 
   KeyHandler on_key_;
   xcb_connection_t* connection_ = nullptr;
   Display* display_ = nullptr;
   std::uint32_t root_ = 0;
   std::vector<Grab> grabs_;
+  KeyRepeatFilter repeats_;
+  QTimer release_timer_;
 };
 
 }  // namespace vemora
