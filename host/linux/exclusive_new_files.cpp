@@ -49,7 +49,7 @@ class FdFile : public WritableFile {
 }  // namespace
 
 Outcome<std::unique_ptr<WritableFile>> ExclusiveNewFiles::create_new(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Outcome<std::unique_ptr<WritableFile>>::failure(last_error());
   return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(fd));
 }

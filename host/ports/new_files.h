@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "ports/outcome.h"
 
@@ -20,10 +21,14 @@ class WritableFile {
   virtual std::optional<std::string> sync() = 0;
 };
 
+// The error of `create_new` when the name is taken (by a file, a folder or a link).
+inline constexpr std::string_view k_file_exists = "File exists";
+
 class NewFiles {
  public:
   virtual ~NewFiles() = default;
-  // Creates a file that did not exist; an existing file or link of that name is refused.
+  // Creates a file that did not exist, readable and writable by the user alone; an existing file
+  // or link of that name is refused.
   virtual Outcome<std::unique_ptr<WritableFile>> create_new(const std::string& path) = 0;
 };
 

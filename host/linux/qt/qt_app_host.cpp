@@ -16,6 +16,7 @@
 #include "core/startup/single_instance_message.h"
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
+#include "linux/qt/page_download_saver.h"
 #include "linux/qt/web_window.h"
 #include "linux/child_process.h"
 #include "linux/link_switch_installer.h"
@@ -95,6 +96,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
   profile_ = new QWebEngineProfile(QStringLiteral("vemora"), app_.get());
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile_->installUrlSchemeHandler(k_app_scheme, new AssetSchemeHandler(assets_, profile_));
+  new PageDownloadSaver(*profile_, k_app_origin, log_);
 
   QString library = channel_library();
   if (library.isEmpty()) {

@@ -28,8 +28,13 @@ struct TempDir {
 TEST(ExclusiveNewFiles, CreatesWritesAndSeeksButNeverReplacesOrFollows) {
   TempDir d;
   ExclusiveNewFiles files;
+  mode_t umask_before = umask(022);
   auto f = files.create_new(d.path + "/a.wav");
+  umask(umask_before);
   ASSERT_TRUE(f) << f.error();
+  struct stat st {};
+  ASSERT_EQ(stat((d.path + "/a.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a common umask leaves the file readable by others";
   std::uint8_t abc[] = {'a', 'b', 'c'}, x[] = {'X'};
   ASSERT_FALSE(f.value()->write(abc));
   ASSERT_FALSE(f.value()->seek(1));
