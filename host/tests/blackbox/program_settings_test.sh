@@ -7,7 +7,7 @@
 # against a feed that offers the running version; five clicks on the title's last letter show
 # the hidden section, whose server picker is locked while recording. The password change runs its
 # three steps against the REST stand-in, and the new password travels in the reset call only.
-# After a restart the panel opens on the last category and the font size is still the larger one.
+# The last category and the font size are stored (program_settings_restart_test.sh restarts).
 source "$(dirname "$0")/lib.sh"
 start_signed_in_services
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
@@ -26,8 +26,12 @@ wait_for_page || fail "the page did not load"
 version=$(page_eval 'window.__VEMORA_HOST__.invoke("plugin:app|version")')
 version=${version#'{"value":"'}; version=${version%'"}'}
 [ -n "$version" ] && [[ "$version" != *'{'* ]] || fail "the program named no version: $version"
-jq -n --arg v "$version" --arg target "linux-$(uname -m)" \
-  '{version: $v, notes: "", pub_date: "2026-12-01T09:00:00Z", platforms: {($target): {url: "http://127.0.0.1:9/none", signature: "none"}}}' >"$WORK/latest.json"
+# A well-formed record (its package is never fetched: the version is not newer).
+printf 'unused\n' >"$WORK/unused"
+minisign -G -W -p "$WORK/key.pub" -s "$WORK/key.sec" >/dev/null && minisign -S -s "$WORK/key.sec" -m "$WORK/unused" -x "$WORK/unused.minisig" >/dev/null ||
+  fail "minisign made no signature"
+jq -n --arg v "$version" --arg target "linux-$(uname -m)" --rawfile sig "$WORK/unused.minisig" \
+  '{version: $v, notes: "", pub_date: "2026-12-01T09:00:00Z", platforms: {($target): {url: "http://127.0.0.1:9/none", signature: $sig}}}' >"$WORK/latest.json"
 curl -sf -X PUT --data-binary "@$WORK/latest.json" "$STORAGE/__control/object$FEED_PATH" || fail "the storage stand-in took no feed"
 
 sign_in_program settings-access settings-refresh "/r?doc_num=7&rec=true&inputLang=English&outputLang=%ED%95%9C%EA%B5%AD%EC%96%B4"
@@ -79,18 +83,20 @@ CATEGORIES
 pass "each of the ten categories shows its content"
 
 clicked '[data-settings-category="display"]'
-clicked '[data-font-size="up"]'
+clicked '[data-font-step="up"]'
 wait_until '[ "$(caption_font)" = "{\"value\":\"12px\"}" ]' 10 || fail "the caption after a larger font: $(caption_font)"
-check "the panel shows the new font size" "document.querySelector('[data-font-size-value]').textContent" '{"value":"20"}'
+check "the panel and the caption corner show the new font size" "document.querySelector('[data-font-size-value]').textContent + ' ' + document.querySelector('[data-caption-corner] [data-font-size]').textContent" '{"value":"20 20"}'
 pass "a larger font in the panel reaches the caption"
 
 clicked '[data-settings-category="about"]'
 clicked '[data-check-update]'
 got=$(page_wait "/Up to date/.test(document.querySelector('[data-update-status]')?.textContent ?? '') && document.querySelector('[data-app-version]').textContent" 40)
-[ "$got" = "{\"value\":\"Version v$version · Up to date\"}" ] || fail "the update check shows $got"
+[ "$got" = "{\"value\":\"Version v$version · Up to date\"}" ] ||
+  fail "the update check shows $(page_eval "document.querySelector('[data-app-version]')?.textContent"); log: $(tail -5 "$WORK/vemora.log")"
 pass "the update check reports up to date"
 
-for _ in 1 2 3 4 5; do clicked '[data-settings-secret]'; done
+# Five quick clicks, in one go: one evaluation per click would spread them over seconds.
+page_eval "(() => { const s = document.querySelector('[data-settings-secret]'); for (let i = 0; i < 5; i++) s.click(); return true; })()" >/dev/null
 check "the hidden section's server picker is locked while recording" \
   "[...document.querySelectorAll('[data-webrtc-server]')].map((b) => b.textContent + (b.disabled ? ':locked' : '')).join(' ')" \
   '{"value":"production:locked development:locked tunnel:locked"}'
@@ -145,13 +151,4 @@ wait_until '[ "$(page_eval "document.querySelector(\"[data-record-button]\")?.te
   fail "the recording did not stop"
 pass "Escape closes the panel; stopped"
 
-kill "$PROGRAM_PID"
-wait "$PROGRAM_PID" 2>/dev/null || true
-start_program
-wait_for_page || fail "the page did not load after the restart"
-clicked '[data-control-bar] button[aria-label="Overlay settings"]'
-[ "$(page_wait "document.querySelector('[data-settings-panel]')?.dataset.settingsView")" = '{"value":"about"}' ] ||
-  fail "after the restart the panel opened on $(page_eval "document.querySelector('[data-settings-panel]')?.dataset.settingsView")"
-clicked '[data-settings-category="display"]'
-check "after the restart the font size is still 20" "document.querySelector('[data-font-size-value]').textContent" '{"value":"20"}'
-pass "the last category and the font size survive a restart"
+check "the last category and the font size are stored" "localStorage.getItem('lc-overlay-settings-view') + ' ' + localStorage.getItem('lc_text_font_size')" '{"value":"about 20"}'

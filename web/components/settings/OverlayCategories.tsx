@@ -58,10 +58,10 @@ export function DisplayCategory(p: OverlaySettingsPanelProps) {
         </Row>
       )}
       <Row label={t('ovFontSize')}>
-        <button type="button" data-font-size="down" className={pill(false)} disabled={p.textFontSize <= FONT_SIZE.min}
+        <button type="button" data-font-step="down" className={pill(false)} disabled={p.textFontSize <= FONT_SIZE.min}
           onClick={() => p.onTextFontSizeChange(Math.max(FONT_SIZE.min, p.textFontSize - FONT_SIZE.step))}>−</button>
         <span data-font-size-value="" className="w-8 text-center text-sm">{p.textFontSize}</span>
-        <button type="button" data-font-size="up" className={pill(false)} disabled={p.textFontSize >= FONT_SIZE.max}
+        <button type="button" data-font-step="up" className={pill(false)} disabled={p.textFontSize >= FONT_SIZE.max}
           onClick={() => p.onTextFontSizeChange(Math.min(FONT_SIZE.max, p.textFontSize + FONT_SIZE.step))}>+</button>
       </Row>
       <Row label={t('ovZoom')}>

@@ -145,10 +145,10 @@ describe('the categories', () => {
     const volume = vi.fn();
     localStorage.setItem(SETTINGS_VIEW_KEY, 'display');
     const view = await show(props({ textFontSize: 46, onTextFontSizeChange: font }));
-    fireEvent.click(document.querySelector('[data-font-size="up"]')!);
+    fireEvent.click(document.querySelector('[data-font-step="up"]')!);
     expect(font).toHaveBeenLastCalledWith(48);
     await view.rerender(props({ textFontSize: 48, onTextFontSizeChange: font }));
-    expect((document.querySelector('[data-font-size="up"]') as HTMLButtonElement).disabled).toBe(true);
+    expect((document.querySelector('[data-font-step="up"]') as HTMLButtonElement).disabled).toBe(true);
     category('audio');
     await view.rerender(props({ ttsVolume: 0, onTtsVolumeChange: volume }));
     fireEvent.click(document.querySelector('[data-tts-mute]')!);
