@@ -264,9 +264,10 @@ button_becomes() {
 }
 
 # Makes the program's user one whose install of the virtual microphone failed and who put it
-# off: the permission gate then lets a program without the driver record.
+# off: the permission gate then lets a program without the driver record. The user is past the
+# first start's interpreter setup.
 defer_virtual_mic_install() {
-  [ "$(page_eval "localStorage.setItem('lc_vmic_install_failed', '1'), localStorage.setItem('lc_vmic_deferred', '1'), true")" = \
+  [ "$(page_eval "localStorage.setItem('lc_vmic_install_failed', '1'), localStorage.setItem('lc_vmic_deferred', '1'), localStorage.setItem('lc_speaker_setup_done', '1'), true")" = \
     '{"value":true}' ] || fail "the virtual microphone's install could not be put off"
 }
 

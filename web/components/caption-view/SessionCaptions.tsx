@@ -18,6 +18,7 @@ import { TalkKeySlotContext, type TalkKeySlot } from './talk-key-slot';
 import { useHintLine } from './use-hint-line';
 import { useStoredPreference } from './use-stored-preference';
 import { useZoomLevel } from './zoom';
+import { DisplaySettingsContext } from '@/components/settings/display-settings-context';
 
 /**
  * The session's overlay content: the caption panel with the stored display preferences, and
@@ -32,7 +33,7 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
   const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initial.fontSize);
   const [align, setAlign] = useStoredPreference<CaptionAlign>(CAPTION_ALIGN_KEY, initial.align);
   const [opacity, setOpacity] = useStoredPreference(WINDOW_OPACITY_KEY, initial.windowOpacity);
-  useZoomLevel(initial.zoomLevel);
+  const [zoomLevel, setZoomLevel] = useZoomLevel(initial.zoomLevel);
   const version = useTranscriptVersion(model);
   const { state, actions } = useSession();
   const [talkKey] = useState<TalkKeySlot>(() => ({ current: null }));
@@ -41,6 +42,9 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
   const { inputLang, outputLang, isFullscreenMode, fullscreenSplitRatio } = state.settings;
   const split = shell && isFullscreenMode;
   const inFlow = !isFullscreenMode;
+  const display = {
+    fontSize, setFontSize, align, setAlign, opacity, setOpacity: inFlow ? setOpacity : undefined, zoomLevel, setZoomLevel,
+  };
 
   const captions = (
     <OverlayCaptions
@@ -81,7 +85,7 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
         bottomBar={
           shownBar && (
             <TalkKeySlotContext.Provider value={talkKey}>
-              <div data-session-bar="">{shownBar}</div>
+              <div data-session-bar=""><DisplaySettingsContext.Provider value={display}>{shownBar}</DisplaySettingsContext.Provider></div>
             </TalkKeySlotContext.Provider>
           )
         }
@@ -96,7 +100,7 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
       </div>
       {bar && (
         <TalkKeySlotContext.Provider value={talkKey}>
-          <div data-session-bar="" className="shrink-0">{bar}</div>
+          <div data-session-bar="" className="shrink-0"><DisplaySettingsContext.Provider value={display}>{bar}</DisplaySettingsContext.Provider></div>
         </TalkKeySlotContext.Provider>
       )}
     </div>

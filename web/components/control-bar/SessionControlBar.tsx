@@ -18,6 +18,7 @@ import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionS
 import { useShareEntry } from '@/components/share/ShareProvider';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
+import { SessionSettingsPanel } from '@/components/settings/SessionSettingsPanel';
 
 /** The control bar on the session engine: its state in, the user's actions out. */
 export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {
@@ -53,6 +54,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   // The caption panel's reminder to hold the key stays quiet while it is held.
   usePublishTalkKey(talkKey);
   const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
+  const [settingsOpen, setSettingsOpen] = useState(false);
 
   // The level layers of the record button ease towards the session's voice activity while recording.
   const micFill = useRef<HTMLDivElement>(null);
@@ -120,7 +122,11 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onShareClick={share?.create}
         isCreatingShare={share?.busy}
         onShareUnavailable={share?.showStartNotice}
+        onSettingsClick={inDesktopShell() ? () => setSettingsOpen((o) => !o) : undefined}
       />
+      {inDesktopShell() && (
+        <SessionSettingsPanel open={settingsOpen} onClose={() => setSettingsOpen(false)} interpretation={interpretation} mics={mics} />
+      )}
       <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
     </>
   );

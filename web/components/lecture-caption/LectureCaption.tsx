@@ -20,6 +20,7 @@ import { ShareProvider } from '@/components/share/ShareProvider';
 import { SummaryProvider } from '@/components/summary/SummaryProvider';
 import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
+import { SettingsUserContext } from '@/components/settings/settings-user-context';
 import { RecordingStoppedDialog } from './RecordingStoppedDialog';
 
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
@@ -42,6 +43,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const shell = inDesktopShell();
   return (
     <SessionProvider store={store}>
+      <SettingsUserContext.Provider value={props.userData}>
       <ShareProvider user={props.userData}>
         <DeviceFlows>
           {shell ? (
@@ -62,6 +64,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
           {shell && <ForcedUpdateDialog />}
         </DeviceFlows>
       </ShareProvider>
+      </SettingsUserContext.Provider>
       <RecordingStoppedDialog />
     </SessionProvider>
   );

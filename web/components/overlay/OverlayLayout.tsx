@@ -99,7 +99,7 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
   let content: ReactNode;
   if (user && startSettings) {
     const session = <LectureCaption {...startSettings} userData={user} />;
-    const settings = <SettingsDialogSlot open={settingsOpen} onOpenChange={setSettingsOpen} />;
+    const settings = <SettingsDialogSlot open={settingsOpen} onOpenChange={setSettingsOpen} user={user} />;
     content = shell ? (
       <>
         {session}

@@ -1,9 +1,12 @@
 'use client';
 
+import type { UserProfile } from '@/lib/auth/user-profile';
+import { SettingsDialog } from '@/components/settings/SettingsDialog';
+
 /**
- * Where the settings panel mounts; it renders nothing until the settings panel exists. The
- * layout keeps its open state and opens it on `lc-open-settings-modal`.
+ * Where the settings dialog mounts. The layout keeps its open state and opens it on
+ * `lc-open-settings-modal`.
  */
-export function SettingsDialogSlot(_props: { open: boolean; onOpenChange: (open: boolean) => void }) {
-  return null;
+export function SettingsDialogSlot(props: { open: boolean; onOpenChange: (open: boolean) => void; user?: UserProfile | null }) {
+  return <SettingsDialog open={props.open} onOpenChange={props.onOpenChange} user={props.user ?? null} />;
 }

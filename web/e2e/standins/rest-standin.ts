@@ -20,6 +20,7 @@ import { createStandInAccount, type AccountAnswer, type StandInAccount } from '.
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 import { createAdminDirectory, type AdminDirectory } from './rest-admin';
+import { createPasswordStandIn } from './rest-password';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -73,6 +74,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   const scripts = new Map<string, { replies: RestReply[]; used: number }>();
   const log: LoggedRequest[] = [];
   const account = createStandInAccount();
+  answerers = [...answerers, createPasswordStandIn().answer];
   const shares = createStandInShares({
     docName: (docNum) => account.get().documents.find((d) => String(d.doc_num) === String(docNum))?.doc_name,
     onCreated: options.onShareCreated,

@@ -45,6 +45,8 @@ export interface MixerPort {
   detachTts(): void;
   stop(): Promise<void>;
   tts: TtsHandoff;
+  /** The interpreter voice's volume in the local monitor, 0-100. */
+  setTtsVolume?(percent: number): void;
 }
 
 /** The media-server steps, as landed in lib/media-server (tests hand in fakes). */
@@ -835,6 +837,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     setLevel: (source, level) => store.set({ levels: { ...store.get().levels, [source]: level } }),
     setWebRtcBase: (base) => {
       if (!store.get().isAudioRecording) store.set({ webRtcBase: base });
+    },
+    // The computer-sound voice takes the volume when it starts.
+    setTtsVolume: (percent) => {
+      mic.tts.setVolume(percent);
+      deps.mixer.setTtsVolume?.(percent);
     },
     closeErrorDialog: () => store.set({ errorDialog: null }),
     setUpdateDialogOpen: (open) => store.set({ isUpdateDialogOpen: open }),

@@ -56,6 +56,8 @@ export interface SessionActions {
   setLevel(source: SessionSource, level: number): void;
   /** The hidden server picker: changes the base only while not recording. */
   setWebRtcBase(base: string): void;
+  /** Applies a new interpreter-voice volume (0-100) to the running voice and the mixer's monitor. */
+  setTtsVolume(percent: number): void;
   closeErrorDialog(): void;
   setUpdateDialogOpen(open: boolean): void;
   /** The current backend session ids, the microphone's first, empty ones left out. */
@@ -95,6 +97,7 @@ const IDLE_ACTIONS: SessionActions = {
   selectMic: () => {},
   setLevel: () => {},
   setWebRtcBase: () => {},
+  setTtsVolume: () => {},
   closeErrorDialog: () => {},
   setUpdateDialogOpen: () => {},
   getBackendSessionIds: () => [],

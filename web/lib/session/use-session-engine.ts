@@ -6,7 +6,8 @@
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useRef, useState } from 'react';
 import { ensureVirtualMicInstalled } from '@/lib/devices/device-flows';
-import { detachTts, isVirtualMicMixerUp, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { detachTts, isVirtualMicMixerUp, setVirtualMicTtsVolume, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { ttsVolume } from '@/lib/settings/tts-volume';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { appConfig, defaultWebRtcBaseUrl, webRtcServers } from '@/lib/config/app-config';
 import { inDesktopShell, isDesktopApp, isMacApp, isWindowsApp } from '@/lib/config/shell';
@@ -30,16 +31,6 @@ import { createSessionStore, type SessionStore } from './session-store';
 import { createCloseHandler } from './window-close';
 
 export const CLOSE_REQUESTED_EVENT = 'close-requested';
-const TTS_VOLUME_KEY = 'lc_tts_volume';
-
-function storedTtsVolume(): number {
-  try {
-    const value = Number(window.localStorage.getItem(TTS_VOLUME_KEY) ?? NaN);
-    return Number.isInteger(value) && value >= 0 && value <= 100 ? value : 75;
-  } catch {
-    return 75;
-  }
-}
 
 export interface SessionEngineProps extends StartSettings {
   userData: UserProfile | null;
@@ -81,7 +72,7 @@ function wire(props: SessionEngineProps, context: { current: SeamContext }): Wir
       getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
       enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
     },
-    mixer: { start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: ensureVirtualMicInstalled }), isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER },
+    mixer: { start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: ensureVirtualMicInstalled }), isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER, setTtsVolume: setVirtualMicTtsVolume },
     pipelines: { createSfuSession, buildMicPeerConnection, runMicPipeline, runDesktopPipeline },
     client: createMediaServerClient({ base }),
     iceServers,
@@ -89,7 +80,7 @@ function wire(props: SessionEngineProps, context: { current: SeamContext }): Wir
     getAppVersion: () => hostApp.version(),
     t: () => context.current.t,
     alert: (message) => window.alert(message),
-    ttsVolume: storedTtsVolume,
+    ttsVolume,
   });
   return { store, engine, iceServers };
 }
