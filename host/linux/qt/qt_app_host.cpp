@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QEventLoop>
 #include <QWebEngineProfile>
 
 #include "core/bridge/bridge_script.h"
@@ -174,7 +175,23 @@ int QtAppHost::run_event_loop(std::function<void()> on_ready) {
     });
   }
   QTimer::singleShot(0, ui_, std::move(on_ready));
-  return app_->exec();
+  int code = app_->exec();
+  release_web_engine();
+  return code;
+}
+
+void QtAppHost::release_web_engine() {
+  // Pages before their profile, the profile before the application, and the loop run a little
+  // longer: the web engine writes out what the pages stored last (local storage) on its own
+  // tasks; ended at once, it drops them, and the settings of the last seconds are lost.
+  for (WebWindow* w : windows()) delete w;
+  windows_.clear();
+  if (!profile_) return;
+  delete profile_;
+  profile_ = nullptr;
+  QEventLoop drain;
+  QTimer::singleShot(1000, &drain, &QEventLoop::quit);
+  drain.exec();
 }
 
 void QtAppHost::end_as_on_close() {

@@ -68,6 +68,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
  private:
   // SIGTERM or SIGINT: every window is closed as by the user, then the event loop ends.
   void end_as_on_close();
+  void release_web_engine();
 
   int& argc_;
   char** argv_;
