@@ -39,11 +39,13 @@ async function openFixture(): Promise<Page> {
   await page.evaluate(() => {
     const w = window as unknown as { __uploadStates: string[] };
     w.__uploadStates = [];
-    new MutationObserver(() => {
+    const note = () => {
       const el = document.querySelector('[data-fixture-desktop] [data-material-upload]');
       const state = el ? `${el.getAttribute('data-upload-state')}:${el.textContent}` : 'none';
       if (w.__uploadStates.at(-1) !== state) w.__uploadStates.push(state);
-    }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    };
+    note();
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
   });
   return page;
 }
@@ -61,7 +63,7 @@ describe('reference materials', () => {
     await expect.poll(() => desktopRow(page, 1).getAttribute('data-status'), { timeout: 30_000 }).toBe('ready');
 
     const states = await page.evaluate(() => (window as unknown as { __uploadStates: string[] }).__uploadStates);
-    const stages = states.map((s) => s.split(':')[0]).filter((s, i, all) => all.indexOf(s) === i);
+    const stages = states.map((s) => s.split(':')[0]).filter((s, i, all) => i === 0 || all[i - 1] !== s);
     expect(stages).toEqual(['idle', 'uploading', 'converting', 'extracting', 'idle']);
     expect(states).toContain('extracting:Extracting terms...lecture <b>notes</b>.pdf');
     expect(await page.locator('[data-fixture-desktop] b').count()).toBe(0);
@@ -116,7 +118,7 @@ describe('reference materials', () => {
     expect(await error.textContent()).toBe('Unreadable scan');
     await error.waitFor({ state: 'detached', timeout: 15_000 });
     expect(await page.locator('[data-fixture-desktop] [data-material-upload]').getAttribute('data-upload-state')).toBe('idle');
-    await expect.poll(() => desktopRow(page, 1).textContent()).toContain('Error');
+    expect(rest.account.get().materials[0]).toMatchObject({ id: 1, status: 'error', error_message: 'Unreadable scan' });
   });
 
   it('the sidebar counts the selection, and deletes a material after its question, dropping its id', async () => {

@@ -6,7 +6,8 @@
 # material walks through its stages to "ready" with the file's lines as its terms; with it
 # selected the way the lists store a selection, the next recording's subscribe calls carry those
 # terms. A glossary edit and a selection change made while recording apply from the next start;
-# a selected material still processing adds nothing.
+# a selected material still processing adds nothing; the terms follow the list order (newest
+# first), each once.
 source "$(dirname "$0")/lib.sh"
 start_signed_in_services
 MEDIA=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
@@ -98,7 +99,7 @@ press
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the second recording did not start"
 wait_until '[ "$(subscribe_glossaries | wc -l)" -ge 4 ]' 20 || fail "subscribe calls: $(subscribe_glossaries)"
 got=$(subscribe_glossaries | tail -n +3 | sort -u)
-[ "$got" = '["Kubernetes","mRNA vaccines","Transformer"]' ] || fail "the second recording's glossary: $got"
+[ "$got" = '["Transformer","Kubernetes","mRNA vaccines"]' ] || fail "the second recording's glossary: $got"
 pass "the edit and the selection made while recording shape the next recording's glossary, each term once"
 
 press
