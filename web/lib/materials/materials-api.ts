@@ -13,8 +13,19 @@ export interface MaterialsApi {
   convert(request: MaterialConvertRequest): Promise<Response>;
 }
 
-function isRecord(value: unknown): value is Material {
-  return value !== null && typeof value === 'object' && 'id' in value && (typeof (value as Material).id === 'string' || typeof (value as Material).id === 'number');
+/** A record as the views can use it, whatever the service sent; null when it has no usable id. */
+export function materialRecord(value: unknown): Material | null {
+  if (value === null || typeof value !== 'object') return null;
+  const raw = value as Record<string, unknown>;
+  if (typeof raw.id !== 'string' && typeof raw.id !== 'number') return null;
+  return {
+    ...(raw as object),
+    id: raw.id,
+    filename: typeof raw.filename === 'string' ? raw.filename : '',
+    status: (typeof raw.status === 'string' ? raw.status : '') as Material['status'],
+    error_message: typeof raw.error_message === 'string' ? raw.error_message : null,
+    glossary: Array.isArray(raw.glossary) ? raw.glossary.filter((t): t is string => typeof t === 'string') : null,
+  };
 }
 
 export const materialsApi: MaterialsApi = {
@@ -22,7 +33,7 @@ export const materialsApi: MaterialsApi = {
     const response = await restCall(apiPaths.materials.list);
     if (!response.ok) return null;
     const data = (await readJson<MaterialsAnswer>(response))?.data;
-    return Array.isArray(data) ? data.filter(isRecord) : null;
+    return Array.isArray(data) ? data.map(materialRecord).filter((m): m is Material => m !== null) : null;
   },
   remove: (id) => restCall(apiPaths.materials.material(id), 'DELETE'),
   saveGlossary: (id, glossary) => restCall(apiPaths.materials.glossary(id), 'PATCH', { glossary }),
