@@ -7,6 +7,7 @@ import { FONT_SIZE_KEY, readDisplayPreferences } from '@/components/caption-view
 import { useCaptionSelection } from '@/components/caption-view/use-caption-selection';
 import { useStoredPreference } from '@/components/caption-view/use-stored-preference';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
+import { AppliedMaterialsCount } from '@/components/materials/AppliedMaterialsCount';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
 import { ShareButton } from '@/components/share/ShareButton';
 import { SummaryBody } from '@/components/summary/SummaryBody';
@@ -65,6 +66,9 @@ function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
         <div className="flex flex-col text-[10px] text-neutral-500">
           Interpreted by
           <Logo height={24} style={{ width: 90, height: 24, objectFit: 'contain' }} />
+        </div>
+        <div className="ml-auto">
+          <AppliedMaterialsCount />
         </div>
       </div>
       <SummaryTabBar onGenerate={generateSummary} />

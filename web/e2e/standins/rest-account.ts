@@ -11,7 +11,7 @@ export interface StandInDocument {
 export interface StandInMaterial {
   id: number | string;
   status: string;
-  glossary: string[];
+  glossary: string[] | null;
   [field: string]: unknown;
 }
 

@@ -11,19 +11,21 @@
 // Further answerers (such as the local user's sign-in) are asked before the account. The share
 // paths answer from the documents' shares (rest-share.ts); summaries, their templates and the
 // streamed summarise answer: rest-summary.ts; the documents' stored logs, translation rows and
-// the translate path: document-logs.ts.
+// the translate path: document-logs.ts; the materials' uploads, processing, glossaries and
+// deletes: rest-materials.ts.
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { createDocumentLogs, type DocumentLogs } from './document-logs';
-import { corsHeaders, readBody } from './http-helpers';
+import { corsHeaders, readBodyBytes } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 import { createAdminDirectory, type AdminDirectory } from './rest-admin';
 import { createPasswordStandIn } from './rest-password';
+import { createStandInMaterials, type StandInMaterials } from './rest-materials';
 
 /** Answers a request of its own paths; undefined for every other path. */
-export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
+export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string; bytes?: Buffer }) => AccountAnswer | undefined;
 
 export interface RestReply {
   status?: number;
@@ -57,6 +59,7 @@ export interface RestStandIn {
   admin: AdminDirectory;
   /** The documents' stored logs and translation rows, and the translate path. */
   logs: DocumentLogs;
+  materials: StandInMaterials;
   reset(): void;
   close(): Promise<void>;
 }
@@ -82,6 +85,8 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   const summaries = createSummaryStandIn();
   const admin = createAdminDirectory();
   const logs = createDocumentLogs();
+  let base = '';
+  const materials = createStandInMaterials(account, () => base);
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -101,7 +106,8 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   const server = createServer(async (req, res) => {
     const url = req.url ?? '/';
     const method = (req.method ?? 'GET').toUpperCase();
-    const body = await readBody(req);
+    const bytes = await readBodyBytes(req);
+    const body = bytes.toString('utf8');
 
     if (url.startsWith(CONTROL)) {
       const what = url.slice(CONTROL.length);
@@ -120,9 +126,11 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           summaries.reset();
           admin.reset();
           logs.reset();
+          materials.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
+        if (what === 'materials') return sendJson(res, ...materials.control(method, body));
         if (what === 'account' && method === 'POST') {
           account.set(JSON.parse(body));
           return sendJson(res, 204, undefined);
@@ -146,7 +154,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     if (reply?.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
     if (!reply) {
       let own: AccountAnswer | undefined;
-      for (const answer of [...answerers, logs.answer]) own ??= answer({ method, url, headers: req.headers, body });
+      for (const answer of [...answerers, logs.answer, materials.answer]) own ??= answer({ method, url, headers: req.headers, body, bytes });
       own ??= shares.answer(method, url, req.headers, body);
       own ??= admin.answer({ method, url, authorization: req.headers.authorization, body });
       if (!own && (await summaries.serve(method, url, body, req, res))) return;
@@ -161,6 +169,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     server.listen(port, '127.0.0.1', resolve);
   });
   const bound = (server.address() as AddressInfo).port;
+  base = `http://127.0.0.1:${bound}`;
 
   return {
     url: `http://127.0.0.1:${bound}`,
@@ -172,6 +181,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     summaries,
     admin,
     logs,
+    materials,
     reset() {
       scripts.clear();
       log.length = 0;
@@ -180,6 +190,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       summaries.reset();
       admin.reset();
       logs.reset();
+      materials.reset();
     },
     close: () =>
       new Promise((resolve) => {
