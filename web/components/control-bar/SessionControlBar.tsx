@@ -16,8 +16,11 @@ import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCall
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
 import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
+import { useSupportUnread } from '@/lib/support/use-support-unread';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
+
+const openSettingsPanel = () => window.dispatchEvent(new Event('lc-open-settings-modal'));
 
 /** The control bar on the session engine: its state in, the user's actions out. */
 export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {
@@ -30,6 +33,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const recording = state.isAudioRecording;
   const share = useShareEntry();
   const settings = state.settings;
+  const supportUnread = useSupportUnread();
 
   const calls: SessionCallsOptions = useMemo(() => ({ base: () => store.get().webRtcBase }), [store]);
   const backendSession = useCallback(
@@ -120,6 +124,8 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onShareClick={share?.create}
         isCreatingShare={share?.busy}
         onShareUnavailable={share?.showStartNotice}
+        onSettingsClick={inDesktopShell() ? openSettingsPanel : undefined}
+        settingsBadge={supportUnread.count > 0}
       />
       <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
     </>

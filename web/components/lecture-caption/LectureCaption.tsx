@@ -20,6 +20,7 @@ import { SummaryProvider } from '@/components/summary/SummaryProvider';
 import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
 import { RecordingStoppedDialog } from './RecordingStoppedDialog';
+import { SupportUnreadContext, useSupportUnreadCounter } from '@/lib/support/use-support-unread';
 
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
 function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
@@ -38,8 +39,10 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   const transcript = useSessionTranscript(store);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
+  const supportUnread = useSupportUnreadCounter(shell && !!props.userData);
   return (
     <SessionProvider store={store}>
+      <SupportUnreadContext.Provider value={supportUnread}>
       <ShareProvider user={props.userData}>
         <DeviceFlows>
           {shell ? (
@@ -61,6 +64,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
         </DeviceFlows>
       </ShareProvider>
       <RecordingStoppedDialog />
+      </SupportUnreadContext.Provider>
     </SessionProvider>
   );
 }
