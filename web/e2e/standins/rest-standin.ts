@@ -17,6 +17,7 @@ import { corsHeaders, readBody } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
+import { createStandInSupport, type StandInSupport } from './rest-support';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string }) => AccountAnswer | undefined;
@@ -49,6 +50,7 @@ export interface RestStandIn {
   account: StandInAccount;
   shares: StandInShares;
   summaries: SummaryStandIn;
+  support: StandInSupport;
   reset(): void;
   close(): Promise<void>;
 }
@@ -71,6 +73,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     onCreated: options.onShareCreated,
   });
   const summaries = createSummaryStandIn();
+  const support = createStandInSupport();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -90,6 +93,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   const server = createServer(async (req, res) => {
     const url = req.url ?? '/';
     const method = (req.method ?? 'GET').toUpperCase();
+    if (await support.serveStorage(req, res)) return;
     const body = await readBody(req);
 
     if (url.startsWith(CONTROL)) {
@@ -107,9 +111,11 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           account.reset();
           shares.reset();
           summaries.reset();
+          support.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
+        if (what === 'support') return sendJson(res, ...support.control(method, body));
         if (what === 'account' && method === 'POST') {
           account.set(JSON.parse(body));
           return sendJson(res, 204, undefined);
@@ -133,6 +139,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       let own: AccountAnswer | undefined;
       for (const answer of answerers) own ??= answer({ method, url, headers: req.headers, body });
       own ??= shares.answer(method, url, req.headers, body);
+      own ??= support.answer(method, url, req.headers, body);
       if (!own && (await summaries.serve(method, url, body, req, res))) return;
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
@@ -154,12 +161,14 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     account,
     shares,
     summaries,
+    support,
     reset() {
       scripts.clear();
       log.length = 0;
       account.reset();
       shares.reset();
       summaries.reset();
+      support.reset();
     },
     close: () =>
       new Promise((resolve) => {
