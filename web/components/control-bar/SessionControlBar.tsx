@@ -20,8 +20,6 @@ import { useSupportUnread } from '@/lib/support/use-support-unread';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
 
-const openSettingsPanel = () => window.dispatchEvent(new Event('lc-open-settings-modal'));
-
 /** The control bar on the session engine: its state in, the user's actions out. */
 export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {
   const store = useSessionStore();
@@ -124,7 +122,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onShareClick={share?.create}
         isCreatingShare={share?.busy}
         onShareUnavailable={share?.showStartNotice}
-        onSettingsClick={inDesktopShell() ? openSettingsPanel : undefined}
+        // The support desk's unread replies; the settings button that carries the dot comes with the settings panel.
         settingsBadge={supportUnread.count > 0}
       />
       <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
