@@ -22,6 +22,7 @@ import { readStartSettings } from '@/lib/overlay/start-settings';
 import { SELECTED_MATERIALS_KEY } from '@/lib/config/app-config';
 import { chooseInitialLanguage, languageStorageKey, readStoredLanguage } from '@/lib/i18n/languageChoice';
 import { isUiLanguage } from '@/lib/i18n/types';
+import { loadInquiries, loadInquiry, loadUnreadCount } from '@/lib/support/support-api';
 
 // A short run in every test command; a longer one when asked (FUZZ_RUNS=5000).
 const RUNS = { numRuns: Number(process.env.FUZZ_RUNS) || 120 };
@@ -152,6 +153,36 @@ describe('answers of the REST service and the media server', () => {
         }
         const { minVersion } = await requiredMinVersion({ base: 'http://media.test', getAppVersion: async () => '0.7.0', fetch: fetchMock });
         expect(minVersion === null || typeof minVersion === 'string').toBe(true);
+      }),
+      RUNS,
+    );
+  });
+
+  it('the support desk takes inquiries of the declared shape and a finite unread count, or fails as a rejection', async () => {
+    const person = fc.oneof(field, fc.record({ email: field, nickname: field }, { requiredKeys: [] }));
+    const inquiry = fc.record({
+      id: field, category: field, status: field, user_unread: field, title: field, body: field, created_at: field, author: person,
+      images: fc.oneof(field, fc.array(fc.record({ path: field, url: field }, { requiredKeys: [] }), { maxLength: 2 })),
+      comments: fc.oneof(field, fc.array(fc.record({ id: field, body: field, is_admin_reply: field, author: person }, { requiredKeys: [] }), { maxLength: 2 })),
+    }, { requiredKeys: [] });
+    const supportBody = fc.oneof(answerBody, fc.oneof(inquiry, fc.array(inquiry, { maxLength: 3 }), fc.record({ count: field })).map((data) => JSON.stringify({ data })));
+    const texts = (...values: unknown[]) => values.every((v) => typeof v === 'string');
+    await fc.assert(
+      fc.asyncProperty(status, supportBody, async (code, body) => {
+        answering(code, body);
+        const rows = await loadInquiries().catch(() => []);
+        const one = await loadInquiry('q1').then((d) => [d], () => []);
+        for (const q of [...rows, ...one]) {
+          expect(texts(q.id, q.title, q.body, q.created_at, q.author.email, q.author.nickname)).toBe(true);
+          expect(['usage', 'bug', 'account', 'billing', 'feature', 'etc']).toContain(q.category);
+          expect(['open', 'answered', 'closed']).toContain(q.status);
+        }
+        for (const d of one) {
+          expect(d.images.every((i) => typeof i.path === 'string' && (i.url === undefined || typeof i.url === 'string'))).toBe(true);
+          expect(d.comments.every((c) => texts(c.id, c.body, c.author.email) && typeof c.is_admin_reply === 'boolean')).toBe(true);
+        }
+        const count = await loadUnreadCount().catch(() => undefined);
+        expect(count === undefined || Number.isFinite(count)).toBe(true);
       }),
       RUNS,
     );

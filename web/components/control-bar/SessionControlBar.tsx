@@ -16,6 +16,7 @@ import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCall
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
 import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
+import { useSupportUnread } from '@/lib/support/use-support-unread';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
 import { SessionSettingsPanel } from '@/components/settings/SessionSettingsPanel';
@@ -31,6 +32,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const recording = state.isAudioRecording;
   const share = useShareEntry();
   const settings = state.settings;
+  const supportUnread = useSupportUnread();
 
   const calls: SessionCallsOptions = useMemo(() => ({ base: () => store.get().webRtcBase }), [store]);
   const backendSession = useCallback(
@@ -123,6 +125,8 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         isCreatingShare={share?.busy}
         onShareUnavailable={share?.showStartNotice}
         onSettingsClick={inDesktopShell() ? () => setSettingsOpen((o) => !o) : undefined}
+        // The support desk's unread replies.
+        settingsBadge={supportUnread.count > 0}
       />
       {inDesktopShell() && (
         <SessionSettingsPanel open={settingsOpen} onClose={() => setSettingsOpen(false)} interpretation={interpretation} mics={mics} />

@@ -22,6 +22,7 @@ import { BrowserSession } from './BrowserSession';
 import { StartErrorDialog } from './StartErrorDialog';
 import { SettingsUserContext } from '@/components/settings/settings-user-context';
 import { RecordingStoppedDialog } from './RecordingStoppedDialog';
+import { SupportUnreadContext, useSupportUnreadCounter } from '@/lib/support/use-support-unread';
 
 // Subscribes on its own, so a transcript change re-renders the account and not the whole session.
 function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
@@ -41,9 +42,11 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
   useSegmentTranslation(transcript.model);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
+  const supportUnread = useSupportUnreadCounter(shell && !!props.userData);
   return (
     <SessionProvider store={store}>
       <SettingsUserContext.Provider value={props.userData}>
+      <SupportUnreadContext.Provider value={supportUnread}>
       <ShareProvider user={props.userData}>
         <DeviceFlows>
           {shell ? (
@@ -64,8 +67,9 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
           {shell && <ForcedUpdateDialog />}
         </DeviceFlows>
       </ShareProvider>
-      </SettingsUserContext.Provider>
+      </SupportUnreadContext.Provider>
       <RecordingStoppedDialog />
+      </SettingsUserContext.Provider>
     </SessionProvider>
   );
 }

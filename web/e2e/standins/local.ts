@@ -60,6 +60,7 @@ const db = await start('realtime database', env.NEXT_PUBLIC_SUPABASE_URL, (port)
 const rest = await start('REST', env.NEXT_PUBLIC_ORVEL_API_BASE_URL, (port) =>
   startRestStandIn(port, [user.answer], { onShareCreated: (share) => db.insert('shared_sessions', { share_code: share.shareCode, doc_num: share.docNum }) }),
 );
+rest.support.control('POST', JSON.stringify({ user: { email: user.profile.email, nickname: user.profile.name } }));
 rest.account.set({ minLeft: 600, totalCredits: 600, documents, glossaries: { [AFFILIATION]: ['Vemora', 'interpretation', 'stand-in'] } });
 storeSampleDocuments(rest.logs);
 if (stateFolder) {

@@ -23,6 +23,7 @@ import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 import { createAdminDirectory, type AdminDirectory } from './rest-admin';
 import { createPasswordStandIn } from './rest-password';
 import { createStandInMaterials, type StandInMaterials } from './rest-materials';
+import { createStandInSupport, type StandInSupport } from './rest-support';
 
 /** Answers a request of its own paths; undefined for every other path. */
 export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string; bytes?: Buffer }) => AccountAnswer | undefined;
@@ -60,6 +61,7 @@ export interface RestStandIn {
   /** The documents' stored logs and translation rows, and the translate path. */
   logs: DocumentLogs;
   materials: StandInMaterials;
+  support: StandInSupport;
   reset(): void;
   close(): Promise<void>;
 }
@@ -87,6 +89,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   const logs = createDocumentLogs();
   let base = '';
   const materials = createStandInMaterials(account, () => base);
+  const support = createStandInSupport();
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -106,6 +109,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   const server = createServer(async (req, res) => {
     const url = req.url ?? '/';
     const method = (req.method ?? 'GET').toUpperCase();
+    if (await support.serveStorage(req, res)) return;
     const bytes = await readBodyBytes(req);
     const body = bytes.toString('utf8');
 
@@ -127,10 +131,12 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           admin.reset();
           logs.reset();
           materials.reset();
+          support.reset();
           return sendJson(res, 204, undefined);
         }
         if (what === 'summaries') return sendJson(res, ...summaries.control(method, body));
         if (what === 'materials') return sendJson(res, ...materials.control(method, body));
+        if (what === 'support') return sendJson(res, ...support.control(method, body));
         if (what === 'account' && method === 'POST') {
           account.set(JSON.parse(body));
           return sendJson(res, 204, undefined);
@@ -157,6 +163,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       for (const answer of [...answerers, logs.answer, materials.answer]) own ??= answer({ method, url, headers: req.headers, body, bytes });
       own ??= shares.answer(method, url, req.headers, body);
       own ??= admin.answer({ method, url, authorization: req.headers.authorization, body });
+      own ??= support.answer(method, url, req.headers, body);
       if (!own && (await summaries.serve(method, url, body, req, res))) return;
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
@@ -182,6 +189,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
     admin,
     logs,
     materials,
+    support,
     reset() {
       scripts.clear();
       log.length = 0;
@@ -191,6 +199,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       admin.reset();
       logs.reset();
       materials.reset();
+      support.reset();
     },
     close: () =>
       new Promise((resolve) => {

@@ -919,6 +919,13 @@ export const ovTexts = {
     zh: '已关闭',
     vi: 'Đã đóng',
   },
+  ovSupportPhotoRefused: {
+    en: 'Only pictures up to 10 MB can be attached',
+    ko: '10MB 이하의 사진만 첨부할 수 있습니다',
+    ja: '添付できるのは10MB以下の画像のみです',
+    zh: '只能附加不超过 10 MB 的图片',
+    vi: 'Chỉ có thể đính kèm ảnh tối đa 10 MB',
+  },
   ovUnnamedMic: {
     en: 'Microphone',
     ko: '마이크',

@@ -1,0 +1,1 @@
+export { SupportPanel, type SupportPanelProps } from './SupportPanel';
