@@ -75,10 +75,10 @@ display [data-settings-display] Font size
 audio [data-settings-audio] TTS volume
 interpretation [data-settings-interpretation] Meeting Record Mode
 preferences [data-settings-preferences] Tiếng Việt
-materials [data-settings-materials] Materials
+materials [data-materials-settings] Reference materials (
 help [data-settings-help] Open the user guide
 about [data-settings-about] Version v
-support [data-settings-support] Support
+support [data-support-panel] New inquiry
 CATEGORIES
 pass "each of the ten categories shows its content"
 

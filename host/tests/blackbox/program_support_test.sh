@@ -30,12 +30,9 @@ polls() { count_polls | wc -l; }
 wait_until '[ "$(polls)" -ge 1 ]' 60 || fail "the unread count was not asked for; log: $(tail -20 "$WORK/vemora.log")"
 [ "$(count_polls | sort -u)" = "Bearer support-access" ] || fail "the unread count was asked with: $(count_polls | sort -u)"
 dot() { page_eval '(() => { const b = document.querySelector("[data-control-bar] button[aria-label=\"Overlay settings\"]"); return b ? (b.querySelector("[data-settings-badge]") ? "dot" : "none") : "no button"; })()'; }
-# The settings button arrives with the settings panel; until then the dot is checked where the
-# bar renders it (the page's tests) and here the polls only.
-BUTTON=yes
-[ "$(dot)" = '{"value":"no button"}' ] && BUTTON=
-[ -z "$BUTTON" ] || [ "$(dot)" = '{"value":"none"}' ] || fail "before any reply the settings button shows: $(dot)"
-pass "the session component asks for the unread count with the user's token${BUTTON:+; no dot while it is 0}"
+wait_until '[ "$(dot)" != "{\"value\":\"no button\"}" ]' 30 || fail "the control bar shows no settings button"
+[ "$(dot)" = '{"value":"none"}' ] || fail "before any reply the settings button shows: $(dot)"
+pass "the session component asks for the unread count with the user's token; no dot while it is 0"
 
 # Two real PNG files of different sizes, uploaded through the signed storage addresses.
 python3 - "$WORK" <<'PY'
@@ -74,12 +71,22 @@ sizes=$(page_eval "(async () => Promise.all('$urls'.split(' ').map(async (u) => 
 [ "$sizes" = '{"value":["32x24","17x40"]}' ] || fail "the program's web view decodes the photos as $sizes"
 pass "an inquiry with two PNG photos is filed; the photos come back byte for byte and decode as 32x24 and 17x40"
 
+# The settings panel's Support category lists it.
+page_eval '(() => { document.querySelector("[data-control-bar] button[aria-label=\"Overlay settings\"]").click(); return true; })()' >/dev/null
+wait_until "[ \"\$(page_eval '!!document.querySelector(\"[data-settings-category=support]\")')\" = '{\"value\":true}' ]" 20 ||
+  fail "the settings panel did not open"
+page_eval '(() => { document.querySelector("[data-settings-category=support]").click(); return true; })()' >/dev/null
+wait_until "page_eval '[...document.querySelectorAll(\"[data-support-row-title]\")].map((e) => e.textContent).join(\"|\")' | grep -q 'The mic stops'" 30 ||
+  fail "the Support category does not list the inquiry: $(page_eval 'document.querySelector("[data-support-panel]")?.textContent')"
+page_eval '(() => { document.querySelector("[data-settings-panel] button[data-settings-close], [data-settings-panel] [aria-label=Close]")?.click(); return true; })()' >/dev/null
+pass "the settings panel's Support category lists the inquiry"
+
 # The dot follows the count within one poll (60 s, and a margin for a loaded machine).
 dot_becomes() {
   local want=$1 since deadline=$((SECONDS + 90))
   since=$(polls)
   while ((SECONDS < deadline)); do
-    { [ -z "$BUTTON" ] || [ "$(dot)" = "{\"value\":\"$want\"}" ]; } && [ "$(polls)" -gt "$since" ] && return 0
+    [ "$(dot)" = "{\"value\":\"$want\"}" ] && [ "$(polls)" -gt "$since" ] && return 0
     sleep 1
   done
   return 1
@@ -89,9 +96,9 @@ curl -sf -X POST "$REST_STANDIN/api/support/$ID/comments" -H "$ADMIN_AUTH" -H 'C
 [ "$(curl -sf "$REST_STANDIN/api/support/unread-count" -H "$USER_AUTH" | json 'd["data"]["count"]')" = 1 ] ||
   fail "the stand-in does not count the reply as unread"
 dot_becomes dot || fail "the red dot did not show within one poll: $(dot); polls: $(polls)"
-pass "the page asks again within one poll after the administrator's reply${BUTTON:+, and the red dot shows}"
+pass "the page asks again within one poll after the administrator's reply, and the red dot shows"
 
 curl -sf "$REST_STANDIN/api/support/$ID" -H "$USER_AUTH" | json 'd["data"]["comments"][0]["is_admin_reply"]' | grep -qx True ||
   fail "the author's reading shows no staff reply"
 dot_becomes none || fail "the red dot stayed after the reply was read: $(dot)"
-pass "after the author read the reply the page asks again within one poll${BUTTON:+, and the dot is off}"
+pass "after the author read the reply the page asks again within one poll, and the dot is off"

@@ -13,6 +13,12 @@ import { useDisplaySettings } from './display-settings-context';
 import { useSettingsUser } from './settings-user-context';
 import { InterpreterSetupDialog } from './InterpreterSetupDialog';
 import { OverlaySettingsPanel } from './OverlaySettingsPanel';
+import { MaterialsCategory, SupportCategory } from './settings-slot-contents';
+import { registerSettingsSlot } from './settings-slots';
+import { useSupportUnread } from '@/lib/support/use-support-unread';
+
+registerSettingsSlot('materials', MaterialsCategory);
+registerSettingsSlot('support', SupportCategory);
 
 export interface SessionSettingsPanelProps {
   open: boolean;
@@ -30,6 +36,7 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
   const user = useSettingsUser();
   const { permissionState } = useAudioPermissionContext();
   const virtualMic = useVirtualMicDevice();
+  const supportUnread = useSupportUnread();
   const [volume, setVolume] = useState(ttsVolume);
   const [credit, setCredit] = useState<{ minLeft: number | null; total: number | null }>({ minLeft: null, total: null });
   const [desktopApp] = useState(() => isDesktopApp());
@@ -102,6 +109,7 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
       creditMinLeft={credit.minLeft}
       creditTotalMin={credit.total}
       userData={user}
+      supportUnreadCount={supportUnread.count}
     />
     </>
   );
