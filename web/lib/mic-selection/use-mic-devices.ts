@@ -10,6 +10,14 @@ export interface MicDevicesOptions {
   select: (deviceId: string) => void;
 }
 
+// The labels of the last list, for the captures that find a host endpoint in the web view.
+const labels = new Map<string, string>();
+
+/** The label the last list showed for `deviceId`, if any. */
+export function knownMicLabel(deviceId: string): string | undefined {
+  return labels.get(deviceId);
+}
+
 async function readList(): Promise<{ devices: MicDevice[]; defaultId?: string }> {
   if (isDesktopApp()) return hostMicList(await listAudioDevices());
   return { devices: browserMicList(await navigator.mediaDevices.enumerateDevices()) };
@@ -27,6 +35,8 @@ export function useMicDevices({ selectedId, select }: MicDevicesOptions) {
     try {
       const { devices: list, defaultId } = await readList();
       setDevices(list);
+      labels.clear();
+      list.forEach((d) => labels.set(d.deviceId, d.label));
       const next = selectionAfterRefresh(latest.current.selectedId, list, defaultId);
       if (next !== latest.current.selectedId) latest.current.select(next);
     } catch (error) {

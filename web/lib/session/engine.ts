@@ -41,6 +41,11 @@ const DUPLICATE_START_WARNING = '[WebRTC] ignored duplicate Start while audio se
 
 export interface MixerPort {
   start(stream: MediaStream, options: { skipInstallCheck?: boolean }): Promise<boolean>;
+  /**
+   * The virtual microphone's install check (it may ask the user to install it); `onUserDialog`
+   * is called when it shows the user a question or a message.
+   */
+  ensureInstalled(onUserDialog: () => void): Promise<boolean>;
   isUp(): boolean;
   detachTts(): void;
   stop(): Promise<void>;
@@ -95,6 +100,8 @@ export interface SessionEngine extends SessionActions {
   openForcedUpdate(minVersion?: string): void;
   /** The auto-start on "/r", once it has taken the mark. */
   autoStart(): Promise<void>;
+  /** Clears the pending hand-over run (only while it equals `run`, when given). */
+  clearPendingHandOver(run?: number): void;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -257,15 +264,39 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
   }
 
-  async function startMixer(stream: MediaStream): Promise<void> {
-    const s = settings();
-    if (!seams().isVirtualMicEnabled() || !shell.isDesktopApp || (s.mode === 'online' && s.isFullscreenMode)) return;
-    const attempt = () => deps.mixer.start(stream, { skipInstallCheck: false }).catch((error) => {
+  // The install check runs once per start: a question the user cancelled is not asked again by
+  // the retries, and the time the user spends with it does not count against the start's limit.
+  async function checkVirtualMicInstalled(deadline: Deadline): Promise<boolean> {
+    let paused = false;
+    try {
+      return await deps.mixer.ensureInstalled(() => {
+        if (paused) return;
+        paused = true;
+        deadline.pause();
+      });
+    } catch (error) {
       console.error('[VirtualMic] mixer start failed:', error);
       return false;
-    });
+    } finally {
+      if (paused) deadline.resume();
+    }
+  }
+
+  async function startMixer(stream: MediaStream, deadline: Deadline): Promise<void> {
+    const s = settings();
+    if (!seams().isVirtualMicEnabled() || !shell.isDesktopApp || (s.mode === 'online' && s.isFullscreenMode)) return;
+    // A mixer already up (the handed-over microphone's) needs no check.
+    let installed: boolean | null = deps.mixer.isUp() ? true : null;
+    const attempt = async () => {
+      installed ??= await checkVirtualMicInstalled(deadline);
+      if (!installed) return false;
+      return deps.mixer.start(stream, { skipInstallCheck: true }).catch((error) => {
+        console.error('[VirtualMic] mixer start failed:', error);
+        return false;
+      });
+    };
     await attempt();
-    for (let n = 1; n <= MIXER_RETRY_DELAYS_MS.length && !deps.mixer.isUp(); n++) {
+    for (let n = 1; n <= MIXER_RETRY_DELAYS_MS.length && installed && !deps.mixer.isUp(); n++) {
       console.warn(`[VirtualMic] mixer not up after start — retry ${n}/2`);
       await sleep(MIXER_RETRY_DELAYS_MS[n - 1]);
       await attempt();
@@ -334,12 +365,30 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const expired = new Promise<void>((resolve) => {
       expire = resolve;
     });
-    const timer = setTimeout(() => expire(), START_STEPS_LIMIT_MS);
+    let remaining = START_STEPS_LIMIT_MS;
+    let cleared = false;
+    let runningSince = Date.now();
+    let timer: ReturnType<typeof setTimeout> | undefined = setTimeout(() => expire(), remaining);
     return {
       within<T>(work: Promise<T>, timeoutText: string): Promise<T> {
         return Promise.race([work, expired.then((): never => { throw new Error(timeoutText); })]);
       },
-      clear: () => clearTimeout(timer),
+      /** Stops the clock while the user answers a question. */
+      pause() {
+        if (timer === undefined) return;
+        clearTimeout(timer);
+        timer = undefined;
+        remaining -= Date.now() - runningSince;
+      },
+      resume() {
+        if (timer !== undefined || cleared) return;
+        runningSince = Date.now();
+        timer = setTimeout(() => expire(), Math.max(0, remaining));
+      },
+      clear: () => {
+        cleared = true;
+        clearTimeout(timer);
+      },
     };
   }
 
@@ -351,7 +400,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   ): Promise<void> {
     const { live, native, stream, iceServers, deadline } = held;
     const micTimeout = PIPELINE_TEXTS.mic.iceTimeout;
-    await deadline.within(startMixer(stream), micTimeout);
+    await deadline.within(startMixer(stream, deadline), micTimeout);
     const sfuSessionId = await deadline.within(
       deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS),
       micTimeout,
@@ -842,6 +891,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       [mic.live.backendSessionId, desktop.live.backendSessionId].filter((id): id is string => typeof id === 'string' && id !== ''),
     getMicPeerConnection: () => mic.live.pc ?? null,
     immediate: () => ({ phase, runNumber, stopExpected, pendingHandOverRun }),
+    clearPendingHandOver: (run) => {
+      if (run === undefined || pendingHandOverRun === run) pendingHandOverRun = null;
+    },
     openForcedUpdate,
     autoStart,
   };

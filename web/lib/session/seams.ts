@@ -4,6 +4,7 @@
 // with `registerSessionSeams({ ... })` (which answers the function that undoes it).
 import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import type { UserProfile } from '@/lib/auth/user-profile';
+import { idleMicSeam } from '@/lib/idle-mic/idle-mic-seam';
 import { VMIC_INSTALLED_EVENT, virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { stopAudioCapture } from '@/lib/host/native-audio';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
@@ -142,8 +143,7 @@ export const DEFAULT_SEAMS: SessionSeams = {
   handleSessionEvent: () => {},
   transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },
   translateSegment: async () => {},
-  // Without a pass-through nothing is handed over, and a returned microphone is released.
-  idleMic: { take: async () => null, giveBack: releaseCapture, stop: async () => {}, isUp: () => false },
+  idleMic: idleMicSeam(releaseCapture),
   reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
   openCreditDialog: () => {},
   isVirtualMicInstalled: () => virtualMicDevice.get().installed,
