@@ -110,7 +110,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onToggleDesktopTts={windowedShell ? interpretation.onToggleDesktopTts : undefined}
         audioDevices={mics.devices}
         selectedAudioDeviceId={state.selectedMicId}
-        onAudioDeviceChange={actions.selectMic}
+        onAudioDeviceChange={(deviceId) => void actions.chooseMic(deviceId, mics.devices)}
         onRefreshAudioDevices={mics.refresh}
         isAudioDeviceLocked={recording}
         isAudioDevicesLoading={mics.loading}

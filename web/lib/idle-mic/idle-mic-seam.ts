@@ -25,5 +25,7 @@ export function idleMicSeam(releaseUnheld: (capture: MicCapture) => Promise<void
     giveBack: (capture) => (attached ? attached.giveBack(capture) : releaseUnheld(capture)),
     stop: async () => attached?.stop(),
     isUp: () => attached?.isUp() ?? false,
+    heldBackend: () => attached?.heldBackend() ?? null,
+    reopen: async () => attached?.reopen(),
   };
 }

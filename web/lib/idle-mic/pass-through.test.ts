@@ -67,7 +67,7 @@ function rig(options: Rig = {}) {
       },
       enumerateDevices: async () => (options.devices ?? []) as MediaDeviceInfo[],
     },
-    mixer: { start: (s, o) => f.mixer.start(s, o), isUp: () => f.mixer.isUp(), stop: () => f.mixer.stop() },
+    mixer: { start: () => f.mixer.start(), isUp: () => f.mixer.isUp(), stop: () => f.mixer.stop() },
   };
   const pt = createIdlePassThrough(deps);
   Object.assign(f.seams, { idleMic: { take: pt.take, giveBack: pt.giveBack, stop: pt.stop, isUp: pt.isUp } });

@@ -19,6 +19,7 @@ import type { Translate } from '@/lib/i18n/LanguageProvider';
 import { newClientSessionId } from './client-session-id';
 import type { IceServerCache } from './ice-servers';
 import { noLearnedSessions, watchSessionIds, type LearnedSessions } from './learned-sessions';
+import { chooseMicrophone } from '@/lib/mic-selection/choose-mic';
 import { acquireMicrophone, type MediaDevicesLike, type NativeCaptureLike } from './mic-acquisition';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionActions, SessionStore } from './session-store';
@@ -790,6 +791,36 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     updateSettings({ audioDeviceId: deviceId });
   }
 
+  /** A switched web-view capture: its track is the session's microphone track, muted as the switch says. */
+  function adoptMicStream(stream: MediaStream): void {
+    mic.live.stream = stream;
+    const track = stream.getAudioTracks()[0] ?? null;
+    mic.track = track;
+    if (track) track.enabled = !settings().isMicMuted;
+  }
+
+  async function chooseMic(deviceId: string, listed: ReadonlyArray<{ deviceId: string; label: string }>): Promise<void> {
+    const label = listed.find((d) => d.deviceId === deviceId)?.label ?? '';
+    await chooseMicrophone(
+      {
+        isDesktopApp: shell.isDesktopApp,
+        isWindowsApp: shell.isWindowsApp,
+        isIOS: typeof navigator !== 'undefined' && /iPhone|iPad|iPod/.test(navigator.userAgent),
+        isRecording: () => store.get().isAudioRecording,
+        recordingMic: () => ({ backend: mic.backend, stream: mic.live.stream, pc: mic.live.pc ?? null }),
+        passThroughBackend: () => seams().idleMic.heldBackend?.() ?? null,
+        reopenPassThrough: async () => seams().idleMic.reopen?.(),
+        select: selectMic,
+        adoptStream: adoptMicStream,
+        native: deps.native,
+        media: deps.media,
+        alert: (key) => deps.alert(deps.t()(key)),
+        firstListedId: () => listed[0]?.deviceId ?? '',
+      },
+      { deviceId, label },
+    );
+  }
+
   function updateSettings(change: Partial<SessionSettings>): void {
     const next = { ...settings(), ...change };
     store.set({ settings: next });
@@ -881,6 +912,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     onStopRecording: () => stopRealtimeSession(true),
     updateSettings,
     selectMic,
+    chooseMic,
     setLevel: (source, level) => store.set({ levels: { ...store.get().levels, [source]: level } }),
     setWebRtcBase: (base) => {
       if (!store.get().isAudioRecording) store.set({ webRtcBase: base });

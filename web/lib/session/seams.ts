@@ -54,6 +54,10 @@ export interface IdleMicSeam {
   stop(): Promise<void>;
   /** Whether the idle microphone holds a capture. */
   isUp(): boolean;
+  /** The held capture's backend tag, or null. */
+  heldBackend?(): MicCapture['backend'] | null;
+  /** Releases the idle microphone and the mixer, then brings both up again on the selection. */
+  reopen?(): Promise<void>;
 }
 
 export interface ReconnectionSeam {
