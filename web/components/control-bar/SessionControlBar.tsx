@@ -52,7 +52,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   });
   // The caption panel's reminder to hold the key stays quiet while it is held.
   usePublishTalkKey(talkKey);
-  const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
+  const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic, permissionState });
 
   // The level layers of the record button ease towards the session's voice activity while recording.
   const micFill = useRef<HTMLDivElement>(null);
