@@ -93,9 +93,8 @@ describe('the idle microphone pass-through', () => {
 
     expect(await f.engine.startRealtimeSession()).toBe(true);
     expect(logs).toContain('[PassThrough] handed live microphone to recording');
-    // The mixer was not torn down: the recording's own mixer start finds it up, without an install check.
+    // The mixer was not torn down: the recording's own mixer start finds it up.
     expect([count('relay mic'), count('start_audio_capture mic'), count('mixer stop')]).toEqual([1, 1, 0]);
-    expect(f.mixer.installChecks).toBe(0);
     expect(pt.isUp()).toBe(false);
     expect(f.engine.immediate().pendingHandOverRun).toBeNull();
 

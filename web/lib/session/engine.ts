@@ -286,8 +286,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   async function startMixer(stream: MediaStream, deadline: Deadline): Promise<void> {
     const s = settings();
     if (!seams().isVirtualMicEnabled() || !shell.isDesktopApp || (s.mode === 'online' && s.isFullscreenMode)) return;
-    // A mixer already up (the handed-over microphone's) needs no check.
-    let installed: boolean | null = deps.mixer.isUp() ? true : null;
+    // Checked also when the handed-over microphone's mixer is up: a driver gone since then is
+    // offered again at the Start rather than fed in silence.
+    let installed: boolean | null = null;
     const attempt = async () => {
       installed ??= await checkVirtualMicInstalled(deadline);
       if (!installed) return false;
