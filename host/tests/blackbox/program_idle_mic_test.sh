@@ -30,6 +30,8 @@ play_sine() {
 play_sine vemora_test_sink 440
 play_sine vemora_test_sink2 660
 
+# A ring of this test's own: the PulseAudio and PipeWire runs may go at once.
+export VEMORA_VMIC_RING="/vemora_vmic_idle_$$"
 "$BUILD/vemora-vmicd" 2>"$WORK/vmicd.log" &
 track_pid $!
 wait_until 'grep -q "ready: " "$WORK/vmicd.log"' 20 || fail "the virtual microphone's driver: $(cat "$WORK/vmicd.log")"
