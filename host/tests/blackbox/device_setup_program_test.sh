@@ -112,11 +112,11 @@ success='“Vemora Virtual Mic” is now connected to Zoom.'
 wait_until "hint_shown '$success'" 20 || fail "no success notice after the move: $(hints)"
 pass "its move to the virtual microphone is greeted"
 
-# 5. Stop: no capture left running.
+# 5. Stop: the computer-sound capture ends; the microphone stays live for the virtual microphone.
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "the stop did not finish"
-wait_until '[ -z "$(capture_threads)" ]' 10 || fail "capture threads after Stop: '$(capture_threads)'"
-pass "Stop leaves no capture running"
+wait_until '[ "$(capture_threads)" = "capture-mic " ]' 10 || fail "capture threads after Stop: '$(capture_threads)'"
+pass "Stop ends the computer-sound capture and keeps the microphone for the virtual microphone"
 
 # 6. Fullscreen mode switched on (stored, then the page loaded again): install, plug-in, move.
 folder="$XDG_RUNTIME_DIR/vemora-vdisplay"

@@ -55,7 +55,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   });
   // The caption panel's reminder to hold the key stays quiet while it is held.
   usePublishTalkKey(talkKey);
-  const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
+  const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic, permissionState });
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   // The level layers of the record button ease towards the session's voice activity while recording.
@@ -114,7 +114,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onToggleDesktopTts={windowedShell ? interpretation.onToggleDesktopTts : undefined}
         audioDevices={mics.devices}
         selectedAudioDeviceId={state.selectedMicId}
-        onAudioDeviceChange={actions.selectMic}
+        onAudioDeviceChange={(deviceId) => void actions.chooseMic(deviceId, mics.devices)}
         onRefreshAudioDevices={mics.refresh}
         isAudioDeviceLocked={recording}
         isAudioDevicesLoading={mics.loading}

@@ -82,7 +82,8 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
       onTtsVolumeChange={changeVolume}
       audioDevices={mics.devices}
       selectedAudioDeviceId={state.selectedMicId}
-      onAudioDeviceChange={actions.selectMic}
+      // A recording switches its capture over; the panel's picker stays live while recording.
+      onAudioDeviceChange={(deviceId) => void actions.chooseMic(deviceId, mics.devices)}
       onRefreshAudioDevices={() => mics.refresh()}
       isAudioDeviceLocked={false}
       micPermission={permissionState}

@@ -31,6 +31,7 @@ import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
 import { createEventTap, parseWithholdRule } from './session-event-tap';
 import { createSharePublisher } from './share-publisher';
 import { createSpeechDetector, LOCAL_SPEECH, type SpeechDetectorOptions } from './speech-detector';
+import { lastSecondOf } from './received-measure';
 
 export type MediaRoute =
   | 'min-version' | 'ice-servers' | 'sessions/new' | 'tracks/push' | 'tracks/pull' | 'renegotiate'
@@ -222,6 +223,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     const detector = options.speechEvents ? createSpeechDetector(options.speechEvents) : null;
     sink.ondata = (data: { samples: Int16Array; sampleRate: number; channelCount?: number }) => {
       peer.received.frames += 1;
+      lastSecondOf(peer).push(data.samples, data.sampleRate, data.channelCount ?? 1);
       let peak = 0;
       for (const s of data.samples) peak = Math.max(peak, Math.abs(s) / 32768);
       peer.received.peak = Math.max(peer.received.peak, peak);
@@ -430,6 +432,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'peers' && method === 'GET') {
         const list = [...peers.values()].map((p) => ({
           id: p.id, number: p.number, received: p.received, docNum: p.docNum, openChannels: [...p.openChannels],
+          heard: lastSecondOf(p).measure(),
         }));
         return send(res, req, 200, JSON.stringify(list), true);
       } else if (what === 'send' && method === 'POST') {

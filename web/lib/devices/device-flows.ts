@@ -43,10 +43,16 @@ async function stopIdleMicBridge(): Promise<void> {
   if (!context.isRecording()) await stopVirtualMicMixer();
 }
 
-function flowDeps(): VirtualMicFlowDeps {
+function flowDeps(onUserDialog?: () => void): VirtualMicFlowDeps {
+  const dialogs = onUserDialog
+    ? {
+        ask: (d: Parameters<typeof hostDialogs.ask>[0]) => (onUserDialog(), hostDialogs.ask(d)),
+        message: (d: Parameters<typeof hostDialogs.message>[0]) => (onUserDialog(), hostDialogs.message(d)),
+      }
+    : hostDialogs;
   return {
     driver: hostVirtualMicDriver,
-    dialogs: hostDialogs,
+    dialogs,
     t: context.t,
     state: virtualMicDevice,
     copyText: copyToClipboard,
@@ -55,9 +61,12 @@ function flowDeps(): VirtualMicFlowDeps {
   };
 }
 
-/** True when the virtual microphone is (now) installed; offers the install when it is not. */
-export function ensureVirtualMicInstalled(): Promise<boolean> {
-  return runEnsure(flowDeps());
+/**
+ * True when the virtual microphone is (now) installed; offers the install when it is not.
+ * `onUserDialog` is called before each question or message the check shows.
+ */
+export function ensureVirtualMicInstalled(onUserDialog?: () => void): Promise<boolean> {
+  return runEnsure(flowDeps(onUserDialog));
 }
 
 /** Asks, reinstalls the virtual microphone's driver and reports the outcome in a dialog. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { hostMicList, selectionAfterRefresh } from './device-list';
+import { browserSelection, hostMicList, selectionAfterRefresh } from './device-list';
 
 const capture = (id: string, name: string, isDefault = false) => ({ id, name, device_type: 'capture' as const, is_default: isDefault });
 
@@ -27,5 +27,14 @@ describe('the host\'s microphone list', () => {
     ['else the first', 'gone', undefined, 'a'],
   ])('the selection is %s', (_, selected, defaultId, want) => {
     expect(selectionAfterRefresh(selected, [{ deviceId: 'a', label: 'A' }, { deviceId: 'b', label: 'B' }], defaultId)).toBe(want);
+  });
+
+  it.each<[string, string, string | null, string | null, string]>([
+    ['kept when listed', 'b', 'a', 'a', 'b'],
+    ['else the route\'s device', 'gone', 'b', 'a', 'b'],
+    ['else the stored one', 'gone', 'gone', 'b', 'b'],
+    ['else the first input', 'gone', null, 'gone', 'a'],
+  ])('outside the desktop app the selection is %s', (_, selected, queryId, storedId, want) => {
+    expect(browserSelection(selected, [{ deviceId: 'a', label: 'A' }, { deviceId: 'b', label: 'B' }], queryId, storedId)).toBe(want);
   });
 });

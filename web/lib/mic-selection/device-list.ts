@@ -29,6 +29,18 @@ export function browserMicList(devices: readonly MediaDeviceInfo[]): MicDevice[]
     .map((d) => ({ deviceId: d.deviceId, label: d.label }));
 }
 
+/**
+ * Outside the desktop app, a selection no longer listed becomes the route's `deviceId` when
+ * listed, else the stored one when listed, else the first input.
+ */
+export function browserSelection(selected: string, devices: readonly MicDevice[], queryId: string | null, storedId: string | null): string {
+  const listed = (id: string | null) => id !== null && id !== '' && devices.some((d) => d.deviceId === id);
+  if (listed(selected)) return selected;
+  if (listed(queryId)) return queryId as string;
+  if (listed(storedId)) return storedId as string;
+  return devices[0]?.deviceId ?? '';
+}
+
 /** The selection after a refresh: kept when still listed, else the default, else the first, else none. */
 export function selectionAfterRefresh(selected: string, devices: readonly MicDevice[], defaultId?: string): string {
   if (devices.some((d) => d.deviceId === selected)) return selected;

@@ -418,6 +418,71 @@ describe('a start that is stopped, superseded or never answered', () => {
     await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
   });
 
+  it.each([
+    ['cancelled', false, 0],
+    ['accepted, but the mixer never comes up', true, 3],
+  ])('the virtual microphone\'s install question, %s, is asked once per Start', async (_name, answer, mixerStarts) => {
+    quiet();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    const asked: string[] = [];
+    f.mixer.checkInstalled = async (onUserDialog) => {
+      onUserDialog();
+      asked.push('install?');
+      return answer;
+    };
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(asked).toEqual(['install?']);
+    expect(f.mixer.starts).toBe(mixerStarts);
+    // A second Start asks again.
+    await f.engine.stopRealtimeSession(true);
+    await f.engine.startRealtimeSession();
+    expect(asked).toEqual(['install?', 'install?']);
+  });
+
+  it('the time the user spends with the install question does not count against the start\'s limit', async () => {
+    quiet();
+    vi.useFakeTimers();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    const answer = deferred<boolean>();
+    f.mixer.checkInstalled = (onUserDialog) => {
+      onUserDialog();
+      return answer.promise;
+    };
+    f.mixer.start = async () => { f.mixer.starts++; f.mixer.up = true; return true; };
+    let settled = false;
+    const start = f.engine.startRealtimeSession().finally(() => {
+      settled = true;
+    });
+    await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS * 2);
+    expect([settled, f.store.get().phase]).toEqual([false, 'starting']);
+    answer.resolve(true);
+    expect(await start).toBe(true);
+    expect(f.store.get().phase).toBe('recording');
+  });
+
+  it('the limit still ends a start whose steps after the question never answer', async () => {
+    quiet();
+    vi.useFakeTimers();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    f.mixer.checkInstalled = async (onUserDialog) => {
+      onUserDialog();
+      return true;
+    };
+    f.mixer.start = () => new Promise<boolean>(() => {});
+    const start = f.engine.startRealtimeSession();
+    await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS);
+    expect(await start).toBe(false);
+  });
+
   it('a mixer start that never answers ends the start at the limit, and cleans up', async () => {
     quiet();
     vi.useFakeTimers();

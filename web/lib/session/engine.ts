@@ -19,6 +19,7 @@ import type { Translate } from '@/lib/i18n/LanguageProvider';
 import { newClientSessionId } from './client-session-id';
 import type { IceServerCache } from './ice-servers';
 import { noLearnedSessions, watchSessionIds, type LearnedSessions } from './learned-sessions';
+import { chooseMicrophone } from '@/lib/mic-selection/choose-mic';
 import { acquireMicrophone, type MediaDevicesLike, type NativeCaptureLike } from './mic-acquisition';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionActions, SessionStore } from './session-store';
@@ -41,6 +42,11 @@ const DUPLICATE_START_WARNING = '[WebRTC] ignored duplicate Start while audio se
 
 export interface MixerPort {
   start(stream: MediaStream, options: { skipInstallCheck?: boolean }): Promise<boolean>;
+  /**
+   * The virtual microphone's install check (it may ask the user to install it); `onUserDialog`
+   * is called when it shows the user a question or a message.
+   */
+  ensureInstalled(onUserDialog: () => void): Promise<boolean>;
   isUp(): boolean;
   detachTts(): void;
   stop(): Promise<void>;
@@ -97,6 +103,8 @@ export interface SessionEngine extends SessionActions {
   openForcedUpdate(minVersion?: string): void;
   /** The auto-start on "/r", once it has taken the mark. */
   autoStart(): Promise<void>;
+  /** Clears the pending hand-over run (only while it equals `run`, when given). */
+  clearPendingHandOver(run?: number): void;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -259,15 +267,40 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     }
   }
 
-  async function startMixer(stream: MediaStream): Promise<void> {
-    const s = settings();
-    if (!seams().isVirtualMicEnabled() || !shell.isDesktopApp || (s.mode === 'online' && s.isFullscreenMode)) return;
-    const attempt = () => deps.mixer.start(stream, { skipInstallCheck: false }).catch((error) => {
+  // The install check runs once per start: a question the user cancelled is not asked again by
+  // the retries, and the time the user spends with it does not count against the start's limit.
+  async function checkVirtualMicInstalled(deadline: Deadline): Promise<boolean> {
+    let paused = false;
+    try {
+      return await deps.mixer.ensureInstalled(() => {
+        if (paused) return;
+        paused = true;
+        deadline.pause();
+      });
+    } catch (error) {
       console.error('[VirtualMic] mixer start failed:', error);
       return false;
-    });
+    } finally {
+      if (paused) deadline.resume();
+    }
+  }
+
+  async function startMixer(stream: MediaStream, deadline: Deadline): Promise<void> {
+    const s = settings();
+    if (!seams().isVirtualMicEnabled() || !shell.isDesktopApp || (s.mode === 'online' && s.isFullscreenMode)) return;
+    // Checked also when the handed-over microphone's mixer is up: a driver gone since then is
+    // offered again at the Start rather than fed in silence.
+    let installed: boolean | null = null;
+    const attempt = async () => {
+      installed ??= await checkVirtualMicInstalled(deadline);
+      if (!installed) return false;
+      return deps.mixer.start(stream, { skipInstallCheck: true }).catch((error) => {
+        console.error('[VirtualMic] mixer start failed:', error);
+        return false;
+      });
+    };
     await attempt();
-    for (let n = 1; n <= MIXER_RETRY_DELAYS_MS.length && !deps.mixer.isUp(); n++) {
+    for (let n = 1; n <= MIXER_RETRY_DELAYS_MS.length && installed && !deps.mixer.isUp(); n++) {
       console.warn(`[VirtualMic] mixer not up after start — retry ${n}/2`);
       await sleep(MIXER_RETRY_DELAYS_MS[n - 1]);
       await attempt();
@@ -336,12 +369,30 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     const expired = new Promise<void>((resolve) => {
       expire = resolve;
     });
-    const timer = setTimeout(() => expire(), START_STEPS_LIMIT_MS);
+    let remaining = START_STEPS_LIMIT_MS;
+    let cleared = false;
+    let runningSince = Date.now();
+    let timer: ReturnType<typeof setTimeout> | undefined = setTimeout(() => expire(), remaining);
     return {
       within<T>(work: Promise<T>, timeoutText: string): Promise<T> {
         return Promise.race([work, expired.then((): never => { throw new Error(timeoutText); })]);
       },
-      clear: () => clearTimeout(timer),
+      /** Stops the clock while the user answers a question. */
+      pause() {
+        if (timer === undefined) return;
+        clearTimeout(timer);
+        timer = undefined;
+        remaining -= Date.now() - runningSince;
+      },
+      resume() {
+        if (timer !== undefined || cleared) return;
+        runningSince = Date.now();
+        timer = setTimeout(() => expire(), Math.max(0, remaining));
+      },
+      clear: () => {
+        cleared = true;
+        clearTimeout(timer);
+      },
     };
   }
 
@@ -353,7 +404,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   ): Promise<void> {
     const { live, native, stream, iceServers, deadline } = held;
     const micTimeout = PIPELINE_TEXTS.mic.iceTimeout;
-    await deadline.within(startMixer(stream), micTimeout);
+    await deadline.within(startMixer(stream, deadline), micTimeout);
     const sfuSessionId = await deadline.within(
       deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS),
       micTimeout,
@@ -743,6 +794,36 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     updateSettings({ audioDeviceId: deviceId });
   }
 
+  /** A switched web-view capture: its track is the session's microphone track, muted as the switch says. */
+  function adoptMicStream(stream: MediaStream): void {
+    mic.live.stream = stream;
+    const track = stream.getAudioTracks()[0] ?? null;
+    mic.track = track;
+    if (track) track.enabled = !settings().isMicMuted;
+  }
+
+  async function chooseMic(deviceId: string, listed: ReadonlyArray<{ deviceId: string; label: string }>): Promise<void> {
+    const label = listed.find((d) => d.deviceId === deviceId)?.label ?? '';
+    await chooseMicrophone(
+      {
+        isDesktopApp: shell.isDesktopApp,
+        isWindowsApp: shell.isWindowsApp,
+        isIOS: typeof navigator !== 'undefined' && /iPhone|iPad|iPod/.test(navigator.userAgent),
+        isRecording: () => store.get().isAudioRecording,
+        recordingMic: () => ({ backend: mic.backend, stream: mic.live.stream, pc: mic.live.pc ?? null }),
+        passThroughBackend: () => seams().idleMic.heldBackend?.() ?? null,
+        reopenPassThrough: async () => seams().idleMic.reopen?.(),
+        select: selectMic,
+        adoptStream: adoptMicStream,
+        native: deps.native,
+        media: deps.media,
+        alert: (key) => deps.alert(deps.t()(key)),
+        firstListedId: () => listed[0]?.deviceId ?? '',
+      },
+      { deviceId, label },
+    );
+  }
+
   function updateSettings(change: Partial<SessionSettings>): void {
     const next = { ...settings(), ...change };
     store.set({ settings: next });
@@ -834,6 +915,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     onStopRecording: () => stopRealtimeSession(true),
     updateSettings,
     selectMic,
+    chooseMic,
     setLevel: (source, level) => store.set({ levels: { ...store.get().levels, [source]: level } }),
     setWebRtcBase: (base) => {
       if (!store.get().isAudioRecording) store.set({ webRtcBase: base });
@@ -849,6 +931,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       [mic.live.backendSessionId, desktop.live.backendSessionId].filter((id): id is string => typeof id === 'string' && id !== ''),
     getMicPeerConnection: () => mic.live.pc ?? null,
     immediate: () => ({ phase, runNumber, stopExpected, pendingHandOverRun }),
+    clearPendingHandOver: (run) => {
+      if (run === undefined || pendingHandOverRun === run) pendingHandOverRun = null;
+    },
     openForcedUpdate,
     autoStart,
   };

@@ -4,6 +4,7 @@
 // with `registerSessionSeams({ ... })` (which answers the function that undoes it).
 import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import type { UserProfile } from '@/lib/auth/user-profile';
+import { idleMicSeam } from '@/lib/idle-mic/idle-mic-seam';
 import { VMIC_INSTALLED_EVENT, virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { stopAudioCapture } from '@/lib/host/native-audio';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
@@ -55,6 +56,10 @@ export interface IdleMicSeam {
   stop(): Promise<void>;
   /** Whether the idle microphone holds a capture. */
   isUp(): boolean;
+  /** The held capture's backend tag, or null. */
+  heldBackend?(): MicCapture['backend'] | null;
+  /** Releases the idle microphone and the mixer, then brings both up again on the selection. */
+  reopen?(): Promise<void>;
 }
 
 export interface ReconnectionSeam {
@@ -144,8 +149,7 @@ export const DEFAULT_SEAMS: SessionSeams = {
   handleSessionEvent: () => {},
   transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },
   translateSegment: async () => {},
-  // Without a pass-through nothing is handed over, and a returned microphone is released.
-  idleMic: { take: async () => null, giveBack: releaseCapture, stop: async () => {}, isUp: () => false },
+  idleMic: idleMicSeam(releaseCapture),
   reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
   openCreditDialog: () => {},
   isVirtualMicInstalled: () => virtualMicDevice.get().installed,

@@ -53,6 +53,8 @@ export interface SessionActions {
   onStopRecording(): Promise<void>;
   updateSettings(change: Partial<SessionSettings>): void;
   selectMic(deviceId: string): void;
+  /** The user chose a microphone of `listed` (also while a recording or the idle pass-through runs). */
+  chooseMic(deviceId: string, listed: ReadonlyArray<{ deviceId: string; label: string }>): Promise<void>;
   setLevel(source: SessionSource, level: number): void;
   /** The hidden server picker: changes the base only while not recording. */
   setWebRtcBase(base: string): void;
@@ -95,6 +97,7 @@ const IDLE_ACTIONS: SessionActions = {
   onStopRecording: async () => {},
   updateSettings: () => {},
   selectMic: () => {},
+  chooseMic: async () => {},
   setLevel: () => {},
   setWebRtcBase: () => {},
   setTtsVolume: () => {},

@@ -6,6 +6,7 @@
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useRef, useState } from 'react';
 import { ensureVirtualMicInstalled } from '@/lib/devices/device-flows';
+import { useIdlePassThrough } from '@/lib/idle-mic/use-idle-pass-through';
 import { detachTts, isVirtualMicMixerUp, setVirtualMicTtsVolume, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { ttsVolume } from '@/lib/settings/tts-volume';
 import type { UserProfile } from '@/lib/auth/user-profile';
@@ -72,7 +73,11 @@ function wire(props: SessionEngineProps, context: { current: SeamContext }): Wir
       getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
       enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
     },
-    mixer: { start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: ensureVirtualMicInstalled }), isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER, setTtsVolume: setVirtualMicTtsVolume },
+    mixer: {
+      start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: () => ensureVirtualMicInstalled() }),
+      ensureInstalled: ensureVirtualMicInstalled, isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER,
+      setTtsVolume: setVirtualMicTtsVolume,
+    },
     pipelines: { createSfuSession, buildMicPeerConnection, runMicPipeline, runDesktopPipeline },
     client: createMediaServerClient({ base }),
     iceServers,
@@ -215,6 +220,7 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
   }, [store, engine]);
 
   useEffect(() => () => void sessionSeams().idleMic.stop().catch(() => {}), []);
+  useIdlePassThrough(store, engine);
 
   return store;
 }

@@ -163,6 +163,10 @@ export function fakeEngine(options: FakeOptions = {}) {
     up: false,
     starts: 0,
     start: async () => { mixer.starts++; return mixer.up; },
+    installChecks: 0,
+    /** The virtual microphone's install check; a test replaces it to script the question. */
+    checkInstalled: async (_onUserDialog: () => void) => true,
+    ensureInstalled: (onUserDialog: () => void) => { mixer.installChecks++; return mixer.checkInstalled(onUserDialog); },
     isUp: () => mixer.up,
     detachTts: () => log.push('mixer detachTts'),
     stop: async () => { log.push('mixer stop'); mixer.up = false; },

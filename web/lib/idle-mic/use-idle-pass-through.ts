@@ -1,0 +1,59 @@
+'use client';
+
+// Wires the pass-through to the page while the session component is mounted: the engine's
+// phase, the virtual microphone's installed state, the host's capture and the mixer.
+import { useEffect } from 'react';
+import { isVirtualMicMixerUp, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { isDesktopApp, isMacApp } from '@/lib/config/shell';
+import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
+import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
+import { knownMicLabel } from '@/lib/mic-selection/use-mic-devices';
+import type { SessionEngine } from '@/lib/session/engine';
+import type { SessionStore } from '@/lib/session/session-store';
+import { attachIdlePassThrough } from './idle-mic-seam';
+import { createIdlePassThrough } from './pass-through';
+
+export function useIdlePassThrough(store: SessionStore, engine: SessionEngine): void {
+  useEffect(() => {
+    if (!isDesktopApp()) return;
+    const passThrough = createIdlePassThrough({
+      engine: () => engine.immediate(),
+      clearPendingHandOver: (run) => engine.clearPendingHandOver(run),
+      // Only the Mac app asks the user for the microphone; it is not wired here yet.
+      conditionsMet: () => virtualMicDevice.get().installCheckFinished && !isMacApp(),
+      isVirtualMicInstalled: () => virtualMicDevice.get().installed,
+      selectedMic: () => {
+        const id = store.get().selectedMicId;
+        return { id, label: knownMicLabel(id) };
+      },
+      native: { createNativeCaptureStream, startAudioCapture, stopAudioCapture },
+      media: {
+        getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
+        enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
+      },
+      mixer: { start: startVirtualMicMixer, isUp: isVirtualMicMixerUp, stop: stopVirtualMicMixer },
+    });
+    const detach = attachIdlePassThrough(passThrough);
+    const refresh = () => void passThrough.refresh().catch(() => {});
+    let { phase } = store.get();
+    let { installed, installCheckFinished } = virtualMicDevice.get();
+    const unsubscribeStore = store.subscribe(() => {
+      if (store.get().phase === phase) return;
+      phase = store.get().phase;
+      refresh();
+    });
+    const unsubscribeDevice = virtualMicDevice.subscribe(() => {
+      const next = virtualMicDevice.get();
+      if (next.installed === installed && next.installCheckFinished === installCheckFinished) return;
+      ({ installed, installCheckFinished } = next);
+      refresh();
+    });
+    refresh();
+    return () => {
+      unsubscribeStore();
+      unsubscribeDevice();
+      void passThrough.stop().catch(() => {});
+      detach();
+    };
+  }, [store, engine]);
+}
