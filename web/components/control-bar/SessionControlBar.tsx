@@ -16,8 +16,10 @@ import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCall
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
 import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
+import { useDocumentArea } from '@/lib/document-history/document-area-slot';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
+import { SessionDocumentControls } from './SessionDocumentControls';
 
 /** The control bar on the session engine: its state in, the user's actions out. */
 export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {
@@ -29,6 +31,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const gate = usePermissionGateContext();
   const recording = state.isAudioRecording;
   const share = useShareEntry();
+  const documentArea = useDocumentArea();
   const settings = state.settings;
 
   const calls: SessionCallsOptions = useMemo(() => ({ base: () => store.get().webRtcBase }), [store]);
@@ -120,6 +123,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onShareClick={share?.create}
         isCreatingShare={share?.busy}
         onShareUnavailable={share?.showStartNotice}
+        documentControls={documentArea ? <SessionDocumentControls area={documentArea} /> : undefined}
       />
       <MicVoiceLockDialog open={interpretation.micVoiceLockOpen} onClose={interpretation.closeMicVoiceLock} />
     </>

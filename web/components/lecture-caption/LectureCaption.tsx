@@ -7,6 +7,7 @@ import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { DeviceFlows } from '@/components/devices/DeviceFlows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
+import { DocumentAreaProvider } from '@/lib/document-history/document-area-slot';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useSegmentTranslation } from '@/lib/segment-translation/use-segment-translation';
 import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
@@ -45,7 +46,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       <ShareProvider user={props.userData}>
         <DeviceFlows>
           {shell ? (
-            <>
+            <DocumentAreaProvider>
               <SessionCaptions
                 model={transcript.model}
                 bar={<SessionControlBar onRecordRoute={onRecordRoute} />}
@@ -54,7 +55,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
               <TranscriptRecordingAccount model={transcript.model} />
               {/* No summary tab here: saved results and templates load in the background. */}
               <SummaryProvider />
-            </>
+            </DocumentAreaProvider>
           ) : (
             <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
           )}
