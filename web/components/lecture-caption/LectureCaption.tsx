@@ -1,6 +1,8 @@
 'use client';
 
 import { usePathname } from 'next/navigation';
+import { useEffect } from 'react';
+import type { SessionRelease } from '@/components/documents-sidebar/DocumentsSidebar';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
@@ -33,9 +35,21 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  * The main application component: it owns the session engine and hands its state to the views
  * through the session context.
  */
-export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
+export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean; sessionRelease?: SessionRelease }) {
   useOverlayResetShortcut();
   const store = useSessionEngine(props);
+  // A new flow from outside the session ends a recording the way a Stop does.
+  const { sessionRelease } = props;
+  useEffect(() => {
+    if (!sessionRelease) return;
+    const release = async () => {
+      if (store.get().phase !== 'idle') await store.actions.stopRealtimeSession(true);
+    };
+    sessionRelease.current = release;
+    return () => {
+      if (sessionRelease.current === release) sessionRelease.current = null;
+    };
+  }, [sessionRelease, store]);
   useReconnection(store);
   const transcript = useSessionTranscript(store);
   useSegmentTranslation(transcript.model);
