@@ -117,6 +117,16 @@ describe('the documents sidebar', () => {
     expect(rest.to(DOC).map((r) => `${r.method} ${r.body}`)).toEqual([`DELETE {"docNum":${DOCS[index].doc_num}}`]);
   });
 
+  it('while the open flow records, its delete button is disabled; another flow may go', async () => {
+    await renderSidebar({ [DOC]: [{ status: 200, body: { data: DOCS } }] });
+    await waitFor(() => expect(entries()).toHaveLength(2));
+    const button = (i: number) => entries()[i].querySelector<HTMLButtonElement>('[data-flow-delete]')!;
+    act(() => void window.dispatchEvent(new CustomEvent('lc-recording-changed', { detail: { recording: true } })));
+    expect([button(0).disabled, button(1).disabled]).toEqual([false, true]);
+    act(() => void window.dispatchEvent(new CustomEvent('lc-recording-changed', { detail: { recording: false } })));
+    expect(button(1).disabled).toBe(false);
+  });
+
   it('a new flow releases the session, then goes to "/"; on "/" it is disabled', async () => {
     const steps: string[] = [];
     const release: SessionRelease = { current: async () => void steps.push('released') };

@@ -2,7 +2,7 @@
 
 import Link from 'next/link';
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { OverlayDialog } from '@/components/overlay/OverlayDialog';
 import { Button, cn, Logo } from '@/components/ui';
 import { profilePictureUrl, type UserProfile } from '@/lib/auth/user-profile';
@@ -23,6 +23,17 @@ export interface DocumentsSidebarProps {
   release: SessionRelease;
   /** The reference-materials section's content. */
   materials?: ReactNode;
+}
+
+/** Whether the session records, as it announces it. */
+function useRecordingAnnounced(): boolean {
+  const [recording, setRecording] = useState(false);
+  useEffect(() => {
+    const changed = (event: Event) => setRecording((event as CustomEvent<{ recording?: unknown }>).detail?.recording === true);
+    window.addEventListener('lc-recording-changed', changed);
+    return () => window.removeEventListener('lc-recording-changed', changed);
+  }, []);
+  return recording;
 }
 
 function Section({ title, children, name }: { title: string; children: ReactNode; name: string }) {
@@ -65,6 +76,9 @@ export function DocumentsSidebar({ user, release, materials }: DocumentsSidebarP
   const openDocNum = useSearchParams().get('doc_num');
   const data = useSidebarData();
   const [pending, setPending] = useState<number | null>(null);
+  const recording = useRecordingAnnounced();
+  // Deleting the flow being recorded would pull the page from under the recording.
+  const deletable = (docNum: number) => !(recording && pathname === '/r' && openDocNum === String(docNum));
   const admin = user?.role === 'admin' || user?.role === 'super_admin';
 
   const startNewFlow = async () => {
@@ -79,7 +93,7 @@ export function DocumentsSidebar({ user, release, materials }: DocumentsSidebarP
   const confirmDelete = async () => {
     const docNum = pending;
     setPending(null);
-    if (docNum === null) return;
+    if (docNum === null || !deletable(docNum)) return;
     if (await data.remove(docNum)) {
       if (pathname === '/r' && openDocNum === String(docNum)) router.push('/');
     } else {
@@ -113,8 +127,8 @@ export function DocumentsSidebar({ user, release, materials }: DocumentsSidebarP
                   <span className="text-[11px] text-neutral-500">{sidebarDate(entry.timestamp)}</span>
                   <span data-flow-title="" className="truncate text-sm">{entry.doc_name}</span>
                 </Link>
-                <button type="button" aria-label={t('hsDeleteDocument')} data-flow-delete="" onClick={() => setPending(entry.doc_num)}
-                  className="absolute right-1 top-1/2 -translate-y-1/2 rounded p-1 opacity-0 hover:text-red-500 focus:opacity-100 group-hover/entry:opacity-100">
+                <button type="button" aria-label={t('hsDeleteDocument')} data-flow-delete="" disabled={!deletable(entry.doc_num)} onClick={() => setPending(entry.doc_num)}
+                  className="absolute right-1 top-1/2 -translate-y-1/2 rounded p-1 opacity-0 hover:text-red-500 focus:opacity-100 disabled:cursor-not-allowed disabled:text-neutral-400 group-hover/entry:opacity-100">
                   <svg width={14} height={14} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true"><path d="M3 6h18M8 6V4h8v2M6 6l1 14h10l1-14" /></svg>
                 </button>
               </li>
