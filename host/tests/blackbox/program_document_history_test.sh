@@ -41,7 +41,8 @@ account_names() {
 
 open_history
 wait_until "is '$ROWS' '$(json_list '3 Newest talk' '2 Middle talk' '1 Oldest talk')'" 30 || fail "the history rows: $(page_eval "$ROWS")"
-check "each row shows its creation time" "document.querySelector('[data-doc-row=\"2\"]').textContent.replace('Middle talk', '').match(/^2026-01-0[56] \\\\d\\\\d:\\\\d\\\\d\$/) !== null" '{"value":true}'
+row_time=$(page_eval "document.querySelector('[data-doc-row=\"2\"] button span:nth-child(2)').textContent")
+echo "$row_time" | grep -Eq '^\{"value":"2026-01-0[56] [0-9]{2}:[0-9]{2}"\}$' || fail "the row's creation time: $row_time"
 pass "the history pop-over lists the documents newest first"
 
 page_eval "document.querySelector('[data-doc-row=\"2\"] button').click(), 'ok'" >/dev/null
