@@ -1,6 +1,7 @@
 'use client';
 
 import { useRouter } from 'next/navigation';
+import { PageHeaderSidebarToggle } from '@/components/documents-sidebar/sidebar-frame';
 import { useState, type ReactNode } from 'react';
 import { Button, Input, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/components/ui';
 import { stepFontSize } from '@/components/caption-view/display-preferences';
@@ -63,6 +64,7 @@ export function BrowserPageHeader(props: BrowserPageHeaderProps) {
   const [loggedIn] = useState(() => getStoredToken('accessToken') !== undefined);
   return (
     <header data-browser-header="" className="flex flex-wrap items-center gap-3 border-b px-4 py-2">
+      <PageHeaderSidebarToggle />
       <div className="min-w-0 flex-1">
         <Input
           value={props.title}

@@ -17,8 +17,10 @@ import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
 import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
+import { useDocumentArea } from '@/lib/document-history/document-area-slot';
 import { ControlBar } from './ControlBar';
 import { MicVoiceLockDialog } from './MicVoiceLockDialog';
+import { SessionDocumentControls } from './SessionDocumentControls';
 import { SessionSettingsPanel } from '@/components/settings/SessionSettingsPanel';
 
 /** The control bar on the session engine: its state in, the user's actions out. */
@@ -31,6 +33,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const gate = usePermissionGateContext();
   const recording = state.isAudioRecording;
   const share = useShareEntry();
+  const documentArea = useDocumentArea();
   const settings = state.settings;
   const supportUnread = useSupportUnread();
 
@@ -127,6 +130,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onSettingsClick={inDesktopShell() ? () => setSettingsOpen((o) => !o) : undefined}
         // The support desk's unread replies.
         settingsBadge={supportUnread.count > 0}
+        documentControls={documentArea ? <SessionDocumentControls area={documentArea} /> : undefined}
       />
       {inDesktopShell() && (
         <SessionSettingsPanel open={settingsOpen} onClose={() => setSettingsOpen(false)} interpretation={interpretation} mics={mics} />

@@ -1,12 +1,15 @@
 'use client';
 
 import { usePathname } from 'next/navigation';
+import { useEffect } from 'react';
+import type { SessionRelease } from '@/components/documents-sidebar/DocumentsSidebar';
 import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { useOverlayResetShortcut } from '@/lib/overlay/reset-shortcut';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { DeviceFlows } from '@/components/devices/DeviceFlows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
+import { DocumentAreaProvider } from '@/lib/document-history/document-area-slot';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useSegmentTranslation } from '@/lib/segment-translation/use-segment-translation';
 import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
@@ -34,9 +37,21 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  * The main application component: it owns the session engine and hands its state to the views
  * through the session context.
  */
-export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean }) {
+export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean; sessionRelease?: SessionRelease }) {
   useOverlayResetShortcut();
   const store = useSessionEngine(props);
+  // A new flow from outside the session ends a recording the way a Stop does.
+  const { sessionRelease } = props;
+  useEffect(() => {
+    if (!sessionRelease) return;
+    const release = async () => {
+      if (store.get().phase !== 'idle') await store.actions.stopRealtimeSession(true);
+    };
+    sessionRelease.current = release;
+    return () => {
+      if (sessionRelease.current === release) sessionRelease.current = null;
+    };
+  }, [sessionRelease, store]);
   useReconnection(store);
   const transcript = useSessionTranscript(store);
   useSegmentTranslation(transcript.model);
@@ -50,7 +65,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       <ShareProvider user={props.userData}>
         <DeviceFlows>
           {shell ? (
-            <>
+            <DocumentAreaProvider>
               <SessionCaptions
                 model={transcript.model}
                 bar={<SessionControlBar onRecordRoute={onRecordRoute} />}
@@ -59,7 +74,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
               <TranscriptRecordingAccount model={transcript.model} />
               {/* No summary tab here: saved results and templates load in the background. */}
               <SummaryProvider />
-            </>
+            </DocumentAreaProvider>
           ) : (
             <BrowserSession model={transcript.model} onRecordRoute={onRecordRoute} />
           )}

@@ -9,7 +9,7 @@ import type { LectureCaptionProps } from '@/lib/overlay/start-settings';
 import { LanguageProvider } from '@/lib/i18n/LanguageProvider';
 
 const router = vi.hoisted(() => ({ replace: vi.fn(), push: vi.fn() }));
-vi.mock('next/navigation', () => ({ useRouter: () => router }));
+vi.mock('next/navigation', () => ({ useRouter: () => router, usePathname: () => '/', useSearchParams: () => new URLSearchParams() }));
 // What the main application component receives.
 const received = vi.hoisted(() => [] as LectureCaptionProps[]);
 vi.mock('@/components/lecture-caption/LectureCaption', () => ({
@@ -82,7 +82,7 @@ describe('the start settings handed to the session', () => {
     if (stored !== undefined) localStorage.setItem('lc_last_settings', JSON.stringify(stored));
     visit(search);
     await screen.findByText('session');
-    const { userData, ...settings } = received.at(-1)!;
+    const { userData, sessionRelease: _release, ...settings } = received.at(-1)! as LectureCaptionProps & { sessionRelease?: unknown };
     expect(settings).toEqual(expected);
     expect(userData).toEqual(approved);
   });
@@ -92,7 +92,7 @@ describe('the start settings handed to the session', () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     visit('');
     await screen.findByText('session');
-    const { userData: _user, ...settings } = received.at(-1)!;
+    const { userData: _user, sessionRelease: _release, ...settings } = received.at(-1)! as LectureCaptionProps & { sessionRelease?: unknown };
     expect(settings).toEqual({});
     expect(errors.mock.calls.some((c) => c[0] === 'Failed to load settings from localStorage:')).toBe(true);
   });

@@ -11,6 +11,9 @@ import type { UserProfile } from '@/lib/auth/user-profile';
 import { inDesktopShell, notLoggedInRoute } from '@/lib/config/shell';
 import { mountOverlayWindow } from '@/lib/overlay/overlay-window';
 import { readStartSettings, type StartSettings } from '@/lib/overlay/start-settings';
+import { DocumentsSidebar, type SessionRelease } from '@/components/documents-sidebar/DocumentsSidebar';
+import { MaterialsSidebarSection } from '@/components/materials/MaterialsSidebarSection';
+import { SidebarFrameProvider } from '@/components/documents-sidebar/sidebar-frame';
 import { BrowserLayout } from './BrowserLayout';
 import { loadUserProfile } from './load-user-profile';
 import { OverlayLoadingScreen } from './OverlayLoadingScreen';
@@ -87,6 +90,7 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
   const [startSettings, setStartSettings] = useState<StartSettings | null>(null);
   const { user, failed, retry } = useUserGate();
   const [settingsOpen, setSettingsOpen] = useSettingsDialogRequest(shell);
+  const [sessionRelease] = useState<SessionRelease>(() => ({ current: null }));
   useAudioPermissionLog();
 
   // Once, when the query is first available; later query changes keep the first settings.
@@ -98,7 +102,7 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
 
   let content: ReactNode;
   if (user && startSettings) {
-    const session = <LectureCaption {...startSettings} userData={user} />;
+    const session = <LectureCaption {...startSettings} userData={user} sessionRelease={sessionRelease} />;
     const settings = <SettingsDialogSlot open={settingsOpen} onOpenChange={setSettingsOpen} user={user} />;
     content = shell ? (
       <>
@@ -106,10 +110,12 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
         {settings}
       </>
     ) : (
-      <BrowserLayout>
-        {session}
-        {settings}
-      </BrowserLayout>
+      <SidebarFrameProvider>
+        <BrowserLayout sidebar={<DocumentsSidebar user={user} release={sessionRelease} materials={<MaterialsSidebarSection onToggleSettings={() => setSettingsOpen((open) => !open)} />} />}>
+          {session}
+          {settings}
+        </BrowserLayout>
+      </SidebarFrameProvider>
     );
   } else if (failed) {
     content = <OverlayRetryScreen onRetry={() => void retry()} />;

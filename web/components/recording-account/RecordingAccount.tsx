@@ -4,9 +4,11 @@
 // credit, document and glossary hooks, the charge of every started minute, the open document's
 // title and, given the transcript model, its stored transcript, and the credit dialog.
 import { useSearchParams } from 'next/navigation';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import type { DocumentEntry } from '@/lib/api';
 import { CreditDialog } from '@/components/credit-dialog/CreditDialog';
 import { useCredits } from '@/lib/credits';
+import { usePublishDocumentArea } from '@/lib/document-history/document-area-slot';
 import { useDocumentLoader } from '@/lib/document-reopening/use-document-loader';
 import { useDocumentTitle, type DocumentTitleState, type TranscriptText } from '@/lib/documents';
 import { registerSessionSeams, useSession, useSessionStore } from '@/lib/session';
@@ -36,7 +38,15 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
     stopRecording: () => actions.stopRealtimeSession(false),
   });
   const docTitle = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
-  useDocumentLoader({ model, store, docNum: docNum ?? null, onDocumentList: docTitle.applyDocumentList });
+  // The control bar's history shows the list as it was when this document opened.
+  const [docList, setDocList] = useState<DocumentEntry[]>([]);
+  const { applyDocumentList } = docTitle;
+  const onDocumentList = useCallback((entries: DocumentEntry[]) => {
+    applyDocumentList(entries);
+    setDocList(entries);
+  }, [applyDocumentList]);
+  useDocumentLoader({ model, store, docNum: docNum ?? null, onDocumentList });
+  usePublishDocumentArea({ title: docTitle.title, setTitle: docTitle.setTitle, docList, setDocList });
 
   const title = useRef(docTitle.title);
   title.current = docTitle.title;

@@ -37,6 +37,8 @@ export interface DocumentLogs {
   setLog(docNum: string, log: DocumentLog): void;
   setRows(docNum: string, rows: TranslationRow[]): void;
   log(docNum: string): DocumentLog | undefined;
+  /** Drops a deleted document's log and rows. */
+  forget(docNum: string): void;
   /** Every document's log and rows, as kept across restarts of the local mode. */
   saved(): SavedLogs;
   restoreSaved(saved: SavedLogs): void;
@@ -180,6 +182,10 @@ export function createDocumentLogs(now: () => number = Date.now): DocumentLogs {
     setLog: (docNum, log) => void logs.set(docNum, structuredClone(log)),
     setRows: (docNum, list) => void rows.set(docNum, structuredClone(list)),
     log: (docNum) => structuredClone(logs.get(docNum)),
+    forget(docNum) {
+      logs.delete(docNum);
+      rows.delete(docNum);
+    },
     saved: () => structuredClone({ logs: Object.fromEntries(logs), rows: Object.fromEntries(rows) }),
     restoreSaved(saved) {
       for (const [docNum, log] of Object.entries(saved.logs)) logs.set(docNum, structuredClone(log));

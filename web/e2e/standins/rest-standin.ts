@@ -18,6 +18,7 @@ import type { AddressInfo } from 'node:net';
 import { createDocumentLogs, type DocumentLogs } from './document-logs';
 import { corsHeaders, readBodyBytes } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
+import { createDocumentHistory } from './rest-document-history';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 import { createAdminDirectory, type AdminDirectory } from './rest-admin';
@@ -90,6 +91,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
   let base = '';
   const materials = createStandInMaterials(account, () => base);
   const support = createStandInSupport();
+  const history = createDocumentHistory(account, logs);
   const keyOf = (method: string | undefined, path: string) => `${method ?? '*'} ${path}`;
 
   const script = (path: string, replies: RestReply[], method?: string) => {
@@ -165,6 +167,7 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       own ??= admin.answer({ method, url, authorization: req.headers.authorization, body });
       own ??= support.answer(method, url, req.headers, body);
       if (!own && (await summaries.serve(method, url, body, req, res))) return;
+      own ??= history.answer(method, url, body);
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));

@@ -76,7 +76,7 @@ describe('REST stand-in account', () => {
     expect(await call('POST', '/api/log/doc/log', { transcriptionTitle: 'Renamed', docNum: '1' })).toEqual([200, { status: 'success' }]);
     expect(await call('POST', '/api/log/doc/log', { transcriptionTitle: 'X', docNum: '9' })).toEqual([404, { message: 'no such document' }]);
     const [, list] = await call('GET', '/api/log/doc');
-    expect((list as { data: Array<{ doc_num: number; doc_name: string }> }).data.map((d) => [d.doc_num, d.doc_name])).toEqual([[1, 'Renamed'], [2, 'Second']]);
+    expect((list as { data: Array<{ doc_num: number; doc_name: string }> }).data.map((d) => [d.doc_num, d.doc_name])).toEqual([[2, 'Second'], [1, 'Renamed']]);
     expect(await call('POST', '/api/main/generate-title', { text: 'a b', outputLang: 'English' })).toEqual([200, { data: { title: 'Generated title' } }]);
     expect(await call('GET', '/api/materials')).toEqual([200, { data: [{ id: 1, status: 'ready', glossary: ['cell'] }] }]);
     expect(await call('GET', '/api/public/affiliations/Seoul%20Univ%2FEng/glossary')).toEqual([200, { glossary: ['lab'] }]);

@@ -135,4 +135,11 @@ export const hsTexts = {
     zh: '开始新流程',
     vi: 'Bắt đầu luồng mới',
   },
+  hsDeleteDocumentFailed: {
+    en: 'The document could not be deleted. Please try again.',
+    ko: '문서를 삭제하지 못했습니다. 다시 시도해 주세요.',
+    ja: 'ドキュメントを削除できませんでした。もう一度お試しください。',
+    zh: '无法删除文档，请重试。',
+    vi: 'Không thể xóa tài liệu. Vui lòng thử lại.',
+  },
 } satisfies TextGroup;

@@ -1,0 +1,123 @@
+// The browser layout's documents sidebar in Chromium against the REST stand-in: the account's
+// flows newest first, the credit card, a flow reopened from its link, a renamed title reloading
+// the list, deletion with its confirmation (of the open flow, back to "/"), a refused deletion
+// that keeps the list, the administration link by role, and the narrow window's sheet.
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { appConfig } from '../lib/config/app-config';
+import { launchChromium, serveExport, type RunningServer } from './harness';
+import { routeRestTo, startRestStandIn, type RestStandIn } from './standins';
+
+const USER = { role: 'user', is_approved: true, email: 'u@example.test', name: 'Kim Tester', picture: [], affiliation: '', can_broadcast: false };
+const DOCS = [
+  { doc_num: 1, doc_name: 'Oldest talk', timestamp: '2026-01-05T09:00:00.000Z' },
+  { doc_num: 3, doc_name: 'Newest talk', timestamp: '2026-03-07T09:00:00.000Z' },
+  { doc_num: 2, doc_name: 'Middle talk', timestamp: '2026-02-06T09:00:00.000Z' },
+];
+
+let site: RunningServer;
+let browser: Browser;
+let rest: RestStandIn;
+let context: BrowserContext | undefined;
+
+beforeAll(async () => {
+  [site, browser, rest] = await Promise.all([serveExport('shipped'), launchChromium(), startRestStandIn()]);
+});
+afterAll(async () => {
+  await browser?.close();
+  await Promise.all([site?.close(), rest?.close()]);
+});
+beforeEach(() => rest.reset());
+afterEach(async () => {
+  await context?.close();
+  context = undefined;
+});
+
+async function open(path: string, options: { width?: number; role?: string } = {}): Promise<Page> {
+  rest.script('/api/auth', [{ body: { data: { ...USER, role: options.role ?? 'user' } } }]);
+  rest.account.set({ documents: DOCS, minLeft: 1500, totalCredits: 3000 });
+  rest.logs.setLog('2', {
+    transcription: [{ role: 'user', text: 'Middle words', timestamp: '00 : 01', contentIndex: 0, source: 'mic' }],
+    interpretation: [{ role: 'user', text: '가운데 말', timestamp: '00 : 01', contentIndex: 0, source: 'mic' }],
+    elapsedTime: 3,
+  });
+  context = await browser.newContext({ locale: 'en-US', timezoneId: 'UTC', viewport: { width: options.width ?? 1440, height: 900 } });
+  await routeRestTo(context, appConfig.api.orvelBaseUrl, rest.url);
+  const far = Math.floor(Date.now() / 1000) + 3600;
+  await context.addCookies(['accessToken', 'refreshToken'].map((name) => ({ name, value: `${name}-1`, url: site.url, expires: far })));
+  const page = await context.newPage();
+  await page.goto(site.url + path);
+  await page.waitForSelector('[data-browser-session]');
+  return page;
+}
+
+const flows = (page: Page) => page.locator('[data-flow-entry]').evaluateAll((rows) => rows.map((r) => r.textContent));
+const names = () => rest.account.get().documents.map((d) => d.doc_name).sort();
+const TEXTS = { newest: 'Mar 7, 2026Newest talk', middle: 'Feb 6, 2026Middle talk', oldest: 'Jan 5, 2026Oldest talk' };
+
+describe('the documents sidebar', () => {
+  it('lists the flows newest first, reopens one, follows a rename and deletes after asking', async () => {
+    const page = await open('/r?doc_num=3');
+    await expect.poll(() => flows(page)).toEqual([TEXTS.newest, TEXTS.middle, TEXTS.oldest]);
+    expect(await page.locator('[data-credit-line]').textContent()).toBe('1,500 min left / 3,000 min');
+    expect(await page.locator('[data-sidebar-section] summary').allTextContents()).toEqual(['Reference materials', 'Flow History']);
+    expect(await page.locator('[data-admin-link]').count()).toBe(0);
+
+    await page.locator('[data-flow-entry="2"] a').click();
+    await page.waitForURL(/\/r\?doc_num=2$/);
+    await expect.poll(() => page.locator('[data-caption-index]').allTextContents()).toEqual([expect.stringContaining('Middle words')]);
+
+    // The page header's title saves, and the sidebar reloads on the announcement.
+    await page.locator('[data-browser-header] input').first().fill('Renamed talk');
+    await expect.poll(() => flows(page)).toEqual([TEXTS.newest, 'Feb 6, 2026Renamed talk', TEXTS.oldest]);
+    expect(names()).toEqual(['Newest talk', 'Oldest talk', 'Renamed talk']);
+
+    await page.locator('[data-flow-entry="3"]').hover();
+    await page.locator('[data-flow-entry="3"] [data-flow-delete]').click();
+    const dialog = page.getByRole('dialog');
+    expect(await dialog.textContent()).toContain('Delete Flow');
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    expect(names()).toHaveLength(3);
+
+    await page.locator('[data-flow-entry="3"] [data-flow-delete]').focus();
+    await page.locator('[data-flow-entry="3"] [data-flow-delete]').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await expect.poll(() => flows(page)).toEqual(['Feb 6, 2026Renamed talk', TEXTS.oldest]);
+    expect(new URL(page.url()).search).toBe('?doc_num=2');
+
+    await page.locator('[data-flow-entry="2"] [data-flow-delete]').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await page.waitForURL((url) => url.pathname === '/' && url.search === '');
+    await expect.poll(() => flows(page)).toEqual([TEXTS.oldest]);
+    expect(names()).toEqual(['Oldest talk']);
+    expect(await page.locator('[data-start-new-flow]').isDisabled()).toBe(true);
+  }, 90_000);
+
+  it('a refused deletion keeps the list and says so; an admin sees the dashboard link', async () => {
+    const page = await open('/r?doc_num=1', { role: 'admin' });
+    await expect.poll(() => flows(page)).toHaveLength(3);
+    expect(await page.locator('[data-admin-link]').getAttribute('href')).toBe('/admin');
+    rest.script('/api/log/doc', [{ status: 500, body: { message: 'down' } }], 'DELETE');
+    await page.locator('[data-flow-entry="2"] [data-flow-delete]').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await expect.poll(() => page.getByText('The document could not be deleted.', { exact: false }).count()).toBeGreaterThan(0);
+    expect(await flows(page)).toEqual([TEXTS.newest, TEXTS.middle, TEXTS.oldest]);
+    expect(names()).toHaveLength(3);
+
+    // "Start new flow" leaves the open flow for "/".
+    await page.locator('[data-start-new-flow]').click();
+    await page.waitForURL((url) => url.pathname === '/');
+  }, 60_000);
+
+  it('in a window 1000 pixels wide it is a sheet, closed until the toggle or Ctrl+B', async () => {
+    const page = await open('/r?doc_num=1', { width: 1000 });
+    expect(await page.locator('[data-documents-sidebar]').count()).toBe(0);
+    await page.keyboard.press('Control+b');
+    await expect.poll(() => page.locator('[data-sidebar-sheet] [data-documents-sidebar]').count()).toBe(1);
+    await expect.poll(() => flows(page)).toHaveLength(3);
+    await page.keyboard.press('Control+b');
+    await expect.poll(() => page.locator('[data-documents-sidebar]').count()).toBe(0);
+    await page.locator('[data-browser-header] [data-sidebar-toggle]').click();
+    await expect.poll(() => page.locator('[data-sidebar-sheet]').count()).toBe(1);
+  }, 60_000);
+});
