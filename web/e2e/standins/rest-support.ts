@@ -2,7 +2,7 @@
 // super administrator, told apart by the bearer token (the administrator's token is
 // `SUPPORT_ADMIN_TOKEN`, every other bearer is the user). Each sees and changes only what the real
 // service lets it: the user its own inquiries, the administrator all of them. Photos go to a
-// storage under "/__storage/" by PUT to the signed address that "upload-url" hands out, and are
+// storage under "/__storage/support/" by PUT to the signed address that "upload-url" hands out, and are
 // served back from there.
 //   GET  /__control/support → {inquiries, photos: [{path, contentType, size}]}
 //   POST /__control/support {user?: {email, nickname}, adminToken?}
@@ -13,7 +13,8 @@ import type { AccountAnswer } from './rest-account';
 
 export const SUPPORT_ADMIN_TOKEN = 'support-admin-token';
 const CATEGORIES = ['usage', 'bug', 'account', 'billing', 'feature', 'etc'];
-const STORAGE = '/__storage/';
+// Its own folder: the materials' storage answers under /__storage/materials/.
+const STORAGE = '/__storage/support/';
 const MAX_PHOTO_BYTES = 12 * 1024 * 1024;
 
 interface Person {
