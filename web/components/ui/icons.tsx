@@ -1,7 +1,7 @@
 import type { SVGProps } from 'react';
 
-// Line icons drawn in the current text colour.
-function Icon({ children, ...props }: SVGProps<SVGSVGElement>) {
+// Line icons drawn in the current text colour; `LineIcon` frames the paths of other features' icons too.
+export function LineIcon({ children, ...props }: SVGProps<SVGSVGElement>) {
   return (
     <svg
       xmlns="http://www.w3.org/2000/svg"
@@ -22,40 +22,40 @@ function Icon({ children, ...props }: SVGProps<SVGSVGElement>) {
 }
 
 export const SpinnerIcon = (props: SVGProps<SVGSVGElement>) => (
-  <Icon {...props}>
+  <LineIcon {...props}>
     <path d="M21 12a9 9 0 1 1-6.22-8.56" />
-  </Icon>
+  </LineIcon>
 );
 
 export const GlobeIcon = (props: SVGProps<SVGSVGElement>) => (
-  <Icon {...props}>
+  <LineIcon {...props}>
     <circle cx="12" cy="12" r="10" />
     <line x1="2" y1="12" x2="22" y2="12" />
     <path d="M12 2a15 15 0 0 1 0 20a15 15 0 0 1 0-20" />
-  </Icon>
+  </LineIcon>
 );
 
 export const ClockIcon = (props: SVGProps<SVGSVGElement>) => (
-  <Icon {...props}>
+  <LineIcon {...props}>
     <circle cx="12" cy="12" r="10" />
     <polyline points="12 6 12 12 16 14" />
-  </Icon>
+  </LineIcon>
 );
 
 export const ChevronDownIcon = (props: SVGProps<SVGSVGElement>) => (
-  <Icon {...props}>
+  <LineIcon {...props}>
     <polyline points="6 9 12 15 18 9" />
-  </Icon>
+  </LineIcon>
 );
 
 export const ChevronUpIcon = (props: SVGProps<SVGSVGElement>) => (
-  <Icon {...props}>
+  <LineIcon {...props}>
     <polyline points="18 15 12 9 6 15" />
-  </Icon>
+  </LineIcon>
 );
 
 export const CheckIcon = (props: SVGProps<SVGSVGElement>) => (
-  <Icon {...props}>
+  <LineIcon {...props}>
     <polyline points="20 6 9 17 4 12" />
-  </Icon>
+  </LineIcon>
 );

@@ -5,19 +5,11 @@
 // subscription. It prints nothing of a code, token or password.
 import { randomBytes } from 'node:crypto';
 import type { AccountAnswer } from './rest-account';
+import { jsonObjectOf as parsed } from './http-helpers';
 
 export const STANDIN_RESET_CODE = '246810';
 export const STANDIN_ADMIN_EMAIL = 'admin@example.test';
 const POLICY = /^(?=.*[a-z])(?=.*[A-Z])(?=.*\d)(?=.*[!@#$%^&*])[A-Za-z\d!@#$%^&*]{8,20}$/;
-
-function parsed(body: string): Record<string, unknown> | null {
-  try {
-    const value: unknown = JSON.parse(body);
-    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-  } catch {
-    return null;
-  }
-}
 
 export interface PasswordStandIn {
   answer(request: { method: string; url: string; body: string }): AccountAnswer | undefined;

@@ -4,6 +4,7 @@
 // document name for a code.
 import { randomInt } from 'node:crypto';
 import type { AccountAnswer } from './rest-account';
+import { jsonObjectOf as parsed } from './http-helpers';
 
 export interface StandInShare {
   shareCode: string;
@@ -25,15 +26,6 @@ export interface ShareOptions {
 }
 
 const CODE_LETTERS = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
-
-function parsed(body: string): Record<string, unknown> | null {
-  try {
-    const value: unknown = JSON.parse(body);
-    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-  } catch {
-    return null;
-  }
-}
 
 export function createStandInShares(options: ShareOptions): StandInShares {
   let shares: StandInShare[] = [];

@@ -8,7 +8,7 @@
 //   POST /__control/support {user?: {email, nickname}, adminToken?}
 import { randomBytes } from 'node:crypto';
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import { corsHeaders } from './http-helpers';
+import { corsHeaders, jsonObjectOf as parsed } from './http-helpers';
 import type { AccountAnswer } from './rest-account';
 
 export const SUPPORT_ADMIN_TOKEN = 'support-admin-token';
@@ -59,15 +59,6 @@ export interface StandInSupport {
 
 const DEFAULT_USER: Person = { email: 'tester@example.test', nickname: 'Tester' };
 const ADMIN: Person = { email: 'support@example.test', nickname: 'Support' };
-
-function parsed(body: string): Record<string, unknown> | null {
-  try {
-    const value: unknown = JSON.parse(body);
-    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-  } catch {
-    return null;
-  }
-}
 
 const isText = (v: unknown, max: number): v is string => typeof v === 'string' && v.trim() !== '' && v.length <= max;
 const now = () => new Date().toISOString();
