@@ -105,6 +105,31 @@ wait_until 'peer_hears 660' 20 || fail "the media-server stand-in's microphone s
 vmic_hears 660 || fail "recording: the virtual microphone lost the microphone"
 pass "Start takes the live microphone (one capture) and the media server hears it"
 
+# During the recording the settings panel's picker moves the session to the other microphone,
+# without a new session.
+peers_count() { curl -sf "$MEDIA/__control/peers" | node -e 'let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => console.log(JSON.parse(s).length));'; }
+peers_before=$(peers_count)
+page_eval '(() => { document.querySelector("[data-control-bar] button[aria-label=\"Overlay settings\"]").click(); return true; })()' >/dev/null
+wait_until "[ \"\$(page_eval '!!document.querySelector(\"[data-settings-category=audio]\")')\" = '{\"value\":true}' ]" 20 ||
+  fail "the settings panel did not open"
+page_eval '(() => { document.querySelector("[data-settings-category=audio]").click(); return true; })()' >/dev/null
+chosen=$(page_eval '(async () => {
+    for (let i = 0; i < 100; i++) {
+      const button = document.querySelector("[data-mic-button]");
+      if (button && !document.querySelector("[data-mic-list]")) button.click();
+      const option = [...document.querySelectorAll("[data-mic-option]")].find((o) => o.textContent.includes("TestMic"));
+      if (option) { option.click(); return "chosen"; }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return [...document.querySelectorAll("[data-mic-option]")].map((o) => o.textContent).join("|");
+  })()')
+[ "$chosen" = '{"value":"chosen"}' ] || fail "no TestMic in the settings panel's picker: $chosen"
+page_eval '(() => { document.querySelector("[data-settings-panel] button[data-settings-close]")?.click(); return true; })()' >/dev/null
+wait_until 'peer_hears 440' 20 || fail "after the switch the microphone session hears $(mic_peer_heard)"
+[ "$(peers_count)" = "$peers_before" ] || fail "the switch opened a new session ($peers_before peers before, $(peers_count) after)"
+[ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the recording ended on the switch"
+pass "choosing the other microphone during the recording: the media server hears it in the same session"
+
 page_eval 'document.querySelector("[data-switch=mic-mute]").click(), true' >/dev/null
 wait_until 'peer_silent' 15 || fail "muted: the microphone session hears $(mic_peer_heard)"
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the recording ended on mute"
@@ -114,5 +139,5 @@ page_eval 'document.querySelector("[data-switch=mic-mute]").click(), true' >/dev
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "the stop did not finish"
 wait_until '[ "$(capture_threads)" = "capture-mic " ]' 15 || fail "capture threads after Stop: '$(capture_threads)'"
-vmic_hears 660 || fail "after Stop the virtual microphone lost the microphone"
+vmic_hears 440 || fail "after Stop the virtual microphone lost the microphone"
 pass "Stop ends the computer-sound capture and the virtual microphone still hears the microphone"
