@@ -114,6 +114,9 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, con
   });
 
   load(app_url(config.url));
+  // A window made hidden at start-up waits for the page to show it, and a hidden page's timers
+  // wake only once a second: the page would load and answer that slowly. It runs as shown.
+  if (!config.visible) page->setVisible(true);
 }
 
 namespace {

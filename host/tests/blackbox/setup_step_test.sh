@@ -26,6 +26,28 @@ map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
 # Qt makes the native window only when it is first shown, so "hidden" means: not there yet.
 start_program
 started=$(date +%s%N)
+
+# While hidden, the page runs as a shown one: a hidden page's timers wake once a second and its
+# bridge answers late. The page's visibility, sampled for as long as the host says the window is
+# hidden (each sample is taken before the host's answer, so it is one of the hidden window).
+hidden_states() {
+  page_eval '(async () => {
+    const states = [];
+    for (let i = 0; i < 200; i++) {
+      const state = document.visibilityState;
+      if (await window.__VEMORA_HOST__.invoke("plugin:window|is_visible", { label: "main" })) break;
+      if (!states.includes(state)) states.push(state);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    return states.join(" ") || "shown before the first sample";
+  })()' 20 2>/dev/null
+}
+for ((i = 0; i < 20; i++)); do
+  got=$(hidden_states) && case "$got" in '{"value":'*) break ;; esac
+  sleep 0.1
+done
+[ "$got" = '{"value":"visible"}' ] || fail "the page's visibility while the window was hidden: $got"
+pass "the hidden start window's page is not hidden to the web engine"
 wait_until '[ -n "$(main_window)" ]' 20 || fail "main never showed itself"
 win=$(main_window)
 waited_ms=$((($(date +%s%N) - started) / 1000000))
