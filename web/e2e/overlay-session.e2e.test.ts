@@ -92,8 +92,7 @@ async function settle(page: Page): Promise<void> {
 
 describe('docked overlay layout', () => {
   it.each([
-    // 400 x 270 at zoom 1 is left out for now: the settings button's row makes the bar so tall that
-    // the newest caption ends partly behind it; the bar's compaction has to take that row in.
+    [400, 270, 1],
     [600, 470, 1],
     [1000, 470, 1],
     [600, 470, 1.2],

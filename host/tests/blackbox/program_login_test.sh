@@ -107,10 +107,25 @@ got=$(page_eval '(async () => {
 pass "both tokens are in the protected store"
 
 # Leaving the login page lifts its lock, and the signed-in overlay takes the window over.
-# The overlay places it at 1000 wide; the caption panel may then fit its height to the bar.
+# The overlay places it at 1000 x 470 (no stored geometry), and the session's start, which
+# announces the same mode, leaves it so.
 got=$(window_state_becomes '[false,true,true,1000,470]')
-[[ "$got" =~ ^\{\"value\":\"\[false,true,true,1000,(4[0-6][0-9]|470)\]\"\}$ ]] ||
+[ "$got" = '{"value":"[false,true,true,1000,470]"}' ] ||
   fail "window after leaving: $got; the overlay's log: $(grep -F '[Overlay]' "$WORK/vemora.log" | tail -5)"
+# Once the session is up (its bar shows, and it has announced its mode) the window keeps that
+# height: 3 s of samples.
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 300 && !document.querySelector("[data-control-bar]"); i++) await new Promise((r) => setTimeout(r, 100));
+    if (!document.querySelector("[data-control-bar]")) return "no control bar";
+    const heights = new Set();
+    for (let i = 0; i < 15; i++) {
+      heights.add((await window.__VEMORA_HOST__.invoke("plugin:window|inner_size", {})).height);
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    return [...heights];
+  })()' 60)
+[ "$got" = '{"value":[470]}' ] ||
+  fail "window once the session is up: $got; the overlay's log: $(grep -F '[Overlay]' "$WORK/vemora.log" | tail -5)"
 hints=$(xprop -id "$win" WM_NORMAL_HINTS)
 ! echo "$hints" | grep -q 'maximum size' || fail "the maximum size stays: $hints"
 motif=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -E 's/.*= //')

@@ -89,8 +89,18 @@ export function ControlBar(props: ControlBarProps) {
               </div>
             </div>
           </div>
-          {level >= 1 && hasDocument && <div data-row="document" className="flex w-full flex-nowrap">{documentArea(false)}</div>}
-          {level === 2 && <div data-row="main" className="flex w-full flex-wrap">{main}</div>}
+          {level === 1 && hasDocument && <div data-row="document" className="flex w-full flex-nowrap">{documentArea(false)}</div>}
+          {level === 2 && (
+            // The document area keeps the row to itself only when its title field needs the room:
+            // the settings button alone goes before the main group, so a narrow, low window keeps
+            // its height for the captions.
+            <div className="flex w-full flex-wrap items-center gap-x-3 gap-y-2">
+              {hasDocument && (
+                <div data-row="document" className={cn('flex min-w-0 flex-nowrap', props.documentControls && 'basis-full')}>{documentArea(false)}</div>
+              )}
+              <div data-row="main" className="flex min-w-0 flex-wrap">{main}</div>
+            </div>
+          )}
         </div>
       </div>
     </BarTooltipProvider>

@@ -132,6 +132,27 @@ describe('reactions to the session', () => {
     }
   });
 
+  it('places the window again only when the mode changes, not for the session\'s start announcement', async () => {
+    start();
+    await vi.advanceTimersByTimeAsync(0);
+    // What the caption panel stores from the placed 470 px window.
+    localStorage.setItem('lc_overlay_max_height', String(470 - 153));
+    host.calls.length = 0;
+    const announce = async (enabled: boolean) => {
+      window.dispatchEvent(new CustomEvent('lc-fullscreen-mode-changed', { detail: { enabled } }));
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    await announce(false);
+    expect(windowChanges()).toEqual([]);
+    await announce(true);
+    await announce(true);
+    await announce(false);
+    expect(windowChanges()).toEqual([
+      'set_window_geometry {"x":0,"y":0,"width":1920,"height":1080}',
+      'set_window_geometry {"x":460,"y":533,"width":1000,"height":467}',
+    ]);
+  });
+
   it('the minimum-width check widens a narrow window once', async () => {
     start({ 'plugin:window|inner_size': { value: { width: 300, height: 470 } } });
     await vi.advanceTimersByTimeAsync(0);

@@ -17,6 +17,8 @@ const pageState = {
   placed: false,
   /** The first placement has finished: the window's size is the overlay's own. */
   settled: false,
+  /** The mode of the last placement; null while the window is not placed. */
+  placedFullscreen: null as boolean | null,
   teardownTimer: undefined as ReturnType<typeof setTimeout> | undefined,
 };
 
@@ -61,7 +63,13 @@ function onWindowEvent<T>(mount: Mount, name: string, handler: (detail: T | unde
 
 function listenToSessionEvents(mount: Mount, win: HostWindow): void {
   onWindowEvent<{ enabled?: boolean }>(mount, 'lc-fullscreen-mode-changed', (detail) => {
-    placeOverlayWindow(win, detail?.enabled === true).catch((error) =>
+    const fullscreen = detail?.enabled === true;
+    // The session also announces its mode once when it starts. Placing the window again for the
+    // mode it is already in would not keep it: the default height comes from the caption panel's
+    // stored height, which the panel took from this window with a different allowance.
+    if (fullscreen === pageState.placedFullscreen) return;
+    pageState.placedFullscreen = fullscreen;
+    placeOverlayWindow(win, fullscreen).catch((error) =>
       console.error('[Overlay] placement for the fullscreen change failed:', error),
     );
   });
@@ -75,6 +83,7 @@ function listenToSessionEvents(mount: Mount, win: HostWindow): void {
 function listenToGeometryReset(mount: Mount, win: HostWindow): void {
   onWindowEvent(mount, 'lc-overlay-reset-geometry', () => {
     forgetStoredGeometry();
+    pageState.placedFullscreen = false;
     placeOverlayWindow(win, false).catch((error) => console.error('[Overlay] geometry reset failed:', error));
   });
 }
@@ -105,6 +114,7 @@ async function setUp(mount: Mount): Promise<void> {
     // set now would keep the next layout from placing the window.
     if (!pageState.placed && !mount.stopped) {
       pageState.placed = true;
+      pageState.placedFullscreen = fullscreen;
       await ignoreFailure(limited(placeOverlayWindow(win, fullscreen)));
       pageState.settled = true;
     }
@@ -140,6 +150,7 @@ function tearDownWhenUnused(): void {
     makeBackgroundOpaque();
     pageState.placed = false;
     pageState.settled = false;
+    pageState.placedFullscreen = null;
     const win = currentWindow();
     void ignoreFailure(win.setIgnoreCursorEvents(false));
     void ignoreFailure(win.setDecorations(true));
