@@ -127,7 +127,9 @@ describe('sharing a recording', () => {
       await expect.poll(() => view.locator('[data-share-password-error]').getAttribute('data-share-password-error')).toBe('pwmIncorrect');
       expect(await field.inputValue()).toBe('');
     }
-    const afterWrong = rest.requests().slice(restCallsBefore).filter((r) => !r.preflight).map((r) => `${r.method} ${r.path}`);
+    // The recording page goes on saving its document meanwhile: only what the viewer sent counts.
+    const afterWrong = rest.requests().slice(restCallsBefore)
+      .filter((r) => !r.preflight && r.headers.authorization !== 'Bearer accessToken-1').map((r) => `${r.method} ${r.path}`);
     expect(afterWrong).toEqual(['POST /api/share/verify', 'POST /api/share/verify']);
     expect(await view.locator('body').textContent()).not.toContain('Weekly meeting');
     expect(tableReads()).toEqual([]);
