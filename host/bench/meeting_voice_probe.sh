@@ -55,22 +55,36 @@ page_eval '(() => {
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "not recording: $(grep -E '\[(WebRTC|Audio|PassThrough)\]' "$WORK/vemora.log" | tail -5)"
 
-# The page's own view of each burst: when it arrives as a microphone chunk and when it leaves as
-# a write, on the wall clock (ms since the epoch), beside the other processes' clocks.
+# The page's own view of each burst: when the chunk that holds it arrives and when the write that
+# holds it leaves, on the wall clock (ms since the epoch), beside the other processes' clocks.
 page_eval '(() => {
   const host = window.__VEMORA_HOST__;
   const b64 = (s) => { const bin = atob(s); const u = new Uint8Array(bin.length); for (let i = 0; i < bin.length; i++) u[i] = bin.charCodeAt(i); return new Float32Array(u.buffer); };
-  const watch = (list) => { let quiet = 7200; return (samples, rate) => {
+  const watch = (list) => { let quiet = 7200; return (samples) => {
     for (let i = 0; i < samples.length; i++) {
-      if (Math.abs(samples[i]) > 0.05) { if (quiet >= 7200) list.push(performance.timeOrigin + performance.now() - (samples.length - i) * 1000 / rate); quiet = 0; } else quiet++;
+      if (Math.abs(samples[i]) > 0.05) { if (quiet >= 7200) list.push(performance.timeOrigin + performance.now()); quiet = 0; } else quiet++;
     } }; };
-  window.__probe = { chunk: [], write: [] };
+  window.__probe = { chunk: [], write: [], chunkLate: 0, writeLate: 0 };
+  // Arrivals held back past what the next stage keeps in hand: chunks more than 40 ms apart,
+  // writes more than 70 ms apart (40 ms blocks and the 30 ms lead of the ring).
+  const late = (key, bound) => { let last = 0; return () => { const now = performance.now(); if (last && now - last > bound) window.__probe[key]++; last = now; }; };
+  const chunkGap = late("chunkLate", 40), writeGap = late("writeLate", 70);
   const onChunk = watch(window.__probe.chunk), onWrite = watch(window.__probe.write);
-  host.listen("audio-chunk", (e) => { if (e.payload && e.payload.source === "mic") onChunk(b64(e.payload.samples_b64), 48000); });
-  const invoke = host.invoke.bind(host);
-  host.invoke = (command, args, options) => { if (command === "virtual_mic_write") onWrite(b64(args.samplesB64), 48000); return invoke(command, args, options); };
-  return true;
-})()' >/dev/null
+  host.listen("audio-chunk", (e) => { if (e.payload && e.payload.source === "mic") { chunkGap(); onChunk(b64(e.payload.samples_b64)); } });
+  // The bridge is frozen, the transport of its web channel is not: each write is seen as it leaves.
+  const transport = qt.webChannelTransport, send = transport.send.bind(transport);
+  transport.send = (text) => {
+    if (text.includes("virtual_mic_write")) {
+      try {
+        const call = JSON.parse(text), message = JSON.parse(call.args[0]);
+        if (message.cmd === "virtual_mic_write") { writeGap(); onWrite(b64(message.payload.samplesB64)); }
+      } catch {}
+    }
+    return send(text);
+  };
+  return typeof transport.send;
+})()' >"$WORK/hook.txt"
+[ "$(cat "$WORK/hook.txt")" = '{"value":"function"}' ] || echo "probe: the page's writes are not watched: $(cat "$WORK/hook.txt")" >&2
 
 # Bursts: 40 ms of 1 kHz every 500 ms, then the tone: 440 Hz, amplitude 0.1, then 1 s of silence.
 python3 - "$WORK/signal.raw" "$bursts_seconds" "$tone_seconds" <<'PY'
@@ -98,10 +112,13 @@ view = mmap.mmap(fd, size, prot=mmap.PROT_READ)
 cap = int.from_bytes(view[16:20], "little")
 end = time.monotonic() + float(sys.argv[2])
 pos = lambda: (int.from_bytes(view[24:32], "little"), int.from_bytes(view[32:40], "little"))
-w0, _ = pos(); quiet = 7200; pending = []; written = []; taken = []; leads = []
+w0, _ = pos(); quiet = 7200; pending = []; written = []; taken = []; leads = []; dry = 0; was_dry = False
 while time.monotonic() < end:
   w, r = pos(); now = time.time() * 1000
   leads.append(max(0, w - r) / 48.0)
+  # The reader at or past the writer: it passes silence until the writer restarts its lead.
+  if (w <= r) and not was_dry: dry += 1
+  was_dry = w <= r
   if w > w0 and w - w0 < cap:
     samples = array.array("f")
     for p in range(w0, w):
@@ -117,7 +134,7 @@ while time.monotonic() < end:
     taken.append(now); pending.pop(0)
   time.sleep(0.002)
 leads.sort()
-json.dump({"written": written, "taken": taken, "lead_median": statistics.median(leads),
+json.dump({"written": written, "taken": taken, "dry": dry, "lead_median": statistics.median(leads),
            "lead_p90": leads[int(0.9 * (len(leads) - 1))]}, sys.stdout)
 PY
 }
@@ -127,7 +144,7 @@ cp "$here/meeting_recorder.mjs" "$WORK/meeting_recorder.mjs"
 one_run() {
   local name=$1 total=$((bursts_seconds + tone_seconds + 3))
   echo "probe: run $name" >&2
-  page_eval 'window.__probe.chunk.length = 0, window.__probe.write.length = 0, true' >/dev/null
+  page_eval '(() => { const p = window.__probe; p.chunk.length = 0; p.write.length = 0; p.chunkLate = 0; p.writeLate = 0; return true; })()' >/dev/null
   node "$WORK/meeting_recorder.mjs" "$total" "Vemora Virtual Microphone" "TestMic" "$bursts_seconds" "$tone_seconds" >"$WORK/$name.json" 2>"$WORK/$name.err" &
   local recorder=$!
   wait_until "grep -q recording '$WORK/$name.err'" 60 || fail "the meeting recorder did not start: $(cat "$WORK/$name.err")"
@@ -135,7 +152,7 @@ one_run() {
   local t0=${EPOCHREALTIME/./}
   pacat --latency-msec=20 --format=float32le --rate=48000 --channels=2 -d vemora_test_sink "$WORK/signal.raw" &
   local player=$!
-  ring_watch "$bursts_seconds" >"$WORK/$name.ring.json" &
+  ring_watch "$((bursts_seconds + tone_seconds + 1))" >"$WORK/$name.ring.json" &
   local watcher=$!
   wait $player
   wait "$recorder" || fail "the meeting recorder failed: $(cat "$WORK/$name.err")"
@@ -174,14 +191,17 @@ for run, title in (("steady", "quiet machine"), ("loaded", f"stress-ng --cpu {st
   # hearing it.
   page = json.loads(open(f"{work}/{run}.page.json").read()).get("value") or {}
   ring = json.load(open(f"{work}/{run}.ring.json"))
-  stages = (("chunk at the page", page.get("chunk", [])), ("written to the ring", ring["written"]),
+  stages = (("chunk at the page", page.get("chunk", [])), ("write leaves the page", page.get("write", [])),
+            ("written to the ring", ring["written"]),
             ("taken by the driver", ring["taken"]), ("heard on the virtual microphone", r["vmic_heard"]))
   cells = []
   for what, times in stages:
-    d = [min(later) for later in ([t - h for t in times if -250 <= t - h < 450] for h in r["raw_heard"]) if later]
+    d = [min(later) for later in ([t - h for t in times if -100 <= t - h < 450] for h in r["raw_heard"]) if later]
     cells.append(f"{what} {statistics.median(d):+.0f}" if d else f"{what} n/a")
   print(f"    stages after the raw microphone is heard (ms, medians), {title}: " + ", ".join(cells))
-  print(f"    writer's lead in the ring, {title}: median {ring['lead_median']:.1f} ms, p90 {ring['lead_p90']:.1f} ms")
+  print(f"    writer's lead in the ring, {title}: median {ring['lead_median']:.1f} ms, p90 {ring['lead_p90']:.1f} ms;"
+        f" the ring ran dry {ring['dry']} times; chunks over 40 ms apart {page.get('chunkLate', 'n/a')},"
+        f" writes over 70 ms apart {page.get('writeLate', 'n/a')}")
 held = open(f"{work}/held.txt").read().strip()
 if held: print(f"    the stand-in driver's ticks: {held.splitlines()[-1]}")
 PY
