@@ -34,7 +34,9 @@ class PulseEndpointStream : public CaptureStream {
       if (stream_->readable() || stream_->failed() || connection_->failed()) return true;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return false;
-      connection_->settle(std::min(left, std::chrono::milliseconds(PulseConnection::k_capture_period)));
+      // Woken by the server's packet itself: each 20 ms chunk leaves as soon as it is there, for
+      // the user's voice that goes on to the virtual microphone.
+      connection_->iterate(left);
     }
   }
   std::optional<CaptureError> take_packet(std::vector<std::uint8_t>& fifo) override {

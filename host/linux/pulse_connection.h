@@ -45,9 +45,10 @@ class PulseConnection {
   std::optional<CaptureError> complete(pa_operation* op, const std::string& what);
 
   static constexpr auto k_timeout = std::chrono::seconds(5);
-  // How often a capture thread wakes to take what arrived: two 20 ms chunks at a time. Each
-  // wake-up costs far more than the work of a chunk, and 40 ms stays well within what the page's
-  // relay buffers.
+  // How often a computer-sound capture thread wakes to take what arrived: two 20 ms chunks at a
+  // time. Each wake-up costs far more than the work of a chunk, and 40 ms stays well within what
+  // the page's relay buffers. (The microphone wakes on each packet: its voice goes on to the
+  // virtual microphone, where every millisecond is heard.)
   static constexpr auto k_capture_period = std::chrono::milliseconds(40);
 
  private:

@@ -4,6 +4,10 @@
 
 const MAX_QUEUED_SAMPLES = 5760; // 120 ms at 48 kHz: six microphone chunks
 const RMS_WINDOW = 2400; // 50 ms at 48 kHz
+// The queue absorbs the chunks' uneven arrival; what of it stayed unplayed for a whole second is
+// only delay (a context that started late, a burst after a stall): it is dropped down to 10 ms.
+const TRIM_WINDOW = 48000; // 1 s at 48 kHz
+const TRIM_KEEP = 480; // 10 ms at 48 kHz
 
 class HostAudioProcessor extends AudioWorkletProcessor {
   constructor() {
@@ -15,6 +19,8 @@ class HostAudioProcessor extends AudioWorkletProcessor {
     this.rmsSum = 0;
     this.rmsCount = 0;
     this.rmsEnabled = false;
+    this.lowWater = Infinity;
+    this.windowFrames = 0;
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
@@ -39,6 +45,7 @@ class HostAudioProcessor extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0] && outputs[0][0];
     if (!out) return true;
+    this.trim(out.length);
     let filled = 0;
     while (filled < out.length) {
       if (this.currentChunk === null || this.currentOffset >= this.currentChunk.length) {
@@ -59,6 +66,33 @@ class HostAudioProcessor extends AudioWorkletProcessor {
     }
     if (this.rmsEnabled) this.meter(out);
     return true;
+  }
+
+  // The samples waiting before this block is played: the rest of the current array and the queue.
+  backlog() {
+    const rest = this.currentChunk === null ? 0 : this.currentChunk.length - this.currentOffset;
+    return rest + this.queuedSamples;
+  }
+
+  trim(blockLength) {
+    const waiting = this.backlog();
+    if (waiting < this.lowWater) this.lowWater = waiting;
+    this.windowFrames += blockLength;
+    if (this.windowFrames < TRIM_WINDOW) return;
+    let surplus = this.lowWater - TRIM_KEEP;
+    this.lowWater = Infinity;
+    this.windowFrames = 0;
+    while (surplus > 0) {
+      if (this.currentChunk === null || this.currentOffset >= this.currentChunk.length) {
+        if (this.chunks.length === 0) return;
+        this.currentChunk = this.chunks.shift();
+        this.queuedSamples -= this.currentChunk.length;
+        this.currentOffset = 0;
+      }
+      const n = Math.min(surplus, this.currentChunk.length - this.currentOffset);
+      this.currentOffset += n;
+      surplus -= n;
+    }
   }
 
   meter(block) {

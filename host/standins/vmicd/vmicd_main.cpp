@@ -13,6 +13,7 @@
 #include <string>
 
 #include "linux/posix_shared_section.h"
+#include "linux/realtime_audio_thread.h"
 #include "linux/stand_in_log.h"
 #include "standins/vmicd/pulse_virtual_source.h"
 #include "standins/vmicd/ring_object.h"
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // The one thread that feeds the source on the device clock: a busy machine must not hold it
+  // back, or the meeting hears a hole.
+  if (auto refused = raise_to_realtime_audio()) log_line("feeding without real-time priority: " + *refused);
 
   // Signals are handled from before the ring exists until after it is gone.
   Daemon daemon;

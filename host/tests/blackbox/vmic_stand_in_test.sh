@@ -24,6 +24,15 @@ pass "no driver: open failure and -1"
 vmicd=$!
 track_pid $vmicd
 wait_until '[ "$(consumer_pos)" = 0 ]' 10 || fail "the stand-in did not come up: $(cat "$WORK/vmicd.log")"
+# The feeding thread is a real-time one where the system lets this user have one (field 41 of
+# its stat: 1 is SCHED_FIFO); where it does not, the log says why.
+policy=$(sed 's/^.*) //' "/proc/$vmicd/stat" | awk '{print $39}')
+if chrt -f 1 true 2>/dev/null; then
+  [ "$policy" = 1 ] || fail "the stand-in feeds with scheduling policy $policy, not real-time: $(cat "$WORK/vmicd.log")"
+else
+  grep -q "feeding without real-time priority: " "$WORK/vmicd.log" || fail "no real-time priority and no word of it"
+fi
+pass "the stand-in feeds as a real-time thread where allowed"
 if "$BUILD/vemora-vmicd" 2>"$WORK/second.log"; then fail "a second stand-in ran on the same ring"; fi
 grep -q "is held by another running vemora-vmicd" "$WORK/second.log" || fail "second stand-in: $(cat "$WORK/second.log")"
 [ "$(consumer_pos)" = 0 ] || fail "the second stand-in disturbed the first"

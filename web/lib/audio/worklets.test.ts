@@ -32,6 +32,39 @@ describe('host-audio-processor', () => {
     expect(played.slice(expected.length).every((s) => s === 0)).toBe(true);
   });
 
+  // Chunks of 960 samples arrive at the given sample times while the processor renders; each chunk
+  // carries its own number, so the output tells when each one was played.
+  async function relay(arrivals: number[], seconds: number) {
+    const p = await make();
+    const played: number[] = [];
+    let next = 0;
+    for (let t = 0; t < seconds * 48000; t += 128) {
+      while (next < arrivals.length && arrivals[next] <= t) p.port.deliver({ samples: filled(960, ++next) });
+      played.push(...renderBlock(p, [])[0][0]);
+    }
+    // How long each chunk waited from its arrival until its first sample was played.
+    const waited = arrivals.map((at, i) => played.indexOf(i + 1) - at);
+    return { played, waited };
+  }
+  const steady = (from: number, to: number) => Array.from({ length: (to - from) / 960 }, (_, i) => from + i * 960);
+
+  it.each([
+    // [what happens, arrival times, from when on the delay must be small]
+    ['a backlog of six chunks left by a late start', [...Array(6).fill(0), ...steady(960, 144000)], 96000],
+    ['a burst after a 100 ms stall', [...steady(0, 48000), ...Array(6).fill(52800), ...steady(53760, 192000)], 144000],
+  ])('%s is worked off: the delay comes back to about one chunk', async (_name, arrivals, from) => {
+    const { waited } = await relay(arrivals, arrivals[arrivals.length - 1] / 48000 + 0.1);
+    const late = waited.filter((_, i) => arrivals[i] >= from);
+    // One chunk, one render block and the 10 ms kept for uneven arrival.
+    expect(Math.max(...late)).toBeLessThanOrEqual(960 + 128 + 480);
+  });
+
+  it('keeps what uneven arrival needs: chunks two at a time every 40 ms play without a gap', async () => {
+    const pairs = steady(0, 144000).map((t, i) => t - (i % 2) * 960);
+    const { played } = await relay(pairs, 3);
+    expect(played.slice(0, pairs.length * 960).indexOf(0)).toBe(-1);
+  });
+
   it('keeps playing a chunk across blocks and plays zeros once the queue runs dry', async () => {
     const p = await make();
     p.port.deliver({ samples: Float32Array.from({ length: 200 }, (_, i) => i / 1000) });
