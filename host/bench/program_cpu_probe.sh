@@ -4,7 +4,7 @@
 # private Xvfb (--disable-gpu) doing the same recording: the microphone by getUserMedia and both
 # WebRTC sessions to the same media-server stand-in, through the web project's own pipelines (its
 # test-only page /e2e/media-session). Each window lasts $1 seconds (default 20); a tone plays
-# into the private PulseAudio while recording. Also prints the busiest threads and how often each
+# into the private PulseAudio and the stand-in reports voice activity while recording. Also prints the busiest threads and how often each
 # page recalculated style and laid out. Runs in a network namespace of its own (the stand-ins'
 # ports are fixed): call it through `unshare -n`, as scripts/bench does.
 source "$(dirname "$0")/../tests/blackbox/lib.sh"
@@ -39,6 +39,16 @@ measure() {
   usage "$1"
   wait "$m" || echo '{}' >"$WORK/metrics.json"
 }
+# While recording, the interpretation backend reports each session's voice activity about ten
+# times a second; the stand-in sends such reports on every open event channel for $1 seconds.
+voice_activity() {
+  node -e 'const [media, seconds] = process.argv.slice(1); const end = Date.now() + seconds * 1000; let i = 0;
+    const tick = async () => { if (Date.now() > end) return; const vad = (Math.sin(i++ / 3) + 1) / 2;
+      await fetch(`${media}/__control/send`, { method: "POST", headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ channel: "oai-events", texts: [JSON.stringify({ type: "response.input_audio_stats", vad })] }) }).catch(() => {});
+      setTimeout(tick, 100); }; tick();' "$MEDIA" "$1" &
+  track_pid $!
+}
 join_json() { python3 -c 'import json,sys; a=json.loads(sys.argv[1]); a.update(json.load(open(sys.argv[2]))); print(json.dumps(a))' "$1" "$WORK/metrics.json"; }
 
 # The program: idle on "/r" (the overlay, not recording), then recording. Started as
@@ -57,6 +67,7 @@ program_idle=$(join_json "$(measure "$PROGRAM_PID" "$CDP_PORT" vemora-app://)")
 play_tone vemora_test_sink 0.3
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the program did not record: $(tail -5 "$WORK/vemora.log")"
+voice_activity $((seconds + 5))
 sleep 3
 program_recording=$(join_json "$(measure "$PROGRAM_PID" "$CDP_PORT" vemora-app://)")
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
@@ -85,6 +96,7 @@ play_tone vemora_test_sink 0.3
 run="{base: '$MEDIA', docNum: null}"
 got=$(bare_eval "Promise.all([window.__e2eMedia.startMic($run), window.__e2eMedia.startDesktop($run)])")
 [ "$got" = '[{"ok":true},{"ok":true}]' ] || fail "the bare recording did not start: $got"
+voice_activity $((seconds + 5))
 sleep 3
 bare_recording=$(join_json "$(measure "$browser" "$port" "$page")")
 kill -- -"$browser" 2>/dev/null || true; wait "$browser" 2>/dev/null || true
