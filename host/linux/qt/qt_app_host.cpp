@@ -18,6 +18,7 @@
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
 #include "linux/qt/page_download_saver.h"
+#include "linux/qt/scene_graph_selection.h"
 #include "linux/qt/web_window.h"
 #include "linux/child_process.h"
 #include "linux/link_switch_installer.h"
@@ -92,6 +93,8 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
     app_->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
   }
   ui_ = new QObject(app_.get());
+  // Before the web engine starts: it follows the scene graph's backend.
+  select_scene_graph_backend(log_);
 
   // A named profile keeps local storage and cookies; the default one is off the record.
   profile_ = new QWebEngineProfile(QStringLiteral("vemora"), app_.get());

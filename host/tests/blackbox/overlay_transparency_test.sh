@@ -5,7 +5,9 @@
 # empty parts show the green, its control bar does not. Checked on "/" right after the sign-in
 # that leaves the opaque login page, on "/" after a reload, on "/r", and at a start of the
 # program that is already signed in (it opens on index.html). The login page itself
-# stays an opaque framed window. The pixels are those Xvfb shows (its screen file), which hold
+# stays an opaque framed window. The signed-in start runs once more on the other scene graph
+# backend than the one the program chose on this machine (software raster without a GPU, else
+# OpenGL), so that both keep the overlay see-through. The pixels are those Xvfb shows (its screen file), which hold
 # what the compositor painted.
 source "$(dirname "$0")/lib.sh"
 install_browser_standin
@@ -90,3 +92,13 @@ start_program
 wait_for_page || fail "the page did not load at the signed-in start"
 echo "the signed-in start opened on $(page_eval location.pathname 5)"
 overlay_is_clear 'at a signed-in start'
+
+# The other backend, named the way a user would name it, which the program leaves as it is.
+if grep -qF 'software raster backend' "$WORK/vemora.log"; then other=QSG_RHI_BACKEND=opengl; else other=QT_QUICK_BACKEND=software; fi
+kill "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+wait_until '! main_window' 20 || fail "the program's window stayed after it ended"
+export "${other?}"
+start_program
+wait_for_page || fail "the page did not load on the other backend ($other)"
+overlay_is_clear "at a signed-in start with $other"

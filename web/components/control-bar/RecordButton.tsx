@@ -24,9 +24,9 @@ export function RecordButton({ recording, ready, disabled, onPress, fillRef, des
       {recording && (
         <>
           <div ref={fillRef} data-level-fill="mic" className="pointer-events-none absolute inset-x-0 bottom-0 bg-primary/55"
-            style={{ height: 0, animation: 'lc-fill-wave 1.5s ease-in-out infinite' }} />
+            style={{ height: 0, animation: 'lc-fill-wave 1.5s ease-in-out infinite', animationPlayState: 'paused' }} />
           <div ref={desktopFillRef} data-level-fill="desktop" className="pointer-events-none absolute inset-x-0 bottom-0 bg-emerald-500/50"
-            style={{ height: 0, animation: 'lc-fill-wave 1.7s ease-in-out infinite' }} />
+            style={{ height: 0, animation: 'lc-fill-wave 1.7s ease-in-out infinite', animationPlayState: 'paused' }} />
         </>
       )}
       {!ready ? (

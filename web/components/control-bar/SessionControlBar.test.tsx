@@ -1,7 +1,11 @@
 import { act, cleanup, render } from '@testing-library/react';
+import { Profiler } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { LanguageProvider } from '@/lib/i18n';
-import { createSessionStore, SessionProvider } from '@/lib/session';
+import { createSessionStore, registerSessionSeams, resetSessionSeams, sessionSeams, SessionProvider } from '@/lib/session';
+import { fakeEngine } from '@/lib/session/testing/fake-engine';
+import { createSessionTranscript, registerSessionTranscript } from '@/lib/session-events/session-transcript';
 import { SessionControlBar } from './SessionControlBar';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
@@ -26,7 +30,7 @@ describe('the record button on the session', () => {
     );
     const fill = () => document.querySelector<HTMLElement>('[data-level-fill="mic"]');
     act(() => store.set({ phase: 'recording', isAudioRecording: true, isDataChannelReady: true }));
-    act(() => store.set({ levels: { mic: 1, desktop: 0 } }));
+    act(() => store.levels.set('mic', 1));
     const heights: string[] = [];
     for (let frame = 0; frame < 3; frame++) {
       await act(() => vi.advanceTimersByTimeAsync(17));
@@ -37,5 +41,39 @@ describe('the record button on the session', () => {
     act(() => store.set({ phase: 'idle', isAudioRecording: false }));
     await act(() => vi.advanceTimersByTimeAsync(17));
     expect(fill()?.style.height ?? '0%').toBe('0%');
+  });
+});
+
+describe('voice activity while recording', () => {
+  afterEach(() => resetSessionSeams());
+
+  it('moves the level fills without re-rendering the control bar or the captions', async () => {
+    const { store } = fakeEngine();
+    registerSessionSeams({ languageCode: () => 'en' });
+    const session = createSessionTranscript(store);
+    const unplug = registerSessionTranscript(session);
+    const commits: string[] = [];
+    const counted = (id: string) => commits.push(id);
+    render(
+      <LanguageProvider>
+        <SessionProvider store={store}>
+          <Profiler id="control bar" onRender={counted}><SessionControlBar onRecordRoute /></Profiler>
+          <Profiler id="captions" onRender={counted}><SessionCaptions model={session.model} /></Profiler>
+        </SessionProvider>
+      </LanguageProvider>,
+    );
+    act(() => store.set({ phase: 'recording', isAudioRecording: true, isDataChannelReady: true }));
+    await act(() => vi.advanceTimersByTimeAsync(17));
+    commits.length = 0;
+
+    const fill = (source: string) => document.querySelector<HTMLElement>(`[data-level-fill="${source}"]`)!.style.height;
+    for (const [source, vad] of [['mic', 0.5], ['desktop', 1], ['mic', 0.8], ['desktop', 0.2]] as const) {
+      act(() => sessionSeams().handleSessionEvent(source, JSON.stringify({ type: 'response.input_audio_stats', vad })));
+      await act(() => vi.advanceTimersByTimeAsync(17));
+    }
+    expect(commits).toEqual([]);
+    expect(fill('mic')).not.toBe('0%');
+    expect(fill('desktop')).not.toBe('0%');
+    unplug();
   });
 });

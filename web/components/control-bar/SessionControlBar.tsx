@@ -71,9 +71,10 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
     return () => meters.stop();
   }, [meters, recording]);
   useEffect(() => {
-    meters.setTarget('mic', state.levels.mic);
-    meters.setTarget('desktop', state.levels.desktop);
-  }, [meters, state.levels]);
+    meters.setTarget('mic', store.levels.get('mic'));
+    meters.setTarget('desktop', store.levels.get('desktop'));
+    return store.levels.subscribe((source, level) => meters.setTarget(source, level));
+  }, [meters, store]);
 
   const windowedShell = inDesktopShell() && !inline;
   const languages = interpretationLanguages;

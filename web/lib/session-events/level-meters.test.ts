@@ -24,4 +24,26 @@ describe('LevelMeters', () => {
     meters.step();
     expect(mic.style.height).toBe('0%');
   });
+
+  it("runs a fill's wave only while the fill shows", () => {
+    const mic = document.createElement('div');
+    const desktop = document.createElement('div');
+    for (const fill of [mic, desktop]) fill.style.animation = 'lc-fill-wave 1.5s ease-in-out infinite';
+    const meters = new LevelMeters(() => ({ mic, desktop }));
+    const states = () => `${mic.style.animationPlayState}/${desktop.style.animationPlayState}`;
+    const seen: string[] = [];
+    meters.step();
+    seen.push(states()); // both silent
+    meters.setTarget('mic', 0.5);
+    meters.step();
+    seen.push(states()); // the microphone speaks
+    meters.setTarget('mic', 0);
+    for (let i = 0; i < 40; i++) meters.step();
+    seen.push(states()); // eased back to an empty fill
+    meters.setTarget('desktop', 1);
+    meters.step();
+    meters.stop();
+    seen.push(states()); // recording ended
+    expect(seen).toEqual(['paused/paused', 'running/paused', 'paused/paused', 'paused/paused']);
+  });
 });

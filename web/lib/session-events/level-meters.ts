@@ -56,5 +56,7 @@ export class LevelMeters {
     if (!fill || this.written[source] === percent) return;
     this.written[source] = percent;
     fill.style.height = `${percent}%`;
+    // An empty fill shows no wave: its animation would only restyle the page on every frame.
+    fill.style.animationPlayState = percent > 0 ? 'running' : 'paused';
   }
 }

@@ -916,7 +916,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     updateSettings,
     selectMic,
     chooseMic,
-    setLevel: (source, level) => store.set({ levels: { ...store.get().levels, [source]: level } }),
+    setLevel: (source, level) => store.levels.set(source, level),
     setWebRtcBase: (base) => {
       if (!store.get().isAudioRecording) store.set({ webRtcBase: base });
     },

@@ -18,8 +18,6 @@ export interface SessionSnapshot {
   webRtcBase: string;
   /** The selected microphone's device id; empty for the default. */
   selectedMicId: string;
-  /** Level meter targets, 0..1, per source. */
-  levels: Record<SessionSource, number>;
   settings: SessionSettings;
   /** The known minimum version when the forced update applies, else null. */
   minVersion: string | null;
@@ -80,10 +78,39 @@ export function isRecordButtonDisabled(snapshot: SessionSnapshot): boolean {
   return !snapshot.isDataChannelReady;
 }
 
+/**
+ * The level meters' targets, 0..1, per source. They change many times a second while recording,
+ * and only the meters draw them: kept out of the rendered state, so that a level re-renders no view.
+ */
+export interface LevelFeed {
+  get(source: SessionSource): number;
+  set(source: SessionSource, level: number): void;
+  subscribe(listener: (source: SessionSource, level: number) => void): () => void;
+}
+
+export function createLevelFeed(): LevelFeed {
+  const levels: Record<SessionSource, number> = { mic: 0, desktop: 0 };
+  const listeners = new Set<(source: SessionSource, level: number) => void>();
+  return {
+    get: (source) => levels[source],
+    set(source, level) {
+      levels[source] = level;
+      for (const listener of [...listeners]) listener(source, level);
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+  };
+}
+
 export interface SessionStore {
   get(): SessionSnapshot;
   set(change: Partial<SessionSnapshot>): void;
   subscribe(listener: () => void): () => void;
+  levels: LevelFeed;
   actions: SessionActions;
   /** The engine installs its actions here when it is created. */
   setActions(actions: SessionActions): void;
@@ -138,7 +165,6 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     appChannel: 'stable',
     webRtcBase: '',
     selectedMicId: '',
-    levels: { mic: 0, desktop: 0 },
     settings: DEFAULT_SETTINGS,
     minVersion: null,
     isUpdateDialogOpen: false,
@@ -169,6 +195,7 @@ export function createSessionStore(initial: Partial<SessionSnapshot> = {}): Sess
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    levels: createLevelFeed(),
     actions: IDLE_ACTIONS,
     setActions(actions) {
       store.actions = actions;
