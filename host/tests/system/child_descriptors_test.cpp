@@ -73,6 +73,18 @@ std::set<std::string> descriptors_of(pid_t pid) {
   return fds;
 }
 
+// The descriptors once the last exec has closed its close-on-exec ones: the new command line is
+// readable a moment before the kernel closes them. A descriptor passed on stays, and is seen.
+std::set<std::string> settled_descriptors_of(pid_t pid) {
+  const std::set<std::string> standard{"0", "1", "2"};
+  auto fds = descriptors_of(pid);
+  for (auto until = std::chrono::steady_clock::now() + 2s; fds != standard && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(10ms);
+    fds = descriptors_of(pid);
+  }
+  return fds;
+}
+
 // The process of ours whose command line is exactly `cmdline` (NUL-separated), once it is there.
 pid_t wait_for_process(const std::string& cmdline) {
   for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
@@ -155,7 +167,7 @@ TEST_F(ChildDescriptors, EveryWayOfStartingAProgramPassesStandardStreamsOnlyAndD
     pid_t pid = c.start();
     ASSERT_GT(pid, 0) << "did not start";
     started.push_back(pid);
-    EXPECT_EQ(descriptors_of(pid), (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(settled_descriptors_of(pid), (std::set<std::string>{"0", "1", "2"}));
     EXPECT_EQ(signal_set(pid, "SigBlk"), "0000000000000000");
     EXPECT_EQ(signal_set(pid, "SigIgn"), "0000000000000000");
   }
