@@ -26,7 +26,8 @@ async function uploadTarget(filename: string) {
 
 describe('REST stand-in materials', () => {
   it('keeps the exact bytes and name, and a conversion walks the record to "ready" with the text lines as terms', async () => {
-    rest.materials.setStageMs(150);
+    // Long enough that a poll on a busy machine still meets every stage.
+    rest.materials.setStageMs(1000);
     const target = await uploadTarget('deck.pdf');
     expect(target.upload_url).toBe(`${rest.url}/__storage/materials/${target.material_id}`);
     expect((await list())[0]).toMatchObject({ id: target.material_id, filename: 'deck.pdf', status: 'uploading', glossary: null });
