@@ -27,14 +27,14 @@ interface Opened {
  * A window of `width` × `height` logical pixels at page zoom `zoom`: the page then lays out
  * on width / zoom × height / zoom CSS pixels, as in the host's web view.
  */
-async function openOverlay(width: number, height: number, zoom = 1, storage: Record<string, string> = {}): Promise<Opened> {
+async function openOverlay(width: number, height: number, zoom = 1, storage: Record<string, string> = {}, query = ''): Promise<Opened> {
   const { page, context } = await openPage(browser, {
     host: { replies: { list_audio_devices: { value: MICS } } },
     // Past the first start: the interpreter setup does not cover the page.
     storage: { lc_zoom_level: String(Math.round(zoom * 100)), lc_speaker_setup_done: '1', ...storage },
   });
   await page.setViewportSize({ width: Math.round(width / zoom), height: Math.round(height / zoom) });
-  await page.goto(`${site.url}/e2e/overlay-session`);
+  await page.goto(`${site.url}/e2e/overlay-session${query}`);
   await page.waitForSelector('main[data-overlay-ready="1"]', { state: 'attached' });
   await page.waitForSelector('[data-control-bar]');
   return { page, close: () => context.close() };
@@ -91,7 +91,7 @@ async function settle(page: Page): Promise<void> {
 }
 
 describe('docked overlay layout', () => {
-  it.each([
+  const sizes = [
     [400, 270, 1],
     [600, 470, 1],
     [1000, 470, 1],
@@ -99,9 +99,14 @@ describe('docked overlay layout', () => {
     [400, 270, 0.7],
     [400, 470, 1.2],
     [1000, 600, 1.2],
-  ])('at %i × %i, zoom %d: the newest caption ends above the bar, whose controls are all in reach', async (width, height, zoom) => {
+  ] as const;
+  // The signed-in overlay's bar also holds the document area: title field, history, new document.
+  it.each([...sizes.map((s) => [...s, 'settings button only'] as const), ...sizes.map((s) => [...s, 'document area'] as const)])(
+    'at %i × %i, zoom %d, %s: the newest caption ends above the bar, whose controls are all in reach', async (width, height, zoom, bar) => {
     // the input reminder, a bubble over the bar, closed in an earlier run
-    const { page, close } = await openOverlay(width, height, zoom, { lc_input_device_reminder_dismissed: 'true' });
+    const { page, close } = await openOverlay(width, height, zoom, { lc_input_device_reminder_dismissed: 'true' },
+      bar === 'document area' ? '?document' : '');
+    if (bar === 'document area') await page.waitForSelector('[data-control-bar] [data-title-field]');
     await addCaptions(page, 12);
     await expect.poll(async () => {
       await settle(page);

@@ -10,6 +10,7 @@ import { startCaptionDrag } from './caption-drag';
 import { CaptionControls } from './CaptionControls';
 import type { CaptionAlign } from './display-preferences';
 import { HintLine } from './HintLine';
+import { useHintRoom } from './hint-room';
 import { PANEL_BOTTOM_ROOM, usePanelSize } from './panel-size';
 import { ResizeHandles } from './ResizeHandles';
 import { StartHint } from './StartHint';
@@ -58,6 +59,7 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
   const { transcriptionArray: transcripts, interpretationArray: interpretations, interpretationVersion: version, inFlow } = props;
   const container = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const hintRoom = useHintRoom(container);
   const [panel, setPanelWidth] = usePanelSize();
   const zoom = useZoomFactor();
   const typing = useTyping(transcripts, interpretations, version);
@@ -89,7 +91,7 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
         style={{ overflowAnchor: 'none', height: scrollHeight }}
       >
         <div className="flex-1" />
-        <div ref={list} className="relative flex flex-col gap-2 pb-10">
+        <div ref={list} className="relative flex flex-col gap-2" style={{ paddingBottom: hintRoom }}>
           {items.length === 0 ? (
             !props.isRecording && <StartHint word="Start" className="text-white/70" />
           ) : (

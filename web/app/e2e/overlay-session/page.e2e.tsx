@@ -8,6 +8,8 @@ import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { createSessionStore, SessionProvider, type SessionSettings, type SessionSnapshot } from '@/lib/session';
 import { createSessionEventHandler } from '@/lib/session-events/session-event-handler';
+import type { DocumentEntry } from '@/lib/api';
+import { DocumentAreaProvider, usePublishDocumentArea } from '@/lib/document-history/document-area-slot';
 import { TranscriptModel } from '@/lib/session-events/transcript-model';
 
 export interface E2eOverlay {
@@ -30,7 +32,16 @@ function fixture() {
   return { store, model, api };
 }
 
+// The signed-in overlay's document area (title field, history, new document), as its account fills it.
+function DocumentArea() {
+  const [title, setTitle] = useState('Weekly meeting');
+  const [docList, setDocList] = useState<DocumentEntry[]>([{ doc_num: 7, doc_name: 'Weekly meeting', timestamp: '2026-12-01T09:00:00Z' }]);
+  usePublishDocumentArea({ title, setTitle, docList, setDocList });
+  return null;
+}
+
 export default function OverlaySessionFixture() {
+  const [withDocument] = useState(() => typeof window !== 'undefined' && new URLSearchParams(window.location.search).has('document'));
   const [{ store, model, api }] = useState(fixture);
   const [ready, setReady] = useState(false);
   useEffect(() => {
@@ -40,9 +51,12 @@ export default function OverlaySessionFixture() {
   return (
     <main data-overlay-ready={ready ? '1' : undefined}>
       <Suspense>
-        <SessionProvider store={store}>
-          <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} />
-        </SessionProvider>
+        <DocumentAreaProvider>
+          {withDocument && <DocumentArea />}
+          <SessionProvider store={store}>
+            <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} />
+          </SessionProvider>
+        </DocumentAreaProvider>
       </Suspense>
     </main>
   );
