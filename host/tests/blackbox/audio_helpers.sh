@@ -29,6 +29,9 @@ start_pipewire() {
   wait_until "[ -S '$XDG_RUNTIME_DIR/pipewire-0' ]" 10 || fail "PipeWire did not start: $(cat "$WORK/pipewire.log")"
   wireplumber >"$WORK/wireplumber.log" 2>&1 &
   track_pid $!
+  # The folder of its socket, made before: pactl polling for the server would otherwise make it
+  # at the same moment as pipewire-pulse, which then gives up ("mkdir() ... failed: File exists").
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR/pulse"
   pipewire-pulse >"$WORK/pipewire-pulse.log" 2>&1 &
   PIPEWIRE_PULSE_PID=$!
   track_pid $PIPEWIRE_PULSE_PID
