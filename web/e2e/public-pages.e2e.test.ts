@@ -52,8 +52,13 @@ describe('the download page', () => {
     const { context, page } = await visitor(agent);
     await page.goto(`${site.url}/download${query}`);
     await expect.poll(() => page.url()).toBe(store);
-    // Replaced, not pushed: going back does not return to the redirect.
-    await page.goBack();
+    // Replaced, not pushed: going back does not return to the redirect. The store page (unreachable
+    // here) may still be swapping its renderer in: one more try once it has.
+    await page.waitForLoadState().catch(() => {});
+    await page.goBack().catch(async () => {
+      await page.waitForLoadState().catch(() => {});
+      await page.goBack();
+    });
     expect(page.url()).toBe('about:blank');
     await context.close();
   });

@@ -63,7 +63,10 @@ describe('push-to-talk on a running session', () => {
     // Switching to another window while holding the key releases it.
     await page.keyboard.down(']');
     await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-    await expect.poll(pttCalls).toEqual([...want, ...want]);
+    // Press and release leave as two requests at once here: the stand-in may log them either way round.
+    const byAction = (calls: Array<{ body: unknown }>) => [...calls].sort((a, b) => JSON.stringify(a.body).localeCompare(JSON.stringify(b.body)));
+    await expect.poll(async () => { const calls = await pttCalls(); return [...calls.slice(0, 2), ...byAction(calls.slice(2))]; })
+      .toEqual([...want, ...byAction(want)]);
     await page.keyboard.up(']');
     await new Promise((r) => setTimeout(r, 300));
     expect(pttCalls()).toHaveLength(4);
