@@ -50,7 +50,7 @@ gone_at=$SECONDS
 # The first capture to give up ends the recording, whose stop ends the other one.
 wait_until "grep -Eq '^\[WASAPI\] giving up \((mic|loopback)\) after 13 recoverable resets$' '$WORK/vemora.log'" 30 ||
   fail "no capture gave up: $(grep WASAPI "$WORK/vemora.log" | tail -3)"
-[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "the recording went on after both captures ended"
+[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "the recording went on after its capture gave up"
 [ "$(dialog_title)" = '{"value":"The selected audio device could not be found."}' ] ||
   fail "the dialog after the loss: $(dialog_title)"
 wait_until '[ "$(sessions)" = "ended/client_cleanup ended/client_cleanup" ]' 15 || fail "the stand-in's sessions: $(sessions)"
