@@ -31,6 +31,8 @@ function useCopied(text: string): [boolean, () => void] {
 function useQrCode(link: string): string | null {
   const [drawn, setDrawn] = useState<{ link: string; image: string } | null>(null);
   useEffect(() => {
+    // The dialog is mounted before there is a share; an empty link has no code to draw.
+    if (link === '') return;
     let live = true;
     shareQrDataUrl(link).then(
       (image) => live && setDrawn({ link, image }),
