@@ -168,5 +168,5 @@ describe('sharing a recording', () => {
     // The viewer wrote nothing but its presence.
     expect(db.log().filter((e) => e.kind === 'insert' || (e.kind === 'broadcast' && e.from === 'client'))).toEqual([]);
     await Promise.all([context.close(), other.context.close()]);
-  }, 90_000);
+  });
 });
