@@ -147,7 +147,7 @@ describe('docked overlay layout', () => {
       }
     }
     await close();
-  }, 120_000);
+  });
 
   it('keeps the window dots and the corner controls clear of the captions, the opacity number whole', async () => {
     const { page, close } = await openOverlay(400, 270);
@@ -344,5 +344,5 @@ describe('fullscreen view', () => {
       }).toEqual({ row, bad: [] });
     }
     await close();
-  }, 60_000);
+  });
 });

@@ -75,7 +75,7 @@ async function openOwner() {
 describe('sharing a recording', () => {
   it('hands out the link by dialog and QR code; the viewer opens it only with the password and follows live', async () => {
     // The owner: the browser layout of document 7, signed in.
-    const { context, page } = await openOwner();
+    const { context, page, console: ownerConsole } = await openOwner();
     await page.goto(`${site.url}/r?doc_num=7`);
     const share = page.locator('[data-browser-header] button[data-share]');
     await share.click();
@@ -106,6 +106,8 @@ describe('sharing a recording', () => {
       return { width: img.naturalWidth, colours: [...seen].sort() };
     });
     expect(colours).toEqual({ width: 200, colours: ['255,255,255', '33,102,164'] });
+    // Only the share's link was drawn: none before there was one.
+    expect(ownerConsole.filter((m) => m.includes('Error generating QR code'))).toEqual([]);
 
     // The recording's first captions, stored before the viewer comes (and broadcast to nobody).
     const publisher = published();
@@ -173,7 +175,7 @@ describe('sharing a recording', () => {
     // The viewer wrote nothing but its presence.
     expect(db.log().filter((e) => e.kind === 'insert' || (e.kind === 'broadcast' && e.from === 'client'))).toEqual([]);
     await Promise.all([context.close(), other.context.close()]);
-  }, 60_000);
+  });
 
   it('fits the dialog in a window 400 px wide: the link field gives way, its copy button and the QR code stay in reach', async () => {
     const { context, page } = await openOwner();
