@@ -79,6 +79,19 @@ describe('an administrator', () => {
     expect(await row(page, 'other.campus@example.test').count()).toBe(0);
   });
 
+  it('shows its own account with each value inside its column in a window 1000 px wide', async () => {
+    const { page } = await openAdmin('admin');
+    await expect.poll(() => page.locator('[data-own-account]').textContent()).toContain('org.admin@example.test');
+    await page.setViewportSize({ width: 1000, height: 700 });
+    const spills = await page.locator('[data-own-account] dl > div').evaluateAll((items) => items.flatMap((item) => {
+      const column = item.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(item.querySelector('dd')!);
+      return [...range.getClientRects()].some((r) => r.left < column.left - 0.5 || r.right > column.right + 0.5) ? [item.textContent] : [];
+    }));
+    expect(spills).toEqual([]);
+  });
+
   it('is told when the service adjusts a subtraction and when nothing is left', async () => {
     const { page, dialogs } = await openAdmin('admin', ['500']);
     await row(page, 'approved.user@example.test').locator('[data-action="subtract-credits"]').click();

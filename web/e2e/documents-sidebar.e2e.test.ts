@@ -95,6 +95,24 @@ describe('the documents sidebar', () => {
     expect(await page.locator('[data-start-new-flow]').isDisabled()).toBe(true);
   }, 90_000);
 
+  it('gives the materials block the same side room as the section titles and the flows', async () => {
+    const page = await open('/r?doc_num=3');
+    await page.locator('[data-materials-sidebar]').waitFor();
+    const room = await page.evaluate(() => {
+      const sidebar = document.querySelector('[data-documents-sidebar]')!.getBoundingClientRect();
+      // where a section title's content starts, its disclosure marker included
+      const title = document.querySelector('[data-sidebar-section="materials"] summary')!;
+      const titleStart = title.getBoundingClientRect().left + parseFloat(getComputedStyle(title).paddingLeft);
+      const heading = document.querySelector('[data-materials-heading]')!.getBoundingClientRect();
+      const settings = document.querySelector('[data-materials-sidebar] header button')!.getBoundingClientRect();
+      return {
+        headingLinesUp: Math.abs(heading.left - titleStart) <= 1,
+        roomRight: sidebar.right - settings.right >= 8,
+      };
+    });
+    expect(room).toEqual({ headingLinesUp: true, roomRight: true });
+  });
+
   it('a refused deletion keeps the list and says so; an admin sees the dashboard link', async () => {
     const page = await open('/r?doc_num=1', { role: 'admin' });
     await expect.poll(() => flows(page)).toHaveLength(3);

@@ -1,5 +1,6 @@
 // The docked overlay (caption panel above the control bar) in a real browser, at the window
-// sizes and page zooms the overlay allows: what the user can see and click.
+// sizes and page zooms the overlay allows and in each UI language: what the user can see and
+// click, with the input reminder, the settings panel and the fullscreen view.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, openPage, serveExport, type RunningServer } from './harness';
@@ -45,25 +46,39 @@ async function addCaptions(page: Page, count: number): Promise<void> {
     const w = window as unknown as { __e2eOverlay: { handle(source: string, text: string): void } };
     const history = [];
     for (let i = 0; i < n; i++) {
-      history.push({ contentIndex: i, content: [{ text: `Caption ${i}: a sentence long enough to wrap onto a second line in a narrow window, ending here.` }] });
+      history.push({ contentIndex: i, content: [{ text: `Caption ${i}: a sentence long enough to wrap onto a second line in a narrow window, then a second one that makes it wrap in a wide window too, and a third one, so that the last two lines of the newest caption are what a reader follows, ending here.` }] });
       w.__e2eOverlay.handle('mic', JSON.stringify({ type: 'response.user_transcript.done', chat_history: [...history] }));
     }
   }, count);
   await page.waitForSelector(`[data-caption-index="${count - 1}"]`);
 }
 
-/** The last line box of the newest caption, the bar's top, and what the user sees at that line. */
-function lastLineAgainstBar(page: Page) {
+/**
+ * What the reader misses of the newest caption's last two lines: a line cut by the top of the
+ * caption list, one under the bar, or one that something else covers.
+ */
+function lastTwoLinesHidden(page: Page) {
   return page.evaluate(() => {
     const bubbles = document.querySelectorAll('[data-caption-index]');
     const text = bubbles[bubbles.length - 1].querySelector('[data-transcript]')!;
     const range = document.createRange();
     range.selectNodeContents(text);
-    const rects = range.getClientRects();
-    const line = rects[rects.length - 1];
-    const bar = document.querySelector('[data-control-bar]')!.getBoundingClientRect();
-    const hit = document.elementFromPoint(line.left + Math.min(4, line.width / 2), line.top + line.height / 2);
-    return { lineBottom: line.bottom, barTop: bar.top, visible: !!hit && text.contains(hit) };
+    const lines = new Map<number, DOMRect>();
+    for (const r of range.getClientRects()) if (r.width > 0) lines.set(Math.round(r.top), r);
+    const list = document.querySelector('[data-caption-scroll]')!.getBoundingClientRect();
+    const barTop = document.querySelector('[data-control-bar]')!.getBoundingClientRect().top;
+    const problems: string[] = lines.size < 2 ? [`the caption has ${lines.size} line(s)`] : [];
+    [...lines.values()].slice(-2).forEach((line, i) => {
+      const name = i === 0 ? 'last but one line' : 'last line';
+      if (line.top < list.top - 0.5) problems.push(`${name} cut by the list's top`);
+      if (line.bottom > Math.min(list.bottom, barTop) + 0.5) problems.push(`${name} under the bar`);
+      const y = line.top + line.height / 2;
+      for (const x of [line.left + Math.min(4, line.width / 2), line.right - Math.min(4, line.width / 2)]) {
+        const hit = document.elementFromPoint(x, y);
+        if (!hit || !text.contains(hit)) problems.push(`${name} covered at x=${Math.round(x)}`);
+      }
+    });
+    return problems;
   });
 }
 
@@ -90,7 +105,18 @@ async function settle(page: Page): Promise<void> {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
+/** Steps the page zoom with the keyboard, as the user does, until it is `zoom`. */
+async function zoomTo(page: Page, zoom: number): Promise<void> {
+  const level = () => page.evaluate(() => Math.round(Number((window as unknown as { __lc_zoom?: number }).__lc_zoom ?? 1) * 100));
+  const target = Math.round(zoom * 100);
+  for (let now = await level(); now !== target; now = await level()) {
+    await page.keyboard.press(now < target ? 'Control+Equal' : 'Control+Minus');
+    await expect.poll(level).not.toBe(now);
+  }
+}
+
 describe('docked overlay layout', () => {
+  // Window sizes (logical pixels) and page zooms the overlay allows, from its minimum up.
   const sizes = [
     [400, 270, 1],
     [600, 470, 1],
@@ -100,20 +126,26 @@ describe('docked overlay layout', () => {
     [400, 470, 1.2],
     [1000, 600, 1.2],
   ] as const;
-  // The signed-in overlay's bar also holds the document area: title field, history, new document.
-  it.each([...sizes.map((s) => [...s, 'settings button only'] as const), ...sizes.map((s) => [...s, 'document area'] as const)])(
-    'at %i × %i, zoom %d, %s: the newest caption ends above the bar, whose controls are all in reach', async (width, height, zoom, bar) => {
-    // the input reminder, a bubble over the bar, closed in an earlier run
-    const { page, close } = await openOverlay(width, height, zoom, { lc_input_device_reminder_dismissed: 'true' },
-      bar === 'document area' ? '?document' : '');
-    if (bar === 'document area') await page.waitForSelector('[data-control-bar] [data-title-field]');
+  // One page per UI language; between rows the window is resized and the zoom stepped. The
+  // signed-in overlay's bar also holds the document area: title field, history, new document.
+  it.each(['en', 'ko', 'ja', 'zh', 'vi'])('in %s the newest caption shows its last two lines above the bar, whose controls are all in reach, at every size', async (language) => {
+    // the input reminder, a bubble over the captions, closed in an earlier run
+    const { page, close } = await openOverlay(sizes[0][0], sizes[0][1], 1,
+      { lc_input_device_reminder_dismissed: 'true', 'vemora-landing-language': language });
     await addCaptions(page, 12);
-    await expect.poll(async () => {
-      await settle(page);
-      const m = await lastLineAgainstBar(page);
-      return m.lineBottom <= m.barTop && m.visible;
-    }).toBe(true);
-    expect(await barControlsReachable(page)).toEqual([]);
+    for (const bar of ['settings button only', 'document area'] as const) {
+      await page.evaluate((shown) => (window as unknown as { __e2eOverlay: { documentArea(s: boolean): void } }).__e2eOverlay.documentArea(shown), bar === 'document area');
+      if (bar === 'document area') await page.waitForSelector('[data-control-bar] [data-title-field]');
+      for (const [width, height, zoom] of sizes) {
+        await zoomTo(page, zoom);
+        await page.setViewportSize({ width: Math.round(width / zoom), height: Math.round(height / zoom) });
+        const row = `${width} × ${height}, zoom ${zoom}, ${bar}`;
+        await expect.poll(async () => {
+          await settle(page);
+          return { row, captions: await lastTwoLinesHidden(page), bar: await barControlsReachable(page) };
+        }).toEqual({ row, captions: [], bar: [] });
+      }
+    }
     await close();
   });
 
@@ -176,6 +208,141 @@ describe('docked overlay layout', () => {
     expect(m).toEqual({ inside: true, uncovered: true, closeReached: true, shownMark: 'true' });
     await page.locator('[data-input-reminder] button').click();
     await reminder.waitFor({ state: 'detached' });
+    await close();
+  });
+});
+
+type E2eWindow = { __e2eOverlay: { set(change: Record<string, unknown>): void } };
+
+/** Points of the element, its centre and just inside its corners, that something else takes. */
+function coveredPoints(page: Page, selector: string) {
+  return page.evaluate((sel) => {
+    const el = document.querySelector(sel)!;
+    const r = el.getBoundingClientRect();
+    const points = [[r.left + r.width / 2, r.top + r.height / 2], [r.left + 4, r.top + 4], [r.right - 4, r.top + 4], [r.left + 4, r.bottom - 4], [r.right - 4, r.bottom - 4]];
+    return points.filter(([x, y]) => !el.contains(document.elementFromPoint(x, y))).map(([x, y]) => `${Math.round(x)},${Math.round(y)}`);
+  }, selector);
+}
+
+/** Whether the centre of the input reminder is still the reminder, i.e. nothing lies above it there. */
+function reminderOnTop(page: Page) {
+  return page.evaluate(() => {
+    const el = document.querySelector('[data-input-reminder]')!;
+    const r = el.getBoundingClientRect();
+    return el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+  });
+}
+
+describe('the input reminder', () => {
+  // In the wider window the History pop-over opens over the bubble itself.
+  it.each([[400, 270, false], [1000, 470, true]])('at %i × %i stays clear of the bar, steps aside for the reconnection badge, and lies under the pop-overs and dialogs', async (width, height, historyOverBubble) => {
+    const { page, close } = await openOverlay(width, height, 1, {}, '?document');
+    await page.locator('[data-input-reminder]').waitFor({ state: 'visible' });
+    await expect.poll(() => barControlsReachable(page)).toEqual([]);
+    // The reconnection badge takes its place: the bubble steps aside until the badge goes.
+    const phase = (reconnectPhase: string) => page.evaluate((p) => (window as unknown as E2eWindow).__e2eOverlay.set({ reconnectPhase: p }), reconnectPhase);
+    await phase('waiting');
+    await page.waitForSelector('[data-reconnect-badge]');
+    await page.locator('[data-input-reminder]').waitFor({ state: 'detached' });
+    await expect.poll(async () => ({ badge: await coveredPoints(page, '[data-reconnect-badge]'), bar: await barControlsReachable(page) }))
+      .toEqual({ badge: [], bar: [] });
+    await phase('idle');
+    await page.locator('[data-input-reminder]').waitFor({ state: 'visible' });
+
+    // A dialog of the bar: the new-document question.
+    await page.locator('[data-new-doc]').click();
+    await page.getByRole('dialog').waitFor();
+    expect(await reminderOnTop(page)).toBe(false);
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    expect(await reminderOnTop(page)).toBe(true);
+
+    // History opens where the bubble lies; a click on a row there reaches the row and opens its document.
+    await page.locator('[data-doc-list-button]').click();
+    const row = page.locator('[data-doc-row="7"] button').first();
+    await row.waitFor();
+    const at = await page.evaluate(() => {
+      const button = document.querySelector('[data-doc-row="7"] button')!;
+      const r = button.getBoundingClientRect();
+      const bubble = document.querySelector('[data-input-reminder]')!.getBoundingClientRect();
+      const overlaps = r.left < bubble.right && bubble.left < r.right && r.top < bubble.bottom && bubble.top < r.bottom;
+      const x = overlaps ? (Math.max(r.left, bubble.left) + Math.min(r.right, bubble.right)) / 2 : r.left + r.width / 2;
+      const y = overlaps ? (Math.max(r.top, bubble.top) + Math.min(r.bottom, bubble.bottom)) / 2 : r.top + r.height / 2;
+      return { x, y, overlaps, reached: button.contains(document.elementFromPoint(x, y)) };
+    });
+    expect(at.reached).toBe(true);
+    if (historyOverBubble) expect(at.overlaps).toBe(true);
+    await page.mouse.click(at.x, at.y);
+    await page.waitForURL(/[?&]doc_num=7/);
+    await close();
+  });
+
+  it('lies under the settings panel', async () => {
+    const { page, close } = await openOverlay(1000, 470, 1, {}, '?document');
+    await page.locator('[data-input-reminder]').waitFor({ state: 'visible' });
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-panel]').waitFor();
+    expect(await reminderOnTop(page)).toBe(false);
+    await close();
+  });
+});
+
+describe('settings panel in the smallest window', () => {
+  // Every control of the display and audio settings inside the panel, and no label broken
+  // over lines, at 400 × 270 in each UI language.
+  it.each(['en', 'ko', 'ja', 'zh', 'vi'])('in %s keeps the display and audio controls whole and inside the panel', async (language) => {
+    const { page, close } = await openOverlay(400, 270, 1, { lc_input_device_reminder_dismissed: 'true', 'vemora-landing-language': language });
+    await page.locator('[data-settings-button]').click();
+    for (const category of ['display', 'audio']) {
+      await page.locator(`[data-settings-category="${category}"]`).click();
+      await page.locator(`[data-settings-${category}]`).waitFor();
+      const problems = await page.evaluate((cat) => {
+        const section = document.querySelector(`[data-settings-${cat}]`)!.closest('section')!.getBoundingClientRect();
+        const bad: string[] = [];
+        for (const el of document.querySelectorAll<HTMLElement>(`[data-settings-${cat}] :is(button, input, span)`)) {
+          const r = el.getBoundingClientRect();
+          if (r.width === 0) continue;
+          const name = el.getAttribute('aria-label') || el.textContent || el.tagName;
+          if (r.left < section.left - 0.5 || r.right > section.right + 0.5) bad.push(`${name} outside the panel`);
+          if (el.tagName === 'BUTTON' && el.textContent) {
+            const range = document.createRange();
+            range.selectNodeContents(el);
+            const tops = new Set([...range.getClientRects()].map((q) => Math.round(q.top)));
+            if (tops.size > 1) bad.push(`${name} on ${tops.size} lines`);
+          }
+        }
+        return bad;
+      }, category);
+      expect({ category, problems }).toEqual({ category, problems: [] });
+    }
+    await close();
+  });
+});
+
+describe('fullscreen view', () => {
+  // The bar sits in the caption pane beside the mirror and compacts to it.
+  it.each(['en', 'vi'])('in %s keeps every control of the bar inside the caption pane', async (language) => {
+    const { page, close } = await openOverlay(1920, 1080, 1, { lc_input_device_reminder_dismissed: 'true', 'vemora-landing-language': language }, '?document');
+    await page.evaluate(() => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { isFullscreenMode: true } }));
+    await page.waitForSelector('[data-caption-pane] [data-control-bar]');
+    for (const [width, height] of [[1920, 1080], [1280, 800], [1000, 600]] as const) {
+      await page.setViewportSize({ width, height });
+      const row = `${width} × ${height}`;
+      await expect.poll(async () => {
+        await settle(page);
+        return page.evaluate((r) => {
+          const pane = document.querySelector('[data-caption-pane]')!.getBoundingClientRect();
+          const bad: string[] = [];
+          for (const el of document.querySelectorAll<HTMLElement>('[data-control-bar] button')) {
+            const b = el.getBoundingClientRect();
+            const name = el.getAttribute('aria-label') ?? el.textContent ?? '?';
+            if (b.left < pane.left || b.right > pane.right || b.top < pane.top || b.bottom > pane.bottom) bad.push(`${name} outside the pane`);
+            else if (!el.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2))) bad.push(`${name} covered`);
+          }
+          return { row: r, bad };
+        }, row);
+      }).toEqual({ row, bad: [] });
+    }
     await close();
   });
 });

@@ -136,6 +136,31 @@ describe('the landing page', () => {
     expect(await description.evaluate((p: HTMLElement) => p.offsetHeight > parseFloat(getComputedStyle(p).lineHeight) * 1.5)).toBe(true);
   });
 
+  it.each(['en', 'ja', 'vi'])('on a phone 390 px wide in %s keeps its header on one line, the language switcher clear of the logo', async (language) => {
+    const phone = await openPage(browser, { storage: { 'vemora-landing-language': language } });
+    await phone.page.setViewportSize({ width: 390, height: 844 });
+    await phone.page.goto(`${site.url}/landing`);
+    await phone.page.locator('[data-landing-signup]').waitFor();
+    const header = await phone.page.evaluate(() => {
+      const box = (sel: string) => document.querySelector(sel)!.getBoundingClientRect();
+      const lines = (sel: string) => {
+        const range = document.createRange();
+        range.selectNodeContents(document.querySelector(sel)!);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      };
+      const logo = box('[data-landing-logo]');
+      const switcher = box('[data-language-switcher]');
+      const signup = box('[data-landing-signup]');
+      return {
+        lines: [lines('[data-landing-login]'), lines('[data-landing-signup]')],
+        gapAfterLogo: switcher.left - logo.right >= 8,
+        inside: logo.left >= 0 && signup.right <= window.innerWidth,
+      };
+    });
+    expect(header).toEqual({ lines: [1, 1], gapAfterLogo: true, inside: true });
+    await phone.context.close();
+  });
+
   it('keeps at most one answer of the FAQ open', async () => {
     await page.goto(`${site.url}/landing`);
     await expect.poll(view).toBe('main');

@@ -2,7 +2,8 @@
 // real decoder (zbarimg) reads back as the link; a second Chromium opens that link on the
 // viewer, is refused with a wrong password (and nothing of the session is requested), then sees
 // the stored lines with the right one and follows a caption published live. The build's hosted
-// database is routed to the realtime-database stand-in: its table reads and its websocket.
+// database is routed to the realtime-database stand-in: its table reads and its websocket. The
+// dialog in a 400 px window and the viewer on a phone keep every control in reach.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -60,15 +61,21 @@ const published = () => createSharePublisher(db);
 const channelJoins = () => db.log().filter((e) => e.kind === 'join' && e.topic.startsWith('realtime:share:'));
 const tableReads = () => db.log().filter((e) => e.kind === 'select');
 
+/** The owner's browser, signed in, on the services' stand-ins. */
+async function openOwner() {
+  const opened = await openPage(owner, { storage: { 'vemora-landing-language': 'en' } });
+  await routeServices(opened.context);
+  const far = Math.floor(Date.now() / 1000) + 3600;
+  await opened.context.addCookies(['accessToken', 'refreshToken'].map((name) => ({
+    name, value: `${name}-1`, url: site.url, expires: far, secure: true, sameSite: 'Strict' as const,
+  })));
+  return opened;
+}
+
 describe('sharing a recording', () => {
   it('hands out the link by dialog and QR code; the viewer opens it only with the password and follows live', async () => {
     // The owner: the browser layout of document 7, signed in.
-    const { context, page, console: ownerConsole } = await openPage(owner, { storage: { 'vemora-landing-language': 'en' } });
-    await routeServices(context);
-    const far = Math.floor(Date.now() / 1000) + 3600;
-    await context.addCookies(['accessToken', 'refreshToken'].map((name) => ({
-      name, value: `${name}-1`, url: site.url, expires: far, secure: true, sameSite: 'Strict' as const,
-    })));
+    const { context, page, console: ownerConsole } = await openOwner();
     await page.goto(`${site.url}/r?doc_num=7`);
     const share = page.locator('[data-browser-header] button[data-share]');
     await share.click();
@@ -168,5 +175,56 @@ describe('sharing a recording', () => {
     // The viewer wrote nothing but its presence.
     expect(db.log().filter((e) => e.kind === 'insert' || (e.kind === 'broadcast' && e.from === 'client'))).toEqual([]);
     await Promise.all([context.close(), other.context.close()]);
+  });
+
+  it('fits the dialog in a window 400 px wide: the link field gives way, its copy button and the QR code stay in reach', async () => {
+    const { context, page } = await openOwner();
+    await page.setViewportSize({ width: 400, height: 800 });
+    await page.goto(`${site.url}/r?doc_num=7`);
+    await page.locator('[data-browser-header] button[data-share]').click();
+    await page.locator('[data-share-qr]').waitFor();
+    const unreachable = await page.evaluate(() => ['[data-share-copy-link]', '[data-share-qr]', '[data-share-dialog-close]'].filter((sel) => {
+      const el = document.querySelector(sel)!;
+      const r = el.getBoundingClientRect();
+      const inside = r.left >= 0 && r.right <= window.innerWidth && r.top >= 0 && r.bottom <= window.innerHeight;
+      return !inside || !el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+    }));
+    expect(unreachable).toEqual([]);
+    await context.close();
+  });
+
+  // The page people open from the QR code, on a phone: the header's controls side by side, none
+  // over another, and the document's name readable beside them.
+  it.each(['en', 'ja'])('on a phone 390 px wide in %s keeps the header controls apart and the name readable', async (language) => {
+    const created = await fetch(`${rest.url}/api/share/get-or-create`, {
+      method: 'POST', headers: { authorization: 'Bearer e2e', 'content-type': 'application/json' }, body: JSON.stringify({ docNum: 7 }),
+    });
+    const { shareCode, password } = await created.json() as { shareCode: string; password: string };
+    const phone = await openPage(viewer, { storage: { 'vemora-landing-language': language } });
+    await routeServices(phone.context);
+    const view = phone.page;
+    await view.setViewportSize({ width: 390, height: 844 });
+    await view.goto(`${site.url}/share?code=${shareCode}`);
+    await view.getByPlaceholder('0000').fill(password);
+    await view.locator('button[type="submit"]').click();
+    await expect.poll(() => view.locator('[data-share-doc-name]').textContent()).toBe('Weekly meeting');
+    await expect.poll(() => view.locator('[data-share-connection]').getAttribute('data-share-connection')).toBe('connected');
+    const header = await view.evaluate(() => {
+      const boxes = [...document.querySelectorAll<HTMLElement>('[data-live-share] header :is(h1, button, select, [data-font-size], [data-share-live])')]
+        .filter((el) => el.getClientRects().length > 0)
+        .map((el) => ({ name: el.getAttribute('aria-label') || el.textContent?.trim() || el.tagName, r: el.getBoundingClientRect() }));
+      const overlaps: string[] = [];
+      for (let i = 0; i < boxes.length; i++) {
+        for (let j = i + 1; j < boxes.length; j++) {
+          const [a, b] = [boxes[i].r, boxes[j].r];
+          if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) overlaps.push(`${boxes[i].name} / ${boxes[j].name}`);
+        }
+      }
+      const outside = boxes.filter(({ r }) => r.left < 0 || r.right > window.innerWidth).map(({ name }) => name);
+      const name = document.querySelector<HTMLElement>('[data-share-doc-name]')!;
+      return { overlaps, outside, nameWhole: name.scrollWidth <= name.clientWidth, nameWidth: name.getBoundingClientRect().width > 0 };
+    });
+    expect(header).toEqual({ overlaps: [], outside: [], nameWhole: true, nameWidth: true });
+    await phone.context.close();
   });
 });

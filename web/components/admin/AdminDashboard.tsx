@@ -47,9 +47,10 @@ function Card({ children, className, ...props }: HTMLAttributes<HTMLElement>) {
 
 function OwnAccount({ row }: { row: AdminUserRow }) {
   const item = (label: string, value: ReactNode) => (
-    <div>
+    // A long e-mail address breaks inside its own column instead of running into the next one.
+    <div className="min-w-0">
       <dt className="text-xs text-gray-500">{label}</dt>
-      <dd className="text-sm font-medium">{value}</dd>
+      <dd className="break-words text-sm font-medium">{value}</dd>
     </div>
   );
   return (

@@ -17,11 +17,13 @@ export interface BarSwitchProps {
   onPress?: () => void;
   icon: ReactNode;
   labelWidth?: number;
+  /** Only the icon: the label stays the accessible name and the tooltip still explains. */
+  iconOnly?: boolean;
   'data-switch'?: string;
 }
 
 /** An icon switch of the bar with its label beside it and a tooltip above. */
-export function BarSwitch({ label, ariaLabel, tooltip, on, tone = 'primary', disabled, onPress, icon, labelWidth, ...rest }: BarSwitchProps) {
+export function BarSwitch({ label, ariaLabel, tooltip, on, tone = 'primary', disabled, onPress, icon, labelWidth, iconOnly = false, ...rest }: BarSwitchProps) {
   return (
     <BarTooltip text={tooltip}>
       <button type="button" role="switch" aria-checked={on} aria-label={ariaLabel ?? label} disabled={disabled}
@@ -29,7 +31,7 @@ export function BarSwitch({ label, ariaLabel, tooltip, on, tone = 'primary', dis
         className={cn('inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50',
           on ? (tone === 'emerald' ? 'text-emerald-400' : 'text-primary') : 'text-neutral-400')}>
         {icon}
-        {label && <span className="whitespace-nowrap" style={labelWidth ? { width: labelWidth } : undefined}>{label}</span>}
+        {label && !iconOnly && <span className="whitespace-nowrap" style={labelWidth ? { width: labelWidth } : undefined}>{label}</span>}
       </button>
     </BarTooltip>
   );

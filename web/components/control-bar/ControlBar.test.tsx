@@ -220,6 +220,19 @@ describe('the input reminder', () => {
     expect(reminder()).toBeNull();
   });
 
+  it('steps aside while the reconnection badge shows, and comes back after it without having been closed', async () => {
+    const view = await mountInShell();
+    const withPhase = async (reconnectPhase: 'idle' | 'waiting') => {
+      view.rerender(<LanguageProvider><ControlBar onAudioDeviceChange={vi.fn()} reconnectPhase={reconnectPhase} /></LanguageProvider>);
+      await act(async () => {});
+    };
+    await withPhase('waiting');
+    expect([reminder(), document.querySelector('[data-reconnect-badge]')?.textContent]).toEqual([null, en('lcReconnectWaiting')]);
+    await withPhase('idle');
+    expect(reminder()?.textContent).toContain(en('cbInputReminderMsg'));
+    expect(localStorage.getItem('lc_input_device_reminder_dismissed')).toBeNull();
+  });
+
   it('never shows in a browser', async () => {
     await renderBar({ onAudioDeviceChange: vi.fn() });
     expect(reminder()).toBeNull();

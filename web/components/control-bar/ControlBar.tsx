@@ -23,7 +23,7 @@ function DocumentArea({ props, shared }: { props: ControlBarProps; shared: boole
       {props.documentControls && <div className={cn('flex min-w-0 items-center gap-1', shared && 'max-w-[320px]')}>{props.documentControls}</div>}
       {props.onSettingsClick && (
         <BarTooltip text={t('cbOverlaySettings')}>
-          <button type="button" aria-label={t('cbOverlaySettings')} onClick={props.onSettingsClick}
+          <button type="button" data-settings-button="" aria-label={t('cbOverlaySettings')} onClick={props.onSettingsClick}
             className="relative rounded-md px-1.5 py-1 hover:bg-white/10">
             <SettingsIcon />
             {props.settingsBadge && <span data-settings-badge="" className="absolute right-0.5 top-0.5 h-2 w-2 rounded-full bg-red-500" />}
@@ -38,9 +38,11 @@ function DocumentArea({ props, shared }: { props: ControlBarProps; shared: boole
 export function ControlBar(props: ControlBarProps) {
   const barRef = useRef<HTMLDivElement>(null);
   const inline = props.inline ?? false;
-  const level = useCompactionLevel(barRef, inline);
-  const reminder = useInputReminder(props.onAudioDeviceChange !== undefined);
-  // At the last level nothing moves any more: the rows wrap, so no control ends outside the bar.
+  const level = useCompactionLevel(barRef);
+  const reconnectPhase = props.reconnectPhase ?? 'idle';
+  const reminder = useInputReminder(props.onAudioDeviceChange !== undefined, reconnectPhase !== 'idle');
+  // At the last level nothing moves any more: the rows wrap, so no control ends outside the bar,
+  // and the switches drop their labels, so that a low window keeps its height for the captions.
   const wrap = level === 2;
   const row = wrap ? 'flex flex-wrap items-center gap-x-2 gap-y-1' : 'flex flex-nowrap items-center gap-2';
   const [soundLabelWidth, setSoundLabelWidth] = useState<number | undefined>(undefined);
@@ -66,7 +68,7 @@ export function ControlBar(props: ControlBarProps) {
   return (
     <BarTooltipProvider>
       <div className={cn('relative', inline ? 'mx-2 mb-2' : 'mb-6 w-full')}>
-        <ReconnectBadge phase={props.reconnectPhase ?? 'idle'} onRetry={props.onReconnectRetry} />
+        <ReconnectBadge phase={reconnectPhase} onRetry={props.onReconnectRetry} />
         <div ref={barRef} {...controlBarMarker} {...interactiveMarker} data-compaction={level} onMouseDown={startOverlayDrag}
           className={cn('flex select-none flex-col gap-2 overflow-hidden bg-neutral-900/90 px-6 py-[10px] text-xs text-white',
             inline ? 'rounded-2xl' : 'rounded-b-2xl')}>

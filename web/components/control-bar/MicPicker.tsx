@@ -1,10 +1,10 @@
 'use client';
 
 import * as Popover from '@radix-ui/react-popover';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { CheckIcon, cn } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
-import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
+import { CONTROL_BAR_ATTR, interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { CloseIcon, MicIcon, RefreshIcon } from './bar-icons';
 import type { AudioDevice } from './control-bar-props';
 import type { InputReminder } from './input-reminder';
@@ -34,6 +34,14 @@ function refresh(onRefresh: MicPickerProps['onRefreshAudioDevices'], quiet?: boo
   }
 }
 
+/** Where the input reminder points: the picker's columns, but above the whole bar, so that the bubble covers none of its controls. */
+function reminderAnchor(picker: HTMLElement | null): DOMRect {
+  if (!picker) return new DOMRect();
+  const box = picker.getBoundingClientRect();
+  const bar = picker.closest(`[${CONTROL_BAR_ATTR}]`);
+  return new DOMRect(box.left, Math.min(box.top, bar?.getBoundingClientRect().top ?? box.top), box.width, 0);
+}
+
 export function MicPicker(props: MicPickerProps) {
   const { t } = useLanguage();
   const { isAudioDeviceLocked: locked, isAudioDevicesLoading: loading, onRefreshAudioDevices } = props;
@@ -41,6 +49,8 @@ export function MicPicker(props: MicPickerProps) {
   const selected = devices.find((d) => d.deviceId === props.selectedAudioDeviceId);
   const [open, setOpen] = useState(false);
   const reminder = props.reminder;
+  const picker = useRef<HTMLSpanElement>(null);
+  const [aboveBar] = useState(() => ({ current: { getBoundingClientRect: () => reminderAnchor(picker.current) } }));
 
   useEffect(() => {
     if (!open) return;
@@ -62,54 +72,54 @@ export function MicPicker(props: MicPickerProps) {
 
   return (
     <Popover.Root open={reminder?.shown ?? false}>
-      <Popover.Anchor asChild>
-        <span className="relative inline-flex">
-          <Popover.Root open={open} onOpenChange={onOpenChange}>
-            <Popover.Trigger asChild>
-              <button type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
-                className="inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
-                <MicIcon className="shrink-0" />
-                <span className="truncate" style={{ maxWidth: 'min(110px, 16vw)' }}>{text}</span>
+      <Popover.Anchor virtualRef={aboveBar} />
+      <span ref={picker} className="relative inline-flex">
+        <Popover.Root open={open} onOpenChange={onOpenChange}>
+          <Popover.Trigger asChild>
+            <button type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
+              className="inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
+              <MicIcon className="shrink-0" />
+              <span className="truncate" style={{ maxWidth: 'min(110px, 16vw)' }}>{text}</span>
+            </button>
+          </Popover.Trigger>
+          <Popover.Portal>
+            <Popover.Content {...interactiveMarker} {...noDragMarker} side="top" align="end" sideOffset={8}
+              className="z-[60] flex max-h-[320px] w-[260px] flex-col overflow-auto rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">
+              <div className="px-2 py-1.5 font-semibold">{t('cbMyMic')}</div>
+              {devices.length === 0 ? (
+                <div className="px-2 py-1.5 text-neutral-400">{loading ? t('cbDeviceLoading') : t('cbNoMicPermission')}</div>
+              ) : (
+                <div role="listbox" aria-label={t('cbMyMic')}>
+                  {devices.map((d) => (
+                    <div key={d.deviceId} role="option" aria-selected={d.deviceId === selected?.deviceId} aria-disabled={locked}
+                      onClick={() => !locked && props.onAudioDeviceChange(d.deviceId)}
+                      className={cn('flex cursor-pointer items-center gap-2 rounded px-2 py-1.5 hover:bg-white/10', locked && 'cursor-not-allowed opacity-60')}>
+                      <span className="w-4">{d.deviceId === selected?.deviceId && <CheckIcon />}</span>
+                      <span className="truncate">{d.label || t('mcMicrophone')}</span>
+                    </div>
+                  ))}
+                </div>
+              )}
+              <button type="button" title={t('cbRefreshMicList')} aria-label={t('cbRefreshMicList')} disabled={locked}
+                onClick={() => !locked && refresh(onRefreshAudioDevices)}
+                className="mt-1 flex items-center gap-2 rounded border-t border-white/10 px-2 py-1.5 hover:bg-white/10 disabled:opacity-50">
+                <RefreshIcon /> {t('cbRefreshList')}
               </button>
-            </Popover.Trigger>
-            <Popover.Portal>
-              <Popover.Content {...interactiveMarker} {...noDragMarker} side="top" align="end" sideOffset={8}
-                className="z-[60] flex max-h-[320px] w-[260px] flex-col overflow-auto rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">
-                <div className="px-2 py-1.5 font-semibold">{t('cbMyMic')}</div>
-                {devices.length === 0 ? (
-                  <div className="px-2 py-1.5 text-neutral-400">{loading ? t('cbDeviceLoading') : t('cbNoMicPermission')}</div>
-                ) : (
-                  <div role="listbox" aria-label={t('cbMyMic')}>
-                    {devices.map((d) => (
-                      <div key={d.deviceId} role="option" aria-selected={d.deviceId === selected?.deviceId} aria-disabled={locked}
-                        onClick={() => !locked && props.onAudioDeviceChange(d.deviceId)}
-                        className={cn('flex cursor-pointer items-center gap-2 rounded px-2 py-1.5 hover:bg-white/10', locked && 'cursor-not-allowed opacity-60')}>
-                        <span className="w-4">{d.deviceId === selected?.deviceId && <CheckIcon />}</span>
-                        <span className="truncate">{d.label || t('mcMicrophone')}</span>
-                      </div>
-                    ))}
-                  </div>
-                )}
-                <button type="button" title={t('cbRefreshMicList')} aria-label={t('cbRefreshMicList')} disabled={locked}
-                  onClick={() => !locked && refresh(onRefreshAudioDevices)}
-                  className="mt-1 flex items-center gap-2 rounded border-t border-white/10 px-2 py-1.5 hover:bg-white/10 disabled:opacity-50">
-                  <RefreshIcon /> {t('cbRefreshList')}
-                </button>
-              </Popover.Content>
-            </Popover.Portal>
-          </Popover.Root>
-        </span>
-      </Popover.Anchor>
-      {/* In a layer of its own: the bar clips what overflows it, and the captions lie above it. */}
+            </Popover.Content>
+          </Popover.Portal>
+        </Popover.Root>
+      </span>
+      {/* In a layer of its own: the bar clips what overflows it, and the captions lie above it;
+          pop-overs and dialogs lie above the bubble. It follows the bar as it compacts. */}
       <Popover.Portal>
         <Popover.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
-          collisionPadding={4}
+          collisionPadding={4} updatePositionStrategy="always"
           onOpenAutoFocus={(e) => e.preventDefault()}
           onCloseAutoFocus={(e) => e.preventDefault()}
           // it closes only by its button or by opening the picker
           onEscapeKeyDown={(e) => e.preventDefault()}
           onInteractOutside={(e) => e.preventDefault()}
-          className="z-[55] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
+          className="z-[45] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
           <div className="flex items-start gap-2">
             <MicIcon className="mt-0.5 shrink-0" />
             <p className="flex-1">{t('cbInputReminderMsg')}</p>

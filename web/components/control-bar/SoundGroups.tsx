@@ -20,14 +20,14 @@ export function ComputerSoundGroup({ props, labelRef, wrap = false }: { props: C
           <button type="button" role="switch" aria-checked={!muted} aria-label={t('cbSystemSound')} onClick={props.onToggleDesktopMute}
             className={`inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 ${muted ? 'text-neutral-400' : 'text-emerald-400'}`}>
             <Slashed off={muted}><MonitorIcon /></Slashed>
-            <span ref={labelRef} className="whitespace-nowrap">{t('cbSystemSound')}</span>
+            {!wrap && <span ref={labelRef} className="whitespace-nowrap">{t('cbSystemSound')}</span>}
           </button>
         </BarTooltip>
       )}
       {props.onToggleDesktopTts && (
         <BarSwitch data-switch="desktop-voice" label={t('cbTtsLabel')} tone="emerald" on={voiceOn && !muted} disabled={muted}
           tooltip={muted ? t('cbSystemTtsMuted') : voiceOn ? t('cbSystemTtsOn') : t('cbSystemTtsOff')}
-          onPress={() => props.onToggleDesktopTts?.(!voiceOn)}
+          onPress={() => props.onToggleDesktopTts?.(!voiceOn)} iconOnly={wrap}
           icon={<Slashed off={!voiceOn || muted}><VoiceIcon /></Slashed>} />
       )}
     </div>
@@ -88,14 +88,14 @@ export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps;
     <div data-group="mic" className={`flex items-center gap-1 ${level === 2 ? 'flex-wrap' : ''}`}>
       {level >= 1 && status}
       {props.onToggleMicMute && (
-        <BarSwitch data-switch="mic-mute" label={t('cbMyMic')} labelWidth={labelWidth} on={!muted}
+        <BarSwitch data-switch="mic-mute" label={t('cbMyMic')} labelWidth={labelWidth} iconOnly={level === 2} on={!muted}
           tooltip={muted ? t('cbMicMuted') : t('cbMicOn')} onPress={props.onToggleMicMute}
           icon={<Slashed off={muted}><MicIcon /></Slashed>} />
       )}
       {props.onToggleMicTts && (
         <BarSwitch data-switch="mic-voice" label={t('cbTtsLabel')} on={voiceOn && !muted} disabled={muted}
           tooltip={muted ? t('cbMicTtsMuted') : voiceOn ? t('cbMicTtsOn') : t('cbMicTtsOff')}
-          onPress={() => props.onToggleMicTts?.(!voiceOn)}
+          onPress={() => props.onToggleMicTts?.(!voiceOn)} iconOnly={level === 2}
           icon={<Slashed off={!voiceOn || muted}><VoiceIcon /></Slashed>} />
       )}
       {level === 0 && status}

@@ -76,9 +76,21 @@ describe('the bar\'s arrangement', () => {
     expect(await widthBecomes(915)).toEqual([0, []]);
   });
 
-  it('the fullscreen variant never changes its arrangement', async () => {
+  it('the fullscreen variant compacts to its pane as the windowed bar does', async () => {
     await mount(true);
-    expect(await widthBecomes(400)).toEqual([0, []]);
+    expect(await widthBecomes(1000)).toEqual([0, []]);
+    expect(await widthBecomes(850)).toEqual([1, ['document']]);
+    expect(await widthBecomes(400)).toEqual([2, ['document', 'main']]);
+  });
+
+  it('drops the switches\' labels at the last level only, keeping them as their names', async () => {
+    await mount(false);
+    const micMute = () => bar().querySelector<HTMLElement>('[data-switch="mic-mute"]')!;
+    expect(micMute().textContent).toBe('Mic');
+    await widthBecomes(850);
+    expect(micMute().textContent).toBe('Mic');
+    await widthBecomes(650);
+    expect([micMute().textContent, micMute().getAttribute('aria-label')]).toEqual(['', 'Mic']);
   });
 
   it('keeps the input reminder over the microphone picker when the picker moves to a row of its own', async () => {

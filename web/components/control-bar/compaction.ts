@@ -32,24 +32,27 @@ export function nextCompaction(state: Compaction, contentWidth: number, visibleW
   return state;
 }
 
-/** The level of the bar: measured after every render and on every change of its size; `fixed` keeps 0. */
-export function useCompactionLevel(ref: RefObject<HTMLElement | null>, fixed: boolean): CompactionLevel {
+/**
+ * The level of the bar: measured after every render and on every change of its own size, so
+ * that the bar fits whatever holds it (the window, or the fullscreen view's caption pane).
+ */
+export function useCompactionLevel(ref: RefObject<HTMLElement | null>): CompactionLevel {
   const [state, setState] = useState(initialCompaction);
 
   useLayoutEffect(() => {
     const el = ref.current;
-    if (fixed || !el) return;
+    if (!el) return;
     const next = nextCompaction(state, el.scrollWidth, el.clientWidth);
     if (next !== state) setState(next);
   });
 
   useLayoutEffect(() => {
     const el = ref.current;
-    if (fixed || !el || typeof ResizeObserver === 'undefined') return;
+    if (!el || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(() => setState((s) => nextCompaction(s, el.scrollWidth, el.clientWidth)));
     observer.observe(el);
     return () => observer.disconnect();
-  }, [ref, fixed]);
+  }, [ref]);
 
-  return fixed ? 0 : state.level;
+  return state.level;
 }

@@ -14,9 +14,10 @@ export interface InputReminder {
 
 /**
  * The bubble over the microphone picker, held by the bar: the picker moves between rows as the
- * bar compacts, and a picker made anew must not lose a bubble already marked shown.
+ * bar compacts, and a picker made anew must not lose a bubble already marked shown. It steps
+ * aside (`stepAside`) while the reconnection badge, which matters more, takes its place.
  */
-export function useInputReminder(hasPicker: boolean): InputReminder {
+export function useInputReminder(hasPicker: boolean, stepAside = false): InputReminder {
   const [shown, setShownState] = useState(false);
   const [dontShowAgain, setDontShowAgain] = useState(false);
   const asked = useRef(false);
@@ -38,5 +39,6 @@ export function useInputReminder(hasPicker: boolean): InputReminder {
     setShown(false);
   }, [dontShowAgain]);
 
-  return { shown, dontShowAgain, setDontShowAgain, close };
+  // Stepping aside hides the bubble without closing it: it comes back afterwards.
+  return { shown: shown && !stepAside, dontShowAgain, setDontShowAgain, close };
 }

@@ -119,7 +119,7 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
         </Button>
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto">
-        <Section name="materials" title={t('hsReferenceMaterials')}>{materials}</Section>
+        <Section name="materials" title={t('hsReferenceMaterials')}><div className="px-3">{materials}</div></Section>
         <Section name="history" title="Flow History">
           <ul data-flow-history="">
             {(data.docList ?? []).map((entry) => (

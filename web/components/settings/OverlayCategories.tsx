@@ -19,16 +19,19 @@ export const UI_LANGUAGE_NAMES: Record<UiLanguage, string> = { ko: '한국어', 
 const UI_LANGUAGE_ORDER: UiLanguage[] = ['ko', 'en', 'ja', 'zh', 'vi'];
 
 const pill = (active: boolean) =>
-  `rounded-md border px-2.5 py-1 text-sm disabled:opacity-40 ${active ? 'border-primary bg-primary/10 font-semibold' : 'border-border'}`;
+  `whitespace-nowrap rounded-md border px-2.5 py-1 text-sm disabled:opacity-40 ${active ? 'border-primary bg-primary/10 font-semibold' : 'border-border'}`;
 
+/** A setting's label and its controls; in a narrow panel the controls move below the label and wrap. */
 function Row({ label, title, children }: { label: string; title?: string; children: ReactNode }) {
   return (
-    <div className="flex items-center justify-between gap-3" title={title}>
+    <div className="flex flex-wrap items-center justify-between gap-x-3 gap-y-1" title={title}>
       <span className="text-sm">{label}</span>
-      <div className="flex items-center gap-2">{children}</div>
+      <div className="ml-auto flex min-w-0 max-w-full flex-wrap items-center justify-end gap-2">{children}</div>
     </div>
   );
 }
+
+const slider = 'w-32 min-w-0 shrink';
 
 export function DisplayCategory(p: OverlaySettingsPanelProps) {
   const { t } = useLanguage();
@@ -53,9 +56,9 @@ export function DisplayCategory(p: OverlaySettingsPanelProps) {
       </Row>
       {p.onWindowOpacityChange && (
         <Row label={t('ovWindowOpacity')} title={t('ovWindowOpacityTip')}>
-          <input type="range" data-opacity-slider="" min={WINDOW_OPACITY.min} max={WINDOW_OPACITY.max} step={WINDOW_OPACITY.step}
+          <input type="range" data-opacity-slider="" className={slider} min={WINDOW_OPACITY.min} max={WINDOW_OPACITY.max} step={WINDOW_OPACITY.step}
             value={p.windowOpacity} onChange={(e) => p.onWindowOpacityChange?.(Number(e.target.value))} />
-          <span className="w-10 text-right text-sm">{p.windowOpacity}%</span>
+          <span className="w-10 shrink-0 text-right text-sm">{p.windowOpacity}%</span>
         </Row>
       )}
       <Row label={t('ovFontSize')}>
@@ -98,8 +101,8 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
             onClick={() => p.onTtsVolumeChange?.(volume === 0 ? 75 : 0)}>
             <Slashed off={volume === 0}><VoiceIcon /></Slashed>
           </button>
-          <input type="range" data-tts-volume="" min={0} max={100} step={1} value={volume} onChange={(e) => p.onTtsVolumeChange?.(Number(e.target.value))} />
-          <span data-tts-volume-value="" className="w-10 text-right text-sm">{volume}%</span>
+          <input type="range" data-tts-volume="" className={slider} min={0} max={100} step={1} value={volume} onChange={(e) => p.onTtsVolumeChange?.(Number(e.target.value))} />
+          <span data-tts-volume-value="" className="w-10 shrink-0 text-right text-sm">{volume}%</span>
         </Row>
       )}
       {p.onEnableDiarizationChange && (

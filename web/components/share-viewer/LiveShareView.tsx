@@ -93,24 +93,25 @@ export function LiveShareView({ shareCode, source }: { shareCode: string; source
   return (
     <div data-live-share="" className="flex h-screen flex-col bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100">
       <header className="flex flex-wrap items-center gap-2 border-b px-4 py-2">
-        <div className="flex min-w-0 flex-1 items-center gap-2">
-          <h1 data-share-doc-name="" className="truncate text-lg font-semibold">{session.docName}</h1>
+        {/* On narrow screens the name takes a row of its own with the tools beside it, and the
+            font size and language go below; the name gives way first, the controls never. */}
+        <div className="flex min-w-0 basis-full items-center gap-2 md:flex-1 md:basis-0">
+          <h1 data-share-doc-name="" className="min-w-0 truncate text-lg font-semibold">{session.docName}</h1>
           {session.connected && (
-            <span data-share-live="" className="flex items-center gap-1 rounded-full bg-red-500 px-2 py-0.5 text-xs font-semibold text-white">
+            <span data-share-live="" className="flex shrink-0 items-center gap-1 rounded-full bg-red-500 px-2 py-0.5 text-xs font-semibold text-white">
               <span className="h-1.5 w-1.5 animate-pulse rounded-full bg-white" />
               Live
             </span>
           )}
-          {/* On narrow screens the theme toggle and Copy sit beside the name. */}
-          <div className="flex items-center gap-1 md:hidden">{tools}</div>
+          <div className="ml-auto flex shrink-0 items-center gap-1 md:hidden">{tools}</div>
         </div>
-        <div className="hidden items-center gap-2 md:flex">{tools}</div>
-        <div className="flex items-center gap-1" data-font-stepper="">
+        <div className="hidden shrink-0 items-center gap-2 md:flex">{tools}</div>
+        <div className="flex shrink-0 items-center gap-1" data-font-stepper="">
           <Button variant="ghost" size="icon" aria-label={t('mcDecreaseFont')} title={t('mcDecreaseFont')} onClick={() => changeFont(stepViewerFont(fontSize, -1))}>-</Button>
           <span data-font-size="" className="w-6 text-center text-sm tabular-nums">{fontSize}</span>
           <Button variant="ghost" size="icon" aria-label={t('mcIncreaseFont')} title={t('mcIncreaseFont')} onClick={() => changeFont(stepViewerFont(fontSize, 1))}>+</Button>
         </div>
-        <label className="flex items-center gap-1">
+        <label className="flex shrink-0 items-center gap-1">
           <GlobeIcon className="h-4 w-4" />
           <select data-share-language="" value={code} onChange={(e) => setCode(e.target.value as ViewerLanguageCode)}
             className="rounded-md border bg-transparent px-2 py-1 text-sm">

@@ -77,8 +77,10 @@ export function ShareDialog({ share, onClose }: { share: ShareInfo | null; onClo
             {...noDragMarker}
             data-share-link=""
             value={url}
-            style={{ minWidth: Math.max(400, 8 * url.length + 48) }}
-            className="rounded-md border bg-neutral-50 px-3 py-2 font-mono text-sm dark:bg-neutral-900"
+            // The link's width, unless the window is narrower: then the field scrolls and the
+            // copy button stays beside it.
+            style={{ width: Math.max(400, 8 * url.length + 48) }}
+            className="min-w-0 rounded-md border bg-neutral-50 px-3 py-2 font-mono text-sm dark:bg-neutral-900"
           />
           <button type="button" {...noDragMarker} data-share-copy-link="" title={t('shmCopyLink')} aria-label={t('shmCopyLink')} onClick={copyLink}
             className="rounded-md border px-2 py-2 text-sm">

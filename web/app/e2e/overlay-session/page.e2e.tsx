@@ -2,7 +2,8 @@
 
 // Test-only route: the desktop overlay's docked session view (caption panel above the control
 // bar) on a session store that the test drives. Session events fill the transcript model;
-// window.__e2eOverlay.set changes the store's snapshot (recording, settings).
+// window.__e2eOverlay.set changes the store's snapshot (recording, settings); documentArea shows
+// or hides the signed-in bar's document area (also shown from the start by the query key document).
 import { Suspense, useEffect, useState } from 'react';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
@@ -15,9 +16,10 @@ import { TranscriptModel } from '@/lib/session-events/transcript-model';
 export interface E2eOverlay {
   handle(source: 'mic' | 'desktop', text: string): void;
   set(change: Partial<Omit<SessionSnapshot, 'settings'>> & { settings?: Partial<SessionSettings> }): void;
+  documentArea(shown: boolean): void;
 }
 
-function fixture() {
+function fixture(showDocumentArea: (shown: boolean) => void) {
   const store = createSessionStore();
   store.setActions({
     ...store.actions,
@@ -28,6 +30,7 @@ function fixture() {
   const api: E2eOverlay = {
     handle,
     set: ({ settings, ...rest }) => store.set({ ...rest, ...(settings ? { settings: { ...store.get().settings, ...settings } } : {}) }),
+    documentArea: showDocumentArea,
   };
   return { store, model, api };
 }
@@ -41,8 +44,8 @@ function DocumentArea() {
 }
 
 export default function OverlaySessionFixture() {
-  const [withDocument] = useState(() => typeof window !== 'undefined' && new URLSearchParams(window.location.search).has('document'));
-  const [{ store, model, api }] = useState(fixture);
+  const [withDocument, setWithDocument] = useState(() => typeof window !== 'undefined' && new URLSearchParams(window.location.search).has('document'));
+  const [{ store, model, api }] = useState(() => fixture(setWithDocument));
   const [ready, setReady] = useState(false);
   useEffect(() => {
     (window as unknown as Record<string, unknown>).__e2eOverlay = api;
@@ -54,7 +57,7 @@ export default function OverlaySessionFixture() {
         <DocumentAreaProvider>
           {withDocument && <DocumentArea />}
           <SessionProvider store={store}>
-            <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} />
+            <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} inlineBar={<SessionControlBar onRecordRoute inline />} />
           </SessionProvider>
         </DocumentAreaProvider>
       </Suspense>
