@@ -19,8 +19,8 @@ struct UpdaterSettings {
   std::string current_version;
   std::string target;  // "linux-x86_64"
   std::string arch;    // "x86_64"
-  std::uint64_t max_feed_bytes = 1u << 20;
-  std::uint64_t max_package_bytes = 512ull << 20;
+  TransferBounds feed{1u << 20, std::chrono::seconds(30), 32 * 1024};
+  TransferBounds package{512ull << 20, std::chrono::seconds(60), 32 * 1024};
 };
 
 // The settings of the configuration's "updater" object ("endpoints", "pubkey").
