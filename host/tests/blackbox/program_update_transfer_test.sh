@@ -36,7 +36,7 @@ done
 asked() { curl -sf "$STORAGE/__control/log" | jq --arg p "$1" 'map(select(. == $p)) | length'; }
 
 # A trickled feed, a feed that stops short of its length and a trickled package, all at once;
-# the graces of feed and package are 30 s and 60 s, and nothing arriving for 30 s ends any.
+# the grace of each is 60 s, and nothing arriving for 30 s ends one sooner.
 put "$FEED_PATH" "$WORK/latest.json" -H "x-trickle-ms: 20000"
 feeds=$(asked "$FEED_PATH")
 updater_call trickled_feed check '{}'
