@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <set>
 
 namespace vemora {
 
@@ -57,15 +56,12 @@ std::optional<std::string> unpack_package(std::span<const std::uint8_t> package,
   if (archive_read_open_memory(in.get(), package.data(), package.size()) != ARCHIVE_OK)
     return "the update package is not a compressed tar: " + archive_text(in.get());
 
-  std::uint64_t entries = 0, total = 0;
-  std::set<std::string> unpacked;
+  PackageEntryCheck check(limits);
   archive_entry* entry = nullptr;
   while (true) {
     int r = archive_read_next_header(in.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return "the update package is damaged: " + archive_text(in.get());
-    if (++entries > limits.max_entries) return "the update package holds more entries than the limit";
-
     PackageEntry checked;
     const char* name = archive_entry_pathname(entry);
     checked.path = name ? name : "";
@@ -75,14 +71,10 @@ std::optional<std::string> unpack_package(std::span<const std::uint8_t> package,
     if (checked.kind == PackageEntryKind::Hardlink) checked.link_target = archive_entry_hardlink(entry);
     if (checked.kind == PackageEntryKind::Symlink && archive_entry_symlink(entry))
       checked.link_target = archive_entry_symlink(entry);
-    if (auto refusal = package_entry_refusal(checked, limits)) return refusal;
-    std::string inside = package_entry_path(checked.path).value();
+    auto admitted = check.admit(checked);
+    if (!admitted) return admitted.error();
+    const std::string& inside = admitted.value();
     if (inside.empty()) continue;  // the folder itself
-    // A later entry of the same name would replace what was checked and written before.
-    if (!unpacked.insert(inside).second && checked.kind != PackageEntryKind::Directory)
-      return "the package holds " + inside.substr(0, 120) + " twice";
-    if (checked.size && (total += *checked.size) > limits.max_total_bytes)
-      return "the update package unpacks to more than the limit";
 
     archive_entry_set_pathname(entry, (base + "/" + inside).c_str());
     if (checked.kind == PackageEntryKind::Hardlink)

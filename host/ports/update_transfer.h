@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/commands/reply.h"
+#include "core/update/transfer_bounds.h"
 #include "ports/outcome.h"
 
 namespace vemora {
@@ -25,12 +26,13 @@ struct HttpResponse {
 };
 
 // Plain GET requests of the update service. The client follows only redirects to addresses the
-// service allows, gives up when nothing arrives for a while, and never keeps more than `max_bytes`
-// of a body. Failures (no connection, a refused redirect, a stopped download) are texts.
+// service allows, gives up when nothing arrives for a while or the transfer outlasts its bounds,
+// and never keeps (nor reads much beyond) `max_bytes` of a body. Failures (no connection, a
+// refused redirect, a stopped download) are texts that name the cause.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  virtual Outcome<HttpResponse> get(const std::string& url, std::uint64_t max_bytes, DownloadObserver* observer) = 0;
+  virtual Outcome<HttpResponse> get(const std::string& url, const TransferBounds& bounds, DownloadObserver* observer) = 0;
 };
 
 // Puts a verified package in place as the installation that starts next; the running one stays.

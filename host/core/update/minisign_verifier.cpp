@@ -60,24 +60,25 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
   return out;
 }
 
-std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> message, std::string_view signature_file,
-                                            const MinisignPublicKey& key) {
-  if (!sodium_ready()) return "the signature cannot be checked: libsodium did not start";
+Outcome<std::string> minisign_verified_comment(std::span<const std::uint8_t> message, std::string_view signature_file,
+                                               const MinisignPublicKey& key) {
+  using R = Outcome<std::string>;
+  if (!sodium_ready()) return R::failure("the signature cannot be checked: libsodium did not start");
   auto lines = lines_of(signature_file);
   if (lines.size() < 4 || lines[0].rfind(k_untrusted, 0) != 0 || lines[2].rfind(k_trusted, 0) != 0)
-    return "the package signature is malformed: not a minisign signature file";
+    return R::failure("the package signature is malformed: not a minisign signature file");
   auto sig = base64_decode(lines[1]);
   if (!sig || sig->size() != 74 || (*sig)[0] != 'E' || ((*sig)[1] != 'd' && (*sig)[1] != 'D'))
-    return "the package signature is malformed: not an Ed25519 minisign signature";
+    return R::failure("the package signature is malformed: not an Ed25519 minisign signature");
   auto global = base64_decode(lines[3]);
   if (!global || global->size() != crypto_sign_BYTES)
-    return "the package signature is malformed: no global signature";
+    return R::failure("the package signature is malformed: no global signature");
 
   std::array<std::uint8_t, 8> signed_by{};
   std::copy(sig->begin() + 2, sig->begin() + 10, signed_by.begin());
   if (signed_by != key.key_id)
-    return "the package is signed with another key (key id " + minisign_key_id_text(signed_by) + ", expected " +
-           minisign_key_id_text(key.key_id) + ")";
+    return R::failure("the package is signed with another key (key id " + minisign_key_id_text(signed_by) +
+                      ", expected " + minisign_key_id_text(key.key_id) + ")");
 
   const std::uint8_t* signature = sig->data() + 10;
   bool prehashed = (*sig)[1] == 'D';
@@ -89,13 +90,20 @@ std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> messag
   } else {
     verified = crypto_sign_verify_detached(signature, message.data(), message.size(), key.key.data());
   }
-  if (verified != 0) return "the package does not match its signature";
+  if (verified != 0) return R::failure("the package does not match its signature");
 
   std::string_view comment = lines[2].substr(k_trusted.size());
   std::vector<std::uint8_t> global_message(signature, signature + crypto_sign_BYTES);
   global_message.insert(global_message.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), global_message.data(), global_message.size(), key.key.data()) != 0)
-    return "the signature's trusted comment does not match its global signature";
+    return R::failure("the signature's trusted comment does not match its global signature");
+  return std::string(comment);
+}
+
+std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> message, std::string_view signature_file,
+                                            const MinisignPublicKey& key) {
+  auto verified = minisign_verified_comment(message, signature_file, key);
+  if (!verified) return verified.error();
   return std::nullopt;
 }
 

@@ -26,7 +26,10 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);
 // Checks `message` against the text of a minisign signature file: the key id must be the
 // key's, the signature (legacy "Ed" over the bytes, or prehashed "ED" over their BLAKE2b-512)
 // must verify, and so must the global signature over the signature and the trusted comment.
-// Answers nothing when all holds, else why not.
+// Answers the verified trusted comment when all holds, else why not.
+Outcome<std::string> minisign_verified_comment(std::span<const std::uint8_t> message, std::string_view signature_file,
+                                               const MinisignPublicKey& key);
+// The same check, answering nothing when all holds.
 std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> message, std::string_view signature_file,
                                             const MinisignPublicKey& key);
 

@@ -86,4 +86,27 @@ std::optional<std::string> package_entry_refusal(const PackageEntry& entry, cons
   return "the package holds an entry of an unknown kind";
 }
 
+Outcome<std::string> PackageEntryCheck::admit(const PackageEntry& entry) {
+  using R = Outcome<std::string>;
+  if (++entries_ > limits_.max_entries) return R::failure("the update package holds more entries than the limit");
+  if (auto refusal = package_entry_refusal(entry, limits_)) return R::failure(*refusal);
+  std::string inside = package_entry_path(entry.path).value();
+  if (inside.empty()) return inside;
+  if (entry.kind == PackageEntryKind::Hardlink) {
+    auto target = made_.find(package_entry_path(entry.link_target).value());
+    if (target == made_.end() || target->second != PackageEntryKind::File)
+      return R::failure("the package holds a hard link to something other than an earlier file: " +
+                        shown(entry.path));
+  }
+  // What a hard link makes is one more name of a file.
+  auto made = entry.kind == PackageEntryKind::Hardlink ? PackageEntryKind::File : entry.kind;
+  auto [at, fresh] = made_.try_emplace(inside, made);
+  // A later entry of the same name would replace what was checked and written before.
+  if (!fresh && !(entry.kind == PackageEntryKind::Directory && at->second == PackageEntryKind::Directory))
+    return R::failure("the package holds " + inside.substr(0, 120) + " twice");
+  if (entry.size && (total_bytes_ += *entry.size) > limits_.max_total_bytes)
+    return R::failure("the update package unpacks to more than the limit");
+  return inside;
+}
+
 }  // namespace vemora

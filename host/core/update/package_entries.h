@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,22 @@ Outcome<std::string> package_entry_path(std::string_view path);
 // file, a symlink that leaves the folder (absolute, or climbing above it), a hard link to a
 // refused path, or a file larger than the limit.
 std::optional<std::string> package_entry_refusal(const PackageEntry& entry, const UnpackLimits& limits);
+
+// Checks a package's entries in their order, with what the earlier ones made: beyond each
+// entry's own refusal, too many entries, too many bytes in all, a name that comes twice, and a
+// hard link to anything but an earlier file. A hard link to a link copies the link, whose target
+// leaves the folder from where the copy lands ("a/b/up -> ../.." copied to the top).
+class PackageEntryCheck {
+ public:
+  explicit PackageEntryCheck(UnpackLimits limits) : limits_(limits) {}
+  // The entry's path inside the folder ("" for the folder itself), or why it is refused.
+  Outcome<std::string> admit(const PackageEntry& entry);
+
+ private:
+  UnpackLimits limits_;
+  std::map<std::string, PackageEntryKind> made_;
+  std::uint64_t entries_ = 0;
+  std::uint64_t total_bytes_ = 0;
+};
 
 }  // namespace vemora

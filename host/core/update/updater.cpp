@@ -1,5 +1,6 @@
 #include "core/update/updater.h"
 
+#include "core/update/signed_release.h"
 #include "core/update/update_urls.h"
 #include "core/update/version_order.h"
 
@@ -74,7 +75,7 @@ Outcome<std::optional<ReleaseRecord>> Updater::fetch_feed() {
       last_error = *refusal;
       continue;
     }
-    auto response = http_.get(url, settings_.max_feed_bytes, nullptr);
+    auto response = http_.get(url, settings_.feed, nullptr);
     if (!response) {
       last_error = "the update feed could not be fetched: " + response.error();
       continue;
@@ -149,8 +150,8 @@ std::optional<std::string> Updater::download_locked(std::uint32_t rid, const Upd
   if (!key) return key.error();
   if (auto refusal = update_url_refusal(record.url)) return refusal;
 
-  PackageDownload observer(settings_.max_package_bytes, progress);
-  auto response = http_.get(record.url, settings_.max_package_bytes, &observer);
+  PackageDownload observer(settings_.package.max_bytes, progress);
+  auto response = http_.get(record.url, settings_.package, &observer);
   if (observer.refusal) return observer.refusal;
   if (!response) return "the update package could not be downloaded: " + response.error();
   int status = response.value().status;
@@ -161,7 +162,9 @@ std::optional<std::string> Updater::download_locked(std::uint32_t rid, const Upd
            std::to_string(*observer.announced) + " bytes)";
   if (progress) progress({{"event", "Finished"}});
 
-  if (auto refusal = minisign_refusal(package, record.signature, key.value())) return refusal;
+  auto comment = minisign_verified_comment(package, record.signature, key.value());
+  if (!comment) return comment.error();
+  if (auto refusal = signed_release_refusal(comment.value(), record.version)) return refusal;
   std::lock_guard lock(records_mutex_);
   auto it = releases_.find(rid);
   if (it == releases_.end()) return "no update " + std::to_string(rid) + " is known: check for an update first";

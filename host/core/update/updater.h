@@ -19,8 +19,10 @@ struct UpdaterSettings {
   std::string current_version;
   std::string target;  // "linux-x86_64"
   std::string arch;    // "x86_64"
-  std::uint64_t max_feed_bytes = 1u << 20;
-  std::uint64_t max_package_bytes = 512ull << 20;
+  // The graces outlast the client's 30 s quiet-time limit, so a host that falls silent is told
+  // apart from one that trickles.
+  TransferBounds feed{1u << 20, std::chrono::seconds(60), 32 * 1024};
+  TransferBounds package{512ull << 20, std::chrono::seconds(60), 32 * 1024};
 };
 
 // The settings of the configuration's "updater" object ("endpoints", "pubkey").

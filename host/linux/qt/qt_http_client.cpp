@@ -1,38 +1,66 @@
 #include "linux/qt/qt_http_client.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "core/update/update_urls.h"
 
 namespace vemora {
 
 namespace {
+
 constexpr int k_quiet_timeout_ms = 30000;
-}  // namespace
+constexpr int k_max_redirects = 5;
+// Qt's network thread reads ahead as fast as the host sends; with a bounded buffer it waits for
+// us, so a body is cut off at its limit instead of after whatever arrived meanwhile.
+constexpr qint64 k_read_buffer_bytes = 256 * 1024;
 
-Outcome<HttpResponse> QtHttpClient::get(const std::string& url, std::uint64_t max_bytes, DownloadObserver* observer) {
-  using R = Outcome<HttpResponse>;
-  QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-  if (!address.isValid()) return R::failure("not a valid address");
-  // The address Qt will use, checked again in Qt's own reading.
-  if (auto refusal = update_url_refusal(address.toString(QUrl::FullyEncoded).toStdString())) return R::failure(*refusal);
+bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
+std::string shown(const QUrl& url) {
+  return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(120).toStdString();
+}
+
+// One GET with everything it has received so far; redirects are separate requests of the same
+// transfer, so its bounds hold for all of them together.
+class Transfer {
+ public:
+  Transfer(const TransferBounds& bounds, DownloadObserver* observer) : bounds_(bounds), observer_(observer) {
+    clock_.start();
+  }
+
+  // One request; a redirect answers its target in `next`.
+  std::optional<std::string> request(const QUrl& address, HttpResponse& response, std::optional<QUrl>& next);
+
+ private:
+  const TransferBounds& bounds_;
+  DownloadObserver* observer_;
+  QElapsedTimer clock_;
+  std::uint64_t received_ = 0;
+};
+
+std::optional<std::string> Transfer::request(const QUrl& address, HttpResponse& response, std::optional<QUrl>& next) {
   QNetworkAccessManager manager;
   QNetworkRequest request(address);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
+  // Qt 6.4 loses track after a few redirects it follows itself (the reply ends as HTTP 100).
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setTransferTimeout(k_quiet_timeout_ms);
   // The length the observer is told must be the length of what arrives.
   request.setRawHeader("Accept-Encoding", "identity");
   QNetworkReply* reply = manager.get(request);
+  reply->setReadBufferSize(k_read_buffer_bytes);
 
-  HttpResponse response;
+  response = HttpResponse{};
   std::optional<std::string> failure;
-  bool started = false;
+  std::optional<std::uint64_t> announced;
+  bool started = false, passed_on = false;
   auto stop = [&](std::string why) {
     if (!failure) failure = std::move(why);
     reply->abort();
@@ -41,49 +69,95 @@ Outcome<HttpResponse> QtHttpClient::get(const std::string& url, std::uint64_t ma
     if (started) return;
     started = true;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!observer || response.status < 200 || response.status > 299) return;
+    passed_on = response.status >= 200 && response.status <= 299;
+    if (!passed_on) return;
     bool known = false;
     qulonglong length = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
-    if (!observer->started(known ? std::optional<std::uint64_t>(length) : std::nullopt)) stop("stopped");
+    if (known) announced = length;
+    if (observer_ && !observer_->started(announced))
+      stop("stopped");
+    else if (announced && *announced > bounds_.max_bytes)
+      stop("larger than " + std::to_string(bounds_.max_bytes) + " bytes");
   };
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
-    if (auto refusal = update_url_refusal(to.toString(QUrl::FullyEncoded).toStdString()))
-      stop("refused redirect: " + *refusal);
-    else
-      Q_EMIT reply->redirectAllowed();
+
+  // The transfer must keep up the lowest rate once its grace is over.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  auto arm = [&] {
+    auto left = transfer_allowance(bounds_, received_).count() - clock_.elapsed();
+    deadline.start(static_cast<int>(std::clamp<long long>(left, 0, 24ll * 3600 * 1000)));
+  };
+  QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+    if (clock_.elapsed() < transfer_allowance(bounds_, received_).count()) return arm();
+    stop(too_slow_text(bounds_, received_, std::chrono::milliseconds(clock_.elapsed())));
   });
+  arm();
+
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
     if (failure) return;
     start();
     if (failure) return;
     QByteArray chunk = reply->readAll();
     auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
-    bool ok2xx = response.status >= 200 && response.status <= 299;
-    if (observer && ok2xx && !observer->received(std::span(bytes, static_cast<std::size_t>(chunk.size())))) {
+    received_ += static_cast<std::uint64_t>(chunk.size());
+    if (observer_ && passed_on && !observer_->received(std::span(bytes, static_cast<std::size_t>(chunk.size())))) {
       stop("stopped");
       return;
     }
-    if (response.body.size() + static_cast<std::uint64_t>(chunk.size()) > max_bytes) {
-      stop("larger than " + std::to_string(max_bytes) + " bytes");
+    if (response.body.size() + static_cast<std::uint64_t>(chunk.size()) > bounds_.max_bytes) {
+      stop("larger than " + std::to_string(bounds_.max_bytes) + " bytes");
       return;
     }
     response.body.insert(response.body.end(), bytes, bytes + chunk.size());
+    arm();
   });
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
+  deadline.stop();
   // Errors of the connection (refused, broken off mid-way, timed out) and of the protocol fail
   // the transfer; the ones that only restate an HTTP status leave it to the caller.
   int code = reply->error();
+  if (!failure && code == QNetworkReply::OperationCanceledError) {
+    // Our own stops have said why; this one is Qt's quiet-time limit.
+    failure = "nothing arrived for " + std::to_string(k_quiet_timeout_ms / 1000) + " s";
+    if (announced)
+      *failure += " (" + std::to_string(response.body.size()) + " of " + std::to_string(*announced) + " bytes received)";
+  }
   bool transport = (code > 0 && code < QNetworkReply::ContentAccessDenied) ||
                    (code >= QNetworkReply::ProtocolUnknownError && code < QNetworkReply::InternalServerError);
   if (!failure && transport) failure = reply->errorString().toStdString();
   if (!failure && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
     failure = reply->errorString().toStdString();
   if (!failure) start();
+  if (!failure && is_redirect(response.status)) {
+    QUrl to = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (to.isEmpty()) failure = "a redirect (HTTP " + std::to_string(response.status) + ") without a target";
+    else next = address.resolved(to);
+  }
   delete reply;
-  if (failure) return R::failure(*failure);
-  return response;
+  return failure;
+}
+
+}  // namespace
+
+Outcome<HttpResponse> QtHttpClient::get(const std::string& url, const TransferBounds& bounds, DownloadObserver* observer) {
+  using R = Outcome<HttpResponse>;
+  QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+  if (!address.isValid()) return R::failure("not a valid address");
+  Transfer transfer(bounds, observer);
+  for (int redirects = 0;; ++redirects) {
+    // The address Qt will use, checked again in Qt's own reading.
+    if (auto refusal = update_url_refusal(address.toString(QUrl::FullyEncoded).toStdString()))
+      return R::failure(redirects ? "refused redirect: " + *refusal : *refusal);
+    HttpResponse response;
+    std::optional<QUrl> next;
+    if (auto failure = transfer.request(address, response, next)) return R::failure(*failure);
+    if (!next) return response;
+    if (redirects == k_max_redirects)
+      return R::failure("more than " + std::to_string(k_max_redirects) + " redirects, the last to " + shown(*next));
+    address = *next;
+  }
 }
 
 }  // namespace vemora

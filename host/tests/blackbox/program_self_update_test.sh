@@ -6,69 +6,28 @@
 # new installation folder, is signed with a key pair made here by minisign, whose public key the
 # stand-in build reads beside its executable. First the storage serves a tampered package: the
 # prompt shows the error and the installation stays as it was; so it does for a download that
-# breaks off, and a restart starts 0.7.0 again.
+# breaks off, for an old release announced as 9.9.9 and for a package with a hard link to a
+# link, and a restart starts 0.7.0 again.
 # Then the right package: Update shows the download and installation lines, and the program
 # restarts into versions/0.8.0, whose version query answers 0.8.0.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_standins
-STORAGE=$(sed -n 's/^VEMORA_UPDATE_STORAGE_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
-PROGRAM=$VEMORA_STANDINS_BUILD/vemora
-TARGET="linux-$(uname -m)"
-FEED_PATH="/storage/v1/object/public/updates/vemora/$TARGET/latest.json"
-PACKAGE_PATH="/storage/v1/object/public/updates/vemora/$TARGET/vemora-0.8.0.tar.gz"
-
-minisign -G -W -p "$WORK/key.pub" -s "$WORK/key.sec" >/dev/null || fail "minisign made no key pair"
-PUBKEY=$(base64 -w0 "$WORK/key.pub")
-
-# A folder of the program at version $2, for the installation or the package.
-program_folder() {
-  mkdir -p "$1"
-  cp "$PROGRAM" "$1/vemora"
-  jq -n --arg v "$2" --arg k "$PUBKEY" '{version: $v, updaterPubkey: $k}' >"$1/standin-settings.json"
-}
-ROOT=$WORK/install
-program_folder "$ROOT/versions/0.7.0" 0.7.0
-ln -s versions/0.7.0 "$ROOT/current"
+source "$TESTS/blackbox/self_update_lib.sh"
+PACKAGE_PATH="$UPDATES/vemora-0.8.0.tar.gz"
 
 program_folder "$WORK/package" 0.8.0
 tar -C "$WORK/package" -cf - . | gzip -1 >"$WORK/good.tar.gz"
-minisign -S -s "$WORK/key.sec" -m "$WORK/good.tar.gz" -x "$WORK/good.minisig" -t "vemora 0.8.0" >/dev/null ||
-  fail "minisign did not sign the package"
+# The release step names the release in the signed trusted comment.
+sign "$WORK/good.tar.gz" "vemora 0.8.0"
 # One byte changed in the middle: the signature of the good package no longer fits.
 cp "$WORK/good.tar.gz" "$WORK/bad.tar.gz"
 size=$(stat -c %s "$WORK/good.tar.gz")
 printf '\x5a' | dd of="$WORK/bad.tar.gz" bs=1 seek=$((size / 2)) conv=notrunc status=none
 cmp -s "$WORK/good.tar.gz" "$WORK/bad.tar.gz" && printf '\xa5' | dd of="$WORK/bad.tar.gz" bs=1 seek=$((size / 2)) conv=notrunc status=none
 
-# put PATH FILE [CURL OPTIONS]: the storage stand-in serves FILE at PATH.
-put() { curl -sf -X PUT --data-binary "@$2" "${@:3}" "$STORAGE/__control/object$1" || fail "the storage stand-in took no $1"; }
-jq -n --rawfile sig "$WORK/good.minisig" --arg url "$STORAGE$PACKAGE_PATH" --arg target "$TARGET" \
-  '{version: "0.8.0", notes: "Faster captions", pub_date: "2026-12-01T09:00:00Z",
-    platforms: {($target): {url: $url, signature: $sig}}}' >"$WORK/latest.json"
-put "$FEED_PATH" "$WORK/latest.json"
+publish 0.8.0 "$PACKAGE_PATH" "$WORK/good.tar.gz.minisig"
 put "$PACKAGE_PATH" "$WORK/bad.tar.gz"
-
-versions() { (cd "$ROOT/versions" && ls -A | tr '\n' ' '); }
-# The program's processes leave their parent behind on a restart: each is ours by its home.
-track_programs() {
-  local pid
-  for pid in $(pids_with_env vemora "HOME=$WORK/home"); do track_pid "$pid"; done
-}
-trap 'track_programs; _cleanup' EXIT
-
-# Waits until a program answers the version $1 on the DevTools port.
-wait_for_version() {
-  local deadline=$((SECONDS + 120)) got=
-  while ((SECONDS < deadline)); do
-    got=$(page_eval 'window.__VEMORA_HOST__ ? window.__VEMORA_HOST__.invoke("plugin:app|version") : null' 5 2>/dev/null || true)
-    [ "$got" = "{\"value\":\"$1\"}" ] && return 0
-    sleep 0.5
-  done
-  echo "no program answered version $1 (last: $got); its log:" >&2
-  tail -n 30 "$WORK/vemora.log" >&2
-  return 1
-}
 
 # Waits for the prompt, then reports every status line it shows to the storage stand-in (as a
 # GET of /__status/LINE, so that the lines are kept when the program restarts) and presses Update.
@@ -121,6 +80,33 @@ wait_until "reported $mark | grep -q '^Error: '" 60 || fail "no error line for t
 [ "$(readlink "$ROOT/current")" = versions/0.7.0 ] && [ "$(versions)" = "0.7.0 " ] ||
   fail "the cut download changed the installation: $(readlink "$ROOT/current"), $(versions)"
 pass "after the error Update runs again, and a download that breaks off installs nothing"
+
+# Signed packages that must not install: an old release announced as a newer one, and a hard
+# link to a link that stays inside only from its own folder.
+program_folder "$WORK/old" 0.6.0
+tar -C "$WORK/old" -cf - . | gzip -1 >"$WORK/replayed.tar.gz"
+sign "$WORK/replayed.tar.gz" "vemora 0.6.0"
+program_folder "$WORK/linked" 9.9.9
+mkdir -p "$WORK/linked/a/b/c" && ln -s ../../.. "$WORK/linked/a/b/c/up3" && ln "$WORK/linked/a/b/c/up3" "$WORK/linked/escape"
+tar -C "$WORK/linked" --sort=name -cf - . | gzip -1 >"$WORK/linked.tar.gz"
+tar -tvzf "$WORK/linked.tar.gz" | grep -q '^hrw.* \./escape link to \./a/b/c/up3$' || fail "tar made no hard link to the link"
+sign "$WORK/linked.tar.gz" "vemora 9.9.9"
+while read -r file expected; do
+  put "$UPDATES/$file" "$WORK/$file"
+  publish 9.9.9 "$UPDATES/$file" "$WORK/$file.minisig"
+  rid=$(checked_rid)
+  [ -n "$rid" ] || fail "the check found no 9.9.9 for $file"
+  updater_call install download_and_install "{\"rid\": $rid}"
+  got=$(updater_error install 90)
+  [[ "$got" == "$expected"* ]] || fail "$file: $got"
+  [ "$(readlink "$ROOT/current")" = versions/0.7.0 ] && [ "$(versions)" = "0.7.0 " ] ||
+    fail "$file changed the installation: $(readlink "$ROOT/current"), $(versions)"
+done <<'CASES'
+replayed.tar.gz the package is signed as release 0.6.0, not as the announced 9.9.9
+linked.tar.gz the package holds a hard link to something other than an earlier file: ./escape
+CASES
+pass "a replayed old release and a hard link to a link install nothing"
+publish 0.8.0 "$PACKAGE_PATH" "$WORK/good.tar.gz.minisig"
 
 # The installation that starts is still 0.7.0.
 page_eval 'window.__VEMORA_HOST__.invoke("plugin:process|restart")' 5 >/dev/null 2>&1 || true

@@ -112,6 +112,13 @@ TEST(LinkSwitchInstaller, HostilePackagesChangeNothing) {
        tar_gz({program(), {"lib", AE_IFLNK, "", "../../outside"}, {"lib/evil", AE_IFREG, "x"}}), "points out"},
       {"an absolute link", tar_gz({program(), {"lib", AE_IFLNK, "", outside}}), "points out"},
       {"a hard link out", tar_gz({program(), {"hard", AE_IFREG, "", outside + "/x", true}}), "hard link out"},
+      // The link is harmless where it is; a hard link copies it to the top, from where it leaves.
+      {"a hard link to an allowed link",
+       tar_gz({program(), {"a/b/c/up3", AE_IFLNK, "", "../../.."}, {"escape", AE_IFREG, "", "a/b/c/up3", true}}),
+       "hard link to something other than an earlier file"},
+      {"a hard link ahead of its file",
+       tar_gz({program(), {"early", AE_IFREG, "", "later", true}, {"later", AE_IFREG, "x"}}),
+       "hard link to something other than an earlier file"},
       {"a device", tar_gz({program(), {"dev/null", AE_IFCHR, ""}}), "device"},
       {"a FIFO", tar_gz({program(), {"pipe", AE_IFIFO, ""}}), "special file"},
       {"a huge entry", tar_gz({program(), {"big", AE_IFREG, std::string((1 << 20) + 1, 'z')}}), "larger than the limit"},

@@ -28,7 +28,7 @@ class ScriptedStorage : public HttpClient {
   std::map<std::string, Answer> answers;
   std::vector<std::string> asked;
 
-  Outcome<HttpResponse> get(const std::string& url, std::uint64_t max_bytes, DownloadObserver* observer) override {
+  Outcome<HttpResponse> get(const std::string& url, const TransferBounds& bounds, DownloadObserver* observer) override {
     asked.push_back(url);
     auto it = answers.find(url);
     if (it == answers.end()) return Outcome<HttpResponse>::failure("Connection refused");
@@ -42,7 +42,7 @@ class ScriptedStorage : public HttpClient {
       std::size_t n = std::min<std::size_t>(4096, a.body.size() - at);
       if (observer && ok && !observer->received(std::span(a.body.data() + at, n)))
         return Outcome<HttpResponse>::failure("stopped");
-      if (response.body.size() + n > max_bytes) return Outcome<HttpResponse>::failure("too large");
+      if (response.body.size() + n > bounds.max_bytes) return Outcome<HttpResponse>::failure("too large");
       response.body.insert(response.body.end(), a.body.begin() + at, a.body.begin() + at + n);
     }
     return response;
@@ -75,14 +75,14 @@ struct World {
     settings.current_version = "0.7.0";
     settings.target = "linux-x86_64";
     settings.arch = "x86_64";
-    settings.max_package_bytes = max_package;
+    settings.package.max_bytes = max_package;
     updater = std::make_unique<Updater>(settings, storage, *installer);
     // Incompressible content, so that the download runs over several chunks.
     std::string program = "#!/bin/sh\n";
     std::uint32_t x = 12345;
     for (int i = 0; i < 30000; ++i) program.push_back(static_cast<char>((x = x * 1664525u + 1013904223u) >> 24));
     package = tar_gz({{"./vemora", AE_IFREG, program, "", false, 0755}});
-    publish(package, keys.sign(package));
+    publish(package, sign(package));
   }
   ~World() { std::system(("rm -rf '" + root + "'").c_str()); }
 
@@ -94,6 +94,11 @@ struct World {
                                                        {{"linux-x86_64", {{"url", k_package_url}, {"signature", signature}}}}}}
                                                      .dump())};
     storage.answers[k_package_url] = {200, bytes};
+  }
+
+  // Signed as the release step signs: the trusted comment names the release.
+  std::string sign(const Bytes& bytes, const std::string& version = "0.8.0") const {
+    return keys.sign(bytes, false, "vemora " + version);
   }
 
   UpdateProgress recorder() {
@@ -128,7 +133,7 @@ TEST(Updater, CheckAnswersTheNewerReleaseOrNothing) {
   EXPECT_EQ(w.storage.asked, std::vector<std::string>{k_feed_url});
 
   for (const char* same_or_older : {"0.7.0", "0.6.9", "0.7.0-beta.3"}) {
-    w.publish(w.package, w.keys.sign(w.package), same_or_older);
+    w.publish(w.package, w.sign(w.package, same_or_older), same_or_older);
     auto none = w.updater->check();
     ASSERT_TRUE(none) << none.error();
     EXPECT_TRUE(none.value().is_null()) << same_or_older;
@@ -192,13 +197,13 @@ TEST(Updater, NothingIsInstalledFromABadDownload) {
        [](World& w) {
          Bytes tampered = w.package;
          tampered[tampered.size() / 2] ^= 0x20;
-         w.publish(tampered, w.keys.sign(w.package));
+         w.publish(tampered, w.sign(w.package));
        },
        "the package does not match its signature"},
       {"another key",
        [](World& w) {
          MinisignKeys other(temp_folder());
-         w.publish(w.package, other.sign(w.package));
+         w.publish(w.package, other.sign(w.package, false, "vemora 0.8.0"));
        },
        "the package is signed with another key"},
       {"a truncated download",
@@ -208,12 +213,20 @@ TEST(Updater, NothingIsInstalledFromABadDownload) {
          answer.body.resize(answer.body.size() - 100);
        },
        "the update package download was cut short"},
+      // A genuine older release, offered under a newer number.
+      {"a replayed release", [](World& w) { w.publish(w.package, w.sign(w.package, "0.6.0"), "9.9.9"); },
+       "the package is signed as release 0.6.0, not as the announced 9.9.9"},
+      {"a near miss of the version", [](World& w) { w.publish(w.package, w.sign(w.package, "0.8.0.1")); },
+       "signed as release 0.8.0.1"},
+      {"a signature that names no release",
+       [](World& w) { w.publish(w.package, w.keys.sign(w.package, false, "timestamp:1765000000\tfile:vemora.tar.gz")); },
+       "the package's signature names no release"},
       {"a package answered with an error", [](World& w) { w.storage.answers[k_package_url].status = 403; },
        "the update package download answered HTTP 403"},
       {"a plain-http package address",
        [](World& w) {
          w.storage.answers[k_feed_url].body = bytes_of(
-             Json{{"version", "0.8.0"}, {"url", "http://storage.test/p.tar.gz"}, {"signature", w.keys.sign(w.package)}}.dump());
+             Json{{"version", "0.8.0"}, {"url", "http://storage.test/p.tar.gz"}, {"signature", w.sign(w.package)}}.dump());
        },
        "only https addresses are allowed"},
   };

@@ -1,7 +1,8 @@
 // The update storage stand-in as the host's downloader meets it: objects put through the
 // control path come back whole with their length; a cut object announces its whole length,
-// sends the first bytes and breaks off.
-import { request } from 'node:http';
+// sends the first bytes and breaks off; a stalled, trickled, endless or redirecting object
+// behaves so.
+import { request, type IncomingMessage } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startUpdateStorageStandIn, type UpdateStorageStandIn } from './update-storage-standin';
 
@@ -50,5 +51,52 @@ describe('the update storage stand-in', () => {
     expect(cut.length).toBe('200000');
     expect(cut.complete).toBe(false);
     expect(cut.bytes.length).toBe(1000);
+  });
+
+  /** Reads a GET until `enough` says so, then hangs up: the headers and the chunks that came. */
+  function readUntil(path: string, enough: (chunks: Buffer[]) => boolean): Promise<{ res: IncomingMessage; chunks: Buffer[] }> {
+    return new Promise((resolve, reject) => {
+      const req = request(`${storage.url}${path}`, (res) => {
+        const chunks: Buffer[] = [];
+        res.on('data', (c: Buffer) => {
+          chunks.push(c);
+          if (enough(chunks)) {
+            resolve({ res, chunks });
+            req.destroy();
+          }
+        });
+        res.on('end', () => reject(new Error(`${path} ended after ${Buffer.concat(chunks).length} bytes`)));
+      });
+      req.on('error', () => {});
+      req.end();
+    });
+  }
+  const total = (chunks: Buffer[]) => Buffer.concat(chunks).length;
+  const putWith = (path: string, body: string, headers: Record<string, string>) =>
+    fetch(`${storage.url}/__control/object${path}`, { method: 'PUT', body, headers });
+
+  it('misbehaves as each object was put', async () => {
+    await putWith('/stalled.tar.gz', 'x'.repeat(5000), { 'x-stall-after': '100' });
+    await putWith('/trickled.json', '{"version":"0.8.0"}', { 'x-trickle-ms': '20' });
+    await putWith('/endless.json', '', { 'x-endless': '1' });
+    await putWith('/a', '', { 'x-redirect-to': '/b' });
+
+    // The whole length announced, its first bytes sent, and the connection left open.
+    const stalled = await readUntil('/stalled.tar.gz', (c) => total(c) >= 100);
+    expect(stalled.res.headers['content-length']).toBe('5000');
+    expect(total(stalled.chunks)).toBe(100);
+    expect(stalled.res.complete).toBe(false);
+
+    const trickled = await readUntil('/trickled.json', (c) => c.length >= 3);
+    expect(trickled.res.headers['content-length']).toBe('19');
+    expect(trickled.chunks.map(String)).toEqual(['{', '"', 'v']);
+
+    const endless = await readUntil('/endless.json', (c) => total(c) > 4 << 20);
+    expect(endless.res.headers['content-length']).toBeUndefined();
+    expect(Buffer.concat(endless.chunks).toString().trim()).toBe('');
+
+    const redirect = await get('/a');
+    expect(redirect.status).toBe(302);
+    expect((await fetch(`${storage.url}/a`, { redirect: 'manual' })).headers.get('location')).toBe('/b');
   });
 });

@@ -1,19 +1,58 @@
 // A stand-in for the update storage host, on 127.0.0.1: it serves the objects that a test puts
 // there (the feed "latest.json" and the packages) by plain GET with their length, as the public
-// object store does. Tests put objects with PUT /__control/object/<path>; the header
-// "x-cut-after: N" makes later GETs of that object send N bytes and then break the connection.
+// object store does. Tests put objects with PUT /__control/object/<path>; headers of the PUT make
+// later GETs of that object misbehave as hostile storage does:
+// - "x-cut-after: N": send N bytes and then break the connection;
+// - "x-stall-after: N": send N bytes of the announced length and then nothing, connection open;
+// - "x-trickle-ms: N": send one byte every N ms;
+// - "x-endless: 1": send an endless body of spaces, without a length;
+// - "x-redirect-to: PATH": answer 302 to PATH (two such objects make a loop).
 // GET /__control/log lists the paths asked for.
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 
 export interface UpdateStorageStandIn {
   url: string;
-  put(path: string, bytes: Uint8Array, options?: { cutAfter?: number }): void;
+  put(path: string, bytes: Uint8Array, options?: ObjectBehaviour): void;
   log(): string[];
   close(): Promise<void>;
 }
 
 const CONTROL = '/__control/object';
+
+export interface ObjectBehaviour {
+  cutAfter?: number;
+  stallAfter?: number;
+  trickleMs?: number;
+  endless?: boolean;
+  redirectTo?: string;
+}
+
+function behaviourOf(req: IncomingMessage): ObjectBehaviour {
+  const number = (name: string) => {
+    const value = req.headers[name];
+    return typeof value === 'string' ? Number(value) : undefined;
+  };
+  const redirect = req.headers['x-redirect-to'];
+  return {
+    cutAfter: number('x-cut-after'),
+    stallAfter: number('x-stall-after'),
+    trickleMs: number('x-trickle-ms'),
+    endless: req.headers['x-endless'] === '1',
+    redirectTo: typeof redirect === 'string' ? redirect : undefined,
+  };
+}
+
+// Writes `next()` whenever the socket drains, until the client goes away.
+function writeForever(res: ServerResponse, next: () => Buffer): void {
+  let gone = false;
+  res.on('close', () => (gone = true));
+  const pump = () => {
+    while (!gone && res.write(next()));
+    if (!gone) res.once('drain', pump);
+  };
+  pump();
+}
 
 function readBytes(req: IncomingMessage): Promise<Buffer> {
   return new Promise((resolve, reject) => {
@@ -25,18 +64,17 @@ function readBytes(req: IncomingMessage): Promise<Buffer> {
 }
 
 export async function startUpdateStorageStandIn(port = 0): Promise<UpdateStorageStandIn> {
-  const objects = new Map<string, { bytes: Buffer; cutAfter?: number }>();
+  const objects = new Map<string, { bytes: Buffer } & ObjectBehaviour>();
   const asked: string[] = [];
   const put: UpdateStorageStandIn['put'] = (path, bytes, options) => {
-    objects.set(path, { bytes: Buffer.from(bytes), cutAfter: options?.cutAfter });
+    objects.set(path, { bytes: Buffer.from(bytes), ...options });
   };
 
   const server = createServer((req: IncomingMessage, res: ServerResponse) => {
     const path = new URL(req.url ?? '/', 'http://storage').pathname;
     if (req.method === 'PUT' && path.startsWith(`${CONTROL}/`)) {
       void readBytes(req).then((body) => {
-        const cut = req.headers['x-cut-after'];
-        put(path.slice(CONTROL.length), body, { cutAfter: cut === undefined ? undefined : Number(cut) });
+        put(path.slice(CONTROL.length), body, behaviourOf(req));
         res.writeHead(204).end();
       });
       return;
@@ -56,8 +94,31 @@ export async function startUpdateStorageStandIn(port = 0): Promise<UpdateStorage
       res.end(JSON.stringify({ error: 'not_found', message: 'Object not found' }));
       return;
     }
+    if (object.redirectTo !== undefined) {
+      res.writeHead(302, { Location: object.redirectTo, 'Content-Length': '0' }).end();
+      return;
+    }
     const type = path.endsWith('.json') ? 'application/json' : 'application/octet-stream';
+    if (object.endless) {
+      res.writeHead(200, { 'Content-Type': type });
+      const spaces = Buffer.alloc(64 * 1024, ' ');
+      writeForever(res, () => spaces);
+      return;
+    }
     res.writeHead(200, { 'Content-Type': type, 'Content-Length': String(object.bytes.length) });
+    if (object.trickleMs !== undefined) {
+      let sent = 0;
+      const timer = setInterval(() => {
+        if (sent < object.bytes.length) res.write(object.bytes.subarray(sent, ++sent));
+        else res.end();
+      }, object.trickleMs);
+      res.on('close', () => clearInterval(timer));
+      return;
+    }
+    if (object.stallAfter !== undefined) {
+      res.write(object.bytes.subarray(0, object.stallAfter));
+      return;
+    }
     if (object.cutAfter === undefined) {
       res.end(object.bytes);
       return;

@@ -1,0 +1,47 @@
+#include "core/update/signed_release.h"
+
+#include <vector>
+
+namespace vemora {
+
+namespace {
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto start = text.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    auto end = text.find_first_of(" \t", start);
+    words.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    at = end == std::string_view::npos ? text.size() : end;
+  }
+  return words;
+}
+
+std::string shown(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, 40)) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> signed_release_version(std::string_view trusted_comment) {
+  auto words = words_of(trusted_comment);
+  for (std::size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "vemora") return std::string(words[i + 1]);
+  return std::nullopt;
+}
+
+std::optional<std::string> signed_release_refusal(std::string_view trusted_comment, std::string_view announced) {
+  auto version = signed_release_version(trusted_comment);
+  if (!version)
+    return "the package's signature names no release: its trusted comment must read \"vemora " + shown(announced) +
+           "\"";
+  if (*version != announced)
+    return "the package is signed as release " + shown(*version) + ", not as the announced " + shown(announced);
+  return std::nullopt;
+}
+
+}  // namespace vemora
