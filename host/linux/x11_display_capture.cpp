@@ -130,9 +130,10 @@ int connect_display_socket(const std::string& display, Clock::time_point deadlin
 }
 
 // xcb waits for the server's greeting without end; a server that stays silent (stopped, hung)
-// would hold this thread and the stop that joins it. So the greeting is awaited on a helper
-// thread, and a silent server has the socket shut down under it.
-xcb_connection_t* connect_bounded(const std::string& display, xcb_auth_info_t* auth, bool& silent) {
+// would hold this thread. So the greeting is awaited on a helper thread, and a silent server, or
+// a capture that is stopped meanwhile, has the socket shut down under it.
+xcb_connection_t* connect_bounded(const std::string& display, xcb_auth_info_t* auth, bool& silent,
+                                  const std::function<bool()>& cancelled) {
   silent = false;
   const auto deadline = Clock::now() + k_reply_timeout;
   int fd = connect_display_socket(display, deadline);
@@ -156,9 +157,12 @@ xcb_connection_t* connect_bounded(const std::string& display, xcb_auth_info_t* a
   });
   {
     std::unique_lock lock(mutex);
-    if (!done.wait_until(lock, deadline, [&] { return finished; })) {
-      silent = true;
-      shutdown(watch, SHUT_RDWR);
+    while (!done.wait_until(lock, std::min(deadline, Clock::now() + k_return_poll), [&] { return finished; })) {
+      if (cancelled() || Clock::now() >= deadline) {
+        silent = !cancelled();
+        shutdown(watch, SHUT_RDWR);
+        break;
+      }
     }
   }
   greeting.join();
@@ -374,7 +378,7 @@ class X11Output : public CaptureOutput {
     using Result = Outcome<std::unique_ptr<DesktopDuplication>, DuplicateFailure>;
     if (!renewal_) {
       renewal_ = true;
-      auto first = connect(display_);
+      auto first = connect(display_, cancelled);
       if (!first) return Result::failure({false, first.error()});
       return Result(std::move(first.value()));
     }
@@ -388,7 +392,7 @@ class X11Output : public CaptureOutput {
       for (const auto& m : stand_in_monitors(dir_))
         if (m.connector == connector_) display = m.display;
       if (!display) return Result::failure({true, {k_dxgi_error_not_found, "the monitor was unplugged"}});
-      auto renewed = connect(*display);
+      auto renewed = connect(*display, cancelled);
       if (renewed) {
         display_ = *display;
         return Result(std::move(renewed.value()));
@@ -411,7 +415,8 @@ class X11Output : public CaptureOutput {
   }
 
  private:
-  Outcome<std::unique_ptr<DesktopDuplication>, SystemError> connect(const std::string& display) {
+  Outcome<std::unique_ptr<DesktopDuplication>, SystemError> connect(const std::string& display,
+                                                                   const std::function<bool()>& cancelled) {
     using Result = Outcome<std::unique_ptr<DesktopDuplication>, SystemError>;
     auto cookie = find_x_cookie(read_small_file(dir_ + "/" + monitor_authority_file(connector_)),
                                 std::string_view(display).substr(1));
@@ -424,7 +429,8 @@ class X11Output : public CaptureOutput {
     auto connection = std::make_unique<Connection>();
     const int screen_number = 0;
     bool silent = false;
-    connection->c = connect_bounded(display, &auth, silent);
+    connection->c = connect_bounded(display, &auth, silent, cancelled);
+    if (cancelled()) return Result::failure({k_e_fail, "the capture is stopping"});
     if (silent) return Result::failure({k_dxgi_error_wait_timeout, display + ": the X server did not answer"});
     if (!connection->c) return Result::failure({k_e_fail, "cannot connect to " + display});
     if (int error = xcb_connection_has_error(connection->c))

@@ -58,10 +58,10 @@ void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context
   bind_virtual_display_commands(bodies, std::shared_ptr<VirtualDisplayDriver>(adapters, &adapters->driver),
                                 std::shared_ptr<DisplayDeviceControl>(adapters, &adapters->control));
   LogSink& log = context.log;
-  auto capture = [adapters, &log](const std::atomic<bool>& stop) {
+  auto capture = [adapters, &log](CaptureFlags& flags) {
     DisplayCapturePorts ports{[adapters] { return adapters->control.find_display_device_name(); }, adapters->outputs,
                               adapters->encoder, latest_frame(), log};
-    run_display_capture(stop, ports);
+    run_display_capture(flags, ports);
   };
   bind_display_capture_commands(bodies,
                                 std::make_shared<DisplayCaptureCommands>(adapters->threads, latest_frame(), capture));

@@ -4,6 +4,21 @@
 
 namespace vemora {
 
+namespace {
+
+// Marks the capture ended however its body leaves.
+struct EndMark {
+  CaptureFlags& flags;
+  ~EndMark() { flags.ended.store(true); }
+};
+
+}  // namespace
+
+DisplayCaptureCommands::~DisplayCaptureCommands() {
+  std::lock_guard lock(stopping_lock_);
+  for (auto& s : stopping_) s.handle->join();
+}
+
 Reply DisplayCaptureCommands::start(VirtualDisplayState& state) {
   {
     auto guard = state.handle_lock.lock();
@@ -11,8 +26,12 @@ Reply DisplayCaptureCommands::start(VirtualDisplayState& state) {
     // A capture whose thread already ended on an error still counts until it is stopped.
     if (state.handle) return Reply::null();
   }
-  state.stop->store(false);
-  auto spawned = threads_.spawn(k_display_capture_thread, [capture = capture_, stop = state.stop] { capture(*stop); });
+  join_ended_stopping();
+  state.flags = std::make_shared<CaptureFlags>();
+  auto spawned = threads_.spawn(k_display_capture_thread, [capture = capture_, flags = state.flags] {
+    EndMark end{*flags};
+    capture(*flags);
+  });
   if (!spawned) return Reply::error("spawn capture thread failed: " + spawned.error());
   auto guard = state.handle_lock.lock();
   if (!guard) return Reply::error(k_poisoned_lock_text);
@@ -21,19 +40,37 @@ Reply DisplayCaptureCommands::start(VirtualDisplayState& state) {
 }
 
 Reply DisplayCaptureCommands::stop(VirtualDisplayState& state) {
-  state.stop->store(true);
+  std::shared_ptr<CaptureFlags> flags = state.flags;
+  flags->stop.store(true);
   std::unique_ptr<JoinHandle> handle;
   {
     auto guard = state.handle_lock.lock();
     if (!guard) return Reply::error(k_poisoned_lock_text);
     handle = std::move(state.handle);
   }
-  if (handle) handle->join();
+  // The stop flag is set before `capturing` is read, and the thread sets `capturing` before it
+  // reads the flag: a thread seen still setting up sees the stop before any frame.
+  if (handle && (flags->capturing.load() || flags->ended.load())) {
+    handle->join();
+  } else if (handle) {
+    std::lock_guard lock(stopping_lock_);
+    stopping_.push_back({std::move(handle), flags});
+  }
+  join_ended_stopping();
   slot_.clear();
   return Reply::null();
 }
 
 Reply DisplayCaptureCommands::get_frame() { return Reply::bytes(slot_.copy()); }
+
+void DisplayCaptureCommands::join_ended_stopping() {
+  std::lock_guard lock(stopping_lock_);
+  std::erase_if(stopping_, [](Stopping& s) {
+    if (!s.flags->ended.load()) return false;
+    s.handle->join();
+    return true;
+  });
+}
 
 void bind_display_capture_commands(CommandBodies& bodies, std::shared_ptr<DisplayCaptureCommands> commands) {
   bodies.virtual_display_start_capture = [commands](VirtualDisplayState& state) { return commands->start(state); };

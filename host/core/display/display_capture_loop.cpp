@@ -25,7 +25,8 @@ std::uint32_t side(std::int32_t from, std::int32_t to) {
 
 }  // namespace
 
-std::optional<std::string> display_capture_loop(const std::atomic<bool>& stop, DisplayCapturePorts& ports) {
+std::optional<std::string> display_capture_loop(CaptureFlags& flags, DisplayCapturePorts& ports) {
+  const std::atomic<bool>& stop = flags.stop;
   auto found = ports.find_device_name();
   if (!found) return found.error();
   std::u16string_view units = found.value();
@@ -52,12 +53,14 @@ std::optional<std::string> display_capture_loop(const std::atomic<bool>& stop, D
   if (!staged.value()) return "CreateTexture2D returned no texture";
   std::unique_ptr<CaptureStaging> staging = std::move(staged.value());
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  // `rgb` holds a picture that is not in the slot yet.
+  bool unencoded = false;
 
+  flags.capturing.store(true);
   for (;;) {
     if (stop.load()) return std::nullopt;
-    auto waited = duplication->acquire_next_frame(k_frame_wait);
+    auto waited = duplication->acquire_next_frame(unencoded ? k_untaken_frame_wait : k_frame_wait);
     if (!waited) return "AcquireNextFrame failed: " + system_text(waited.error());
-    if (waited.value() == FrameWait::timeout) continue;
     if (waited.value() == FrameWait::access_lost) {
       duplication.reset();
       auto renewed = output->duplicate(cancelled);
@@ -69,9 +72,14 @@ std::optional<std::string> display_capture_loop(const std::atomic<bool>& stop, D
       duplication = std::move(renewed.value());
       continue;
     }
-    auto surface = duplication->map_frame(*staging);
-    if (!surface) return "Map failed: " + system_text(surface.error());
-    bgra_rows_to_rgb(surface.value(), rgb, width, height);
+    if (waited.value() == FrameWait::frame) {
+      auto surface = duplication->map_frame(*staging);
+      if (!surface) return "Map failed: " + system_text(surface.error());
+      bgra_rows_to_rgb(surface.value(), rgb, width, height);
+      unencoded = true;
+    }
+    if (!unencoded || !ports.slot.wants_frame()) continue;
+    unencoded = false;
     auto encoded = ports.encoder.encode(rgb, width, height);
     if (!encoded) {
       ports.log.line("[VirtualDisplay] JPEG encode failed: " + encoded.error());
@@ -81,15 +89,15 @@ std::optional<std::string> display_capture_loop(const std::atomic<bool>& stop, D
   }
 }
 
-void run_display_capture(const std::atomic<bool>& stop, DisplayCapturePorts& ports) {
+void run_display_capture(CaptureFlags& flags, DisplayCapturePorts& ports) {
   std::optional<std::string> error;
   try {
-    error = display_capture_loop(stop, ports);
+    error = display_capture_loop(flags, ports);
   } catch (const std::exception& e) {
     // An allocation the machine cannot give ends this capture, not the program.
     error = e.what();
   }
-  if (error) ports.log.line("[VirtualDisplay] capture loop exited: " + *error);
+  if (error && !flags.stop.load()) ports.log.line("[VirtualDisplay] capture loop exited: " + *error);
 }
 
 }  // namespace vemora

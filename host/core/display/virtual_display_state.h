@@ -7,12 +7,22 @@
 
 namespace vemora {
 
-// The virtual display's capture: the flag its thread reads, and the thread until it is joined.
-// A thread that ended on an error keeps its handle, so that only a stop ends the capture.
+// One capture's flags, shared by the commands and the capture's thread. Each capture has its own:
+// a thread that is still setting up after its stop must not see a later start clear its flag.
+struct CaptureFlags {
+  std::atomic<bool> stop{false};
+  // The set-up is over: from here on the thread notices a stop within one frame wait.
+  std::atomic<bool> capturing{false};
+  // The thread's body has returned, everything it held released.
+  std::atomic<bool> ended{false};
+};
+
+// The virtual display's capture: the flags of the newest one, and its thread until it is
+// stopped. A thread that ended on an error keeps its handle, so that only a stop ends the capture.
 struct VirtualDisplayState {
   static constexpr const char* type_name = "VirtualDisplayState";
 
-  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<CaptureFlags> flags = std::make_shared<CaptureFlags>();
   PoisonableMutex handle_lock;
   std::unique_ptr<JoinHandle> handle;  // guarded by handle_lock
 };

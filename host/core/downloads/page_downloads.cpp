@@ -21,6 +21,16 @@ bool starts_with_blob(std::string_view url) {
   return head == "blob:";
 }
 
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+// Logs why a download of ours is not saved and tells the user.
+void tell_not_saved(DownloadPorts& ports, const std::string& log_line, const std::string& user_text) {
+  ports.log.line(log_line);
+  ports.alerts.error(k_download_failed_title, user_text);
+}
+
 }  // namespace
 
 bool is_app_download(std::string_view url, std::string_view app_origin) {
@@ -29,36 +39,53 @@ bool is_app_download(std::string_view url, std::string_view app_origin) {
   return !origin.empty() && origin == app_origin;
 }
 
+std::string partial_download_name(const std::string& file_name) { return file_name + ".download"; }
+
 std::optional<DownloadTarget> place_download(std::string_view url, std::string_view suggested_name,
-                                             std::string_view app_origin, DownloadsFolder& downloads, NewFiles& files,
-                                             LogSink& log) {
+                                             std::string_view app_origin, DownloadPorts& ports) {
   if (!is_app_download(url, app_origin)) {
     auto origin = url_origin(starts_with_blob(url) ? url.substr(5) : url);
-    log.line(fill("[download] refused a download of origin {}", {origin.empty() ? std::string("(none)") : origin}));
-    return std::nullopt;
-  }
-  auto folder = downloads.path();
-  if (!folder) {
-    log.line(fill("[download] cannot save: {}", {folder.error()}));
+    ports.log.line(fill("[download] refused a download of origin {}", {origin.empty() ? std::string("(none)") : origin}));
     return std::nullopt;
   }
   const std::string name = safe_download_name(suggested_name);
+  auto folder = ports.downloads.path();
+  if (!folder) {
+    tell_not_saved(ports, fill("[download] cannot save: {}", {folder.error()}),
+                   fill("{} could not be saved: {}", {name, folder.error()}));
+    return std::nullopt;
+  }
   for (unsigned n = 0; n <= k_max_number; ++n) {
     std::string candidate = numbered_download_name(name, n);
-    auto created = files.create_new((std::filesystem::path(folder.value()) / candidate).string());
+    if (ports.entries.exists(in_folder(folder.value(), partial_download_name(candidate)))) continue;
+    auto created = ports.files.create_new(in_folder(folder.value(), candidate));
     if (created) return DownloadTarget{folder.value(), candidate};
     if (created.error() != k_file_exists) {
-      log.line(fill("[download] cannot save {}: {}", {candidate, created.error()}));
+      tell_not_saved(ports, fill("[download] cannot save {}: {}", {candidate, created.error()}),
+                     fill("{} could not be saved in {}: {}", {candidate, folder.value(), created.error()}));
       return std::nullopt;
     }
   }
-  log.line(fill("[download] cannot save {}: every numbered name is taken", {name}));
+  tell_not_saved(ports, fill("[download] cannot save {}: every numbered name is taken", {name}),
+                 fill("{} could not be saved in {}: every numbered name is taken", {name, folder.value()}));
   return std::nullopt;
 }
 
-std::string download_end_line(const std::string& file_name, const std::optional<std::string>& failure) {
-  if (failure) return fill("[download] {} failed: {}", {file_name, *failure});
-  return fill("[download] saved {}", {file_name});
+void finish_download(const DownloadTarget& target, const std::optional<std::string>& failure, DownloadPorts& ports) {
+  if (!failure) {
+    ports.log.line(fill("[download] saved {}", {target.file_name}));
+    return;
+  }
+  ports.log.line(fill("[download] {} failed: {}", {target.file_name, *failure}));
+  const std::string partial = in_folder(target.folder, partial_download_name(target.file_name));
+  const std::string claim = in_folder(target.folder, target.file_name);
+  for (const auto& [path, only_when_empty] : {std::pair{partial, false}, std::pair{claim, true}}) {
+    auto size = ports.entries.regular_file_size(path);
+    if (!size || (only_when_empty && *size != 0)) continue;
+    if (auto error = ports.entries.remove(path)) ports.log.line(fill("[download] cannot remove {}: {}", {path, *error}));
+  }
+  ports.alerts.error(k_download_failed_title,
+                     fill("{} could not be saved in {}: {}", {target.file_name, target.folder, *failure}));
 }
 
 }  // namespace vemora

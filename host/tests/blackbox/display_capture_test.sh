@@ -3,7 +3,8 @@
 # that djpeg reads (baseline JFIF 1.02, 4:4:4, the quality-60 tables) and that show what the
 # monitor's X server shows; a capture started before the plug-in ends with the adapter's text and
 # stays ended until stopped; a mode change (the stand-in's new server) renews it and keeps the
-# size of the start; a silent X server holds no stop and ends a set-up with its text; an unplug
+# size of the start; a silent X server holds no stop and ends a set-up with its text, and a stop
+# does not wait for a set-up that waits for such a server; an unplug
 # ends the capture with its not-found text and leaves the last frame until the stop.
 source "$(dirname "$0")/lib.sh"
 
@@ -148,6 +149,22 @@ expect virtual_display_stop_capture null
 expect virtual_display_start_capture null
 wait_for_frame 800 600 0 0 0
 pass "a silent X server ends the set-up with its text and holds no stop; a new capture takes the new size"
+
+# A stop while the set-up waits for a silent server answers without waiting for the set-up, which
+# then ends on its own, with no line and without the server answering.
+capture_threads() { cat /proc/$runner/task/*/comm | grep -cx display-capture || true; }
+expect virtual_display_stop_capture null
+kill -STOP "$server"
+before=$(exits)
+expect virtual_display_start_capture null
+expect virtual_display_stop_capture null
+[ "$(exits)" = "$before" ] || { kill -CONT "$server"; fail "the stop waited for the set-up: $(cat "$WORK/err")"; }
+wait_until '[ "$(capture_threads)" = 0 ]' 30 || { kill -CONT "$server"; fail "the stopped set-up did not end"; }
+kill -CONT "$server"
+[ "$(exits)" = "$before" ] || fail "the stopped set-up wrote a line: $(cat "$WORK/err")"
+expect virtual_display_start_capture null
+wait_for_frame 800 600 0 0 0
+pass "a stop during a set-up on a silent server answers at once; the set-up ends on its own, silently"
 
 expect 'virtual_display_plug_out {"connectorIndex":0}' null
 wait_until '[ "$(exits)" -ge 3 ]' 30 || fail "the unplug did not end the capture: $(cat "$WORK/err")"

@@ -60,6 +60,32 @@ class FakeDisplayWorld : public CaptureOutputs {
     std::lock_guard lock(mutex_);
     return duplications_;
   }
+  // The duplications and staging copies that exist now.
+  int live_objects() {
+    std::lock_guard lock(mutex_);
+    return live_;
+  }
+  // The pictures that duplications have handed out as new.
+  int frames_delivered() {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+  }
+  // The next duplication waits, as a slow first connection does, until `release_duplication`;
+  // `duplication_held` tells that one is waiting.
+  void hold_next_duplication() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+    held_ = false;
+  }
+  bool duplication_held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  void release_duplication() {
+    std::lock_guard lock(mutex_);
+    hold_ = held_ = false;
+    changed_.notify_all();
+  }
 
   // The virtual adapter's lookup, as the device control answers it.
   Outcome<std::u16string> find_device_name() {
@@ -75,17 +101,30 @@ class FakeDisplayWorld : public CaptureOutputs {
   }
 
  private:
+  // Counts itself among the live objects while it exists.
+  struct Live {
+    FakeDisplayWorld& world;
+    explicit Live(FakeDisplayWorld& w) : world(w) { ++world.live_; }  // made under the world's lock
+    ~Live() {
+      std::lock_guard lock(world.mutex_);
+      --world.live_;
+    }
+  };
+
   struct Staging : CaptureStaging {
+    Live live;
     std::uint32_t width, height;
     std::vector<std::uint8_t> pixels;
-    Staging(std::uint32_t w, std::uint32_t h) : width(w), height(h), pixels(std::size_t(w) * h * 4 + 16) {}
+    Staging(FakeDisplayWorld& world, std::uint32_t w, std::uint32_t h)
+        : live(world), width(w), height(h), pixels(std::size_t(w) * h * 4 + 16) {}
   };
 
   struct Duplication : DesktopDuplication {
+    Live live;
     FakeDisplayWorld& world;
     std::uint64_t generation;
     std::optional<std::uint64_t> seen;
-    Duplication(FakeDisplayWorld& w, std::uint64_t g) : world(w), generation(g) {}
+    Duplication(FakeDisplayWorld& w, std::uint64_t g) : live(w), world(w), generation(g) {}
 
     Outcome<FrameWait, SystemError> acquire_next_frame(std::chrono::milliseconds timeout) override {
       std::unique_lock lock(world.mutex_);
@@ -96,6 +135,7 @@ class FakeDisplayWorld : public CaptureOutputs {
       if (world.generation_ != generation) return FrameWait::access_lost;
       if (seen == world.content_) return FrameWait::timeout;
       seen = world.content_;
+      ++world.delivered_;
       return FrameWait::frame;
     }
     Outcome<MappedSurface, SystemError> map_frame(CaptureStaging& base) override {
@@ -127,7 +167,11 @@ class FakeDisplayWorld : public CaptureOutputs {
     Outcome<std::unique_ptr<DesktopDuplication>, DuplicateFailure> duplicate(
         const std::function<bool()>&) override {
       using Result = Outcome<std::unique_ptr<DesktopDuplication>, DuplicateFailure>;
-      std::lock_guard lock(world.mutex_);
+      std::unique_lock lock(world.mutex_);
+      if (std::exchange(world.hold_, false)) {
+        world.held_ = true;
+        world.changed_.wait(lock, [this] { return !world.held_; });
+      }
       const char* step = std::exchange(renewal, true) ? "renew" : "duplicate";
       if (auto f = world.failures_.find(step); f != world.failures_.end()) return Result::failure({false, f->second});
       if (!world.display_) return Result::failure({true, {0x887A0002, "gone"}});
@@ -144,7 +188,7 @@ class FakeDisplayWorld : public CaptureOutputs {
       std::lock_guard lock(world.mutex_);
       if (auto f = world.failures_.find("staging"); f != world.failures_.end())
         return Outcome<std::unique_ptr<CaptureStaging>, SystemError>::failure(f->second);
-      return std::unique_ptr<CaptureStaging>(std::make_unique<Staging>(w, h));
+      return std::unique_ptr<CaptureStaging>(std::make_unique<Staging>(world, w, h));
     }
   };
 
@@ -154,7 +198,8 @@ class FakeDisplayWorld : public CaptureOutputs {
   std::uint32_t width_ = 0, height_ = 0;
   Colour colour_;
   std::uint64_t generation_ = 0, content_ = 1;
-  int duplications_ = 0;
+  int duplications_ = 0, live_ = 0, delivered_ = 0;
+  bool hold_ = false, held_ = false;
   std::map<std::string, SystemError> failures_;
 };
 
@@ -170,6 +215,7 @@ class TransparentEncoder : public JpegEncoder {
       changed_.notify_all();
       changed_.wait(lock, [this] { return !hold_; });
     }
+    if (rgb.size() >= 3) firsts_.push_back({rgb[0], rgb[1], rgb[2]});
     if (failing) return Outcome<std::vector<std::uint8_t>>::failure(*failing);
     std::vector<std::uint8_t> out;
     for (std::uint32_t v : {width, height})
@@ -196,12 +242,18 @@ class TransparentEncoder : public JpegEncoder {
     hold_ = false;
     changed_.notify_all();
   }
+  // The first pixel (R, G, B) of every picture handed to the encoder, in order.
+  std::vector<std::vector<std::uint8_t>> encoded_firsts() {
+    std::lock_guard lock(mutex_);
+    return firsts_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<std::string> failing;
   bool hold_ = false, held_ = false;
+  std::vector<std::vector<std::uint8_t>> firsts_;
 };
 
 }  // namespace vemora

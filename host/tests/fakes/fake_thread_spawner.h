@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,7 +19,12 @@ class FakeThreadSpawner : public ThreadSpawner {
     std::unique_lock lock(mutex_);
     if (refuse) return Outcome<std::unique_ptr<JoinHandle>>::failure("Resource temporarily unavailable");
     names_.push_back(name);
-    auto handle = std::make_unique<Handle>(std::thread(std::move(body)));
+    ++*running_;
+    // A thread dropped unjoined may outlive the spawner: it counts itself out on a shared counter.
+    auto handle = std::make_unique<Handle>(std::thread([running = running_, body = std::move(body)] {
+      body();
+      --*running;
+    }));
     if (auto hook = std::exchange(before_return, nullptr)) {
       lock.unlock();
       hook();
@@ -28,6 +35,8 @@ class FakeThreadSpawner : public ThreadSpawner {
     std::lock_guard lock(mutex_);
     return names_;
   }
+  // Threads whose body has not returned yet.
+  int running() const { return running_->load(); }
   bool refuse = false;
   std::function<void()> before_return;
 
@@ -44,6 +53,7 @@ class FakeThreadSpawner : public ThreadSpawner {
   };
   std::mutex mutex_;
   std::vector<std::string> names_;
+  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace vemora

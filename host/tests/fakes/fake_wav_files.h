@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "ports/downloads_folder.h"
+#include "ports/folder_entries.h"
 #include "ports/new_files.h"
 
 namespace vemora {
 
-// Files in memory. A path listed in `fail_create` cannot be created; while an operation's name
-// ("write", "seek", "sync") is in `fail_ops`, it fails on every file.
-class FakeWavFiles : public NewFiles {
+// Files in memory. A path listed in `fail_create` cannot be created, one in `fail_remove` cannot be
+// removed; while an operation's name ("write", "seek", "sync") is in `fail_ops`, it fails on every
+// file. Links are entries that are no regular file.
+class FakeWavFiles : public NewFiles, public FolderEntries {
  public:
   struct Content {
     std::vector<std::uint8_t> bytes;
@@ -30,17 +32,31 @@ class FakeWavFiles : public NewFiles {
     return std::unique_ptr<WritableFile>(std::make_unique<File>(content, fail_ops));
   }
 
-  bool exists(const std::string& path) const { return files_.count(path) > 0; }
+  bool exists(const std::string& path) override { return files_.count(path) > 0 || links_.count(path) > 0; }
+  std::optional<std::uint64_t> regular_file_size(const std::string& path) override {
+    auto f = files_.find(path);
+    if (f == files_.end()) return std::nullopt;
+    return f->second.bytes.size();
+  }
+  std::optional<std::string> remove(const std::string& path) override {
+    if (fail_remove.count(path)) return "Permission denied";
+    if (!files_.erase(path) && !links_.erase(path)) return "No such file or directory";
+    return std::nullopt;
+  }
   const Content& at(const std::string& path) const { return files_.at(path); }
   std::vector<std::string> paths() const {
     std::vector<std::string> out;
     for (const auto& [p, c] : files_) out.push_back(p);
+    for (const auto& p : links_) out.push_back(p);
+    std::sort(out.begin(), out.end());
     return out;
   }
   // Makes a file appear as if someone else had created it.
-  void put(const std::string& path) { files_[path]; }
+  void put(const std::string& path, std::vector<std::uint8_t> bytes = {}) { files_[path].bytes = std::move(bytes); }
+  void put_link(const std::string& path) { links_.insert(path); }
 
   std::set<std::string> fail_create;
+  std::set<std::string> fail_remove;
   std::set<std::string> fail_ops;
 
  private:
@@ -77,6 +93,7 @@ class FakeWavFiles : public NewFiles {
   };
 
   std::map<std::string, Content> files_;
+  std::set<std::string> links_;
 };
 
 class FakeDownloadsFolder : public DownloadsFolder {

@@ -59,9 +59,9 @@ struct CaptureCommands : testing::Test {
   CommandBodies bodies;
 
   void SetUp() override {
-    auto capture = [this](const std::atomic<bool>& stop) {
+    auto capture = [this](CaptureFlags& flags) {
       DisplayCapturePorts ports{[this] { return world.find_device_name(); }, world, encoder, slot, log};
-      run_display_capture(stop, ports);
+      run_display_capture(flags, ports);
     };
     bind_display_capture_commands(bodies, std::make_shared<DisplayCaptureCommands>(threads, slot, capture));
   }
@@ -127,13 +127,77 @@ TEST_F(CaptureCommands, StopEmptiesTheSlotOnlyAfterTheThreadEnded) {
   world.paint({0x02, 0x02, 0x02});
   ASSERT_TRUE(eventually([&] { return encoder.held(); }));
   auto stopping = std::async(std::launch::async, [&] { return stop(); });
-  ASSERT_TRUE(eventually([&] { return state.stop->load(); }));
+  ASSERT_TRUE(eventually([&] { return state.flags->stop.load(); }));
   // An emptying before the join would show here at once; the join keeps the frame in place.
   const auto window = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   while (std::chrono::steady_clock::now() < window && !frame().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   encoder.release();
   EXPECT_EQ(stopping.get(), "null");
   EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(CaptureCommands, StopDoesNotWaitForASlowSetUp) {
+  world.plug_in(":7", 2, 2);
+  world.paint({0x21, 0x22, 0x23});
+  world.hold_next_duplication();
+  EXPECT_EQ(start(), "null");
+  ASSERT_TRUE(eventually([&] { return world.duplication_held(); }));
+  auto stopping = std::async(std::launch::async, [&] { return stop(); });
+  const bool returned = eventually([&] { return stopping.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  const bool still_held = world.duplication_held();
+  world.release_duplication();
+  ASSERT_TRUE(returned) << "the stop waited for the set-up";
+  EXPECT_TRUE(still_held);
+  EXPECT_EQ(stopping.get(), "null");
+  // Once its step is done the thread ends on its own, with no frame, no line and nothing left.
+  ASSERT_TRUE(eventually([&] { return threads.running() == 0; }));
+  EXPECT_EQ(world.live_objects(), 0);
+  EXPECT_TRUE(encoder.encoded_firsts().empty());
+  EXPECT_TRUE(frame().empty());
+
+  // A new capture runs while a stopped one is still setting up; the stopped one stays stopped.
+  world.hold_next_duplication();
+  EXPECT_EQ(start(), "null");
+  ASSERT_TRUE(eventually([&] { return world.duplication_held(); }));
+  EXPECT_EQ(stop(), "null");
+  EXPECT_EQ(start(), "null");
+  EXPECT_TRUE(frame_of({0x21, 0x22, 0x23}));
+  EXPECT_EQ(threads.running(), 2);
+  world.release_duplication();
+  ASSERT_TRUE(eventually([&] { return threads.running() == 1; })) << "the stopped capture went on";
+  EXPECT_EQ(encoder.encoded_firsts().size(), 1u) << "the stopped capture encoded a frame";
+  EXPECT_EQ(stop(), "null");
+  EXPECT_EQ(threads.running(), 0);
+  EXPECT_EQ(world.live_objects(), 0);
+  EXPECT_TRUE(frame().empty());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CaptureCommands, PicturesAreEncodedNoFasterThanThePageTakesThem) {
+  using Colour = FakeDisplayWorld::Colour;
+  const auto rgb = [](Colour c) { return std::vector<std::uint8_t>{c.r, c.g, c.b}; };
+  const Colour a{0x0A, 0, 0}, b{0x0B, 0, 0}, c{0x0C, 0, 0}, d{0x0D, 0, 0};
+  world.plug_in(":7", 2, 2);
+  world.paint(a);
+  EXPECT_EQ(start(), "null");
+  ASSERT_TRUE(frame_of(a));
+  // A taken frame lets the next picture in at once.
+  world.paint(b);
+  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().back() == rgb(b); }));
+  // While b is not taken, c and d are captured but not encoded.
+  for (Colour painted : {c, d}) {
+    const int delivered = world.frames_delivered();
+    world.paint(painted);
+    ASSERT_TRUE(eventually([&] { return world.frames_delivered() > delivered; }));
+  }
+  const auto before_read = encoder.encoded_firsts();
+  EXPECT_EQ(decode(frame()).rgb, (Bytes{0x0B, 0, 0, 0x0B, 0, 0, 0x0B, 0, 0, 0x0B, 0, 0}));
+  // Once b is taken, the newest picture is encoded, with nothing new on the screen.
+  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().size() > before_read.size(); }));
+  EXPECT_EQ(before_read.back(), rgb(b)) << "a picture was encoded while the last frame was not taken";
+  EXPECT_EQ(encoder.encoded_firsts().back(), rgb(d));
+  EXPECT_TRUE(frame_of(d));
+  EXPECT_EQ(encoder.encoded_firsts().size(), before_read.size() + 1);
 }
 
 TEST_F(CaptureCommands, CaptureBeforePlugInEndsAndStaysEndedUntilRestarted) {
@@ -224,13 +288,13 @@ TEST_F(CaptureCommands, SetUpAndLoopFailuresEndTheThreadWithTheirText) {
     RecordingLog l;
     FrameSlot s;
     DisplayCapturePorts ports{[&] { return w.find_device_name(); }, w, encoder, s, l};
-    std::atomic<bool> stop{false};
+    CaptureFlags flags;
     std::thread modes([&] {
       // The renewal only happens after a mode change; a loop that does not end is stopped.
       if (std::string(c.step) == "renew" && eventually([&] { return !s.copy().empty(); })) w.change_mode(3, 3);
-      if (!eventually([&] { return !l.lines().empty(); })) stop = true;
+      if (!eventually([&] { return !l.lines().empty(); })) flags.stop = true;
     });
-    run_display_capture(stop, ports);
+    run_display_capture(flags, ports);
     modes.join();
     EXPECT_EQ(l.lines(), std::vector<std::string>{k_exit + c.text});
   }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/downloads/download_names.h"
 #include "core/downloads/page_downloads.h"
 #include "core/text/utf8.h"
 #include "tests/fakes/fake_wav_files.h"
+#include "tests/fakes/recording_alerts.h"
 #include "tests/fakes/recording_log.h"
 
 using namespace vemora;
@@ -91,9 +94,11 @@ TEST(IsAppDownload, OnlyThePagesOwnOrigin) {
 struct PlaceFixture {
   FakeWavFiles files;
   FakeDownloadsFolder folder{std::string("/home/u/Downloads")};
+  RecordingAlerts alerts;
   RecordingLog log;
+  DownloadPorts ports{folder, files, files, alerts, log};
   std::optional<DownloadTarget> place(const std::string& url, const std::string& name) {
-    return place_download(url, name, k_origin, folder, files, log);
+    return place_download(url, name, k_origin, ports);
   }
 };
 
@@ -108,6 +113,8 @@ TEST(PlaceDownload, ClaimsTheFirstFreeNumberedNameInTheDownloadsFolder) {
       {{"users.csv", "users (2).csv"}, "users.csv", "users (1).csv"},
       {{"users (1).csv"}, "users.csv", "users.csv"},
       {{"passwd"}, "../../etc/passwd", "passwd (1)"},
+      // A partial file of that name is someone else's: it must not pass for this download's.
+      {{"users.csv.download"}, "users.csv", "users (1).csv"},
   };
   for (const auto& c : cases) {
     PlaceFixture f;
@@ -119,6 +126,7 @@ TEST(PlaceDownload, ClaimsTheFirstFreeNumberedNameInTheDownloadsFolder) {
     EXPECT_TRUE(f.files.exists("/home/u/Downloads/" + c.expected)) << "the name must be claimed before it is handed out";
     EXPECT_EQ(f.files.paths().size(), c.taken.size() + 1) << "one claim per download";
     EXPECT_TRUE(f.log.lines().empty());
+    EXPECT_TRUE(f.alerts.shown.empty());
   }
 }
 
@@ -131,26 +139,32 @@ TEST(PlaceDownload, TwoDownloadsOfOneNameGetTwoFiles) {
   EXPECT_EQ(second->file_name, "users (1).csv");
 }
 
-TEST(PlaceDownload, RefusesWithOneLogLineAndNoFile) {
+TEST(PlaceDownload, RefusesWithOneLogLineAndNoFileAndTellsTheUserOfOurOwn) {
   struct Case {
     std::string url;
     std::optional<std::string> folder;
     std::set<std::string> fail_create;
     std::string line;
+    std::vector<std::string> shown;
   } cases[] = {
-      {"blob:https://evil.example/1", "/dl", {}, "[download] refused a download of origin https://evil.example"},
-      {"data:text/plain,x", "/dl", {}, "[download] refused a download of origin (none)"},
-      {"blob:vemora-app://localhost/1", std::nullopt, {}, "[download] cannot save: no Downloads folder"},
-      {"blob:vemora-app://localhost/1", "/dl", {"/dl/users.csv"}, "[download] cannot save users.csv: Permission denied"},
+      {"blob:https://evil.example/1", "/dl", {}, "[download] refused a download of origin https://evil.example", {}},
+      {"data:text/plain,x", "/dl", {}, "[download] refused a download of origin (none)", {}},
+      {"blob:vemora-app://localhost/1", std::nullopt, {}, "[download] cannot save: no Downloads folder",
+       {"Download failed: users.csv could not be saved: no Downloads folder"}},
+      {"blob:vemora-app://localhost/1", "/dl", {"/dl/users.csv"}, "[download] cannot save users.csv: Permission denied",
+       {"Download failed: users.csv could not be saved in /dl: Permission denied"}},
   };
   for (const auto& c : cases) {
     FakeWavFiles files;
     files.fail_create = c.fail_create;
     FakeDownloadsFolder folder(c.folder);
+    RecordingAlerts alerts;
     RecordingLog log;
-    EXPECT_FALSE(place_download(c.url, "users.csv", k_origin, folder, files, log)) << c.url;
+    DownloadPorts ports{folder, files, files, alerts, log};
+    EXPECT_FALSE(place_download(c.url, "users.csv", k_origin, ports)) << c.url;
     EXPECT_TRUE(files.paths().empty()) << c.url;
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(alerts.shown, c.shown) << c.url;
   }
 }
 
@@ -160,6 +174,73 @@ TEST(PlaceDownload, GivesUpWhenEveryNumberIsTaken) {
   for (unsigned n = 1; n <= 999; ++n) f.files.put("/home/u/Downloads/" + numbered_download_name("a.csv", n));
   EXPECT_FALSE(f.place("blob:vemora-app://localhost/1", "a.csv"));
   EXPECT_EQ(f.log.lines(), std::vector<std::string>{"[download] cannot save a.csv: every numbered name is taken"});
+  EXPECT_EQ(f.alerts.shown,
+            std::vector<std::string>{"Download failed: a.csv could not be saved in /home/u/Downloads: every numbered name is taken"});
+}
+
+// The folder after a download of users.csv ended: the engine's partial file and the claim.
+TEST(FinishDownload, AFailureTellsTheUserAndLeavesNoPartOfTheFile) {
+  const std::vector<std::uint8_t> part(4096, 'x');
+  struct Case {
+    const char* name;
+    std::optional<std::string> failure;
+    std::function<void(FakeWavFiles&)> folder;
+    std::vector<std::string> left;
+    std::vector<std::string> lines, shown;
+  } cases[] = {
+      {"saved", std::nullopt, [&](FakeWavFiles& f) { f.put("/dl/users.csv", part); }, {"/dl/users.csv"},
+       {"[download] saved users.csv"}, {}},
+      {"no room after a part was written", "Insufficient space on the target drive",
+       [&](FakeWavFiles& f) {
+         f.put("/dl/users.csv");
+         f.put("/dl/users.csv.download", part);
+       },
+       {},
+       {"[download] users.csv failed: Insufficient space on the target drive"},
+       {"Download failed: users.csv could not be saved in /dl: Insufficient space on the target drive"}},
+      {"failed before anything was written", "Insufficient space on the target drive",
+       [](FakeWavFiles& f) { f.put("/dl/users.csv"); },
+       {},
+       {"[download] users.csv failed: Insufficient space on the target drive"},
+       {"Download failed: users.csv could not be saved in /dl: Insufficient space on the target drive"}},
+      {"a claim that holds data and a link are not ours", "File access denied",
+       [&](FakeWavFiles& f) {
+         f.put("/dl/users.csv", part);
+         f.put_link("/dl/users.csv.download");
+       },
+       {"/dl/users.csv", "/dl/users.csv.download"},
+       {"[download] users.csv failed: File access denied"},
+       {"Download failed: users.csv could not be saved in /dl: File access denied"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWavFiles files;
+    c.folder(files);
+    FakeDownloadsFolder folder(std::string("/dl"));
+    RecordingAlerts alerts;
+    RecordingLog log;
+    DownloadPorts ports{folder, files, files, alerts, log};
+    finish_download({"/dl", "users.csv"}, c.failure, ports);
+    EXPECT_EQ(files.paths(), c.left);
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(alerts.shown, c.shown);
+  }
+}
+
+TEST(FinishDownload, APartialFileThatCannotBeRemovedIsLogged) {
+  FakeWavFiles files;
+  files.put("/dl/users.csv");
+  files.put("/dl/users.csv.download", {1, 2, 3});
+  files.fail_remove = {"/dl/users.csv.download"};
+  FakeDownloadsFolder folder(std::string("/dl"));
+  RecordingAlerts alerts;
+  RecordingLog log;
+  DownloadPorts ports{folder, files, files, alerts, log};
+  finish_download({"/dl", "users.csv"}, std::string("Insufficient space on the target drive"), ports);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[download] users.csv failed: Insufficient space on the target drive",
+                                                   "[download] cannot remove /dl/users.csv.download: Permission denied"}));
+  EXPECT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(files.paths(), std::vector<std::string>{"/dl/users.csv.download"});
 }
 
 }  // namespace
