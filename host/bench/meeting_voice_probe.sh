@@ -4,7 +4,8 @@
 # records, as a meeting program does, the virtual microphone and the raw microphone in one audio
 # context. The signal played into the microphone is bursts (the delay of the virtual microphone
 # behind the raw one) and then a continuous tone (silent gaps over 20 ms). Runs once on the quiet
-# machine and once loaded with stress-ng to twice its cores. The page and the ring are watched on
+# machine, once with stress-ng running twice as many workers as cores, and once at a load of twice
+# the cores (stressors added only up to that, counting what already runs). The page and the ring are watched on
 # the way: when a burst reaches the page as an "audio-chunk" event and as a virtual_mic_write, and
 # the writer's lead in the ring. $1: seconds of bursts per run (default 10). Runs itself in a
 # network namespace of its own (the stand-ins' ports are fixed).
