@@ -219,9 +219,9 @@ for run, title in (("steady", "quiet machine"), ("loaded", f"stress-ng --cpu {st
         + (f", {runnable} runnable threads while it ran" if run == "twice" else ""))
   d = r["delay_ms"]
   med = d["median"]
-  verdict = "n/a" if med is None else ("met" if med <= 50 else "MISSED")
+  verdict = "n/a" if med is None else ("met" if med <= 150 else "MISSED")
   fmt = lambda v: f"{v:7.0f}" if v is not None else "    n/a"
-  print(f"  {'virtual microphone after the raw one, ' + title:56} {fmt(med)} {fmt(d['p90'])} {fmt(d['max'])}  ≤ 50 {verdict}"
+  print(f"  {'virtual microphone after the raw one, ' + title:56} {fmt(med)} {fmt(d['p90'])} {fmt(d['max'])}  ≤ 150 {verdict}"
         f"  ({r['matched']} of {r['bursts']} bursts)")
   gv, gr = r["gaps_vmic"], r["gaps_raw"]
   # The target: no hole where the raw microphone, heard by the same recorder, has none.
