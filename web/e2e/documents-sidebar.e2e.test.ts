@@ -5,8 +5,10 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
+import { uiTexts } from '../lib/i18n/uiTexts';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import { routeRestTo, startRestStandIn, type RestStandIn } from './standins';
+import { STANDIN_ADMIN_EMAIL } from './standins/rest-password';
 
 const USER = { role: 'user', is_approved: true, email: 'u@example.test', name: 'Kim Tester', picture: [], affiliation: '', can_broadcast: false };
 const DOCS = [
@@ -119,5 +121,25 @@ describe('the documents sidebar', () => {
     await expect.poll(() => page.locator('[data-documents-sidebar]').count()).toBe(0);
     await page.locator('[data-browser-header] [data-sidebar-toggle]').click();
     await expect.poll(() => page.locator('[data-sidebar-sheet]').count()).toBe(1);
+  }, 60_000);
+
+  it('the user card opens the settings dialog, whose plan card names the administrator; the card closes it again', async () => {
+    const page = await open('/r?doc_num=1');
+    const dialog = page.locator('[data-settings-dialog]');
+    await page.locator('[data-user-card]').click();
+    await dialog.waitFor();
+    await dialog.locator('[data-settings-tab="plan"]').click();
+    // The stand-in's administrator, as the service answers it: {data: {adminEmail}}.
+    const admin = dialog.locator('[data-plan-card="non-subscriber"] a[href^="mailto:"]');
+    await expect.poll(() => admin.getAttribute('href')).toBe(`mailto:${STANDIN_ADMIN_EMAIL}`);
+    expect(await dialog.locator('[data-plan-card]').textContent()).not.toContain(uiTexts.en.setCreditNoticeAdmin);
+
+    // The card toggles: a click that reaches it while the dialog is open closes the dialog.
+    await page.locator('[data-user-card]').dispatchEvent('click');
+    await expect.poll(() => dialog.count()).toBe(0);
+    await page.locator('[data-user-card]').click();
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
   }, 60_000);
 });

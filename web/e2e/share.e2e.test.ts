@@ -63,7 +63,7 @@ const tableReads = () => db.log().filter((e) => e.kind === 'select');
 describe('sharing a recording', () => {
   it('hands out the link by dialog and QR code; the viewer opens it only with the password and follows live', async () => {
     // The owner: the browser layout of document 7, signed in.
-    const { context, page } = await openPage(owner, { storage: { 'vemora-landing-language': 'en' } });
+    const { context, page, console: ownerConsole } = await openPage(owner, { storage: { 'vemora-landing-language': 'en' } });
     await routeServices(context);
     const far = Math.floor(Date.now() / 1000) + 3600;
     await context.addCookies(['accessToken', 'refreshToken'].map((name) => ({
@@ -99,6 +99,8 @@ describe('sharing a recording', () => {
       return { width: img.naturalWidth, colours: [...seen].sort() };
     });
     expect(colours).toEqual({ width: 200, colours: ['255,255,255', '33,102,164'] });
+    // Only the share's link was drawn: none before there was one.
+    expect(ownerConsole.filter((m) => m.includes('Error generating QR code'))).toEqual([]);
 
     // The recording's first captions, stored before the viewer comes (and broadcast to nobody).
     const publisher = published();

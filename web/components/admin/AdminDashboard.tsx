@@ -99,7 +99,9 @@ export function AdminDashboard({ user }: { user: UserProfile }) {
   const busy = loading || exporting;
   const ownRow = rows.find((row) => row.email === user.email);
   const listed = rows.filter((row) => row.email !== user.email);
-  const shownPage = Math.min(Math.max(page, 1), totalPages);
+  // When the last page empties the page count shrinks under the page number; the number follows
+  // it (during render, so no frame shows a page that is not there) and that page loads.
+  if (page > totalPages) setPage(totalPages);
 
   const deps: AdminActionDeps = useMemo(
     () => ({ ...browserDialogs, call: (path, method, body) => restCall(path, method, body), reload }),
@@ -217,15 +219,15 @@ export function AdminDashboard({ user }: { user: UserProfile }) {
 
           {totalPages > 1 && (
             <nav data-admin-pagination className="mt-4 flex items-center justify-center gap-3 text-sm">
-              <Button variant="outline" size="sm" disabled={shownPage <= 1} onClick={() => setPage(Math.max(1, shownPage - 1))}>
+              <Button variant="outline" size="sm" disabled={page <= 1} onClick={() => setPage(Math.max(1, page - 1))}>
                 이전
               </Button>
-              <span data-admin-page>{`${totalPages}페이지 중 ${shownPage}페이지`}</span>
+              <span data-admin-page>{`${totalPages}페이지 중 ${page}페이지`}</span>
               <Button
                 variant="outline"
                 size="sm"
-                disabled={shownPage >= totalPages}
-                onClick={() => setPage(Math.min(totalPages, shownPage + 1))}
+                disabled={page >= totalPages}
+                onClick={() => setPage(Math.min(totalPages, page + 1))}
               >
                 다음
               </Button>

@@ -175,6 +175,32 @@ describe('the list', () => {
     expect(loads.slice(-2)).toEqual(['/api/admin/users?page=1&limit=20&search=k', '/api/admin/users?page=1&limit=20&search=ki']);
   });
 
+  it('moves back onto the last page when its page empties, and steps back from there page by page', async () => {
+    const last = row('last@example.test', { is_approved: false });
+    openAs('admin', {
+      [FIRST_PAGE]: [...users([ME, APPROVED], 3), ...users([ME, APPROVED], 2)],
+      '/api/admin/users?page=2&limit=20': [...users([row('p2@example.test')], 3), ...users([row('p2@example.test')], 2)],
+      // Approving the only row of page 3 leaves two pages.
+      '/api/admin/users?page=3&limit=20': [...users([last], 3), ...users([], 2)],
+      '/api/admin/users/last/approve': [{ status: 200, body: {} }],
+    });
+    await shown();
+    fireEvent.click(screen.getByText('다음'));
+    await waitFor(() => expect(rowOf('p2@example.test')).not.toBeNull());
+    fireEvent.click(screen.getByText('다음'));
+    await waitFor(() => expect(rowOf(last.email)).not.toBeNull());
+    expect(screen.getByText('3페이지 중 3페이지')).toBeTruthy();
+
+    fireEvent.click(rowOf(last.email)!.querySelector('[data-action="approve"]')!);
+    await waitFor(() => expect(listedEmails()).toEqual(['p2@example.test']));
+    expect(document.querySelector('[data-admin-page]')!.textContent).toBe('2페이지 중 2페이지');
+    expect(screen.getByText('다음').closest('button')!.disabled).toBe(true);
+
+    fireEvent.click(screen.getByText('이전'));
+    await waitFor(() => expect(listedEmails()).toEqual([APPROVED.email]));
+    expect(document.querySelector('[data-admin-page]')!.textContent).toBe('2페이지 중 1페이지');
+  });
+
   it.each<[string, string]>([['approved', 'true'], ['pending', 'false']])('the %s filter asks for is_approved=%s from page 1', async (filter, value) => {
     const path = `/api/admin/users?page=1&limit=20&is_approved=${value}`;
     const rest = openAs('admin', { [path]: users([row('filtered@example.test')]) });

@@ -7,6 +7,7 @@ import { Button, cn } from '@/components/ui';
 import type { DocumentEntry } from '@/lib/api';
 import { historyTime } from '@/lib/document-history/document-dates';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
+import { useWindowedRows } from '@/lib/hooks/use-windowed-rows';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { BarTooltip } from './BarTooltip';
@@ -23,6 +24,9 @@ export interface DocumentControlsProps {
 
 const EDGE = 8;
 const WIDTH = 320;
+const MAX_HEIGHT = 360;
+// Every history row has this height, which lets the list draw only the rows in sight.
+const ROW_HEIGHT = 40;
 
 function TitleField({ title, onTitleChange }: { title: string; onTitleChange?: (title: string) => void }) {
   const { t } = useLanguage();
@@ -64,7 +68,40 @@ function placeAbove(anchor: HTMLElement): CSSProperties {
   const width = Math.min(WIDTH, window.innerWidth - 2 * EDGE);
   const right = Math.min(Math.max(EDGE, window.innerWidth - box.right), window.innerWidth - EDGE - width);
   const available = Math.max(0, box.top - EDGE - EDGE);
-  return { position: 'fixed', right, bottom: window.innerHeight - box.top + EDGE, width, maxHeight: Math.min(360, available) };
+  return { position: 'fixed', right, bottom: window.innerHeight - box.top + EDGE, width, maxHeight: Math.min(MAX_HEIGHT, available) };
+}
+
+/** The rows in sight of the pop-over's scrolling list; a long history draws no more than a short one. */
+function HistoryRows({ docList, recording, maxHeight, onSelect, onDelete }: {
+  docList: readonly DocumentEntry[];
+  recording: boolean;
+  maxHeight: CSSProperties['maxHeight'];
+  onSelect: (docNum: number) => void;
+  onDelete: (docNum: number) => void;
+}) {
+  const { t } = useLanguage();
+  const rows = useWindowedRows(docList.length, ROW_HEIGHT, { viewportBeforeMeasure: typeof maxHeight === 'number' ? maxHeight : MAX_HEIGHT });
+  return (
+    <div ref={rows.ref} onScroll={rows.onScroll} data-doc-rows="" className="min-h-0 flex-1 overflow-y-auto">
+      <div style={{ height: rows.total }}>
+        <div style={{ transform: `translateY(${rows.offset}px)` }}>
+          {docList.slice(rows.first, rows.end).map((entry) => (
+            <div key={entry.doc_num} data-doc-row={entry.doc_num} style={{ height: ROW_HEIGHT }} className="flex items-center gap-1 rounded-md hover:bg-white/10">
+              <button type="button" disabled={recording} className="flex min-w-0 flex-1 flex-col items-start px-2 py-1 text-left disabled:cursor-not-allowed"
+                onClick={() => !recording && onSelect(entry.doc_num)}>
+                <span data-doc-title="" className="w-full truncate">{entry.doc_name || t('cbUntitled')}</span>
+                <span className="text-[10px] text-neutral-500">{historyTime(entry.timestamp)}</span>
+              </button>
+              <button type="button" data-doc-delete="" aria-label={t('cbDelete')} disabled={recording} onClick={() => onDelete(entry.doc_num)}
+                className="rounded px-1.5 py-1 text-neutral-400 hover:text-red-400 disabled:cursor-not-allowed disabled:opacity-50">
+                <svg width={12} height={12} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true"><path d="M3 6h18M8 6V4h8v2M6 6l1 14h10l1-14" /></svg>
+              </button>
+            </div>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
 }
 
 function HistoryPopover(props: DocumentControlsProps) {
@@ -106,25 +143,14 @@ function HistoryPopover(props: DocumentControlsProps) {
       </BarTooltip>
       {open && typeof document !== 'undefined' && createPortal(
         <div ref={panel} {...interactiveMarker} {...noDragMarker} data-doc-history="" style={style}
-          className="z-50 flex flex-col overflow-y-auto rounded-xl bg-neutral-900 p-2 text-xs text-white shadow-xl">
+          className="z-50 flex flex-col rounded-xl bg-neutral-900 p-2 text-xs text-white shadow-xl">
           <div className="px-2 pb-1 font-semibold text-neutral-400">{t('cbHistory')}</div>
-          {docList.map((entry) => (
-            <div key={entry.doc_num} data-doc-row={entry.doc_num} className="flex items-center gap-1 rounded-md hover:bg-white/10">
-              <button type="button" disabled={recording} className="flex min-w-0 flex-1 flex-col items-start px-2 py-1 text-left disabled:cursor-not-allowed"
-                onClick={() => {
-                  if (recording) return;
-                  setOpen(false);
-                  props.onSelectDoc(entry.doc_num);
-                }}>
-                <span data-doc-title="" className="w-full truncate">{entry.doc_name || t('cbUntitled')}</span>
-                <span className="text-[10px] text-neutral-500">{historyTime(entry.timestamp)}</span>
-              </button>
-              <button type="button" data-doc-delete="" aria-label={t('cbDelete')} disabled={recording} onClick={() => setPending(entry.doc_num)}
-                className="rounded px-1.5 py-1 text-neutral-400 hover:text-red-400 disabled:cursor-not-allowed disabled:opacity-50">
-                <svg width={12} height={12} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true"><path d="M3 6h18M8 6V4h8v2M6 6l1 14h10l1-14" /></svg>
-              </button>
-            </div>
-          ))}
+          <HistoryRows docList={docList} recording={recording} maxHeight={style.maxHeight}
+            onSelect={(docNum) => {
+              setOpen(false);
+              props.onSelectDoc(docNum);
+            }}
+            onDelete={setPending} />
         </div>,
         document.body,
       )}

@@ -52,7 +52,7 @@ async function renderSidebar(script: Record<string, FakeAnswer[]>, options: { us
     <LanguageProvider>
       <SidebarFrameProvider>
         <PageHeaderSidebarToggle />
-        <DocumentsSidebar user={options.user === undefined ? USER : options.user} release={release} />
+        <DocumentsSidebar user={options.user === undefined ? USER : options.user} release={release} onToggleSettings={() => {}} />
       </SidebarFrameProvider>
     </LanguageProvider>,
   );

@@ -23,6 +23,8 @@ export interface DocumentsSidebarProps {
   release: SessionRelease;
   /** The reference-materials section's content. */
   materials?: ReactNode;
+  /** Opens the settings dialog, or closes it when it is open. */
+  onToggleSettings: () => void;
 }
 
 /** Whether the session records, as it announces it. */
@@ -45,12 +47,12 @@ function Section({ title, children, name }: { title: string; children: ReactNode
   );
 }
 
-function UserCard({ user, minutesLeft, totalMinutes }: { user: UserProfile | null; minutesLeft: number; totalMinutes: number }) {
+function UserCard({ user, minutesLeft, totalMinutes, onClick }: { user: UserProfile | null; minutesLeft: number; totalMinutes: number; onClick: () => void }) {
   const { t, language } = useLanguage();
   const total = Math.max(1, totalMinutes);
   const number = (n: number) => n.toLocaleString(language);
   return (
-    <button type="button" data-user-card="" onClick={() => window.dispatchEvent(new CustomEvent('lc-open-settings-modal'))}
+    <button type="button" data-user-card="" onClick={onClick}
       className="flex w-full flex-col gap-1.5 rounded-lg p-2 text-left hover:bg-neutral-500/10">
       <span className="flex items-center gap-2">
         {/* eslint-disable-next-line @next/next/no-img-element */}
@@ -68,7 +70,7 @@ function UserCard({ user, minutesLeft, totalMinutes }: { user: UserProfile | nul
 }
 
 /** The browser layout's left sidebar: a new flow, the reference materials, the earlier flows and the account. */
-export function DocumentsSidebar({ user, release, materials }: DocumentsSidebarProps) {
+export function DocumentsSidebar({ user, release, materials, onToggleSettings }: DocumentsSidebarProps) {
   const { t } = useLanguage();
   const frame = useSidebarFrame();
   const router = useRouter();
@@ -138,7 +140,7 @@ export function DocumentsSidebar({ user, release, materials }: DocumentsSidebarP
       </div>
       <div className="flex flex-col gap-1 border-t p-2">
         {admin && <Link href="/admin" data-admin-link="" className="rounded-md px-2 py-1.5 text-sm hover:bg-neutral-500/10">Admin Dashboard</Link>}
-        <UserCard user={user} minutesLeft={data.minutesLeft} totalMinutes={data.totalMinutes} />
+        <UserCard user={user} minutesLeft={data.minutesLeft} totalMinutes={data.totalMinutes} onClick={onToggleSettings} />
       </div>
       <OverlayDialog open={pending !== null} onOpenChange={(o) => !o && setPending(null)} label={t('hsDeleteFlowTitle')}>
         <h2 className="mb-2 text-lg font-semibold">{t('hsDeleteFlowTitle')}</h2>

@@ -91,6 +91,7 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
   const { user, failed, retry } = useUserGate();
   const [settingsOpen, setSettingsOpen] = useSettingsDialogRequest(shell);
   const [sessionRelease] = useState<SessionRelease>(() => ({ current: null }));
+  const toggleSettings = () => setSettingsOpen((open) => !open);
   useAudioPermissionLog();
 
   // Once, when the query is first available; later query changes keep the first settings.
@@ -111,7 +112,8 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
       </>
     ) : (
       <SidebarFrameProvider>
-        <BrowserLayout sidebar={<DocumentsSidebar user={user} release={sessionRelease} materials={<MaterialsSidebarSection onToggleSettings={() => setSettingsOpen((open) => !open)} />} />}>
+        <BrowserLayout sidebar={<DocumentsSidebar user={user} release={sessionRelease} onToggleSettings={toggleSettings}
+          materials={<MaterialsSidebarSection onToggleSettings={toggleSettings} />} />}>
           {session}
           {settings}
         </BrowserLayout>

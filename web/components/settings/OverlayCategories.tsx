@@ -3,6 +3,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTheme } from 'next-themes';
 import { FONT_SIZE, WINDOW_OPACITY, ZOOM_LEVEL } from '@/components/caption-view/display-preferences';
+import { Slashed, VoiceIcon } from '@/components/control-bar/bar-icons';
 import { webRtcServers } from '@/lib/config/app-config';
 import { invokeCommand } from '@/lib/host/commands';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
@@ -93,8 +94,9 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
     <div data-settings-audio="" className="flex flex-col gap-3">
       {volume !== undefined && p.onTtsVolumeChange && (
         <Row label={t('ovTtsVolume')}>
-          <button type="button" data-tts-mute="" className={pill(volume === 0)} onClick={() => p.onTtsVolumeChange?.(volume === 0 ? 75 : 0)}>
-            {volume === 0 ? '🔇' : '🔊'}
+          <button type="button" data-tts-mute="" aria-label={t('ovTtsMute')} aria-pressed={volume === 0} className={pill(volume === 0)}
+            onClick={() => p.onTtsVolumeChange?.(volume === 0 ? 75 : 0)}>
+            <Slashed off={volume === 0}><VoiceIcon /></Slashed>
           </button>
           <input type="range" data-tts-volume="" min={0} max={100} step={1} value={volume} onChange={(e) => p.onTtsVolumeChange?.(Number(e.target.value))} />
           <span data-tts-volume-value="" className="w-10 text-right text-sm">{volume}%</span>

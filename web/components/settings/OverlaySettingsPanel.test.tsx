@@ -151,9 +151,13 @@ describe('the categories', () => {
     expect((document.querySelector('[data-font-step="up"]') as HTMLButtonElement).disabled).toBe(true);
     category('audio');
     await view.rerender(props({ ttsVolume: 0, onTtsVolumeChange: volume }));
-    fireEvent.click(document.querySelector('[data-tts-mute]')!);
+    // Named for screen readers and drawn, not written with a character a font may lack.
+    const mute = () => screen.getByRole('button', { name: en.ovTtsMute });
+    expect([mute().getAttribute('aria-pressed'), mute().textContent, mute().querySelector('svg') !== null]).toEqual(['true', '', true]);
+    fireEvent.click(mute());
     await view.rerender(props({ ttsVolume: 40, onTtsVolumeChange: volume }));
-    fireEvent.click(document.querySelector('[data-tts-mute]')!);
+    expect([mute().getAttribute('aria-pressed'), mute().textContent]).toEqual(['false', '']);
+    fireEvent.click(mute());
     expect(volume.mock.calls).toEqual([[75], [0]]);
   });
 

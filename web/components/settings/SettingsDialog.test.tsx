@@ -25,11 +25,16 @@ async function show(open = true) {
 const dialog = () => document.querySelector('[data-settings-dialog]') as HTMLElement;
 const tab = (id: string) => fireEvent.click(document.querySelector(`[data-settings-tab="${id}"]`)!);
 
+// What the service answers for the administrator's address; nothing by default.
+let adminAnswer: unknown = null;
+
 beforeEach(() => {
+  adminAnswer = null;
   setStoredToken('accessToken', 'access-1');
   vi.stubGlobal('fetch', vi.fn(async (url: string) => {
     const path = new URL(url).pathname;
     if (path === '/api/user/credit') return new Response(JSON.stringify({ minLeft: 40, totalCredits: 80 }), { status: 200 });
+    if (path === '/api/user/affiliation/admin' && adminAnswer !== null) return new Response(JSON.stringify(adminAnswer), { status: 200 });
     return new Response('{}', { status: 404 });
   }));
   vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -77,5 +82,25 @@ describe('the browser settings dialog', () => {
     await act(async () => { window.dispatchEvent(new CustomEvent('credit-update', { detail: { minLeft: 20 } })); });
     expect(text()).toBe(`20 ${en.setMinLeftSuffix} / 80 ${en.setMinSuffix}`);
     expect((document.querySelector('[data-credit-bar]') as HTMLElement).style.width).toBe('25%');
+  });
+
+  it.each<[string, unknown, string | null]>([
+    ['names the administrator the service gives', { data: { adminEmail: 'boss@example.test' } }, 'boss@example.test'],
+    ['says "your administrator" when the service names none', { data: { adminEmail: null } }, null],
+    ['says "your administrator" for an empty address', { data: { adminEmail: '' } }, null],
+  ])('the plan card %s', async (_name, answer, address) => {
+    mediaWidth(true);
+    adminAnswer = answer;
+    await show();
+    tab('plan');
+    const card = () => document.querySelector('[data-plan-card="non-subscriber"]');
+    await vi.waitFor(() => expect(card()?.textContent).toContain(en.setCreditNoticePrefix));
+    await act(async () => {});
+    const link = card()!.querySelector('a[href^="mailto:"]');
+    if (address === null) {
+      expect([link, card()!.textContent!.includes(en.setCreditNoticeAdmin)]).toEqual([null, true]);
+    } else {
+      await vi.waitFor(() => expect(card()!.querySelector('a[href^="mailto:"]')?.getAttribute('href')).toBe(`mailto:${address}`));
+    }
   });
 });

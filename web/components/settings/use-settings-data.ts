@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { apiPaths } from '@/lib/api/paths';
 import { readJson, restCall } from '@/lib/api/rest';
-import { parseCredit, parsePlans, type CreditData, type PlanData } from '@/lib/settings/plan-info';
+import { parseAdminEmail, parseCredit, parsePlans, type CreditData, type PlanData } from '@/lib/settings/plan-info';
 import { getAppVersion } from '@/lib/update/update-flow';
 
 export interface SettingsData {
@@ -33,10 +33,7 @@ export function useSettingsData(open: boolean): [SettingsData, (change: Partial<
     setData(EMPTY);
     void getAppVersion().then((version) => merge({ version }));
     void jsonOf(apiPaths.user.affiliationAdmin)
-      .then((body) => {
-        const email = (body as { data?: unknown } | null)?.data;
-        merge({ adminEmail: typeof email === 'string' && email !== '' ? email : null });
-      })
+      .then((body) => merge({ adminEmail: parseAdminEmail(body) }))
       .catch((error) => console.error('Failed to fetch admin email:', error));
     void Promise.all([jsonOf(apiPaths.billing.plans), jsonOf(apiPaths.user.credit)])
       .then(([plans, credit]) => merge({ plan: parsePlans(plans), credit: parseCredit(credit) }))

@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { OverlayDialog } from '@/components/overlay/OverlayDialog';
-import { CheckIcon } from '@/components/ui';
+import { CheckIcon, CopyIcon } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
 import { noDragMarker } from '@/lib/overlay/markers';
 import type { ShareInfo } from '@/lib/share/create-share';
@@ -31,6 +31,8 @@ function useCopied(text: string): [boolean, () => void] {
 function useQrCode(link: string): string | null {
   const [drawn, setDrawn] = useState<{ link: string; image: string } | null>(null);
   useEffect(() => {
+    // The dialog is mounted before there is a share; an empty link has no code to draw.
+    if (link === '') return;
     let live = true;
     shareQrDataUrl(link).then(
       (image) => live && setDrawn({ link, image }),
@@ -80,7 +82,7 @@ export function ShareDialog({ share, onClose }: { share: ShareInfo | null; onClo
           />
           <button type="button" {...noDragMarker} data-share-copy-link="" title={t('shmCopyLink')} aria-label={t('shmCopyLink')} onClick={copyLink}
             className="rounded-md border px-2 py-2 text-sm">
-            {linkCopied ? <CheckIcon className="h-4 w-4" data-copied="" /> : '⧉'}
+            {linkCopied ? <CheckIcon className="h-4 w-4" data-copied="" /> : <CopyIcon className="h-4 w-4" />}
           </button>
         </div>
         <div className="grid grid-cols-2 gap-3">

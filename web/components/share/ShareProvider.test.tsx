@@ -178,5 +178,13 @@ describe('the share entry', () => {
     await act(async () => {});
     expect(writeText).toHaveBeenCalledWith(`${window.location.origin}/share?code=AB12`);
     expect(document.querySelector('[data-share-copy-main]')?.textContent).toBe(en.shmCopied);
+
+    // The link's own copy button: named, and drawn rather than written with a character a font may lack.
+    const copyLink = screen.getByRole('button', { name: en.shmCopyLink });
+    expect([copyLink.textContent, copyLink.querySelector('svg') !== null]).toEqual(['', true]);
+    fireEvent.click(copyLink);
+    await act(async () => {});
+    expect(writeText).toHaveBeenCalledTimes(2);
+    expect(copyLink.querySelector('[data-copied]')).not.toBeNull();
   });
 });

@@ -8,6 +8,7 @@ import { loadStoredTokens, clearTokens } from '@/lib/auth/token-store';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { notLoggedInRoute } from '@/lib/config/shell';
 import { useLanguage } from '@/lib/i18n';
+import { parseAdminEmail } from '@/lib/settings/plan-info';
 
 async function loadUser(): Promise<UserProfile> {
   const response = await restCall(apiPaths.auth.user);
@@ -21,9 +22,7 @@ async function loadUser(): Promise<UserProfile> {
 async function loadAdminEmail(): Promise<string | null> {
   const response = await restCall(apiPaths.user.affiliationAdmin);
   if (!response.ok) return null;
-  const body = await readJson<{ data?: { adminEmail?: unknown } | null }>(response);
-  const email = body?.data?.adminEmail;
-  return typeof email === 'string' && email !== '' ? email : null;
+  return parseAdminEmail(await readJson<unknown>(response));
 }
 
 /** "/pending-approval": for a signed-in account of role "user" that waits for approval. */

@@ -20,7 +20,7 @@ export function AttachmentBox({ set, onOpenImage }: { set: AttachmentSet; onOpen
   const { items, tooMany, refused } = set.get();
   return (
     <div data-support-attachments="" tabIndex={0}
-      className={cn('rounded-md border border-dashed border-white/25 p-2 outline-none', dragging && 'border-sky-400 bg-sky-400/10')}
+      className={cn('rounded-md border border-dashed border-border p-2 outline-none', dragging && 'border-sky-400 bg-sky-400/10')}
       onPaste={(e) => {
         const files = imageFilesOf(e.clipboardData);
         if (files.length === 0) return;
@@ -34,9 +34,9 @@ export function AttachmentBox({ set, onOpenImage }: { set: AttachmentSet; onOpen
         setDragging(false);
         void set.add(imageFilesOf(e.dataTransfer));
       }}>
-      <div className="flex items-center gap-2 text-xs text-white/60">
+      <div className="flex items-center gap-2 text-xs text-muted-foreground">
         <button type="button" data-support-attach="" onClick={() => chooser.current?.click()}
-          className="flex items-center gap-1 rounded px-2 py-1 text-white/80 hover:bg-white/10">
+          className="flex items-center gap-1 rounded px-2 py-1 text-foreground/80 hover:bg-foreground/10">
           <PaperClip />
           {t('ovSupportAttach')}
         </button>
@@ -48,8 +48,8 @@ export function AttachmentBox({ set, onOpenImage }: { set: AttachmentSet; onOpen
             void set.add(files);
           }} />
       </div>
-      {tooMany && <p data-support-too-many="" className="mt-1 text-xs text-amber-400">{t('ovSupportMaxImages')}</p>}
-      {refused && <p data-support-photo-refused="" className="mt-1 text-xs text-amber-400">{t('ovSupportPhotoRefused')}</p>}
+      {tooMany && <p data-support-too-many="" className="mt-1 text-xs text-amber-700 dark:text-amber-400">{t('ovSupportMaxImages')}</p>}
+      {refused && <p data-support-photo-refused="" className="mt-1 text-xs text-amber-700 dark:text-amber-400">{t('ovSupportPhotoRefused')}</p>}
       {items.length > 0 && (
         <div className="mt-2 flex flex-wrap gap-2">
           {items.map((a) => (

@@ -109,16 +109,16 @@ export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, o
   };
 
   const body = () => {
-    if (!detail && loading) return <p data-support-loading="" className="text-white/60">{t('ovSupportLoading')}</p>;
-    if (failed || !detail) return <p data-support-error="" className="text-red-400">{t('ovSupportErrLoad')}</p>;
+    if (!detail && loading) return <p data-support-loading="" className="text-muted-foreground">{t('ovSupportLoading')}</p>;
+    if (failed || !detail) return <p data-support-error="" className="text-red-600 dark:text-red-400">{t('ovSupportErrLoad')}</p>;
     const mine = owns(detail.author.email);
     const staffReplied = detail.comments.some((c) => c.is_admin_reply);
     return (
       <>
-        <div data-support-detail={detail.id} className="rounded-md bg-white/5 p-3">
+        <div data-support-detail={detail.id} className="rounded-md bg-foreground/5 p-3">
           <div className="flex items-center gap-2">
             <Badges category={detail.category} status={detail.status} />
-            <span className="ml-auto text-[11px] text-white/50">{localTime(detail.created_at)}</span>
+            <span className="ml-auto text-[11px] text-muted-foreground">{localTime(detail.created_at)}</span>
           </div>
           {editing ? (
             <div data-support-edit="" className="mt-2 flex flex-col gap-2">
@@ -127,41 +127,41 @@ export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, o
                 placeholder={t('ovSupportFieldTitlePh')} onChange={(e) => setEdit({ ...edit, title: e.target.value.slice(0, MAX_TITLE) })} />
               <textarea data-support-body-field="" className={fieldClass} rows={5} value={edit.body} maxLength={MAX_BODY}
                 placeholder={t('ovSupportFieldBodyPh')} onChange={(e) => setEdit({ ...edit, body: e.target.value.slice(0, MAX_BODY) })} />
-              {editError && <p data-support-form-error="" className="text-xs text-red-400">{editError}</p>}
+              {editError && <p data-support-form-error="" className="text-xs text-red-600 dark:text-red-400">{editError}</p>}
               <div className="flex gap-2">
                 <button type="button" data-support-save="" disabled={busy || !edit.title.trim() || !edit.body.trim()}
-                  onClick={() => void saveEdit()} className={cn(buttonClass, 'bg-sky-500 text-white')}>{t('ovSupportEditSave')}</button>
-                <button type="button" onClick={() => setEditing(false)} className={cn(buttonClass, 'bg-white/10')}>{t('ovSupportCancel')}</button>
+                  onClick={() => void saveEdit()} className={cn(buttonClass, 'bg-primary text-primary-foreground')}>{t('ovSupportEditSave')}</button>
+                <button type="button" onClick={() => setEditing(false)} className={cn(buttonClass, 'bg-foreground/10')}>{t('ovSupportCancel')}</button>
               </div>
             </div>
           ) : (
             <>
               <h3 data-support-detail-title="" className="mt-2 font-semibold">{detail.title}</h3>
-              {isSuperAdmin && <p className="text-xs text-white/50">{t('ovSupportAuthorLabel')}: {detail.author.email}</p>}
-              <p data-support-detail-body="" className="mt-1 whitespace-pre-wrap break-words text-white/80">{detail.body}</p>
+              {isSuperAdmin && <p className="text-xs text-muted-foreground">{t('ovSupportAuthorLabel')}: {detail.author.email}</p>}
+              <p data-support-detail-body="" className="mt-1 whitespace-pre-wrap break-words text-foreground/80">{detail.body}</p>
               <Photos images={detail.images} size="h-16 w-16" onOpen={onOpenImage} />
               <div className="mt-3 flex flex-wrap gap-2 text-xs">
                 {isSuperAdmin && detail.status !== 'closed' && (
-                  <button type="button" data-support-close="" onClick={() => void setStatus('closed')} className={cn(buttonClass, 'bg-white/10')}>{t('ovSupportMarkClosed')}</button>
+                  <button type="button" data-support-close="" onClick={() => void setStatus('closed')} className={cn(buttonClass, 'bg-foreground/10')}>{t('ovSupportMarkClosed')}</button>
                 )}
                 {isSuperAdmin && detail.status === 'closed' && (
-                  <button type="button" data-support-reopen="" onClick={() => void setStatus('open')} className={cn(buttonClass, 'bg-white/10')}>{t('ovSupportReopen')}</button>
+                  <button type="button" data-support-reopen="" onClick={() => void setStatus('open')} className={cn(buttonClass, 'bg-foreground/10')}>{t('ovSupportReopen')}</button>
                 )}
                 {mine && !staffReplied && (
-                  <button type="button" data-support-edit-button="" className={cn(buttonClass, 'bg-white/10')} onClick={() => {
+                  <button type="button" data-support-edit-button="" className={cn(buttonClass, 'bg-foreground/10')} onClick={() => {
                     setEdit({ category: detail.category, title: detail.title, body: detail.body });
                     setEditError(null);
                     setEditing(true);
                   }}>{t('ovSupportEdit')}</button>
                 )}
                 {(isSuperAdmin || mine) && !confirmDelete && (
-                  <button type="button" data-support-delete-inquiry="" onClick={() => setConfirmDelete(true)} className={cn(buttonClass, 'bg-white/10 text-red-300')}>{t('ovSupportDeleteInquiry')}</button>
+                  <button type="button" data-support-delete-inquiry="" onClick={() => setConfirmDelete(true)} className={cn(buttonClass, 'bg-foreground/10 text-red-600 dark:text-red-300')}>{t('ovSupportDeleteInquiry')}</button>
                 )}
                 {confirmDelete && (
                   <span data-support-confirm-delete="" className="flex items-center gap-2">
                     {t('ovSupportConfirmDelete')}
                     <button type="button" data-support-confirm="" onClick={() => void removeInquiry()} className={cn(buttonClass, 'bg-red-600 text-white')}>{t('ovSupportDelete')}</button>
-                    <button type="button" onClick={() => setConfirmDelete(false)} className={cn(buttonClass, 'bg-white/10')}>{t('ovSupportCancel')}</button>
+                    <button type="button" onClick={() => setConfirmDelete(false)} className={cn(buttonClass, 'bg-foreground/10')}>{t('ovSupportCancel')}</button>
                   </span>
                 )}
               </div>
@@ -171,18 +171,18 @@ export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, o
         <ol className="flex flex-col gap-2">
           {detail.comments.map((c) => (
             <li key={c.id} data-support-comment={c.id} data-staff={c.is_admin_reply || undefined}
-              className={cn('rounded-md border p-2', c.is_admin_reply ? 'border-sky-400/50 bg-sky-400/10' : 'border-white/10')}>
+              className={cn('rounded-md border p-2', c.is_admin_reply ? 'border-sky-400/50 bg-sky-400/10' : 'border-border')}>
               <div className="flex items-center gap-2 text-xs">
                 {c.is_admin_reply ? (
                   <span data-support-badge="staff" className="rounded bg-sky-500/30 px-1.5">{t('ovSupportAdminBadge')}</span>
                 ) : owns(c.author.email) ? (
-                  <span data-support-badge="me" className="rounded bg-white/15 px-1.5">{t('ovSupportMeBadge')}</span>
+                  <span data-support-badge="me" className="rounded bg-foreground/15 px-1.5">{t('ovSupportMeBadge')}</span>
                 ) : null}
                 <span>{c.author.nickname || c.author.email}</span>
-                <span className="text-white/50">{localTime(c.created_at)}</span>
+                <span className="text-muted-foreground">{localTime(c.created_at)}</span>
                 {(isSuperAdmin || owns(c.author.email)) && (
                   <button type="button" data-support-delete-comment="" title={t('ovSupportDelete')} aria-label={t('ovSupportDelete')}
-                    onClick={() => void removeComment(c.id)} className="ml-auto text-white/50 hover:text-red-300">✕</button>
+                    onClick={() => void removeComment(c.id)} className="ml-auto text-muted-foreground hover:text-red-500">✕</button>
                 )}
               </div>
               <p data-support-comment-body="" className="mt-1 whitespace-pre-wrap break-words">{c.body}</p>
@@ -196,7 +196,7 @@ export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, o
             onChange={(e) => setReply(e.target.value.slice(0, MAX_BODY))} onPaste={pasteImagesInto(replyPhotos)} />
           <AttachmentBox set={replyPhotos} onOpenImage={onOpenImage} />
           <button type="button" data-support-send="" disabled={sending || replyPhotos.busy() || !reply.trim()}
-            onClick={() => void send()} className={cn(buttonClass, 'self-end bg-sky-500 text-white')}>
+            onClick={() => void send()} className={cn(buttonClass, 'self-end bg-primary text-primary-foreground')}>
             {t(sending ? 'ovSupportSending' : 'ovSupportSend')}
           </button>
         </div>

@@ -65,36 +65,36 @@ export function SupportPanel({ userData, onUnreadChange }: SupportPanelProps) {
   const closeViewer = useCallback(() => setViewerSrc(null), []);
 
   return (
-    <div data-support-panel="" className="flex h-full flex-col gap-3 text-sm text-white">
+    <div data-support-panel="" className="flex h-full flex-col gap-3 text-sm text-foreground">
       {view === 'list' && (
         <>
           <div className="flex items-center justify-between">
             <h2 className="text-base font-semibold">{t('ovSupportTitle')}</h2>
-            <button type="button" data-support-new="" onClick={() => setView('new')} className={cn(buttonClass, 'bg-sky-500 text-white hover:bg-sky-400')}>
+            <button type="button" data-support-new="" onClick={() => setView('new')} className={cn(buttonClass, 'bg-primary text-primary-foreground hover:bg-primary/90')}>
               {t('ovSupportNewInquiry')}
             </button>
           </div>
-          {list.kind === 'loading' && <p data-support-loading="" className="text-white/60">{t('ovSupportLoading')}</p>}
-          {list.kind === 'failed' && <p data-support-error="" className="text-red-400">{t('ovSupportErrLoad')}</p>}
+          {list.kind === 'loading' && <p data-support-loading="" className="text-muted-foreground">{t('ovSupportLoading')}</p>}
+          {list.kind === 'failed' && <p data-support-error="" className="text-red-600 dark:text-red-400">{t('ovSupportErrLoad')}</p>}
           {list.kind === 'loaded' && list.items.length === 0 && (
-            <p data-support-empty="" className="text-white/60">{t(isSuperAdmin ? 'ovSupportListEmptyAdmin' : 'ovSupportListEmpty')}</p>
+            <p data-support-empty="" className="text-muted-foreground">{t(isSuperAdmin ? 'ovSupportListEmptyAdmin' : 'ovSupportListEmpty')}</p>
           )}
           {list.kind === 'loaded' && list.items.length > 0 && (
             <ul className="flex flex-col gap-1 overflow-y-auto">
               {list.items.map((row) => (
                 <li key={row.id}>
                   <button type="button" data-support-row={row.id} onClick={() => openDetail(row.id)}
-                    className="flex w-full flex-col gap-1 rounded-md bg-white/5 px-3 py-2 text-left hover:bg-white/10">
+                    className="flex w-full flex-col gap-1 rounded-md bg-foreground/5 px-3 py-2 text-left hover:bg-foreground/10">
                     <span className="flex items-center gap-2">
                       <Badges category={row.category} status={row.status} />
                       {row.user_unread && !isSuperAdmin && (
                         <span data-support-unread="" title={t('ovSupportUnread')} className="h-2 w-2 rounded-full bg-red-500" />
                       )}
-                      <span className="ml-auto text-[11px] text-white/50">{localTime(row.created_at)}</span>
+                      <span className="ml-auto text-[11px] text-muted-foreground">{localTime(row.created_at)}</span>
                     </span>
                     <span data-support-row-title="" className="truncate">{row.title}</span>
                     {isSuperAdmin && (
-                      <span className="text-xs text-white/50">{t('ovSupportAuthorLabel')}: {row.author.email}</span>
+                      <span className="text-xs text-muted-foreground">{t('ovSupportAuthorLabel')}: {row.author.email}</span>
                     )}
                   </button>
                 </li>
@@ -161,23 +161,23 @@ function NewInquiry({ onBack, onFiled, onOpenImage }: { onBack: () => void; onFi
       <h2 className="text-base font-semibold">{t('ovSupportNewInquiry')}</h2>
       <CategoryChips value={category} onChange={setCategory} t={t} />
       <label className="flex flex-col gap-1">
-        <span className="text-xs text-white/60">{t('ovSupportFieldTitle')}</span>
+        <span className="text-xs text-muted-foreground">{t('ovSupportFieldTitle')}</span>
         <input data-support-title-field="" className={fieldClass} value={title} maxLength={MAX_TITLE}
           placeholder={t('ovSupportFieldTitlePh')} onChange={(e) => setTitle(e.target.value.slice(0, MAX_TITLE))} onPaste={pasteImagesInto(photos)} />
       </label>
       <label className="flex flex-col gap-1">
-        <span className="text-xs text-white/60">{t('ovSupportFieldBody')}</span>
+        <span className="text-xs text-muted-foreground">{t('ovSupportFieldBody')}</span>
         <textarea data-support-body-field="" className={fieldClass} rows={5} value={body} maxLength={MAX_BODY}
           placeholder={t('ovSupportFieldBodyPh')} onChange={(e) => setBody(e.target.value.slice(0, MAX_BODY))} onPaste={pasteImagesInto(photos)} />
       </label>
       <AttachmentBox set={photos} onOpenImage={onOpenImage} />
-      {error && <p data-support-form-error="" className="text-xs text-red-400">{error}</p>}
+      {error && <p data-support-form-error="" className="text-xs text-red-600 dark:text-red-400">{error}</p>}
       <div className="flex gap-2">
         <button type="button" data-support-submit="" disabled={sending || photos.busy()} onClick={() => void submit()}
-          className={cn(buttonClass, 'bg-sky-500 text-white hover:bg-sky-400')}>
+          className={cn(buttonClass, 'bg-primary text-primary-foreground hover:bg-primary/90')}>
           {t(sending ? 'ovSupportSubmitting' : 'ovSupportSubmit')}
         </button>
-        <button type="button" onClick={onBack} className={cn(buttonClass, 'bg-white/10 hover:bg-white/15')}>{t('ovSupportCancel')}</button>
+        <button type="button" onClick={onBack} className={cn(buttonClass, 'bg-foreground/10 hover:bg-foreground/15')}>{t('ovSupportCancel')}</button>
       </div>
     </div>
   );

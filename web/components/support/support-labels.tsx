@@ -11,9 +11,9 @@ export const CATEGORY_LABEL: Record<SupportCategory, TextKey> = {
   billing: 'ovSupportCatBilling', feature: 'ovSupportCatFeature', etc: 'ovSupportCatEtc',
 };
 const STATUS_LABEL: Record<SupportStatus, [TextKey, string]> = {
-  open: ['ovSupportStatusOpen', 'bg-amber-500/20 text-amber-300'],
-  answered: ['ovSupportStatusAnswered', 'bg-sky-500/20 text-sky-300'],
-  closed: ['ovSupportStatusClosed', 'bg-white/10 text-white/50'],
+  open: ['ovSupportStatusOpen', 'bg-amber-500/20 text-amber-700 dark:text-amber-300'],
+  answered: ['ovSupportStatusAnswered', 'bg-sky-500/20 text-sky-700 dark:text-sky-300'],
+  closed: ['ovSupportStatusClosed', 'bg-foreground/10 text-muted-foreground'],
 };
 
 /** The creation time in the local format; the text as it came when it is no date. */
@@ -27,7 +27,7 @@ export function Badges({ category, status }: { category: SupportCategory; status
   const [label, colour] = STATUS_LABEL[status];
   return (
     <span className="flex items-center gap-1 text-[11px]">
-      <span data-support-category={category} className="rounded bg-white/10 px-1.5 py-0.5">{t(CATEGORY_LABEL[category])}</span>
+      <span data-support-category={category} className="rounded bg-foreground/10 px-1.5 py-0.5">{t(CATEGORY_LABEL[category])}</span>
       <span data-support-status={status} className={cn('rounded px-1.5 py-0.5', colour)}>{t(label)}</span>
     </span>
   );
@@ -36,11 +36,11 @@ export function Badges({ category, status }: { category: SupportCategory; status
 export function CategoryChips({ value, onChange, t }: { value: SupportCategory; onChange: (c: SupportCategory) => void; t: Translate }) {
   return (
     <fieldset>
-      <legend className="mb-1 text-xs text-white/60">{t('ovSupportFieldCategory')}</legend>
+      <legend className="mb-1 text-xs text-muted-foreground">{t('ovSupportFieldCategory')}</legend>
       <div className="flex flex-wrap gap-1">
         {SUPPORT_CATEGORIES.map((c) => (
           <button key={c} type="button" data-support-chip={c} aria-pressed={c === value} onClick={() => onChange(c)}
-            className={cn('rounded-full px-2.5 py-1 text-xs', c === value ? 'bg-sky-500 text-white' : 'bg-white/10 text-white/70 hover:bg-white/15')}>
+            className={cn('rounded-full px-2.5 py-1 text-xs', c === value ? 'bg-primary text-primary-foreground' : 'bg-foreground/10 text-foreground/80 hover:bg-foreground/15')}>
             {t(CATEGORY_LABEL[c])}
           </button>
         ))}
@@ -49,7 +49,7 @@ export function CategoryChips({ value, onChange, t }: { value: SupportCategory; 
   );
 }
 
-export const fieldClass = 'w-full rounded-md border border-white/15 bg-white/5 px-2 py-1.5 text-sm text-white outline-none focus:border-sky-400';
+export const fieldClass = 'w-full rounded-md border border-border bg-foreground/5 px-2 py-1.5 text-sm text-foreground outline-none focus:border-sky-400';
 export const buttonClass = 'rounded-md px-3 py-1.5 text-sm disabled:opacity-40';
 
 export const MAX_TITLE = 200;
@@ -58,7 +58,7 @@ export const MAX_BODY = 20000;
 export function BackButton({ onClick }: { onClick: () => void }) {
   const { t } = useLanguage();
   return (
-    <button type="button" data-support-back="" onClick={onClick} className="self-start text-xs text-white/60 hover:text-white">
+    <button type="button" data-support-back="" onClick={onClick} className="self-start text-xs text-muted-foreground hover:text-foreground">
       ← {t('ovSupportBack')}
     </button>
   );

@@ -59,3 +59,10 @@ export const CheckIcon = (props: SVGProps<SVGSVGElement>) => (
     <polyline points="20 6 9 17 4 12" />
   </LineIcon>
 );
+
+export const CopyIcon = (props: SVGProps<SVGSVGElement>) => (
+  <LineIcon {...props}>
+    <rect x="9" y="9" width="13" height="13" rx="2" />
+    <path d="M5 15H4a2 2 0 0 1-2-2V4a2 2 0 0 1 2-2h9a2 2 0 0 1 2 2v1" />
+  </LineIcon>
+);

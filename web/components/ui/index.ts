@@ -1,6 +1,6 @@
 export { Button, buttonClasses, type ButtonProps, type ButtonSize, type ButtonVariant } from './button';
 export { cn } from './cn';
-export { CheckIcon, ChevronDownIcon, ChevronUpIcon, ClockIcon, GlobeIcon, SpinnerIcon } from './icons';
+export { CheckIcon, ChevronDownIcon, ChevronUpIcon, ClockIcon, CopyIcon, GlobeIcon, SpinnerIcon } from './icons';
 export { Input } from './input';
 export { LoadingView } from './loading-view';
 export { Logo, LOGO_SRC } from './logo';

@@ -28,7 +28,7 @@ export function createPasswordStandIn(): PasswordStandIn {
     state: () => ({ codesSentTo: codesSentTo.slice(), passwordsChanged }),
     answer({ method, url, body }) {
       const path = url.split('?', 1)[0];
-      if (method === 'GET' && path === '/api/user/affiliation/admin') return { status: 200, body: { success: true, data: STANDIN_ADMIN_EMAIL } };
+      if (method === 'GET' && path === '/api/user/affiliation/admin') return { status: 200, body: { success: true, data: { adminEmail: STANDIN_ADMIN_EMAIL } } };
       if (method === 'GET' && path === '/api/billing/plans') return { status: 200, body: { success: true, eligible: false, current: null } };
       if (method !== 'POST') return undefined;
       const fields = parsed(body);

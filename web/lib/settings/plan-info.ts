@@ -1,4 +1,4 @@
-// The plan and credit answers of the REST service, read defensively, and what the plan view
+// The plan, credit and administrator answers of the REST service, read defensively, and what the plan view
 // draws of them.
 import type { TextKey } from '@/lib/i18n/uiTexts';
 
@@ -34,6 +34,11 @@ function text(value: unknown): string | null {
 function numberOr0(value: unknown): number {
   const n = Number(value);
   return Number.isFinite(n) ? n : 0;
+}
+
+/** The administrator's address from {data: {adminEmail}}; null when the answer names none. */
+export function parseAdminEmail(body: unknown): string | null {
+  return text(record(record(body)?.data)?.adminEmail);
 }
 
 export function parsePlans(body: unknown): PlanData {

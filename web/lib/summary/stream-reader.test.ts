@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MalformedSummaryBlock, readSummaryStream } from './stream-reader';
+import { MalformedSummaryBlock, MAX_SUMMARY_BLOCK_CHARS, OversizedSummaryBlock, readSummaryStream, SummaryBlockSplitter } from './stream-reader';
 
 const encode = (text: string) => new TextEncoder().encode(text);
 const block = (content: string) => `data: ${JSON.stringify({ content })}\n\n`;
@@ -53,6 +53,9 @@ describe('the summary stream reader', () => {
     ['a block split between chunks is handled once it is whole', block('first') + block('second'), [3, 12, 30], ['first', 'second']],
     ['the separator split between chunks', block('x') + block('y'), [Buffer.byteLength(block('x')) - 1], ['x', 'y']],
     ['blocks without "data: " are ignored', ': keep-alive\n\nevent: x\n\n' + block('a') + 'data:' + '{"content":"b"}\n\n', [], ['a']],
+    // A block is everything up to the empty line: its second line is not a block of its own.
+    ['a block of several lines that does not start with "data: " is ignored whole', 'event: x\ndata: {"content":"no"}\n\n' + block('a'), [], ['a']],
+    ['the same, cut inside it', 'event: x\ndata: {"content":"no"}\n\n' + block('a'), [9, 10, 20], ['a']],
     ['white space around the JSON is trimmed', 'data:   {"content":"a"}  \n\n', [], ['a']],
     ['an empty stream hands on nothing', '', [], []],
     ['a last block that the body does not close is dropped', block('a') + 'data: {"content":"b"}', [], ['a']],
@@ -75,5 +78,55 @@ describe('the summary stream reader', () => {
     const broken = new TypeError('network error');
     const r = await read(body(cutAt(block('a') + 'data: {"con', [Buffer.byteLength(block('a'))]), broken));
     expect(r).toEqual({ contents: ['a'], error: broken });
+  });
+
+  it('a block that outgrows the bound stops the reading; what came before stays handed on', async () => {
+    const long = 'data: ' + 'x'.repeat(MAX_SUMMARY_BLOCK_CHARS);
+    const chunks = [block('before'), ...Array.from({ length: Math.ceil(long.length / 65536) }, (_, i) => long.slice(i * 65536, (i + 1) * 65536))];
+    const r = await read(body(chunks.map(encode)));
+    expect(r.contents).toEqual(['before']);
+    expect(r.error).toBeInstanceOf(OversizedSummaryBlock);
+  });
+});
+
+describe('the summary block splitter', () => {
+  // A small reproducible generator, so that a failing cut can be replayed.
+  function random(seed: number) {
+    return () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  }
+  const pieces = ['a', 'data: ', '\n', '\n\n', 'é', '{"content":"z"}'];
+
+  it('cuts any text, however it arrives, where splitting the whole text at empty lines would', () => {
+    const next = random(7);
+    for (let round = 0; round < 300; round++) {
+      const text = Array.from({ length: 1 + Math.floor(next() * 40) }, () => pieces[Math.floor(next() * pieces.length)]).join('');
+      const splitter = new SummaryBlockSplitter();
+      const blocks: string[] = [];
+      for (let i = 0; i < text.length;) {
+        const n = 1 + Math.floor(next() * 5);
+        blocks.push(...splitter.push(text.slice(i, i + n)));
+        i += n;
+      }
+      expect(blocks, JSON.stringify(text)).toEqual(text.split('\n\n').slice(0, -1));
+    }
+  });
+
+  it.each<[string, string, number]>([
+    ['one long block', 'data: ' + 'x'.repeat(400_000) + '\n\n', 64],
+    ['many blocks', block('y'.repeat(50)).repeat(8_000), 7],
+  ])('looks at each character about once: %s in small chunks', (_name, text, size) => {
+    const splitter = new SummaryBlockSplitter();
+    let pushes = 0;
+    for (let i = 0; i < text.length; i += size, pushes++) splitter.push(text.slice(i, i + size));
+    // One character of the open block is looked at again when a chunk arrives.
+    expect(splitter.scanned).toBeLessThanOrEqual(text.length + pushes);
+    expect(splitter.scanned).toBeGreaterThanOrEqual(text.length);
+  });
+
+  it('keeps an open block up to the bound, and refuses one character more', () => {
+    const splitter = new SummaryBlockSplitter(10);
+    expect(splitter.push('data: 1234')).toEqual([]);
+    expect(() => splitter.push('5')).toThrow(OversizedSummaryBlock);
+    expect(new SummaryBlockSplitter(10).push('data: 12345678\n\ndata: 1234')).toEqual(['data: 12345678']);
   });
 });

@@ -1,5 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { UNREAD_POLL_MS, UnreadCounter } from './unread-count';
+import { UnreadCounter } from './unread-count';
+
+// The count is asked for once a minute; written out here rather than taken from the code, so
+// that another interval fails.
+const MINUTE_MS = 60_000;
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -18,11 +22,11 @@ describe('the unread count', () => {
     counter.setActive(true);
     await vi.advanceTimersByTimeAsync(0);
     expect([load.mock.calls.length, counter.count]).toEqual([1, 2]);
-    await vi.advanceTimersByTimeAsync(UNREAD_POLL_MS - 1);
+    await vi.advanceTimersByTimeAsync(MINUTE_MS - 1);
     expect(load).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(counter.count).toBe(0);
-    await vi.advanceTimersByTimeAsync(UNREAD_POLL_MS);
+    await vi.advanceTimersByTimeAsync(MINUTE_MS);
     expect(counter.count).toBe(3);
   });
 
@@ -33,7 +37,7 @@ describe('the unread count', () => {
     const load = vi.fn<() => Promise<number | undefined>>().mockResolvedValueOnce(4).mockImplementation(answer);
     const counter = new UnreadCounter({ load });
     counter.setActive(true);
-    await vi.advanceTimersByTimeAsync(UNREAD_POLL_MS);
+    await vi.advanceTimersByTimeAsync(MINUTE_MS);
     expect([load.mock.calls.length, counter.count]).toEqual([2, 4]);
   });
 
@@ -56,11 +60,11 @@ describe('the unread count', () => {
     const load = vi.fn().mockResolvedValueOnce(5).mockReturnValueOnce(late.promise).mockResolvedValue(9);
     const counter = new UnreadCounter({ load });
     counter.setActive(true);
-    await vi.advanceTimersByTimeAsync(UNREAD_POLL_MS);
+    await vi.advanceTimersByTimeAsync(MINUTE_MS);
     counter.setActive(false);
     expect(counter.count).toBe(0);
     late.resolve(6);
-    await vi.advanceTimersByTimeAsync(UNREAD_POLL_MS * 3);
+    await vi.advanceTimersByTimeAsync(MINUTE_MS * 3);
     await counter.refresh();
     expect([load.mock.calls.length, counter.count]).toEqual([2, 0]);
   });

@@ -4,10 +4,11 @@ import { ControlBar } from '@/components/control-bar/ControlBar';
 import { installFakeRest } from '@/lib/auth/testing/fake-rest';
 import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import { LanguageProvider } from '@/lib/i18n';
-import { UNREAD_POLL_MS } from './unread-count';
 import { SupportUnreadContext, useSupportUnread, useSupportUnreadCounter } from './use-support-unread';
 
 const COUNT = '/api/support/unread-count';
+// Written out rather than taken from the code, so that another interval fails.
+const MINUTE_MS = 60_000;
 
 function Bar() {
   const unread = useSupportUnread();
@@ -43,19 +44,19 @@ describe('the settings button\'s unread dot', () => {
     const view = render(<LanguageProvider><Session active /></LanguageProvider>);
     await pass(0);
     expect([rest.to(COUNT).length, dot()]).toEqual([1, false]);
-    await pass(UNREAD_POLL_MS);
+    await pass(MINUTE_MS);
     expect(dot()).toBe(true);
-    await pass(UNREAD_POLL_MS);
+    await pass(MINUTE_MS);
     expect(dot()).toBe(false);
     view.unmount();
-    await pass(UNREAD_POLL_MS * 3);
+    await pass(MINUTE_MS * 3);
     expect(rest.to(COUNT)).toHaveLength(3);
   });
 
   it('asks nothing and shows no dot without a signed-in user in the shell', async () => {
     const rest = installFakeRest({ [COUNT]: [{ status: 200, body: { data: { count: 4 } } }] });
     const view = render(<LanguageProvider><Session active={false} /></LanguageProvider>);
-    await pass(UNREAD_POLL_MS * 2);
+    await pass(MINUTE_MS * 2);
     expect([rest.to(COUNT).length, dot()]).toEqual([0, false]);
     view.rerender(<LanguageProvider><Session active /></LanguageProvider>);
     await pass(0);

@@ -338,6 +338,13 @@ export const ovTexts = {
     zh: 'TTS 音量',
     vi: 'Âm lượng TTS',
   },
+  ovTtsMute: {
+    en: 'Mute TTS',
+    ko: 'TTS 음소거',
+    ja: 'TTSをミュート',
+    zh: 'TTS 静音',
+    vi: 'Tắt tiếng TTS',
+  },
   ovRealMic: {
     en: 'Microphone',
     ko: '마이크',
