@@ -35,9 +35,19 @@
     return out.buffer;
   }
 
+  // The host hands the first message of a call's handling (its reply, as a rule) back as the
+  // call's own answer: one message across the channel less per command.
+  function answered(text) {
+    if (text) receive(text);
+  }
+
+  function post(text) {
+    channel.post(text, answered);
+  }
+
   function send(message) {
     const text = JSON.stringify(message);
-    if (channel) channel.post(text);
+    if (channel) post(text);
     else queue.push(text);
   }
 
@@ -147,7 +157,7 @@
     new QWebChannel(qt.webChannelTransport, function (webChannel) {
       channel = webChannel.objects.vemoraBridge;
       channel.message.connect(receive);
-      queue.splice(0).forEach(function (text) { channel.post(text); });
+      queue.splice(0).forEach(post);
     });
   })();
 })

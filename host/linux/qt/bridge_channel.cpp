@@ -1,22 +1,15 @@
 #include "linux/qt/bridge_channel.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 namespace vemora {
 
-void BridgeChannel::post(const QString& text) {
-  if (endpoint_) endpoint_->receive(text.toStdString());
-}
-
-void BridgeChannel::deliver(std::string text) {
-  QPointer<BridgeChannel> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self, text = std::move(text)] {
-        if (self) Q_EMIT self->message(QString::fromStdString(text));
-      },
-      Qt::QueuedConnection);
+QString BridgeChannel::post(const QString& text) {
+  if (!endpoint_) return {};
+  if (!outbox_) {
+    endpoint_->receive(text.toStdString());
+    return {};
+  }
+  auto answer = outbox_->during_call([&] { endpoint_->receive(text.toStdString()); });
+  return answer ? QString::fromStdString(*answer) : QString();
 }
 
 }  // namespace vemora

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/bridge/channel_endpoint.h"
+#include "core/bridge/page_outbox.h"
 
 namespace vemora {
 
@@ -13,18 +14,20 @@ class BridgeChannel : public QObject {
  public:
   explicit BridgeChannel(QObject* parent = nullptr) : QObject(parent) {}
   void set_endpoint(std::unique_ptr<ChannelEndpoint> endpoint) { endpoint_ = std::move(endpoint); }
+  // Where the endpoint's messages go; shared with the endpoint's sender, which may outlive this.
+  void set_outbox(std::shared_ptr<PageOutbox> outbox) { outbox_ = std::move(outbox); }
   ChannelEndpoint* endpoint() { return endpoint_.get(); }
 
-  Q_INVOKABLE void post(const QString& text);
-
-  // Sends a message to the page; callable from any thread.
-  void deliver(std::string text);
+  // Answers the message that the call's handling sent first (its reply, as a rule), or an empty
+  // text; the page reads it from the call's own answer.
+  Q_INVOKABLE QString post(const QString& text);
 
  signals:
   void message(const QString& text);
 
  private:
   std::unique_ptr<ChannelEndpoint> endpoint_;
+  std::shared_ptr<PageOutbox> outbox_;
 };
 
 }  // namespace vemora

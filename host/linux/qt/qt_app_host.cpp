@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QEventLoop>
 #include <QWebEngineProfile>
@@ -136,12 +137,17 @@ void QtAppHost::create_startup_windows() {
     if (!config.create_at_startup || windows_.count(config.label)) continue;
     auto* channel = new BridgeChannel();
     QPointer<BridgeChannel> target(channel);
+    auto outbox = std::make_shared<PageOutbox>(PageOutbox::Ports{
+        .emit = [target](std::string text) {
+          if (target) Q_EMIT target->message(QString::fromStdString(text));
+        },
+        .queue = [this](std::function<void()> work) { post_to_ui(std::move(work)); },
+        .on_call_thread = [ui_thread = QThread::currentThread()] { return QThread::currentThread() == ui_thread; },
+    });
+    channel->set_outbox(outbox);
     channel->set_endpoint(std::make_unique<ChannelEndpoint>(
-        config.label, key_, k_app_origin, *router_, assets_, log_, [this, target](std::string text) {
-          post_to_ui([target, text = std::move(text)] {
-            if (target) Q_EMIT target->message(QString::fromStdString(text));
-          });
-        }));
+        config.label, key_, k_app_origin, *router_, assets_, log_,
+        [outbox](std::string text) { outbox->send(std::move(text)); }));
     WindowNotifications notifications;
     notifications.moved = [this](const std::string& label, int x, int y) {
       send_to(label, "window-moved", {{"x", x}, {"y", y}});

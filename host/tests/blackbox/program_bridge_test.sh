@@ -37,6 +37,17 @@ check "event key order" '(async () => {
     await unlisten();
     return keys;
   })()' '{"value":["zulu","alpha","mike"]}'
+# A command answered while its call is handled sends its reply inside the call's own answer:
+# one message back across the channel per call, not the answer and then the reply.
+check "one message back per answered call" '(async () => {
+    const transport = qt.webChannelTransport, delivered = transport.onmessage;
+    let messages = 0;
+    transport.onmessage = (m) => { messages++; delivered(m); };
+    const positions = [];
+    for (let i = 0; i < 20; i++) positions.push(await window.__VEMORA_HOST__.invoke("get_cursor_position"));
+    transport.onmessage = delivered;
+    return [messages, positions.every((p) => Array.isArray(p) && p.length === 2 && p.every(Number.isInteger))];
+  })()' '{"value":[20,true]}'
 wrong_key='WRONGKEYwrongkey1234'
 got=$(page_eval "new Promise((resolve) => {
     new QWebChannel(qt.webChannelTransport, (channel) => {

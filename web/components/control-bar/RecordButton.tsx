@@ -15,6 +15,23 @@ export interface RecordButtonProps {
 
 const DOT_DELAYS_S = [0, 0.16, 0.32];
 
+/**
+ * One source's level layer: the level meter scales the whole-button fill from its bottom, and
+ * the wave sways a wider, rounded-top layer inside it. Both are transforms, which the compositor
+ * runs without restyling or laying out the page; the wave pauses with its fill.
+ */
+function LevelFill({ fillRef, source, colour, waveSeconds }: {
+  fillRef?: RefObject<HTMLDivElement | null>; source: string; colour: string; waveSeconds: number;
+}) {
+  return (
+    <div ref={fillRef} data-level-fill={source} className="pointer-events-none absolute inset-0 origin-bottom overflow-hidden"
+      style={{ transform: 'scaleY(0)', willChange: 'transform', animationPlayState: 'paused' }}>
+      <div data-level-wave="" className={cn('absolute inset-y-0 -left-1/4 w-[150%]', colour)}
+        style={{ animation: `lc-fill-wave ${waveSeconds}s ease-in-out infinite`, animationPlayState: 'inherit' }} />
+    </div>
+  );
+}
+
 /** Start and Stop, with the two sources' level layers rising inside while recording. */
 export function RecordButton({ recording, ready, disabled, onPress, fillRef, desktopFillRef }: RecordButtonProps) {
   return (
@@ -23,10 +40,8 @@ export function RecordButton({ recording, ready, disabled, onPress, fillRef, des
         'border border-white/20 bg-neutral-800 px-3 font-semibold text-white disabled:cursor-not-allowed disabled:opacity-60')}>
       {recording && (
         <>
-          <div ref={fillRef} data-level-fill="mic" className="pointer-events-none absolute inset-x-0 bottom-0 bg-primary/55"
-            style={{ height: 0, animation: 'lc-fill-wave 1.5s ease-in-out infinite', animationPlayState: 'paused' }} />
-          <div ref={desktopFillRef} data-level-fill="desktop" className="pointer-events-none absolute inset-x-0 bottom-0 bg-emerald-500/50"
-            style={{ height: 0, animation: 'lc-fill-wave 1.7s ease-in-out infinite', animationPlayState: 'paused' }} />
+          <LevelFill fillRef={fillRef} source="mic" colour="bg-primary/55" waveSeconds={1.5} />
+          <LevelFill fillRef={desktopFillRef} source="desktop" colour="bg-emerald-500/50" waveSeconds={1.7} />
         </>
       )}
       {!ready ? (

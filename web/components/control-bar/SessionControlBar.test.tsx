@@ -31,16 +31,16 @@ describe('the record button on the session', () => {
     const fill = () => document.querySelector<HTMLElement>('[data-level-fill="mic"]');
     act(() => store.set({ phase: 'recording', isAudioRecording: true, isDataChannelReady: true }));
     act(() => store.levels.set('mic', 1));
-    const heights: string[] = [];
+    const levels: string[] = [];
     for (let frame = 0; frame < 3; frame++) {
       await act(() => vi.advanceTimersByTimeAsync(17));
-      heights.push(fill()!.style.height);
+      levels.push(fill()!.style.transform);
     }
-    expect(heights).toEqual(['20%', '36%', '49%']);
+    expect(levels).toEqual(['scaleY(0.2)', 'scaleY(0.36)', 'scaleY(0.49)']);
 
     act(() => store.set({ phase: 'idle', isAudioRecording: false }));
     await act(() => vi.advanceTimersByTimeAsync(17));
-    expect(fill()?.style.height ?? '0%').toBe('0%');
+    expect(fill()?.style.transform ?? 'scaleY(0)').toBe('scaleY(0)');
   });
 });
 
@@ -66,14 +66,14 @@ describe('voice activity while recording', () => {
     await act(() => vi.advanceTimersByTimeAsync(17));
     commits.length = 0;
 
-    const fill = (source: string) => document.querySelector<HTMLElement>(`[data-level-fill="${source}"]`)!.style.height;
+    const fill = (source: string) => document.querySelector<HTMLElement>(`[data-level-fill="${source}"]`)!.style.transform;
     for (const [source, vad] of [['mic', 0.5], ['desktop', 1], ['mic', 0.8], ['desktop', 0.2]] as const) {
       act(() => sessionSeams().handleSessionEvent(source, JSON.stringify({ type: 'response.input_audio_stats', vad })));
       await act(() => vi.advanceTimersByTimeAsync(17));
     }
     expect(commits).toEqual([]);
-    expect(fill('mic')).not.toBe('0%');
-    expect(fill('desktop')).not.toBe('0%');
+    expect(fill('mic')).not.toBe('scaleY(0)');
+    expect(fill('desktop')).not.toBe('scaleY(0)');
     unplug();
   });
 });

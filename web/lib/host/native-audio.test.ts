@@ -113,6 +113,20 @@ describe('createNativeCaptureStream', () => {
   });
 
   it.each([
+    ['a microphone chunk of 960 samples', 'mic', 1, Array.from({ length: 960 }, (_, i) => Math.fround(Math.sin(i / 5) * 0.7))],
+    ['a computer-sound chunk, made mono', 'loopback', 2, Array.from({ length: 1920 }, (_, i) => Math.fround(i % 2 ? 0.5 : -0.25))],
+  ])('%s reaches the worklet intact, its buffer handed over rather than copied', async (_name, source, channels, floats) => {
+    const { node, host } = await relay(source);
+    host.emit('audio-chunk', chunk(source, floats, channels));
+    const [{ samples }] = node.port.posted as { samples: Float32Array }[];
+    const mono = channels === 1 ? floats : floats.filter((_, i) => i % 2 === 0).map((l, t) => (l + floats[2 * t + 1]) / 2);
+    expect(Array.from(samples)).toEqual(mono.map((x) => Math.fround(x)));
+    expect(node.port.transferred).toHaveLength(1);
+    // Handed over: the relay's side of the buffer is detached.
+    expect(node.port.transferred[0].byteLength).toBe(0);
+  });
+
+  it.each([
     ['mic', 'loopback'],
     ['loopback', 'mic'],
   ])('a "%s" relay ignores chunks of "%s", and chunks that are not base64', async (source, other) => {

@@ -77,7 +77,10 @@ export interface NativeCaptureStream {
   cleanup: () => void;
 }
 
-/** The mono samples of one chunk: interleaved frames are averaged over their channels. */
+/**
+ * The mono samples of one chunk, in a buffer of their own: interleaved frames are averaged over
+ * their channels.
+ */
 function monoSamples(chunk: AudioChunkEvent): Float32Array {
   const bytes = decodeBase64(chunk.samples_b64);
   const samples = new Float32Array(bytes.buffer, 0, bytes.length >> 2);
@@ -150,7 +153,8 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
       } catch {
         return; // not base64: the chunk is lost, the stream goes on
       }
-      player.port.postMessage({ samples });
+      // The array is the relay's own: handed over, not copied again for the rendering thread.
+      player.port.postMessage({ samples }, [samples.buffer]);
     });
 
     // A host capture that ended by itself sends no more chunks: the track ends as an unplugged

@@ -2,27 +2,34 @@ import { describe, expect, it, vi } from 'vitest';
 import { LevelMeters } from './level-meters';
 
 describe('LevelMeters', () => {
-  it('eases each fill towards its target, writes only changed rounded heights, and empties at the end', () => {
+  it('eases each fill towards its target by a transform alone, writes only changed rounded levels, and empties at the end', () => {
     const mic = document.createElement('div');
     const desktop = document.createElement('div');
-    const micWrites = vi.spyOn(mic.style, 'height', 'set');
+    const micWrites = vi.spyOn(mic.style, 'transform', 'set');
     const meters = new LevelMeters(() => ({ mic, desktop }));
     meters.setTarget('mic', 1);
     meters.setTarget('desktop', 0.001);
-    const heights: string[] = [];
+    const levels: string[] = [];
     for (let i = 0; i < 3; i++) {
       meters.step();
-      heights.push(`${mic.style.height}/${desktop.style.height}`);
+      levels.push(`${mic.style.transform}/${desktop.style.transform}`);
     }
-    expect(heights).toEqual(['20%/0%', '36%/0%', '49%/0%']);
+    expect(levels).toEqual(['scaleY(0.2)/scaleY(0)', 'scaleY(0.36)/scaleY(0)', 'scaleY(0.49)/scaleY(0)']);
     expect(micWrites).toHaveBeenCalledTimes(3);
     meters.setTarget('mic', 0.49);
     meters.step(); // 0.488 + 0.2 × 0.002 rounds to 49 again
     expect(micWrites).toHaveBeenCalledTimes(3);
+    meters.setTarget('mic', 5);
+    for (let i = 0; i < 30; i++) meters.step();
+    expect(mic.style.transform).toBe('scaleY(1)'); // capped at the button's height
     meters.stop();
-    expect([mic.style.height, desktop.style.height]).toEqual(['0%', '0%']);
+    expect([mic.style.transform, desktop.style.transform]).toEqual(['scaleY(0)', 'scaleY(0)']);
     meters.step();
-    expect(mic.style.height).toBe('0%');
+    expect(mic.style.transform).toBe('scaleY(0)');
+    // Nothing that lays the page out: the fills' boxes never change.
+    for (const fill of [mic, desktop]) {
+      expect([fill.style.height, fill.style.top, fill.style.bottom, fill.style.width]).toEqual(['', '', '', '']);
+    }
   });
 
   it("runs a fill's wave only while the fill shows", () => {

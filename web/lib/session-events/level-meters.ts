@@ -1,5 +1,7 @@
 // The two level fills of the Start/Stop button, eased towards the backend's voice activity on
 // every animation frame. Styles are written directly, and only when the rounded value changes.
+// A fill spans the whole button and shows its level by a vertical scale from the bottom: a
+// transform moves it on the compositor, where a height would lay the page out on every frame.
 import type { SegmentSource } from './transcript-model';
 
 export interface LevelFills {
@@ -8,6 +10,11 @@ export interface LevelFills {
 }
 
 const SOURCES: SegmentSource[] = ['mic', 'desktop'];
+
+/** The transform that shows a fill at `percent` % of the button's height. */
+function fillTransform(percent: number): string {
+  return `scaleY(${percent / 100})`;
+}
 
 export class LevelMeters {
   private readonly target = { mic: 0, desktop: 0 };
@@ -55,7 +62,7 @@ export class LevelMeters {
   private write(fill: HTMLElement | null, source: SegmentSource, percent: number): void {
     if (!fill || this.written[source] === percent) return;
     this.written[source] = percent;
-    fill.style.height = `${percent}%`;
+    fill.style.transform = fillTransform(percent);
     // An empty fill shows no wave: its animation would only restyle the page on every frame.
     fill.style.animationPlayState = percent > 0 ? 'running' : 'paused';
   }

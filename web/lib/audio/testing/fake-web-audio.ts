@@ -79,12 +79,29 @@ export class FakeDestinationNode extends FakeNode {
   readonly stream = new FakeMediaStream([new FakeTrack()]);
 }
 
+type TypedArrayName = 'Float32Array' | 'Uint8Array';
+
+// The clone comes from Node's realm, the tests compare in the page's: its typed arrays are
+// rebuilt here, so that equal samples compare equal.
+function inThisRealm(value: unknown): unknown {
+  if (value === null || typeof value !== 'object') return value;
+  if (ArrayBuffer.isView(value)) {
+    const name = value.constructor.name as TypedArrayName;
+    return new globalThis[name](value as Float32Array & Uint8Array);
+  }
+  return Object.fromEntries(Object.entries(value).map(([key, field]) => [key, inThisRealm(field)]));
+}
+
 export class FakePort {
+  /** What the processor receives: a structured clone, as a real port delivers it. */
   readonly posted: unknown[] = [];
+  /** The buffers handed over; each is detached on the sender's side afterwards. */
+  readonly transferred: ArrayBuffer[] = [];
   onmessage: ((event: { data: unknown }) => void) | null = null;
 
-  postMessage(message: unknown): void {
-    this.posted.push(message);
+  postMessage(message: unknown, transfer: Transferable[] = []): void {
+    this.posted.push(inThisRealm(structuredClone(message, { transfer })));
+    for (const item of transfer) if (item instanceof ArrayBuffer) this.transferred.push(item);
   }
 
   /** A message from the processor. */
