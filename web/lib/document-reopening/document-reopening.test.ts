@@ -175,13 +175,44 @@ describe('failures and concurrency of the loader', () => {
       ['MongoDB 로그 데이터 가져오기 중 오류:', '[Supabase Fallback] Exception:', 'docList error']],
     ['refusals', { [LIST]: [{ status: 500 }], [logOf('7')]: [{ status: 500 }], [rowsOf('7')]: [{ status: 503 }] },
       ['[Supabase Fallback] Exception:', 'docList error']],
-    ['answers that are not JSON', { [LIST]: [{ status: 200 }], [logOf('7')]: [{ status: 200 }], [rowsOf('7')]: [{ status: 200 }] }, []],
-  ])('%s: logged, the model stays empty', async (_name, script, logged) => {
+    ['answers that are not JSON', { [LIST]: [{ status: 200 }], [logOf('7')]: [{ status: 200 }], [rowsOf('7')]: [{ status: 200 }] },
+      ['[Supabase Fallback] Exception:']],
+    ['a refused log and no translation rows', { [logOf('7')]: [{ status: 502 }], [rowsOf('7')]: [{ status: 200, body: { translations: [] } }] }, []],
+  ])('%s: logged, the model stays empty, and the document counts as not loaded', async (_name, script, logged) => {
     const s = setup(script);
     s.model.segmentIndexFor('mic', 1);
     await s.loader.open('7');
     expect(s.logged().sort()).toEqual([...logged].sort());
-    expect([s.model.transcriptionArray, s.store.get().isTranscriptVisible]).toEqual([[], false]);
+    expect([s.model.transcriptionArray, s.store.get().isTranscriptVisible, s.store.get().documentLoad]).toEqual([[], false, 'failed']);
+  });
+
+  it.each<[string, Record<string, FakeAnswer[]>, number]>([
+    ['a log refused as missing, and no rows', { [logOf('7')]: [{ status: 404 }], [rowsOf('7')]: [{ status: 200, body: { translations: [] } }] }, 0],
+    ['a document without log or rows', { [logOf('7')]: [{ status: 200, body: { status: 'success', data: [] } }], [rowsOf('7')]: [{ status: 200, body: {} }] }, 0],
+    ['a failed log whose rows give the segments', { [logOf('7')]: [{ fail: 'Failed to fetch' }],
+      [rowsOf('7')]: [{ status: 200, body: { translations: [{ doc_num: '7', segment_index: 0, original_text: 'Hi' }] } }] }, 1],
+  ])('%s: loaded', async (_name, script, segments) => {
+    const s = setup(script);
+    await s.loader.open('7');
+    expect([s.model.transcriptionArray.length, s.store.get().documentLoad]).toEqual([segments, 'none']);
+  });
+
+  it('says it is loading until the answers are in, and another document starts afresh', async () => {
+    const s = setup({
+      [logOf('7')]: [{ hold: true, status: 500 }],
+      [rowsOf('7')]: [{ status: 500 }],
+      [logOf('8')]: [storedLog({ transcription: [entry('eight')] })],
+    });
+    const opened = s.loader.open('7');
+    expect(s.store.get().documentLoad).toBe('loading');
+    await vi.waitFor(() => expect(s.rest.to(logOf('7'))).toHaveLength(1));
+    s.rest.releaseAll();
+    await opened;
+    expect(s.store.get().documentLoad).toBe('failed');
+    await s.loader.open('8');
+    expect(s.store.get().documentLoad).toBe('none');
+    await s.loader.open(null);
+    expect(s.store.get().documentLoad).toBe('none');
   });
 
   it('without a document: emptied, the list loaded, nothing else asked', async () => {
