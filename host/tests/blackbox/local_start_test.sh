@@ -8,7 +8,8 @@
 # to the program's callback), the overlay is signed in, Start records a tone from the microphone,
 # its caption and interpretation appear, parec on the virtual microphone hears the returned voice
 # after the tone itself, Stop ends the recording, a second start while it runs says so, and Ctrl-C
-# leaves no process behind; the next start keeps the user signed in.
+# during a recording releases its sessions and leaves no process behind; the next start keeps
+# the user signed in.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 TOP=$(cd "$TESTS/../.." && pwd)
@@ -216,8 +217,22 @@ stop_local() {
     ! curl -s -m 2 "$url/" -o /dev/null || fail "$url still answers after Ctrl-C"
   done
 }
+# Ctrl-C while recording: the program releases both sessions before the stand-ins end. The
+# media-server stand-in's request log is copied until it no longer answers.
+page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
+got=$(record_button_becomes /r Stop)
+[ "$got" = '{"value":"/r Stop"}' ] || fail "the second recording did not start: $got"
+released_before=$(cleanups)
+(while curl -sf -m 2 "$MEDIA/__control/requests" -o "$WORK/media-requests.part"; do
+  mv "$WORK/media-requests.part" "$WORK/media-requests.json"; sleep 0.1
+done) &
+copier=$!
 stop_local
-pass "Ctrl-C stops the program, the virtual microphone and the stand-ins, and nothing is left running"
+wait $copier
+released=$(grep -o '"method":"POST","path":"/api/webrtc/cleanup"' "$WORK/media-requests.json" | wc -l)
+[ "$released" -eq $((released_before + 2)) ] ||
+  fail "sessions released on Ctrl-C while recording: $((released - released_before)) of 2; $(grep -E '\[(app|Stop|Backend|Desktop Backend)\]' "$WORK/start.log" | tail -6)"
+pass "Ctrl-C while recording releases both sessions, then stops the program, the virtual microphone and the stand-ins, and nothing is left running"
 
 # 3. The next start keeps the sign-in: the restarted stand-ins accept the pair the program kept,
 # which lives only where the user alone can read it, and in no log. A driver of another ring

@@ -3,8 +3,8 @@
 # needs: standins
 # A recording into a reopened document, through a network cut, ended with Ctrl-C. Document 7
 # holds three stored lines; the media-server stand-in numbers every session's segments from 0,
-# as a server may. Two sentences are recorded, the network is cut until the recording has
-# reconnected, one more sentence is recorded, then SIGINT ends the program: the captions keep
+# as a server may. Two sentences are recorded, the network is cut for 25 s and the recording
+# reconnects, one more sentence is recorded, then SIGINT ends the program: the captions keep
 # every stored line and show the new ones after them in order, the program releases the two
 # sessions that are current at that moment, and the stand-in's saved log holds every stored
 # line unchanged and every new one in order.
@@ -78,9 +78,12 @@ speak
 wait_until "captions_are_stored_then '[local] speech 1' '[local] speech 2'" 20 || fail "the second sentence: $(captions)"
 pass "two sentences are captioned after the stored lines"
 
+# A cut of 25 s, as a user meets one: requests of the recording hang meanwhile.
 cut_standin_network
+cut_at=$SECONDS
 wait_until '[ "$(badge)" = "{\"value\":\"waiting\"}" ]' 25 ||
   fail "the badge did not show the waiting phase during the cut: $(badge); log: $(tail -20 "$WORK/vemora.log")"
+while ((SECONDS - cut_at < 25)); do sleep 1; done
 restore_standin_network
 wait_until '[ "$(badge)" = "{\"value\":\"none\"}" ] && [ "$(button)" = "{\"value\":\"Stop\"}" ]' 90 ||
   fail "the recording did not resume: badge $(badge), button $(button); log: $(tail -30 "$WORK/vemora.log")"
