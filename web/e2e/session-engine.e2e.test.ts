@@ -268,13 +268,15 @@ describe('repeated and interrupted starts and stops', () => {
     media.script('ice-servers', [{ set: { iceServers: [{ urls: 'turn:127.0.0.1:3478' }] } }]);
     const page = await openRecordPage();
     const button = page.locator('[data-record-button]');
-    for (let start = 0; start < 2; start++) {
+    for (let start = 1; start <= 2; start++) {
       await button.click();
       await untilButton(page, 'enabled Stop');
+      // The first channel to open enables Stop; the other pipeline may still be connecting, and a
+      // Stop then rightly ends it before its subscribe.
+      await expect.poll(() => calls('subscribe').length, { timeout: 30_000 }).toBe(2 * start);
       await button.click();
       await untilButton(page, 'enabled Start');
     }
     expect(await page.getByRole('dialog').count()).toBe(0);
-    expect(calls('subscribe')).toHaveLength(4);
   }, 60_000);
 });

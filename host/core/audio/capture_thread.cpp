@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/audio/capture_ended_event.h"
 #include "core/audio/capture_errors.h"
 #include "core/audio/chunk_pipeline.h"
 #include "core/audio/reset_backoff.h"
@@ -116,6 +117,7 @@ void capture_thread_main(CaptureServices& services, const CaptureRequest& reques
     const CaptureError& error = *end.error;
     if (!is_recoverable(error)) {
       services.log.line(fill("[WASAPI] fatal capture error ({}): {}", {request.key, describe(error)}));
+      services.events.emit(k_audio_capture_ended_event, to_json(CaptureEndedEvent{request.key, CaptureEndReason::Fatal}));
       return;
     }
     services.log.line(fill("[WASAPI] capture reset ({}): {} \u2014 re-initializing", {request.key, describe(error)}));
@@ -124,6 +126,7 @@ void capture_thread_main(CaptureServices& services, const CaptureRequest& reques
     if (decision.give_up) {
       services.log.line(
           fill("[WASAPI] giving up ({}) after {} recoverable resets", {request.key, std::to_string(decision.counter)}));
+      services.events.emit(k_audio_capture_ended_event, to_json(CaptureEndedEvent{request.key, CaptureEndReason::GaveUp}));
       return;
     }
     services.clock.sleep_for(decision.pause);

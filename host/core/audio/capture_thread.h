@@ -27,7 +27,7 @@ struct CaptureServices {
 
 // The body of one capture thread: opens the stream, sends its 20 ms chunks as "audio-chunk",
 // re-opens after recoverable failures, and returns when `running` reads false, on a fatal
-// error, or after too many quick resets.
+// error, or after too many quick resets; the last two also send "audio-capture-ended".
 void capture_thread_main(CaptureServices& services, const CaptureRequest& request, const std::atomic<bool>& running);
 
 }  // namespace vemora

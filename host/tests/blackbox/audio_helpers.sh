@@ -36,9 +36,16 @@ start_pipewire() {
   PIPEWIRE_PULSE_PID=$!
   track_pid $PIPEWIRE_PULSE_PID
   wait_until "pactl info" 10 || fail "pipewire-pulse does not answer: $(cat "$WORK/pipewire-pulse.log")"
-  pactl load-module module-null-sink sink_name=vemora_test_sink sink_properties=device.description=TestSink >/dev/null
-  pactl load-module module-remap-source source_name=vemora_test_mic master=vemora_test_sink.monitor \
-    source_properties=device.description=TestMic >/dev/null
+  add_pipewire_test_devices
+}
+
+# The test sink and microphone on pipewire-pulse (whose modules end with it), unless they are there.
+add_pipewire_test_devices() {
+  pactl list short sinks | grep -qw vemora_test_sink ||
+    pactl load-module module-null-sink sink_name=vemora_test_sink sink_properties=device.description=TestSink >/dev/null
+  pactl list short sources | grep -qw vemora_test_mic ||
+    pactl load-module module-remap-source source_name=vemora_test_mic master=vemora_test_sink.monitor \
+      source_properties=device.description=TestMic >/dev/null
   wait_until "pactl set-default-source vemora_test_mic && pactl set-default-sink vemora_test_sink" 10 \
     || fail "no test devices on PipeWire"
   wait_until "pactl info | grep -q 'Default Source: vemora_test_mic'" 10 || fail "the test microphone is not the default"
@@ -52,6 +59,19 @@ stop_audio_server() {
     pulseaudio --kill
   fi
   wait_until '! pactl info' 10 || fail "the sound server did not end"
+}
+
+# Brings the sound server that stop_audio_server ended back, with the test devices.
+restart_audio_server() {
+  if on_pipewire; then
+    pipewire-pulse >>"$WORK/pipewire-pulse.log" 2>&1 &
+    PIPEWIRE_PULSE_PID=$!
+    track_pid $PIPEWIRE_PULSE_PID
+    wait_until "pactl info" 10 || fail "pipewire-pulse does not answer again: $(tail -5 "$WORK/pipewire-pulse.log")"
+    add_pipewire_test_devices
+  else
+    start_pulse
+  fi
 }
 
 # Plays a stereo 440 Hz sine of amplitude $2 into sink $1 from a separate process.

@@ -45,6 +45,7 @@ done
 check_chunk mic 1 3840 0.354
 check_chunk loopback 2 7680 0.354
 grep -q "fatal\|giving up" "$WORK/err" && fail "the capture ended: $(cat "$WORK/err")"
+grep -q '^{"event":"audio-capture-ended"' "$WORK/out" && fail "a surviving capture told of its end: $(grep capture-ended "$WORK/out")"
 cat "$WORK/err"
 send 'stop_audio_capture {}'
 wait_reply 5

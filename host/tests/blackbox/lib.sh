@@ -37,6 +37,8 @@ xdotool() { timeout 15 xdotool "$@"; }
 xprop() { timeout 15 xprop "$@"; }
 xwininfo() { timeout 15 xwininfo "$@"; }
 xdpyinfo() { timeout 15 xdpyinfo "$@"; }
+# So do sound-server clients: one that connects to a server on its way in or out waits for it.
+pactl() { timeout 15 pactl "$@"; }
 # vemora-cmd's reply lines without the leading number of the call they answer.
 without_ids() { sed -E 's/^\{"id":[0-9]+,/{/'; }
 pass() { echo "ok: $*"; }

@@ -8,6 +8,8 @@
 # page) and the mirror follows its changes.
 source "$(dirname "$0")/lib.sh"
 HEADLESS_BUILD=$BUILD
+export SCREEN_SHOWN="$WORK/screen"
+mkdir -p "$SCREEN_SHOWN"
 start_signed_in_services
 folder="$XDG_RUNTIME_DIR/vemora-vdisplay"
 stand_ins() { pids_with_env vemora-vdisplay "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; }
@@ -39,33 +41,58 @@ wait_until '[ "$(geometry)" = 1920x1080 ]' 30 || fail "the fullscreen overlay is
 check "the split view with the mirror pane is the page" \
   "!!document.querySelector('[data-fullscreen-split] [data-mirror-pane] [data-mirror-canvas]')" '{"value":true}'
 
-# What the mirror shows: its size, the share of pixels near the root colour, near xclock's white,
-# and a coarse picture of it for telling changes.
+# What the mirror shows on the screen (Xvfb's frame buffer, as the user sees it): the frame's size,
+# the share of the shown picture near the root colour, near xclock's white, and a coarse picture
+# of it for telling changes. The page's image only says where the picture lies: its source changes
+# with every frame, so a wait for one source to decode may never end on a busy machine.
 mirror() {
-  page_eval "(async () => {
-    // The source changes with every frame: draw one that has finished decoding.
-    let img = null;
-    for (let i = 0; i < 50 && !img; i++) {
-      const shown = document.querySelector('[data-mirror-canvas] img');
-      if (shown) img = await shown.decode().then(() => shown, () => null);
-      if (!img) await new Promise((r) => setTimeout(r, 20));
+  local placed origin
+  # Between two frames the image has no size for a moment.
+  placed=$(page_eval "(async () => {
+    for (let i = 0; i < 100; i++) {
+      const img = document.querySelector('[data-mirror-canvas] img');
+      if (img && img.naturalWidth) {
+        const r = img.getBoundingClientRect(), s = devicePixelRatio;
+        return [r.left * s, r.top * s, r.width * s, r.height * s, img.naturalWidth, img.naturalHeight].map(Math.round).join(' ');
+      }
+      await new Promise((r) => setTimeout(r, 50));
     }
-    if (!img || !img.naturalWidth) return null;
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth; c.height = img.naturalHeight;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let root = 0, white = 0, sig = '';
-    const near = (i, r, gr, b) => Math.abs(d[i] - r) < 12 && Math.abs(d[i + 1] - gr) < 12 && Math.abs(d[i + 2] - b) < 12;
-    for (let i = 0; i < d.length; i += 4) {
-      if (near(i, 0x30, 0x60, 0x90)) root++;
-      else if (d[i] > 230 && d[i + 1] > 230 && d[i + 2] > 230) white++;
-    }
-    for (let y = 30; y < 330; y += 10) for (let x = 100; x < 400; x += 10) sig += d[(y * c.width + x) * 4] < 128 ? '1' : '0';
-    const n = d.length / 4;
-    return {size: c.width + 'x' + c.height, root: Math.round(100 * root / n), white: Math.round(100 * white / n), sig};
-  })()"
+    return null;
+  })()" | jq -r '.value // empty')
+  origin=$(xwininfo -id "$win" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print x, y}')
+  [ -n "$placed" ] && [ -n "$origin" ] || { echo '{"value":null}'; return; }
+  # shellcheck disable=SC2086
+  python3 - "$SCREEN_SHOWN/Xvfb_screen0" $origin $placed <<'PY'
+import json, struct, sys
+path = sys.argv[1]
+ox, oy, left, top, width, height, nw, nh = map(int, sys.argv[2:])
+with open(path, 'rb') as f:
+    header = struct.unpack('>25I', f.read(100))
+    size, sw, sh, bits, line, colours = header[0], header[4], header[5], header[11], header[12], header[19]
+    f.seek(size + colours * 12)
+    data = f.read(line * sh)
+step = bits // 8
+# The picture fills the image box keeping its aspect (object-fit: contain), centred.
+scale = min(width / nw, height / nh)
+x0, y0 = ox + left + (width - nw * scale) / 2, oy + top + (height - nh * scale) / 2
+def pixel(x, y):
+    sx, sy = int(x0 + x * scale), int(y0 + y * scale)
+    if not (0 <= sx < sw and 0 <= sy < sh):
+        return (0, 0, 0)
+    i = sy * line + sx * step
+    return (data[i + 2], data[i + 1], data[i])
+root = white = n = 0
+for y in range(0, nh, 2):
+    for x in range(0, nw, 2):
+        r, g, b = pixel(x, y)
+        n += 1
+        if abs(r - 0x30) < 12 and abs(g - 0x60) < 12 and abs(b - 0x90) < 12:
+            root += 1
+        elif r > 230 and g > 230 and b > 230:
+            white += 1
+sig = ''.join('1' if pixel(x, y)[0] < 128 else '0' for y in range(30, 330, 10) for x in range(100, 400, 10))
+print(json.dumps({'value': {'size': f'{nw}x{nh}', 'root': round(100 * root / n), 'white': round(100 * white / n), 'sig': sig}}))
+PY
 }
 on_monitor timeout 15 xsetroot -solid '#306090'
 wait_until '[ "$(mirror | jq -r ".value.root // 0")" -ge 95 ]' 60 ||

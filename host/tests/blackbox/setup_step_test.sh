@@ -26,6 +26,15 @@ map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
 # Qt makes the native window only when it is first shown, so "hidden" means: not there yet.
 start_program
 started=$(date +%s%N)
+# A busy machine may load the page only after the delayed show: the show's thread is held (it
+# alone) while the page is sampled. Real-time priority, so that the search meets its 1.5 s sleep.
+holder=(python3 "$TESTS/blackbox/hold_sleeping_thread.py" "$PROGRAM_PID" 1 500000000)
+chrt -f 1 true 2>/dev/null && holder=(chrt -f 1 "${holder[@]}")
+mkfifo "$WORK/hold"
+"${holder[@]}" <"$WORK/hold" >"$WORK/held" 2>&1 &
+track_pid $!
+exec {hold}>"$WORK/hold"
+wait_until 'grep -q "^held" "$WORK/held"' 60 || fail "the delayed show's thread was not held: $(cat "$WORK/held")"
 
 # While hidden, the page runs as a shown one: a hidden page's timers wake once a second and its
 # bridge answers late. The page's visibility, sampled for as long as the host says the window is
@@ -33,7 +42,7 @@ started=$(date +%s%N)
 hidden_states() {
   page_eval '(async () => {
     const states = [];
-    for (let i = 0; i < 200; i++) {
+    for (let i = 0; i < 50; i++) {
       const state = document.visibilityState;
       if (await window.__VEMORA_HOST__.invoke("plugin:window|is_visible", { label: "main" })) break;
       if (!states.includes(state)) states.push(state);
@@ -42,12 +51,11 @@ hidden_states() {
     return states.join(" ") || "shown before the first sample";
   })()' 20 2>/dev/null
 }
-for ((i = 0; i < 20; i++)); do
-  got=$(hidden_states) && case "$got" in '{"value":'*) break ;; esac
-  sleep 0.1
-done
+wait_for_page || fail "the page did not load while the window was hidden"
+got=$(hidden_states)
 [ "$got" = '{"value":"visible"}' ] || fail "the page's visibility while the window was hidden: $got"
 pass "the hidden start window's page is not hidden to the web engine"
+exec {hold}>&-
 wait_until '[ -n "$(main_window)" ]' 20 || fail "main never showed itself"
 win=$(main_window)
 waited_ms=$((($(date +%s%N) - started) / 1000000))

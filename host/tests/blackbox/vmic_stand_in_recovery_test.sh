@@ -26,13 +26,18 @@ start_stand_in() {
 }
 wait_source() { wait_until '[ "$(vmic_sources)" = vemora_vmic ]' 20 || fail "$1: sources $(vmic_sources | xargs)"; }
 
+# Gone, or a zombie nobody has reaped yet.
+ended() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo gone)" = Z ] || ! kill -0 "$1" 2>/dev/null; }
 for round in 1 2 3 4 5 6 7 8 9 10; do
   start_stand_in first
   start_stand_in second
-  wait_until '[ "$(stand_ins | wc -l)" -le 1 ]' 10 || fail "round $round: two stand-ins serve one ring: $(stand_ins | xargs)"
+  # Counting the running stand-ins is no test: one that has not reached exec yet is not counted.
+  # The pair has settled once one of the two has ended.
+  wait_until 'ended $first || ended $second' 20 || fail "round $round: two stand-ins serve one ring: $(stand_ins | xargs)"
+  if ended $first; then survivor=$second; else survivor=$first; fi
+  ! ended $survivor || fail "round $round: no stand-in left: $(cat "$WORK"/vmicd-*.log)"
   wait_source "round $round"
-  survivor=$(stand_ins)
-  [ -n "$survivor" ] || fail "round $round: no stand-in left: $(cat "$WORK"/vmicd-*.log)"
+  [ "$(stand_ins)" = "$survivor" ] || fail "round $round: the stand-ins running are $(stand_ins | xargs), not $survivor"
   # The ring the name leads to is the one the survivor plays.
   grep "${VEMORA_VMIC_RING#/}" "/proc/$survivor/maps" | grep -qv deleted \
     || fail "round $round: the survivor plays a ring that is no longer there"

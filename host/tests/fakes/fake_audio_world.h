@@ -28,6 +28,10 @@ class RecordingEvents : public EventSink {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
 
  private:
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -84,7 +85,45 @@ TEST_F(CaptureRun, ThirteenQuickResetsBackOffThenGiveUp) {
   expected.push_back("[WASAPI] giving up (mic) after 13 recoverable resets");
   EXPECT_EQ(log.lines(), expected);
   EXPECT_EQ(sessions->calls().size(), 13u);
-  EXPECT_TRUE(events.events().empty());
+  ASSERT_EQ(events.events().size(), 1u);  // no chunk, only the end
+  EXPECT_EQ(events.events()[0].name, "audio-capture-ended");
+}
+
+// The page learns of a capture that ends by itself, under the capture key, after every chunk it
+// sent; a capture that its flag stopped says nothing, also when the stop cut a failing attempt short.
+TEST_F(CaptureRun, OnlyACaptureThatEndsOnItsOwnSaysSoToThePage) {
+  const FakeAttempt quick_reset{.connect_error = k_invalidated};
+  const FakeAttempt one_chunk{.packets = {{frames(960, 0.1f, 0.1f), std::nullopt}}};
+  struct Case {
+    const char* name;
+    std::vector<FakeAttempt> script;  // the flag is cleared when it runs out
+    std::optional<Json> ended;
+  } cases[] = {
+      {"gave up", std::vector<FakeAttempt>(13, quick_reset), Json{{"source", "desk"}, {"reason", "gave-up"}}},
+      {"fatal while streaming",
+       {FakeAttempt{.packets = {{frames(960, 0.1f, 0.1f), std::nullopt}, {{}, CaptureError{0x80004005, "x"}}}}},
+       Json{{"source", "desk"}, {"reason", "fatal"}}},
+      {"fatal after a reset", {quick_reset, FakeAttempt{.activate_error = CaptureError{std::nullopt, "no client"}}},
+       Json{{"source", "desk"}, {"reason", "fatal"}}},
+      {"stopped while streaming", {one_chunk}, std::nullopt},
+      {"stopped after twelve resets", std::vector<FakeAttempt>(12, quick_reset), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    events.clear();
+    running = true;
+    run(c.script, {"mic", "desk", std::nullopt});
+    std::vector<std::string> names;
+    for (const auto& e : events.events()) names.push_back(e.name);
+    const std::size_t chunks = std::count(names.begin(), names.end(), "audio-chunk");
+    if (!c.ended) {
+      EXPECT_EQ(chunks, names.size()) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(names.empty()) << c.name;
+    EXPECT_EQ(chunks, names.size() - 1) << c.name;
+    EXPECT_EQ(events.events().back().name, "audio-capture-ended") << c.name;
+    EXPECT_EQ(events.events().back().payload, *c.ended) << c.name;
+  }
 }
 
 TEST_F(CaptureRun, ALongAttemptStartsTheBackOffAgain) {

@@ -8,6 +8,12 @@ export interface AudioChunkEvent {
   source: 'mic' | 'loopback';
 }
 
+/** The host capture under `source` ended by itself: no more chunks come for it. */
+export interface AudioCaptureEndedEvent {
+  source: string;
+  reason: 'fatal' | 'gave-up';
+}
+
 export interface AuthCallback {
   access: string;
   refresh: string;
@@ -24,6 +30,7 @@ export interface GlobalShortcutEvent {
 /** Payloads of the events the host sends to the page. */
 export interface HostEventMap {
   'audio-chunk': AudioChunkEvent;
+  'audio-capture-ended': AudioCaptureEndedEvent;
   'auth-callback': AuthCallback;
   'global-shortcut': GlobalShortcutEvent;
   'window-moved': PhysicalPosition;

@@ -123,6 +123,33 @@ describe('createNativeCaptureStream', () => {
     expect(node.port.posted).toEqual([{ samples: new Float32Array([0.5, -0.5]) }]);
   });
 
+  it.each([
+    ['mic', 'loopback'],
+    ['loopback', 'mic'],
+  ])('the end of the host capture "%s" ends its relay\'s track once, and not the one of "%s"', async (source, other) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fake = installFakeHost();
+    audio = installFakeWebAudio();
+    const own = await createNativeCaptureStream(source);
+    const theirs = await createNativeCaptureStream(other);
+    const ends = (stream: MediaStream) => {
+      const seen: string[] = [];
+      const [track] = stream.getAudioTracks();
+      track.addEventListener('ended', () => seen.push(track.readyState));
+      return seen;
+    };
+    const ownEnds = ends(own.stream);
+    const theirEnds = ends(theirs.stream);
+    fake.emit('audio-capture-ended', { source, reason: 'gave-up' });
+    fake.emit('audio-capture-ended', { source, reason: 'fatal' });
+    fake.emit('audio-capture-ended', null);
+    expect(ownEnds).toEqual(['ended']);
+    expect(theirEnds).toEqual([]);
+    expect(theirs.stream.getAudioTracks()[0].readyState).toBe('live');
+    expect(warn.mock.calls).toEqual([[`[Audio] host capture ${source} ended (gave-up)`]]);
+    warn.mockRestore();
+  });
+
   it('the microphone relay reports the meter and obeys its switch; cleanup releases everything', async () => {
     const { node, ctx, host, cleanup } = await relay('mic');
     const levels: unknown[] = [];
@@ -140,6 +167,7 @@ describe('createNativeCaptureStream', () => {
     window.dispatchEvent(new CustomEvent('lc-mic-rms-enable', { detail: true }));
     expect(node.port.posted).toHaveLength(2);
     expect(host.listenerCount('audio-chunk')).toBe(0);
+    expect(host.listenerCount('audio-capture-ended')).toBe(0);
     expect(node.disconnected).toBe(true);
     expect(ctx.closed).toBe(true);
     window.removeEventListener('lc-mic-rms', onLevel);

@@ -94,19 +94,22 @@ function monoSamples(chunk: AudioChunkEvent): Float32Array {
 }
 
 /**
- * Relays the host capture under the key `source` ("mic" or "loopback") into a media stream.
- * Create it before starting the capture, so that no chunk arrives before the listener.
+ * Relays the host capture under the key `source` ("mic" or "loopback") into a media stream,
+ * whose track ends when the host capture ends by itself. Create it before starting the
+ * capture, so that no chunk arrives before the listener.
  */
 export async function createNativeCaptureStream(source: string): Promise<NativeCaptureStream> {
   const ctx = new AudioContext({ sampleRate: HOST_SAMPLE_RATE });
   const removeGestureListeners = resumeOnUserGesture(ctx);
   let node: AudioWorkletNode | null = null;
   let unlisten: Unlisten | null = null;
+  let unlistenEnd: Unlisten | null = null;
   let removeMeterSwitch = () => {};
 
   const release = () => {
     if (unlisten) void unlisten().catch(() => {});
-    unlisten = null;
+    if (unlistenEnd) void unlistenEnd().catch(() => {});
+    unlisten = unlistenEnd = null;
     removeGestureListeners();
     removeMeterSwitch();
     if (node) {
@@ -148,6 +151,20 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
         return; // not base64: the chunk is lost, the stream goes on
       }
       player.port.postMessage({ samples });
+    });
+
+    // A host capture that ended by itself sends no more chunks: the track ends as an unplugged
+    // device's does, so that its user does not go on with silence.
+    unlistenEnd = await listen('audio-capture-ended', (event) => {
+      if (event.payload?.source !== source) return;
+      const live = destination.stream.getAudioTracks().filter((track) => track.readyState !== 'ended');
+      if (live.length === 0) return;
+      console.warn(`[Audio] host capture ${source} ended (${String(event.payload.reason)})`);
+      for (const track of live) {
+        track.stop();
+        // stop() fires no "ended" of its own.
+        track.dispatchEvent(new Event('ended'));
+      }
     });
 
     return { stream: destination.stream, cleanup: release };

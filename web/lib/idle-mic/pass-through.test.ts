@@ -118,6 +118,19 @@ describe('the idle microphone pass-through', () => {
     expect(pt.isUp()).toBe(false);
   });
 
+  it('a microphone that ended while idle is not handed over: the Start opens its own and records it', async () => {
+    const logs = quiet();
+    const { f, pt, relays, count } = rig();
+    await pt.refresh();
+    trackOf(relays[0]).end();
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(logs).toContain('[PassThrough] idle microphone has ended; the recording opens its own');
+    expect(logs).not.toContain('[PassThrough] handed live microphone to recording');
+    expect([count('relay mic'), count('start_audio_capture mic'), count('relay cleanup mic')]).toEqual([2, 2, 1]);
+    expect(f.log.indexOf('relay cleanup mic')).toBeLessThan(f.log.lastIndexOf('relay mic'));
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+  });
+
   it.each<[string, Partial<EngineView>, boolean]>([
     ['the pending run', {}, true],
     ['another run pending', { pendingHandOverRun: 1 }, false],

@@ -226,6 +226,13 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
         if (e.pendingHandOverRun === run && e.runNumber === run && e.phase === 'starting') {
           handed = holder;
           holder = null;
+          // A microphone that ended by itself while idle (its host capture gone) would record
+          // silence: the start opens its own.
+          if (handed && handed.stream.getAudioTracks().some((track) => track.readyState === 'ended')) {
+            console.warn('[PassThrough] idle microphone has ended; the recording opens its own');
+            await release(handed);
+            handed = null;
+          }
           if (handed) console.log('[PassThrough] handed live microphone to recording');
         }
         deps.clearPendingHandOver(run);

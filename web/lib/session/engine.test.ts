@@ -566,6 +566,22 @@ describe('during a recording', () => {
     else expect(f.alerts).toEqual([said.message]);
   });
 
+  it.each([
+    { name: 'the computer sound', ends: ['loopback'], message: 'lcDesktopConnectFailed' as const },
+    { name: 'both, as when the sound server goes away', ends: ['mic', 'loopback'], message: 'lcMicConnectFailed' as const },
+  ])('a host capture that ends by itself ends the recording once and releases both sessions: $name', async ({ ends, message }) => {
+    quiet();
+    const f = fakeEngine({ shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true } });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(Object.keys(f.relays).sort()).toEqual(['loopback', 'mic']);
+    for (const source of ends) trackOf(f.relays[source]).end();
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false }));
+    await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
+    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
+    expect(f.log.filter((line) => line.startsWith('stop_audio_capture'))).toEqual(['stop_audio_capture all']);
+    expect(f.store.get().errorDialog).toEqual({ title: en('lcAudioDeviceNotFound'), message: en(message) });
+  });
+
   it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {
     quiet();
     const mic = fakeStream();

@@ -254,11 +254,15 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     };
   }
 
-  async function acquireComputerSound(native: NativeCaptureLike) {
+  async function acquireComputerSound(run: number, native: NativeCaptureLike) {
     let relay: { stream: MediaStream; cleanup: () => void } | null = null;
     try {
       relay = await native.createNativeCaptureStream('loopback');
       await native.startAudioCapture('loopback', null, 'loopback');
+      // The relay's track ends when the host capture ends by itself.
+      relay.stream.getAudioTracks()[0]?.addEventListener('ended', () => {
+        if (isLive(run)) void captureLost('loopback').catch((error) => console.error('[Stop] failed:', error));
+      });
       return { stream: relay.stream, cleanup: relay.cleanup };
     } catch (error) {
       console.error('[Audio] desktop loopback error:', error);
@@ -423,7 +427,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       if (track) {
         track.enabled = !settings().isMicMuted;
         track.addEventListener('ended', () => {
-          if (mic.track === track && isLive(run)) void microphoneLost().catch((error) => console.error('[Stop] failed:', error));
+          if (mic.track === track && isLive(run)) void captureLost('mic').catch((error) => console.error('[Stop] failed:', error));
         });
       }
     }
@@ -434,7 +438,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
       ? deps.pipelines.runDesktopPipeline(desktop.live, {
           client: deps.client, iceServers, hooks, ttsAudio: desktop.tts,
           isDesktopMuted: settings().isDesktopMuted,
-          acquire: () => acquireComputerSound(native),
+          acquire: () => acquireComputerSound(run, native),
           stopLoopbackCapture: () => native.stopAudioCapture('loopback'),
           subscribe,
         })
@@ -552,11 +556,15 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     seams().transcript.clearSegmentKeys();
   }
 
-  /** The microphone ended by itself (device removed): the recording ends as by Stop, and says why. */
-  async function microphoneLost(): Promise<void> {
-    console.warn('[Audio] microphone track ended during the recording; stopping');
+  /**
+   * A source's track ended by itself (device removed, host capture gone): the recording ends as by
+   * Stop, and says why. The first source to end decides the message; the stop makes the other's moot.
+   */
+  async function captureLost(source: CaptureSource): Promise<void> {
     const t = deps.t();
-    const dialog = { title: t('lcAudioDeviceNotFound'), message: t('lcMicConnectFailed') };
+    const microphone = source === 'mic';
+    console.warn(`[Audio] ${microphone ? 'microphone' : 'computer sound'} track ended during the recording; stopping`);
+    const dialog = { title: t('lcAudioDeviceNotFound'), message: t(microphone ? 'lcMicConnectFailed' : 'lcDesktopConnectFailed') };
     if (shell.inDesktopShell) store.set({ errorDialog: dialog });
     try {
       await stopRealtimeSession(true);

@@ -28,14 +28,17 @@ export class FakeGainNode extends FakeNode {
   readonly gain = { value: 1 };
 }
 
-export class FakeTrack {
+export class FakeTrack extends EventTarget {
   muted = false;
   enabled = true;
   stopped = false;
+  readyState: MediaStreamTrackState = 'live';
   onunmute: (() => void) | null = null;
   readonly clones: FakeTrack[] = [];
 
-  constructor(readonly kind = 'audio') {}
+  constructor(readonly kind = 'audio') {
+    super();
+  }
 
   clone(): FakeTrack {
     const copy = new FakeTrack(this.kind);
@@ -43,8 +46,10 @@ export class FakeTrack {
     return copy;
   }
 
+  // As a real track: stopping it fires no "ended".
   stop(): void {
     this.stopped = true;
+    this.readyState = 'ended';
   }
 }
 

@@ -95,6 +95,8 @@ export function fakeEngine(options: FakeOptions = {}) {
   const requests: string[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
   const constraints: MediaStreamConstraints[] = [];
+  // The newest relay stream of each host capture key.
+  const relays: Record<string, MediaStream> = {};
   let clock = 0;
 
   const fetch = async (url: string, init?: RequestInit): Promise<Response> => {
@@ -189,7 +191,9 @@ export function fakeEngine(options: FakeOptions = {}) {
           await hold.promise;
         }
         log.push(`relay ${source}`);
-        return { stream: fakeStream(`native ${source}`, source), cleanup: () => log.push(`relay cleanup ${source}`) };
+        const stream = fakeStream(`native ${source}`, source);
+        relays[source] = stream;
+        return { stream, cleanup: () => log.push(`relay cleanup ${source}`) };
       },
       startAudioCapture: async (mode) => { log.push(`start_audio_capture ${mode}`); },
       stopAudioCapture: async (source) => { log.push(`stop_audio_capture ${source ?? 'all'}`); },
@@ -222,7 +226,7 @@ export function fakeEngine(options: FakeOptions = {}) {
     },
   });
   return {
-    engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters,
+    engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters, relays,
     micHooks: () => micHooks, hooksByStart, subscribes, elapsed: () => clock,
   };
 }
