@@ -1,7 +1,8 @@
 // The browser layout's documents sidebar in Chromium against the REST stand-in: the account's
 // flows newest first, the credit card, a flow reopened from its link, a renamed title reloading
 // the list, deletion with its confirmation (of the open flow, back to "/"), a refused deletion
-// that keeps the list, the administration link by role, and the narrow window's sheet.
+// that keeps the list, the administration link by role, and the narrow window's sheet; a flow
+// whose stored log is late or fails says so and takes no Start until it is in.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
@@ -35,7 +36,7 @@ afterEach(async () => {
   context = undefined;
 });
 
-async function open(path: string, options: { width?: number; role?: string } = {}): Promise<Page> {
+async function open(path: string, options: { width?: number; role?: string; beforeLoad?: (page: Page) => Promise<unknown> } = {}): Promise<Page> {
   rest.script('/api/auth', [{ body: { data: { ...USER, role: options.role ?? 'user' } } }]);
   rest.account.set({ documents: DOCS, minLeft: 1500, totalCredits: 3000 });
   rest.logs.setLog('2', {
@@ -48,6 +49,7 @@ async function open(path: string, options: { width?: number; role?: string } = {
   const far = Math.floor(Date.now() / 1000) + 3600;
   await context.addCookies(['accessToken', 'refreshToken'].map((name) => ({ name, value: `${name}-1`, url: site.url, expires: far })));
   const page = await context.newPage();
+  await options.beforeLoad?.(page);
   await page.goto(site.url + path);
   await page.waitForSelector('[data-browser-session]');
   return page;
@@ -159,5 +161,50 @@ describe('the documents sidebar', () => {
     await dialog.waitFor();
     await page.keyboard.press('Escape');
     await expect.poll(() => dialog.count()).toBe(0);
+  }, 60_000);
+});
+
+describe('a flow whose stored log is late or fails', () => {
+  const notice = (page: Page) => page.locator('[data-document-load]').evaluateAll((n) => n.map((e) => [e.getAttribute('data-document-load'), e.querySelector('p')?.textContent ?? e.textContent]));
+  const recordDisabled = (page: Page) => page.locator('[data-record-button]').isDisabled();
+  const captions = (page: Page) => page.locator('[data-caption-index]').allTextContents();
+
+  it('while the log is on its way it says it is loading and takes no Start', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const page = await open('/r?doc_num=2', {
+      beforeLoad: (p) => p.route((url) => url.pathname === '/api/log/doc/log', async (route) => {
+        await held;
+        await route.fallback();
+      }),
+    });
+    await expect.poll(() => notice(page)).toEqual([['loading', 'Loading this document…']]);
+    expect(await page.locator('[data-start-hint]').count()).toBe(0);
+    expect(await recordDisabled(page)).toBe(true);
+    release();
+    await expect.poll(() => captions(page)).toEqual([expect.stringContaining('Middle words')]);
+    expect(await notice(page)).toEqual([]);
+    await expect.poll(() => recordDisabled(page)).toBe(false);
+  }, 60_000);
+
+  it('a log that fails says so, takes no Start, and loads on the retry', async () => {
+    let failing = true;
+    const page = await open('/r?doc_num=2', {
+      beforeLoad: (p) => p.route((url) => url.pathname.startsWith('/api/log/doc/'), async (route) => {
+        if (failing) await route.fulfill({ status: 503, contentType: 'application/json', body: '{"message":"down"}' });
+        else await route.fallback();
+      }),
+    });
+    await expect.poll(() => notice(page)).toEqual([
+      ['failed', 'This document could not be loaded. Recording into it stays off until it loads, so that nothing stored is overwritten.'],
+    ]);
+    expect(await page.locator('[data-start-hint]').count()).toBe(0);
+    expect(await recordDisabled(page)).toBe(true);
+
+    failing = false;
+    await page.locator('[data-document-load-retry]').click();
+    await expect.poll(() => captions(page)).toEqual([expect.stringContaining('Middle words')]);
+    expect(await notice(page)).toEqual([]);
+    await expect.poll(() => recordDisabled(page)).toBe(false);
   }, 60_000);
 });

@@ -229,7 +229,14 @@ start_program() {
   export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
   CDP_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   export CDP_PORT
-  QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" "$BUILD/vemora" "$@" >"$WORK/vemora.log" 2>&1 &
+  # A program started in the background of a script ignores SIGINT; with PROGRAM_SIGINT=default
+  # it takes Ctrl-C as one started from a terminal does.
+  if [ "${PROGRAM_SIGINT:-}" = default ]; then
+    set -- python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' "$BUILD/vemora" "$@"
+  else
+    set -- "$BUILD/vemora" "$@"
+  fi
+  QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" "$@" >"$WORK/vemora.log" 2>&1 &
   PROGRAM_PID=$!
   track_pid $PROGRAM_PID
 }

@@ -8,7 +8,8 @@
 # to the program's callback), the overlay is signed in, Start records a tone from the microphone,
 # its caption and interpretation appear, parec on the virtual microphone hears the returned voice
 # after the tone itself, Stop ends the recording, a second start while it runs says so, and Ctrl-C
-# leaves no process behind; the next start keeps the user signed in.
+# during a recording releases its sessions and leaves no process behind; the next start keeps
+# the user signed in.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 TOP=$(cd "$TESTS/../.." && pwd)
@@ -264,6 +265,21 @@ pass "a sample document opens from its translation rows"
 ours_served() { pactl list sources | grep -qF "vemora.ring = \"$VEMORA_VMIC_RING\""; }
 wait_until ours_served 20 || fail "no source of the local mode's ring beside another ring's driver: $(tail -5 "$WORK/start.log")"
 ! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"
+# Ctrl-C while recording: the program releases both sessions before the stand-ins end. The
+# media-server stand-in's request log is copied until it no longer answers.
+page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
+got=$(record_button_becomes /r Stop)
+[ "$got" = '{"value":"/r Stop"}' ] || fail "the recording into the sample document did not start: $got"
+released_before=$(cleanups) || true  # none yet: grep finds nothing
+(while curl -sf -m 2 "$MEDIA/__control/requests" -o "$WORK/media-requests.part"; do
+  mv "$WORK/media-requests.part" "$WORK/media-requests.json"; sleep 0.1
+done) &
+copier=$!
 stop_local
+wait $copier || true  # it ends when the stand-in no longer answers
+released=$({ grep -o '"method":"POST","path":"/api/webrtc/cleanup"' "$WORK/media-requests.json" || true; } | wc -l)
+[ "$released" -eq $((released_before + 2)) ] ||
+  fail "sessions released on Ctrl-C while recording: $((released - released_before)) of 2; $(grep -E '\[(app|Stop|Backend|Desktop Backend)\]' "$WORK/start.log" | tail -6)"
+pass "Ctrl-C while recording releases both sessions, then stops everything of the local mode"
 kill -0 $other || fail "the driver of another ring was stopped with the local mode"
 pass "beside a driver of another ring the local mode starts its own, and stops only its own"

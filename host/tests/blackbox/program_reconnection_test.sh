@@ -9,23 +9,12 @@
 # "kill_requested": the recording stops with the "Recording stopped" dialog and no reconnection.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
-command -v nft >/dev/null || fail "nft (Debian package nftables) is not installed"
+source "$(dirname "$0")/recording_helpers.sh"
 start_signed_in_services
-ENV_FILE=$TESTS/../../web/e2e/standins/program.env
-address() { sed -n "s/^$1=//p" "$ENV_FILE"; }
-MEDIA_STANDIN=$(address NEXT_PUBLIC_WRTC_DEFAULT_URL)
-port_of() { local url; url=$(address "$1"); echo "${url##*:}"; }
-STANDIN_PORTS="$(port_of NEXT_PUBLIC_ORVEL_API_BASE_URL), $(port_of NEXT_PUBLIC_WRTC_DEFAULT_URL), $(port_of NEXT_PUBLIC_SUPABASE_URL)"
+MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
 
 start_pulse
-# The microphone hears a sink of its own: the interpreter voice plays on the default sink.
-pactl load-module module-null-sink sink_name=vemora_voice_sink >/dev/null
-pactl load-module module-remap-source source_name=vemora_voice_mic master=vemora_voice_sink.monitor \
-  source_properties=device.description=VoiceMic >/dev/null
-pactl set-default-source vemora_voice_mic
-sox -n -r 48000 -c 1 -b 16 "$WORK/sentence.wav" synth 1.5 sine 300 vol 0.5
-# "Speaks" one sentence into the microphone: 1.5 s of sound, one stretch of speech for the stand-in.
-speak() { paplay -d vemora_voice_sink "$WORK/sentence.wav" || fail "paplay did not play the sentence"; }
+speaking_microphone
 start_xvfb
 
 # The microphone's session sends a transcript for each stretch of speech it receives.
@@ -78,17 +67,7 @@ got=$(page_eval "(() => {
   })()")
 [ "$got" = '{"value":"ok"}' ] || fail "watching the badge: $got"
 
-# The cut, in this test's own network namespace only.
-nft -f - <<RULES || fail "the nftables rules were not taken"
-table inet vemora_cut {
-  chain input {
-    type filter hook input priority 0; policy accept;
-    iif "lo" tcp dport { $STANDIN_PORTS } drop
-    iif "lo" tcp sport { $STANDIN_PORTS } drop
-    iif "lo" meta l4proto udp drop
-  }
-}
-RULES
+cut_standin_network
 cut_at=$SECONDS
 wait_until '[ "$(badge)" = "{\"value\":\"waiting\"}" ]' 25 ||
   fail "the badge did not show the waiting phase during the cut: $(badge); log: $(tail -20 "$WORK/vemora.log")"
@@ -99,7 +78,7 @@ while ((SECONDS - cut_at < 25)); do
   [ "$(badge)" = '{"value":"waiting"}' ] || fail "the badge left the waiting phase while the network was gone: $(badge)"
   sleep 1
 done
-nft delete table inet vemora_cut || fail "the nftables rules were not removed"
+restore_standin_network
 pass "cut off for $((SECONDS - cut_at)) s: the badge waits for the network"
 
 wait_until '[ "$(badge)" = "{\"value\":\"none\"}" ] && [ "$(button)" = "{\"value\":\"Stop\"}" ]' 90 ||

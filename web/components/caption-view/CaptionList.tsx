@@ -5,6 +5,8 @@ import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-even
 import { useLanguage } from '@/lib/i18n';
 import { bubbleSide, selectCaptions, type BubbleSide, type CaptionItem } from './caption-layout';
 import { CAPTION_INDEX_ATTR } from './CaptionBubble';
+import type { DocumentLoad } from '@/lib/session/session-store';
+import { DocumentLoadNotice } from './DocumentLoadNotice';
 import { StartHint } from './StartHint';
 import { useListFollow } from './use-list-follow';
 import { useTyping } from './use-typing';
@@ -22,6 +24,9 @@ export interface CaptionListProps {
   onItemClick: (index: number) => void;
   inputLangCode?: string;
   outputLangCode?: string;
+  /** The open document's stored segments, while they are not in. */
+  documentLoad?: DocumentLoad;
+  onDocumentLoadRetry?: () => void;
 }
 
 /** The list's height follows the window: less room for the page around it on narrow screens. */
@@ -121,7 +126,9 @@ export function CaptionList(props: CaptionListProps) {
   return (
     <div className="relative">
       <div ref={container} data-caption-list="" onScroll={follow.onScroll} className="overflow-y-auto" style={{ height }}>
-        {items.length === 0 ? (
+        {items.length === 0 && props.documentLoad && props.documentLoad !== 'none' ? (
+          <DocumentLoadNotice load={props.documentLoad} onRetry={props.onDocumentLoadRetry} className="text-neutral-500" />
+        ) : items.length === 0 ? (
           <StartHint word="Rec" className="text-neutral-500" />
         ) : (
           <ul className="flex flex-col gap-3 px-4" style={{ paddingBottom: 64 }}>

@@ -13,6 +13,8 @@ import { HintLine } from './HintLine';
 import { useHintRoom } from './hint-room';
 import { PANEL_BOTTOM_ROOM, usePanelSize } from './panel-size';
 import { ResizeHandles } from './ResizeHandles';
+import type { DocumentLoad } from '@/lib/session/session-store';
+import { DocumentLoadNotice } from './DocumentLoadNotice';
 import { StartHint } from './StartHint';
 import { useCaptionScroll } from './use-caption-scroll';
 import { useTyping } from './use-typing';
@@ -44,6 +46,9 @@ export interface OverlayCaptionsProps {
   onNoticeDismiss?: () => void;
   /** A recording is starting or running: the start hint would ask for what is already done. */
   isRecording?: boolean;
+  /** The open document's stored segments, while they are not in. */
+  documentLoad?: DocumentLoad;
+  onDocumentLoadRetry?: () => void;
 }
 
 function floatingPlacement(align: CaptionAlign, width: number): React.CSSProperties {
@@ -93,7 +98,11 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
         <div className="flex-1" />
         <div ref={list} className="relative flex flex-col gap-2" style={{ paddingBottom: hintRoom }}>
           {items.length === 0 ? (
-            !props.isRecording && <StartHint word="Start" className="text-white/70" />
+            props.documentLoad && props.documentLoad !== 'none' ? (
+              <DocumentLoadNotice load={props.documentLoad} onRetry={props.onDocumentLoadRetry} className="text-white/70" />
+            ) : (
+              !props.isRecording && <StartHint word="Start" className="text-white/70" />
+            )
           ) : (
             items.map((item) => (
               <CaptionBubble key={item.index} item={item} metrics={metrics} side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)} />

@@ -4,7 +4,7 @@ import { useState, type ReactNode } from 'react';
 import { FullscreenSplitView } from '@/components/fullscreen-view/FullscreenSplitView';
 import { MirrorCanvas } from '@/components/fullscreen-view/MirrorCanvas';
 import { inDesktopShell } from '@/lib/host/bridge';
-import { sessionSeams, useSession } from '@/lib/session';
+import { sessionSeams, useSession, useSessionStore } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
@@ -36,6 +36,7 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
   const [zoomLevel, setZoomLevel] = useZoomLevel(initial.zoomLevel);
   const version = useTranscriptVersion(model);
   const { state, actions } = useSession();
+  const store = useSessionStore();
   const [talkKey] = useState<TalkKeySlot>(() => ({ current: null }));
   const hints = useHintLine(talkKey);
   const { notice } = useVirtualMicDevice();
@@ -63,6 +64,8 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
       onMinimizeClick={shell ? () => void minimizeWindow() : undefined}
       onExitClick={shell ? () => void quitApplication() : undefined}
       isRecording={state.phase !== 'idle' || state.isAudioRecording}
+      documentLoad={state.documentLoad}
+      onDocumentLoadRetry={() => store.set({ documentLoadRetries: state.documentLoadRetries + 1 })}
       {...hints}
       noticeText={notice?.text ?? null}
       noticeTone={notice?.tone}

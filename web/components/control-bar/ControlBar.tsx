@@ -52,7 +52,7 @@ export function ControlBar(props: ControlBarProps) {
 
   const recording = props.isAudioRecording ?? false;
   const ready = props.isDataChannelReady ?? false;
-  const recordDisabled = !ready || !isLoggedIn() || !(props.permissionsReady ?? true);
+  const recordDisabled = !ready || !isLoggedIn() || !(props.permissionsReady ?? true) || (!recording && props.documentReady === false);
   const onRecordPress = () => {
     if (recording) props.onStopRecording?.();
     else if (props.base) props.onStartRecording?.();

@@ -84,6 +84,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         inline={inline}
         isAudioRecording={recording}
         isDataChannelReady={state.isDataChannelReady}
+        documentReady={state.documentLoad === 'none'}
         formattedElapsedTime={formatElapsed(state.elapsedSeconds)}
         recButtonFillRef={micFill}
         recButtonDesktopFillRef={desktopFill}

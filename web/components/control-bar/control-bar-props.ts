@@ -18,6 +18,8 @@ export interface LanguageChoice {
 export interface ControlBarProps {
   isAudioRecording?: boolean;
   isDataChannelReady?: boolean;
+  /** False while the open document's stored segments are not in: no Start (a Stop stays possible). */
+  documentReady?: boolean;
   permissionsReady?: boolean;
   formattedElapsedTime?: string;
   recButtonFillRef?: RefObject<HTMLDivElement | null>;

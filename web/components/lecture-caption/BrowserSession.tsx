@@ -15,7 +15,7 @@ import { SummaryProvider, useSummary } from '@/components/summary/SummaryProvide
 import { SummaryTabBar } from '@/components/summary/SummaryTabBar';
 import { Logo } from '@/components/ui';
 import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
-import { sessionSeams, useSession } from '@/lib/session';
+import { sessionSeams, useSession, useSessionStore } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 
@@ -35,6 +35,7 @@ export function BrowserSession(props: BrowserSessionProps) {
 
 function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
   const { state, actions } = useSession();
+  const store = useSessionStore();
   const version = useTranscriptVersion(model);
   const [initialFontSize] = useState(() => readDisplayPreferences().fontSize);
   const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initialFontSize);
@@ -83,6 +84,8 @@ function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
             onItemClick={toggleSelected}
             inputLangCode={sessionSeams().languageCode(inputLang)}
             outputLangCode={sessionSeams().languageCode(outputLang)}
+            documentLoad={state.documentLoad}
+            onDocumentLoadRetry={() => store.set({ documentLoadRetries: state.documentLoadRetries + 1 })}
           />
         )}
         {state.activeTab === 'summary' && <SummaryBody fontSize={fontSize} onGenerate={generateSummary} />}

@@ -59,6 +59,26 @@ describe('document logs', () => {
     expect([logs.nextContentIndex('7'), logs.nextContentIndex('7::desktop'), logs.nextContentIndex('9')]).toEqual([2, 1, 0]);
   });
 
+  it('keep a document of translation rows only as rows: a recording appends rows after the stored ones', () => {
+    const logs = createDocumentLogs(() => 0);
+    const stored = [
+      { doc_num: '3', segment_index: 0, original_text: 'Cells divide.', ko_translation: '세포가 분열합니다.' },
+      { doc_num: '3::desktop', segment_index: 0, original_text: 'Slides online.', ko_translation: '슬라이드는 온라인에.' },
+    ];
+    logs.setRows('3', stored);
+    expect([logs.nextContentIndex('3'), logs.nextContentIndex('3::desktop')]).toEqual([1, 1]);
+    logs.record('3', 'mic-session', final(1, 'New words'));
+    logs.record('3', 'mic-session', done(1, '새 말'));
+    logs.record('3::desktop', 'desktop-session', final(0, 'From the speakers'));
+    logs.record('3::desktop', 'desktop-session', JSON.stringify({ type: 'response.audio_transcript.done', content_index: 0, transcript: '說話', translation_target: 'zh-TW' }));
+    expect(logs.log('3')).toBeUndefined();
+    expect(logs.saved().rows['3']).toEqual([
+      ...stored,
+      { doc_num: '3', segment_index: 1, original_text: 'New words', timestamp: '00 : 00', ko_translation: '새 말' },
+      { doc_num: '3::desktop', segment_index: 0, original_text: 'From the speakers', timestamp: '00 : 00', zh_tw_translation: '說話' },
+    ]);
+  });
+
   it('answer the log, the translation rows and the translate path; a translation lands on its segment', async () => {
     rest.logs.record('7', 's', final(0, 'First.'));
     rest.logs.record('7', 's', final(1, 'One. Two. '));

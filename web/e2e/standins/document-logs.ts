@@ -2,7 +2,8 @@
 // and interpretation lists, as the page reopens them) and its per-segment translation rows. The
 // media-server stand-in reports every session event it sends on a document's sessions, which
 // become the log's entries in the order they were sent; each recording (a session of its own)
-// appends after what the document held. The stop's REST translations land in the log too.
+// appends after what the document held. A document kept as translation rows only stays so: a
+// recording into it appends rows. The stop's REST translations land in the log too.
 //   GET  /api/log/doc/log?docNum=N           {status: "success", data: [{log_data}]} (data empty without a log)
 //   GET  /api/log/doc/translations?docNum=N  {translations: [row]}
 //   POST /api/main/translate                 {data: "[local] translation of: {textInput}"}
@@ -32,7 +33,7 @@ export type TranslationRow = Record<string, unknown>;
 export interface DocumentLogs {
   /** A text the media server sent on a session of document `docNum` ("7", or "7::desktop" for the computer sound). */
   record(docNum: string, session: string, text: string): void;
-  /** The content index a new session of the document starts at: after the source's stored ones. */
+  /** The content index a new session of the document starts at: after the source's stored ones (log or rows). */
   nextContentIndex(docNum: string): number;
   setLog(docNum: string, log: DocumentLog): void;
   setRows(docNum: string, rows: TranslationRow[]): void;
@@ -97,6 +98,33 @@ export function createDocumentLogs(now: () => number = Date.now): DocumentLogs {
 
   const translated = new Set<LogEntry>();
 
+  /** The row of a segment, by session and content index; a new one goes after the document's rows. */
+  function rowOf(list: TranslationRow[], recording: Recording, docNum: string, contentIndex: number, stamp: string): TranslationRow {
+    const known = recording.segments.get(contentIndex);
+    if (known !== undefined) return list[known];
+    recording.segments.set(contentIndex, list.length);
+    const row: TranslationRow = { doc_num: docNum, segment_index: contentIndex, original_text: '', timestamp: stamp };
+    list.push(row);
+    return row;
+  }
+
+  // The server's own column naming: "zh-TW" has a column of its own, other regions share the language's.
+  const columnOf = (code: string) => (code === 'zh-TW' ? 'zh_tw_translation' : `${code.split('-')[0]}_translation`);
+
+  function recordRow(list: TranslationRow[], docNum: string, recording: Recording, event: Record<string, unknown>, stamp: string): void {
+    const history = event.type === 'response.user_transcript.done' ? event.chat_history : null;
+    if (Array.isArray(history)) {
+      const item: unknown = history[history.length - 1];
+      const content = isObject(item) && Array.isArray(item.content) ? item.content[0] : undefined;
+      if (!isObject(item) || typeof item.contentIndex !== 'number' || !isObject(content) || typeof content.text !== 'string') return;
+      rowOf(list, recording, docNum, item.contentIndex, stamp).original_text = content.text;
+      return;
+    }
+    if (event.type === 'response.audio_transcript.done' && typeof event.content_index === 'number' && typeof event.transcript === 'string' && event.transcript !== '') {
+      rowOf(list, recording, docNum, event.content_index, stamp)[columnOf(typeof event.translation_target === 'string' ? event.translation_target : 'en')] = event.transcript;
+    }
+  }
+
   function record(docNum: string, session: string, text: string): void {
     let event: unknown;
     try {
@@ -106,6 +134,13 @@ export function createDocumentLogs(now: () => number = Date.now): DocumentLogs {
     }
     if (!isObject(event)) return;
     const { doc, source } = documentOf(docNum);
+    const keptRows = !logs.has(doc) ? rows.get(doc) : undefined;
+    if (keptRows && keptRows.length > 0) {
+      const recording = recordingOf(session, { transcription: [], interpretation: [], elapsedTime: 0 });
+      const seconds = Math.floor((now() - recording.startedAt) / 1000);
+      recordRow(keptRows, docNum, recording, event, `${two(Math.floor(seconds / 60))} : ${two(seconds % 60)}`);
+      return;
+    }
     const log = logOf(doc);
     const recording = recordingOf(session, log);
     const seconds = recording.baseSeconds + Math.floor((now() - recording.startedAt) / 1000);
@@ -177,7 +212,9 @@ export function createDocumentLogs(now: () => number = Date.now): DocumentLogs {
     nextContentIndex(docNum) {
       const { doc, source } = documentOf(docNum);
       const stored = logs.get(doc)?.transcription.filter((e) => e.source === source && typeof e.contentIndex === 'number') ?? [];
-      return stored.reduce((next, e) => Math.max(next, (e.contentIndex as number) + 1), 0);
+      const fromLog = stored.reduce((next, e) => Math.max(next, (e.contentIndex as number) + 1), 0);
+      const ofSource = (rows.get(doc) ?? []).filter((r) => (String(r.doc_num) === doc) === (source === 'mic') && typeof r.segment_index === 'number');
+      return ofSource.reduce((next, r) => Math.max(next, (r.segment_index as number) + 1), fromLog);
     },
     setLog: (docNum, log) => void logs.set(docNum, structuredClone(log)),
     setRows: (docNum, list) => void rows.set(docNum, structuredClone(list)),

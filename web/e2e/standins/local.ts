@@ -75,6 +75,7 @@ await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
   }),
 );
 console.log('ready');
-for (const signal of ['SIGTERM', 'SIGINT'] as const) {
-  process.on(signal, () => void closeAll().then(() => process.exit(0)));
-}
+// A terminal's Ctrl-C reaches every process of scripts/start-local, these stand-ins too: they end
+// only when it asks (SIGTERM), after the program, which releases its sessions on its way out.
+process.on('SIGINT', () => {});
+process.on('SIGTERM', () => void closeAll().then(() => process.exit(0)));

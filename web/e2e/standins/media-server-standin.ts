@@ -169,7 +169,9 @@ interface Peer extends SfuPeer {
   signalling: boolean;
   /** The output language code its subscribe asked for. */
   outputLang: string;
+  /** Stretches of speech the session has answered, and the content index its first one takes. */
   stretches: number;
+  firstContentIndex: number;
   /** Whether its subscribe asked for the broadcast to viewers. */
   broadcast: boolean;
 }
@@ -211,7 +213,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     if (!channel || (speechOfMicrophoneOnly && peer.docNum?.endsWith('::desktop'))) return;
     peer.stretches += 1;
     try {
-      for (const text of speechEvents(peer.stretches, durationMs, peer.outputLang)) peer.send(channel, text);
+      for (const text of speechEvents(peer.stretches, peer.firstContentIndex + peer.stretches - 1, durationMs, peer.outputLang)) peer.send(channel, text);
     } catch {
       // the channel closed meanwhile: the session is ending
     }
@@ -275,7 +277,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       id, number: counter, pc, docNum: null, trackName: null, openChannels: new Set(), received: { frames: 0, peak: 0 },
       addedClientCandidates: [], sentCandidates: [], channels: new Map(), localCandidates: [], pendingRemote: [],
       timers: new Set(), voiceSource: null, sinks: [], signalling: false, subscribed: false, heardClient: false,
-      outputLang: 'en', stretches: 0, broadcast: false,
+      outputLang: 'en', stretches: 0, firstContentIndex: 0, broadcast: false,
       send(key, text) {
         const channel = peer.channels.get(key);
         if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
@@ -360,7 +362,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
           target.docNum = typeof json.docNum === 'string' ? json.docNum : null;
           if (typeof json.outputLang === 'string') target.outputLang = json.outputLang;
           target.broadcast = json.enableBroadcast === true;
-          if (target.docNum !== null) target.stretches = options.firstContentIndex?.(target.docNum) ?? 0;
+          if (target.docNum !== null) target.firstContentIndex = options.firstContentIndex?.(target.docNum) ?? 0;
           target.subscribed = true;
           startSignalling(target);
         }

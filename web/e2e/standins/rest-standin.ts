@@ -8,6 +8,7 @@
 // (rest-account.ts) when no script matches:
 //   POST /__control/account  {minLeft?, totalCredits?, documents?, generatedTitle?, materials?, glossaries?}
 //   GET  /__control/account → its state
+//   POST /__control/log {docNum, log}: a document's stored log;  GET /__control/log?docNum=N → it (null without one)
 // Further answerers (such as the local user's sign-in) are asked before the account. The share
 // paths answer from the documents' shares (rest-share.ts); summaries, their templates and the
 // streamed summarise answer: rest-summary.ts; the documents' stored logs, translation rows and
@@ -15,7 +16,7 @@
 // deletes: rest-materials.ts.
 import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { createDocumentLogs, type DocumentLogs } from './document-logs';
+import { createDocumentLogs, type DocumentLog, type DocumentLogs } from './document-logs';
 import { corsHeaders, readBodyBytes } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createDocumentHistory } from './rest-document-history';
@@ -144,6 +145,14 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
           return sendJson(res, 204, undefined);
         }
         if (what === 'account' && method === 'GET') return sendJson(res, 200, account.get());
+        if (what === 'log' && method === 'POST') {
+          const { docNum, log: stored } = JSON.parse(body) as { docNum: string; log: DocumentLog };
+          logs.setLog(String(docNum), stored);
+          return sendJson(res, 204, undefined);
+        }
+        if (what.startsWith('log?') && method === 'GET') {
+          return sendJson(res, 200, logs.log(new URLSearchParams(what.slice('log?'.length)).get('docNum') ?? '') ?? null);
+        }
         const adminControl = admin.control(what, method, body);
         if (adminControl) return sendJson(res, adminControl.status, adminControl.body);
       } catch (error) {

@@ -2,6 +2,8 @@
 // log, or without one from its translation rows; the document list gives its title. The
 // auto-start does not wait for this, so a recording may already add segments while it loads:
 // those stay, behind the restored ones. Answers for a document no longer open change nothing.
+// While the stored segments are not in, the store says so (`documentLoad`): an empty page then is
+// not an empty document, and a recording started into it could overwrite what it holds.
 import { apiPaths, readJson, restCall, type DocumentEntry } from '@/lib/api';
 import { isInterpretationLanguage } from '@/lib/interpretation/languages';
 import type { SessionStore } from '@/lib/session/session-store';
@@ -44,12 +46,16 @@ export function createDocumentLoader(deps: DocumentLoaderDeps): DocumentLoader {
     }
   }
 
-  /** True when the stored log gave the document its segments. */
-  async function loadStoredLog(docNum: string, isOpen: () => boolean): Promise<boolean> {
+  /** Whether the stored log gave the document its segments, or could not be read. */
+  async function loadStoredLog(docNum: string, isOpen: () => boolean): Promise<'loaded' | 'none' | 'failed'> {
     try {
       const response = await restCall(apiPaths.log.docLogOf(docNum));
-      const log = response.ok ? storedLogOf(await readJson(response)) : null;
-      if (!log || !isOpen()) return false;
+      // A refusal says there is no log; a server error or an unreadable answer says nothing.
+      if (!response.ok) return response.status >= 500 ? 'failed' : 'none';
+      const answer = await readJson(response);
+      if (answer === null) return 'failed';
+      const log = storedLogOf(answer);
+      if (!log || !isOpen()) return 'none';
       restore(log.segments);
       // Time recorded while the log loaded continues from the stored time.
       if (log.elapsedTime > 0) store.set({ elapsedSeconds: log.elapsedTime + store.get().elapsedSeconds });
@@ -59,25 +65,41 @@ export function createDocumentLoader(deps: DocumentLoaderDeps): DocumentLoader {
         ...(isInterpretationLanguage(log.inputLang) ? { inputLang: log.inputLang } : {}),
       };
       if (Object.keys(languages).length > 0 && store.get().phase === 'idle') store.actions.updateSettings(languages);
-      return true;
+      return 'loaded';
     } catch (error) {
       console.error('MongoDB 로그 데이터 가져오기 중 오류:', error);
-      return false;
+      return 'failed';
     }
   }
 
-  async function loadTranslationRows(docNum: string, isOpen: () => boolean): Promise<void> {
+  /** Whether the translation rows gave the document its segments, or could not be read. */
+  async function loadTranslationRows(docNum: string, isOpen: () => boolean): Promise<'loaded' | 'none' | 'failed'> {
     try {
       const response = await restCall(apiPaths.log.translationsOf(docNum));
-      if (!response.ok) throw new Error(`translation rows answered ${response.status}`);
+      if (!response.ok) {
+        console.error('[Supabase Fallback] Exception:', new Error(`translation rows answered ${response.status}`));
+        return response.status >= 500 ? 'failed' : 'none';
+      }
       const answer = await readJson(response);
-      if (!isOpen()) return;
+      if (answer === null) throw new Error('translation rows answered no JSON');
+      if (!isOpen()) return 'none';
       const { inputLang, outputLang } = store.get().settings;
       const segments = segmentsFromTranslationRows(answer, { docNum, inputLang, outputLang, languageCode: deps.languageCode });
-      if (segments) restore(segments);
+      if (!segments) return 'none';
+      restore(segments);
+      return 'loaded';
     } catch (error) {
       console.error('[Supabase Fallback] Exception:', error);
+      return 'failed';
     }
+  }
+
+  /** Failed: neither answer gave segments and one of them could not be read. */
+  async function loadSegments(docNum: string, isOpen: () => boolean): Promise<boolean> {
+    const log = await loadStoredLog(docNum, isOpen);
+    if (log === 'loaded' || !isOpen()) return true;
+    const rows = await loadTranslationRows(docNum, isOpen);
+    return rows === 'loaded' || (log !== 'failed' && rows !== 'failed');
   }
 
   return {
@@ -88,8 +110,11 @@ export function createDocumentLoader(deps: DocumentLoaderDeps): DocumentLoader {
       store.set({ isTranscriptVisible: false });
       const list = loadDocumentList(isOpen);
       if (docNum !== null && docNum !== '') {
-        const loaded = await loadStoredLog(docNum, isOpen);
-        if (!loaded && isOpen()) await loadTranslationRows(docNum, isOpen);
+        store.set({ documentLoad: 'loading' });
+        const loaded = await loadSegments(docNum, isOpen);
+        if (isOpen()) store.set({ documentLoad: loaded ? 'none' : 'failed' });
+      } else {
+        store.set({ documentLoad: 'none' });
       }
       await list;
     },

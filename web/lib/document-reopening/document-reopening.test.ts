@@ -3,6 +3,7 @@ import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
 import { signedInSuite } from '@/lib/auth/testing/signed-in-suite';
 import { codeOfLanguage } from '@/lib/interpretation/languages';
 import { createSessionStore, DEFAULT_SETTINGS } from '@/lib/session/session-store';
+import { createSessionEventHandler } from '@/lib/session-events/session-event-handler';
 import { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { createDocumentLoader } from './document-loader';
 import { translationColumnFor } from './translation-columns';
@@ -14,7 +15,8 @@ const rowsOf = (n: string) => `/api/log/doc/translations?docNum=${n}`;
 
 function setup(script: Record<string, FakeAnswer[]>, languages = { inputLang: 'English', outputLang: '한국어' }) {
   const rest = installFakeRest({ [LIST]: [{ status: 200, body: { data: [{ doc_num: 7, doc_name: 'Seminar', timestamp: '2026-01-05T09:00:00Z' }] } }], ...script });
-  const model = new TranscriptModel({ timestamp: () => '00 : 01', sessionId: () => 'live', scheduleFrame: (f) => f() });
+  const recording = { sessionId: 'live' };
+  const model = new TranscriptModel({ timestamp: () => '00 : 01', sessionId: () => recording.sessionId, scheduleFrame: (f) => f() });
   const store = createSessionStore({ settings: { ...DEFAULT_SETTINGS, ...languages }, elapsedSeconds: 0 });
   store.setActions({ ...store.actions, updateSettings: (change) => store.set({ settings: { ...store.get().settings, ...change } }) });
   const lists: unknown[] = [];
@@ -22,7 +24,7 @@ function setup(script: Record<string, FakeAnswer[]>, languages = { inputLang: 'E
   const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
   const logged = () => errors.mock.calls.map((c) => c[0]);
   const view = () => model.transcriptionArray.map((t, i) => [t.source, t.text, model.interpretationArray[i]?.text, model.interpretationArray[i]?.lang]);
-  return { rest, model, store, loader, lists, logged, view };
+  return { rest, model, store, loader, lists, logged, view, recording };
 }
 
 const storedLog = (log_data: unknown): FakeAnswer => ({ status: 200, body: { status: 'success', data: [{ log_data }] } });
@@ -47,7 +49,8 @@ describe('reopening a document with a stored log', () => {
       ['mic', 'Hello', '안녕하세요', 'ko'], [undefined, 'Same', 'Same', undefined], ['desktop', 'From the speakers', '스피커에서', undefined],
     ]);
     expect(Object.fromEntries(model.translatedContentRef)).toEqual({ 0: 'Hello', 2: 'From the speakers' });
-    expect([model.segmentIndexFor('mic', 0), model.segmentIndexFor('desktop', 0), model.segmentIndexFor('mic', 9)]).toEqual([0, 2, 3]);
+    // The restored keys belong to the recordings that made them: a new recording's start at 0 appends.
+    expect([model.segmentIndexFor('mic', 0), model.segmentIndexFor('desktop', 0), model.segmentIndexFor('mic', 9)]).toEqual([3, 4, 5]);
     expect(model.interpretationVersion).toBe(1);
     expect(store.get()).toMatchObject({ elapsedSeconds: 125, isTranscriptVisible: true, settings: { outputLang: '日本語', inputLang: 'Español' } });
     expect(rest.seen.map((r) => r.path)).toEqual([LIST, logOf('7')]);
@@ -105,10 +108,10 @@ describe('reopening from the translation rows', () => {
       ] } }],
     });
     await loader.open('7');
-    expect([model.segmentIndexFor('mic', 3), model.segmentIndexFor('desktop', 3)]).toEqual([0, 1]);
     expect(model.transcriptionArray.map((t) => [t.speakerNum, t.lang])).toEqual([[0, 'English'], [undefined, 'English'], [undefined, 'English'], [undefined, 'English']]);
     expect(Object.fromEntries(model.translatedContentRef)).toEqual({ 0: 'Hi', 1: 'speakers' });
     expect(model.interpretationArray.map((e) => e.text)).toEqual(['한', '한', 'same', '']);
+    expect([model.segmentIndexFor('mic', 3), model.segmentIndexFor('desktop', 3)]).toEqual([4, 5]);
   });
 
   it.each([
@@ -119,19 +122,97 @@ describe('reopening from the translation rows', () => {
   });
 });
 
+describe('recording into a reopened document', () => {
+  const final = (contentIndex: number, text: string) => ({ type: 'response.user_transcript.done', chat_history: [{ contentIndex, content: [{ text }] }] });
+  const done = (content_index: number, transcript: string) => ({ type: 'response.audio_transcript.done', content_index, transcript, translation_target: 'ko' });
+  const rowsAnswer: Record<string, FakeAnswer[]> = {
+    [logOf('7')]: [{ status: 200, body: { status: 'success', data: [] } }],
+    [rowsOf('7')]: [{ status: 200, body: { translations: [
+      { doc_num: '7', segment_index: 0, original_text: 'Cells divide.', ko_translation: '세포가 분열합니다.' },
+      { doc_num: '7::desktop', segment_index: 0, original_text: 'Slides online.', ko_translation: '슬라이드는 온라인에.' },
+    ] } }],
+  };
+  const logAnswer: Record<string, FakeAnswer[]> = {
+    [logOf('7')]: [storedLog({
+      transcription: [entry('Cells divide.', { contentIndex: 0, source: 'mic', sessionId: 'webrtc-old' }), entry('Slides online.', { contentIndex: 0, source: 'desktop' })],
+      interpretation: [entry('세포가 분열합니다.'), entry('슬라이드는 온라인에.')],
+    })],
+  };
+
+  it.each([['translation rows', rowsAnswer], ['a stored log', logAnswer]])(
+    'from %s: each recording appends after what is stored, whatever the server numbers its segments from',
+    async (_name, script) => {
+      const { model, loader, view, recording } = setup(script);
+      await loader.open('7');
+      const handle = createSessionEventHandler({
+        model, outputLanguage: () => ({ name: '한국어', code: 'ko' }), setLevelTarget: () => {}, micPeerConnection: () => null,
+      });
+      const say = (source: 'mic' | 'desktop', contentIndex: number, text: string) => {
+        handle(source, JSON.stringify(final(contentIndex, text)));
+        handle(source, JSON.stringify(done(contentIndex, `${text} (ko)`)));
+      };
+      recording.sessionId = 'webrtc-1';
+      say('mic', 0, 'speech 1');
+      say('desktop', 0, 'speech 1');
+      say('mic', 1, 'speech 2');
+      // A reconnection: the stop forgets the keys, the new sessions number from 0 again.
+      model.clearSegmentKeys();
+      recording.sessionId = 'webrtc-2';
+      say('mic', 0, 'speech 3');
+      expect(view().map(([source, original, interpretation]) => [source, original, interpretation])).toEqual([
+        ['mic', 'Cells divide.', '세포가 분열합니다.'], ['desktop', 'Slides online.', '슬라이드는 온라인에.'],
+        ['mic', 'speech 1', 'speech 1 (ko)'], ['desktop', 'speech 1', 'speech 1 (ko)'],
+        ['mic', 'speech 2', 'speech 2 (ko)'], ['mic', 'speech 3', 'speech 3 (ko)'],
+      ]);
+      expect(Object.fromEntries(model.translatedContentRef)).toMatchObject({ 0: 'Cells divide.', 1: 'Slides online.' });
+    },
+  );
+});
+
 describe('failures and concurrency of the loader', () => {
   it.each<[string, Record<string, FakeAnswer[]>, string[]]>([
     ['every request failing', { [LIST]: [{ fail: 'Failed to fetch' }], [logOf('7')]: [{ fail: 'Failed to fetch' }], [rowsOf('7')]: [{ fail: 'Failed to fetch' }] },
       ['MongoDB 로그 데이터 가져오기 중 오류:', '[Supabase Fallback] Exception:', 'docList error']],
     ['refusals', { [LIST]: [{ status: 500 }], [logOf('7')]: [{ status: 500 }], [rowsOf('7')]: [{ status: 503 }] },
       ['[Supabase Fallback] Exception:', 'docList error']],
-    ['answers that are not JSON', { [LIST]: [{ status: 200 }], [logOf('7')]: [{ status: 200 }], [rowsOf('7')]: [{ status: 200 }] }, []],
-  ])('%s: logged, the model stays empty', async (_name, script, logged) => {
+    ['answers that are not JSON', { [LIST]: [{ status: 200 }], [logOf('7')]: [{ status: 200 }], [rowsOf('7')]: [{ status: 200 }] },
+      ['[Supabase Fallback] Exception:']],
+    ['a refused log and no translation rows', { [logOf('7')]: [{ status: 502 }], [rowsOf('7')]: [{ status: 200, body: { translations: [] } }] }, []],
+  ])('%s: logged, the model stays empty, and the document counts as not loaded', async (_name, script, logged) => {
     const s = setup(script);
     s.model.segmentIndexFor('mic', 1);
     await s.loader.open('7');
     expect(s.logged().sort()).toEqual([...logged].sort());
-    expect([s.model.transcriptionArray, s.store.get().isTranscriptVisible]).toEqual([[], false]);
+    expect([s.model.transcriptionArray, s.store.get().isTranscriptVisible, s.store.get().documentLoad]).toEqual([[], false, 'failed']);
+  });
+
+  it.each<[string, Record<string, FakeAnswer[]>, number]>([
+    ['a log refused as missing, and no rows', { [logOf('7')]: [{ status: 404 }], [rowsOf('7')]: [{ status: 200, body: { translations: [] } }] }, 0],
+    ['a document without log or rows', { [logOf('7')]: [{ status: 200, body: { status: 'success', data: [] } }], [rowsOf('7')]: [{ status: 200, body: {} }] }, 0],
+    ['a failed log whose rows give the segments', { [logOf('7')]: [{ fail: 'Failed to fetch' }],
+      [rowsOf('7')]: [{ status: 200, body: { translations: [{ doc_num: '7', segment_index: 0, original_text: 'Hi' }] } }] }, 1],
+  ])('%s: loaded', async (_name, script, segments) => {
+    const s = setup(script);
+    await s.loader.open('7');
+    expect([s.model.transcriptionArray.length, s.store.get().documentLoad]).toEqual([segments, 'none']);
+  });
+
+  it('says it is loading until the answers are in, and another document starts afresh', async () => {
+    const s = setup({
+      [logOf('7')]: [{ hold: true, status: 500 }],
+      [rowsOf('7')]: [{ status: 500 }],
+      [logOf('8')]: [storedLog({ transcription: [entry('eight')] })],
+    });
+    const opened = s.loader.open('7');
+    expect(s.store.get().documentLoad).toBe('loading');
+    await vi.waitFor(() => expect(s.rest.to(logOf('7'))).toHaveLength(1));
+    s.rest.releaseAll();
+    await opened;
+    expect(s.store.get().documentLoad).toBe('failed');
+    await s.loader.open('8');
+    expect(s.store.get().documentLoad).toBe('none');
+    await s.loader.open(null);
+    expect(s.store.get().documentLoad).toBe('none');
   });
 
   it('without a document: emptied, the list loaded, nothing else asked', async () => {

@@ -55,7 +55,9 @@ export function storedLogOf(answer: unknown): StoredLog | null {
   const marks = new Map<number, string>();
   const keys: RestoredSegments['keys'] = [];
   transcription.forEach((entry, index) => {
-    if (entry.contentIndex !== undefined) keys.push({ source: entry.source ?? 'mic', contentIndex: entry.contentIndex, index });
+    if (entry.contentIndex !== undefined) {
+      keys.push({ source: entry.source ?? 'mic', contentIndex: entry.contentIndex, index, ...(entry.sessionId ? { sessionId: entry.sessionId } : {}) });
+    }
     const translated = interpretation[index];
     if (translated && entry.text !== translated.text) marks.set(index, entry.text);
   });

@@ -5,7 +5,7 @@ import type { SessionStore } from '@/lib/session/session-store';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { createDocumentLoader } from './document-loader';
 
-/** Loads the open document into the model whenever its number changes, and at mount. */
+/** Loads the open document into the model whenever its number changes, at mount, and on a retry. */
 export function useDocumentLoader(options: {
   model: TranscriptModel | undefined;
   store: SessionStore;
@@ -20,7 +20,9 @@ export function useDocumentLoader(options: {
       ? createDocumentLoader({ model, store, languageCode: (name) => sessionSeams().languageCode(name), onDocumentList: (e) => onList.current(e) })
       : null,
   );
+  const [retries, setRetries] = useState(store.get().documentLoadRetries);
+  useEffect(() => store.subscribe(() => setRetries(store.get().documentLoadRetries)), [store]);
   useEffect(() => {
     void loader?.open(docNum);
-  }, [loader, docNum]);
+  }, [loader, docNum, retries]);
 }

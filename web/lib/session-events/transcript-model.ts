@@ -31,7 +31,8 @@ export interface RestoredSegments {
   interpretation: InterpretationEntry[];
   /** Index → the transcript text whose translation the interpretation holds. */
   marks: Map<number, string>;
-  keys: Array<{ source: SegmentSource; contentIndex: number; index: number }>;
+  /** `sessionId`: the client session id of the recording that made the segment, when stored. */
+  keys: Array<{ source: SegmentSource; contentIndex: number; index: number; sessionId?: string }>;
 }
 
 export interface TranscriptModelOptions {
@@ -49,6 +50,12 @@ function defaultScheduleFrame(callback: () => void): void {
   if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => callback());
   else setTimeout(callback, 16);
 }
+
+// A segment is known by the recording that made it as well as by its source and content index:
+// the server numbers each session's segments from wherever it likes (often 0 again), so a new
+// recording in a reopened document, or one resumed after a reconnection, never lands on a
+// stored segment.
+const segmentKey = (sessionId: string, source: SegmentSource, contentIndex: number) => `${sessionId}\n${source}-${contentIndex}`;
 
 export class TranscriptModel {
   readonly transcriptionArray: TranscriptionEntry[] = [];
@@ -78,7 +85,8 @@ export class TranscriptModel {
 
   /** The index of a segment, appending empty entries for one not seen before. */
   segmentIndexFor(source: SegmentSource, contentIndex: number): number {
-    const key = `${source}-${contentIndex}`;
+    const sessionId = this.options.sessionId();
+    const key = segmentKey(sessionId, source, contentIndex);
     const known = this.segmentKeys.get(key);
     if (known !== undefined) return known;
     const index = this.transcriptionArray.length;
@@ -86,7 +94,7 @@ export class TranscriptModel {
       role: 'user',
       text: '',
       timestamp: this.now(),
-      sessionId: this.options.sessionId(),
+      sessionId,
       contentIndex,
       source,
     });
@@ -136,15 +144,15 @@ export class TranscriptModel {
     for (const listener of [...this.listeners]) listener();
   }
 
-  /** For the document loader: the key of a restored segment. */
-  rememberSegment(source: SegmentSource, contentIndex: number, index: number): void {
-    this.segmentKeys.set(`${source}-${contentIndex}`, index);
+  /** For the document loader: the key of a restored segment, under the recording that made it. */
+  rememberSegment(source: SegmentSource, contentIndex: number, index: number, sessionId = ''): void {
+    this.segmentKeys.set(segmentKey(sessionId, source, contentIndex), index);
   }
 
   /**
    * The stored document's segments. A recording that started while they loaded keeps what it
    * added: its segments move behind the restored ones (with their marks, buffers and keys), and
-   * its keys win over restored keys of the same name.
+   * its keys win over restored keys of the same recording.
    */
   restore(restored: RestoredSegments): void {
     const addedT = this.transcriptionArray.splice(0);
@@ -170,7 +178,7 @@ export class TranscriptModel {
     this.deltaBuffers.clear();
     for (const [index, text] of buffers) this.deltaBuffers.set(index, text);
     this.segmentKeys.clear();
-    for (const { source, contentIndex, index } of restored.keys) this.rememberSegment(source, contentIndex, index);
+    for (const { source, contentIndex, index, sessionId } of restored.keys) this.rememberSegment(source, contentIndex, index, sessionId);
     for (const [key, index] of liveKeys) this.segmentKeys.set(key, index);
     this.changed();
   }

@@ -712,6 +712,19 @@ describe('double clicks', () => {
     await Promise.all(clicks);
   });
 
+  it.each(['loading', 'failed'] as const)('Start on "/r" while the open document is %s starts nothing and asks for nothing', async (load) => {
+    const console_ = quiet();
+    let checks = 0;
+    const f = fakeEngine({ seams: { checkCredit: async () => { checks++; return true; } } });
+    f.store.set({ documentLoad: load });
+    await f.store.actions.onStartRecording();
+    expect([checks, f.hooksByStart.length, f.store.get().phase]).toEqual([0, 0, 'idle']);
+    expect(console_.warned('[WebRTC] Start refused: the open document')).toBe(true);
+    f.store.set({ documentLoad: 'none' });
+    await f.store.actions.onStartRecording();
+    expect([checks, f.store.get().phase]).toEqual([1, 'recording']);
+  });
+
   it('a Start refused while starting or recording says so', async () => {
     const console_ = quiet();
     const gate = deferred();

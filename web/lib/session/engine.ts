@@ -880,6 +880,12 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   }
 
   async function onStartRecording(): Promise<void> {
+    // Until the stored segments are in, the page does not know what the document holds: the
+    // segment indexes and the elapsed time it would send start over as in an empty document.
+    if (store.get().documentLoad !== 'none') {
+      console.warn(`[WebRTC] Start refused: the open document is ${store.get().documentLoad === 'loading' ? 'still loading' : 'not loaded'}`);
+      return;
+    }
     if (store.get().minVersion !== null) {
       store.set({ isUpdateDialogOpen: true });
       return;

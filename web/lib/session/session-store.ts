@@ -35,7 +35,13 @@ export interface SessionSnapshot {
   reconnectPhase: ReconnectPhase;
   /** The "Recording stopped" dialog: the server ended the recording (it went on elsewhere). */
   isRecordingStoppedOpen: boolean;
+  /** The open document's stored segments: still loading, failed to load, or nothing pending. */
+  documentLoad: DocumentLoad;
+  /** Bumped by the user's retry of a failed load: the loader opens the document again. */
+  documentLoadRetries: number;
 }
+
+export type DocumentLoad = 'none' | 'loading' | 'failed';
 
 export type SessionTab = 'realtime' | 'summary';
 
@@ -175,6 +181,8 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     activeTab: 'realtime',
     reconnectPhase: 'idle',
     isRecordingStoppedOpen: false,
+    documentLoad: 'none',
+    documentLoadRetries: 0,
     ...change,
   };
 }

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# needs: gui
+# needs: standins
+# A recording into a reopened document, through a network cut, ended with Ctrl-C. Document 7
+# holds three stored lines; the media-server stand-in numbers every session's segments from 0,
+# as a server may. Two sentences are recorded, the network is cut for 25 s and the recording
+# reconnects, one more sentence is recorded, then SIGINT ends the program: the captions keep
+# every stored line and show the new ones after them in order, the program releases the two
+# sessions that are current at that moment, and the stand-in's saved log holds every stored
+# line unchanged and every new one in order.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/audio_helpers.sh"
+source "$(dirname "$0")/recording_helpers.sh"
+start_signed_in_services
+MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
+curl -sf -X POST "$REST_STANDIN/__control/account" -H 'Content-Type: application/json' \
+  -d '{"documents":[{"doc_num":7,"doc_name":"Stored lecture","timestamp":"2026-01-05T09:00:00.000Z"}]}' ||
+  fail "the REST stand-in took no account"
+STORED='{"docNum":"7","log":{"elapsedTime":40,"selectedLang":"한국어","inputLang":"English",
+  "transcription":[
+    {"role":"user","text":"Today we look at how cells divide.","timestamp":"00 : 04","contentIndex":0,"source":"mic"},
+    {"role":"user","text":"The slides are on the course page.","timestamp":"00 : 10","contentIndex":0,"source":"desktop"},
+    {"role":"user","text":"Ask any time.","timestamp":"00 : 15","contentIndex":1,"source":"mic"}],
+  "interpretation":[
+    {"role":"user","text":"오늘은 세포 분열을 봅니다.","timestamp":"00 : 04","contentIndex":0,"source":"mic"},
+    {"role":"user","text":"슬라이드는 강의 페이지에 있습니다.","timestamp":"00 : 10","contentIndex":0,"source":"desktop"},
+    {"role":"user","text":"언제든지 물어보세요.","timestamp":"00 : 15","contentIndex":1,"source":"mic"}]}}'
+curl -sf -X POST "$REST_STANDIN/__control/log" -H 'Content-Type: application/json' -d "$STORED" ||
+  fail "the REST stand-in took no stored log"
+curl -sf -X POST "$MEDIA_STANDIN/__control/speech-events" -H 'Content-Type: application/json' -d '{"microphoneOnly":true}' ||
+  fail "the media-server stand-in took no speech events"
+
+start_pulse
+speaking_microphone
+start_xvfb
+EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
+export QT_LOGGING_RULES="js.info=true"
+PROGRAM_SIGINT=default start_program
+wait_for_page || fail "the page did not load"
+sign_in_program reopened-access reopened-refresh "/r?doc_num=7"
+
+# Every caption as "transcript | interpretation".
+CAPTIONS='(() => [...document.querySelectorAll("[data-caption-index]")].map((c) =>
+  (c.querySelector("[data-transcript]")?.textContent ?? "") + " | " + (c.querySelector("[data-interpretation]")?.textContent ?? "")))()'
+captions() { page_eval "$CAPTIONS"; }
+STORED_CAPTIONS='"Today we look at how cells divide. | 오늘은 세포 분열을 봅니다.","The slides are on the course page. | 슬라이드는 강의 페이지에 있습니다.","Ask any time. | 언제든지 물어보세요."'
+# The captions are the stored ones followed by new ones whose transcripts begin with $@, in order.
+captions_are_stored_then() {
+  CAPS=$(captions) node -e '
+    const caps = JSON.parse(process.env.CAPS).value, stored = JSON.parse("[" + process.argv[1] + "]"), starts = process.argv.slice(2);
+    const ok = caps.length === stored.length + starts.length && stored.every((c, i) => caps[i] === c) &&
+      starts.every((s, i) => caps[stored.length + i].startsWith(s + " ") && caps[stored.length + i].includes("[local] interpretation of "));
+    process.exit(ok ? 0 : 1);' "$STORED_CAPTIONS" "$@"
+}
+wait_until captions_are_stored_then 30 || fail "the reopened document's captions: $(captions)"
+pass "the reopened document shows its three stored lines"
+
+# The newest session of document $1 ("7", or "7::desktop" for the computer sound) once its
+# subscribed channel is open.
+open_session() {
+  curl -sf "$MEDIA_STANDIN/__control/peers" | node -e '
+    const peers = JSON.parse(require("fs").readFileSync(0, "utf8")).filter((p) => p.docNum === process.argv[1]);
+    const newest = peers.sort((a, b) => b.number - a.number)[0];
+    if (!newest || !newest.openChannels.includes("subscribed")) process.exit(1);
+    console.log(newest.number);' "$1"
+}
+badge() { page_eval "document.querySelector('[data-reconnect-badge]')?.getAttribute('data-reconnect-badge') ?? 'none'"; }
+button() { page_eval "(() => { const b = document.querySelector('[data-record-button]'); return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null; })()"; }
+
+[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button on the reopened document: $(button)"
+page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
+wait_until 'open_session 7 && open_session 7::desktop' 60 ||
+  fail "the recording did not reach the media server: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
+first_mic=$(open_session 7)
+speak
+wait_until "captions_are_stored_then '[local] speech 1'" 20 || fail "the first sentence: $(captions)"
+speak
+wait_until "captions_are_stored_then '[local] speech 1' '[local] speech 2'" 20 || fail "the second sentence: $(captions)"
+pass "two sentences are captioned after the stored lines"
+
+# A cut of 25 s, as a user meets one: requests of the recording hang meanwhile.
+cut_standin_network
+cut_at=$SECONDS
+wait_until '[ "$(badge)" = "{\"value\":\"waiting\"}" ]' 25 ||
+  fail "the badge did not show the waiting phase during the cut: $(badge); log: $(tail -20 "$WORK/vemora.log")"
+while ((SECONDS - cut_at < 25)); do sleep 1; done
+restore_standin_network
+wait_until '[ "$(badge)" = "{\"value\":\"none\"}" ] && [ "$(button)" = "{\"value\":\"Stop\"}" ]' 90 ||
+  fail "the recording did not resume: badge $(badge), button $(button); log: $(tail -30 "$WORK/vemora.log")"
+wait_until '[ "$(open_session 7)" -gt "$first_mic" ] && open_session 7::desktop' 30 ||
+  fail "no new sessions in document 7: $(curl -s "$MEDIA_STANDIN/__control/peers")"
+mic_session="backend-session-$(open_session 7)"
+desktop_session="backend-session-$(open_session 7::desktop)"
+speak
+# The new microphone session numbers its first segment 0 again.
+wait_until "captions_are_stored_then '[local] speech 1' '[local] speech 2' '[local] speech 1'" 20 ||
+  fail "the sentence after the reconnection: $(captions)"
+pass "after the reconnection the next sentence is captioned after the earlier ones"
+
+cleanups_of() {
+  curl -sf "$MEDIA_STANDIN/__control/requests" | node -e '
+    const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+    const ids = log.filter((r) => !r.preflight && r.route === "cleanup").map((r) => r.json?.backendSessionId);
+    console.log(process.argv.slice(1).filter((id) => ids.includes(id)).join(" "));' "$@"
+}
+[ -z "$(cleanups_of "$mic_session" "$desktop_session")" ] || fail "the current sessions were released before the signal"
+kill -INT "$PROGRAM_PID"
+# The page holds a close for at most 2500 ms; the bound here only keeps a broken run from hanging.
+wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 15 || fail "the program did not end after SIGINT: $(tail -5 "$WORK/vemora.log")"
+status=0; wait "$PROGRAM_PID" 2>/dev/null || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status: $(tail -5 "$WORK/vemora.log")"
+wait_until '[ "$(cleanups_of "$mic_session" "$desktop_session")" = "$mic_session $desktop_session" ]' 5 ||
+  fail "released on SIGINT: '$(cleanups_of "$mic_session" "$desktop_session")' of '$mic_session $desktop_session'; $(grep -E '\[(Stop|Cleanup|Backend|Desktop Backend|app)\]' "$WORK/vemora.log" | tail -8)"
+pass "Ctrl-C after the reconnection releases both current sessions ($mic_session, $desktop_session)"
+
+saved=$(curl -sf "$REST_STANDIN/__control/log?docNum=7") || fail "the stand-in has no log of document 7"
+SAVED=$saved STORED=$STORED node -e '
+  const saved = JSON.parse(process.env.SAVED), stored = JSON.parse(process.env.STORED).log;
+  const pick = (e) => [e.source, e.text];
+  for (const list of ["transcription", "interpretation"]) {
+    const kept = saved[list].slice(0, 3).map(pick), want = stored[list].map(pick);
+    if (JSON.stringify(kept) !== JSON.stringify(want)) { console.error(list, "stored lines:", JSON.stringify(kept)); process.exit(1); }
+  }
+  const added = saved.transcription.slice(3).map((e) => e.source + ": " + e.text.replace(/ \(.*$/, ""));
+  if (JSON.stringify(added) !== JSON.stringify(["mic: [local] speech 1", "mic: [local] speech 2", "mic: [local] speech 1"])) {
+    console.error("new lines:", JSON.stringify(added)); process.exit(1);
+  }' || fail "the saved log of document 7: $saved"
+pass "the saved log holds the stored lines unchanged and the three new ones in order"
