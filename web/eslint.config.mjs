@@ -2,8 +2,8 @@ import tsParser from '@typescript-eslint/parser';
 import reactHooks from 'eslint-plugin-react-hooks';
 
 // Layering: lib/ is below components/, components/ is below the routes in app/, and the e2e
-// stand-ins are test code. Relative paths are matched by their last hop, which is enough because
-// no folder of those names exists inside lib/ or components/.
+// stand-ins are test code. A relative path counts by the folder it climbs to, which is enough
+// because no folder of those names exists inside lib/ or components/.
 const intoComponents = {
   regex: '^(@/|(\\.\\./)+)components(/|$)',
   message: 'lib/ is below components/: move the shared part into lib/ instead.',
