@@ -9,6 +9,7 @@ const nextConfig: NextConfig = {
   trailingSlash: false,
   reactStrictMode: true,
   images: { unoptimized: true },
+  // `npm run lint` runs ESLint; without this every build would lint the whole tree a second time.
   eslint: { ignoreDuringBuilds: true },
   pageExtensions: withE2eRoutes ? ['e2e.tsx', 'tsx', 'ts'] : ['tsx', 'ts'],
   ...(withE2eRoutes ? { distDir: 'e2e/.export' } : {}),

@@ -47,7 +47,8 @@ export function useZoomLevel(initial: number): [number, (level: number) => void]
   useEffect(() => {
     // Once at the start, before the first announced value.
     if (shell) applyZoomLevel(initial, false);
-  }, [shell]); // eslint-disable-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the initial level only; later levels are the next effect's
+  }, [shell]);
 
   useEffect(() => {
     if (shell) applyZoomLevel(level, true);

@@ -39,6 +39,7 @@ export function nextCompaction(state: Compaction, contentWidth: number, visibleW
 export function useCompactionLevel(ref: RefObject<HTMLElement | null>): CompactionLevel {
   const [state, setState] = useState(initialCompaction);
 
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- measures after every render on purpose; it sets state only on a change of level
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;

@@ -31,7 +31,7 @@ export function useInputReminder(hasPicker: boolean, stepAside = false): InputRe
     if (!hasPicker || asked.current) return;
     asked.current = true;
     if (inDesktopShell() && takeReminderTurn()) setShown(true);
-  }, [hasPicker]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [hasPicker]);
 
   const close = useCallback(() => {
     if (!isShown.current) return;

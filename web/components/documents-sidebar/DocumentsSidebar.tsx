@@ -55,7 +55,6 @@ function UserCard({ user, minutesLeft, totalMinutes, onClick }: { user: UserProf
     <button type="button" data-user-card="" onClick={onClick}
       className="flex w-full flex-col gap-1.5 rounded-lg p-2 text-left hover:bg-neutral-500/10">
       <span className="flex items-center gap-2">
-        {/* eslint-disable-next-line @next/next/no-img-element */}
         <img src={profilePictureUrl(user)} alt="" width={32} height={32} className="h-8 w-8 rounded-full object-cover" />
         <span className="truncate text-sm font-medium">{user?.name || 'Username'}</span>
       </span>
@@ -113,7 +112,6 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
       </div>
       <div className="px-3 pb-2">
         <Button variant="outline" data-start-new-flow="" disabled={pathname === '/'} onClick={() => void startNewFlow()} className="w-full justify-start">
-          {/* eslint-disable-next-line @next/next/no-img-element */}
           <img src="/icons/start_new_flow.svg" alt="" width={16} height={16} />
           {t('hsStartNewFlow')}
         </Button>

@@ -13,7 +13,6 @@ export function OverlayLoadingScreen() {
       onMouseDown={startOverlayDrag}
       className="fixed inset-0 flex flex-col items-center justify-center gap-4"
     >
-      {/* eslint-disable-next-line @next/next/no-img-element */}
       <img src="/icons/vemora-logo-v3.png" alt="Vemora" draggable={false} style={{ height: 28, width: 'auto' }} />
       <div className="h-6 w-6 animate-spin rounded-full border-2 border-current border-t-transparent opacity-60" />
     </div>

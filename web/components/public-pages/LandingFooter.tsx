@@ -11,7 +11,6 @@ export function LandingFooter() {
       <div className="mx-auto flex w-full max-w-6xl flex-col gap-6 md:flex-row md:justify-between">
         <div className="flex flex-col gap-3">
           <div className="flex items-center gap-2">
-            {/* eslint-disable-next-line @next/next/no-img-element */}
             <img src="/icons/orvel_logo.png" alt="" width={28} height={28} style={{ width: 28, height: 28 }} />
             <span className="font-gmarket text-lg font-bold text-[#111827]">vemora</span>
           </div>

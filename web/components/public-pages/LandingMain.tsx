@@ -24,7 +24,6 @@ const BoltIcon = () => (
 );
 
 const ChartIcon = () => (
-  // eslint-disable-next-line @next/next/no-img-element
   <img src="/icons/bar-chart-2.svg" alt="" width={28} height={28} />
 );
 

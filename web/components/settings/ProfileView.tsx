@@ -24,7 +24,6 @@ export function ProfileView({ user, onChangePassword }: { user: UserProfile | nu
   return (
     <div data-settings-profile="" className="flex flex-col gap-3">
       <h3 className="text-base font-semibold">{t('setNavProfile')}</h3>
-      {/* eslint-disable-next-line @next/next/no-img-element */}
       <img data-profile-picture="" src={profilePictureUrl(user)} alt="" width={48} height={48} className="h-12 w-12 rounded-full object-cover" />
       {row(t('setName'), user?.name ?? '')}
       {row(t('setEmail'), user?.email ?? '')}

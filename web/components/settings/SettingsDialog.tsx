@@ -74,7 +74,6 @@ function Accordion({ items, name }: { items: { title: TextKey; lines: (TextKey |
                   {line === '' ? '' : t(line)}
                 </span>
               ))}
-              {/* eslint-disable-next-line @next/next/no-img-element */}
               {item.picture && <img src={item.picture} alt="" className="mt-2 max-w-full rounded" />}
             </div>
           )}

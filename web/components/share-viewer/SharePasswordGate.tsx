@@ -76,6 +76,7 @@ export function SharePasswordGate({ shareCode, linkPassword, source, children }:
     if (!automatic || started.current) return;
     started.current = true;
     void verify(linkPassword);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once on entry, with the link's password as it was then
   }, []);
 
   useEffect(() => {

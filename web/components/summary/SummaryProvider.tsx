@@ -28,6 +28,6 @@ const emptyController = createSummaryController();
 export function useSummary(): { state: SummaryState; items: string[]; controller: SummaryController } {
   const controller = useContext(SummaryContext) ?? emptyController;
   const state = useSyncExternalStore(controller.subscribe, controller.get, controller.get);
-  const items = useMemo(() => splitSummaryItems(state.text), [state.text, state.summarising]);
+  const items = useMemo(() => splitSummaryItems(state.text), [state.text]);
   return { state, items, controller };
 }

@@ -32,7 +32,6 @@ export function termsOfText(bytes: Buffer): string[] {
   const terms = new Set<string>();
   for (const line of bytes.toString('utf8').split(/\r?\n/)) {
     const term = line.trim();
-    // eslint-disable-next-line no-control-regex
     if (term === '' || term.length > 100 || /[\u0000-\u001f\u007f\ufffd]/.test(term)) continue;
     terms.add(term);
     if (terms.size === MAX_TERMS) break;

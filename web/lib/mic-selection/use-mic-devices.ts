@@ -73,8 +73,7 @@ export function useMicDevices({ selectedId, select, permissionState }: MicDevice
     if (!settled || !empty) return;
     const timer = setTimeout(() => void refresh(), EMPTY_LIST_RETRY_MS);
     return () => clearTimeout(timer);
-    // Once per settled state, not at every change of the list.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per settled state, not at every change of the list
   }, [settled, refresh]);
 
   return { devices, loading, refresh };
