@@ -151,8 +151,8 @@ export interface StopRequest {
 export type StopDecision =
   /** A second Stop of the same run joins the one under way; `userStop`: it makes the user Stop now. */
   | { kind: 'join'; userStop: boolean }
-  /** A stop of its own, for `ending` (the live run, if any); it follows `afterPrior` when one still runs. */
-  | { kind: 'new'; ending: number | null; afterPrior: boolean };
+  /** A stop of its own, for `ending` (the live run, if any); its translations follow a stop still finishing. */
+  | { kind: 'new'; ending: number | null };
 
 /**
  * A Stop joins a stop in flight unless a Start came in between: a run started during that stop's
@@ -173,7 +173,7 @@ export function requestStop(s: RunState, request: StopRequest): { next: RunState
     releaseEarly: early || (s.stop !== null && s.releaseEarly),
     draining: ending === null || s.draining.includes(ending) ? s.draining : [...s.draining, ending],
   };
-  return { next, decision: { kind: 'new', ending, afterPrior: s.stop !== null } };
+  return { next, decision: { kind: 'new', ending } };
 }
 
 /** A user Stop: a new run number (a late start of the old run is superseded) and stop-expected. */
