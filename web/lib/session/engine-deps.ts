@@ -8,7 +8,7 @@ import type { SignalingDatabase } from '@/lib/media-server/signaling-database';
 import type { TtsHandoff } from '@/lib/media-server/tts-playback';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
 import type { IceServerCache } from './ice-servers';
-import type { MediaDevicesLike, NativeCaptureLike } from './mic-acquisition';
+import type { MediaDevicesLike, NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionActions, SessionStore } from './session-store';
 

@@ -1,9 +1,6 @@
 // The microphone of a start, first success wins: the idle pass-through's hand-over, the host's
 // native capture, then the web view's own capture with its fallbacks.
-import type { MediaDevicesLike, MicCapture, NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
-import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-capture/capture-ports';
-
-export { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type NativeCaptureLike };
+import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 

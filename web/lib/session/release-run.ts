@@ -5,7 +5,7 @@ import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
 import { releaseBackendSession, releaseSfuSession } from '@/lib/media-server/release';
 import type { EngineContext } from './engine-context';
 import type { LearnedSessions } from './learned-sessions';
-import type { NativeCaptureLike } from './mic-acquisition';
+import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import { nativeFor } from './run-native';
 import { failStart, toPhase } from './run-state';
 import type { MicBackend } from './types';

@@ -1,7 +1,7 @@
 // The host captures as one run may use them: no start once the run is over, no stop of a capture
 // that a later run started.
 import type { EngineContext } from './engine-context';
-import type { NativeCaptureLike } from './mic-acquisition';
+import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import { captureStarted, isLive, mayStopCapture, type CaptureSource } from './run-state';
 
 /** Thrown by a step of a start that a stop (or a newer start) has superseded. */

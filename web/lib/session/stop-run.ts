@@ -70,7 +70,8 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     ctx.commit(next);
     if (decision.kind === 'join') {
       if (decision.userStop) seams.reconnection.cancel();
-      return prior!;
+      // Only a Stop made inside a stop's first synchronous steps finds no promise yet.
+      return prior ?? Promise.resolve();
     }
     const { ending } = decision;
     const stopId = next.stop!.id;
