@@ -1,22 +1,20 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/lib/i18n';
-import { createSessionStore, registerSessionSeams, resetSessionSeams, sessionSeams, SessionProvider } from '@/lib/session';
-import { createSessionTranscript, registerSessionTranscript } from '@/lib/session-events/session-transcript';
+import { createSessionStore, SessionProvider } from '@/lib/session';
+import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { SessionCaptions } from './SessionCaptions';
 import { usePublishTalkKey } from './talk-key-slot';
 
 const chat = (contentIndex: number, text: string) => ({ contentIndex, content: [{ text }] });
 
-describe('the session captions fed through the engine seams', () => {
+describe('the session captions fed through the transcript the engine is handed', () => {
   beforeEach(() => {
     vi.useFakeTimers();
-    registerSessionSeams({ languageCode: (name) => ({ English: 'en', 한국어: 'ko' })[name] });
   });
   afterEach(() => {
     cleanup();
     vi.useRealTimers();
-    resetSessionSeams();
     window.localStorage.clear();
   });
 
@@ -25,7 +23,6 @@ describe('the session captions fed through the engine seams', () => {
     const levels: Array<[string, number]> = [];
     store.setActions({ ...store.actions, setLevel: (source, level) => levels.push([source, level]) });
     const session = createSessionTranscript(store);
-    const unplug = registerSessionTranscript(session);
     render(
       <LanguageProvider>
         <SessionProvider store={store}>
@@ -35,14 +32,14 @@ describe('the session captions fed through the engine seams', () => {
     );
     const send = (source: 'mic' | 'desktop', event: unknown) =>
       act(() => {
-        sessionSeams().handleSessionEvent(source, JSON.stringify(event));
+        session.handleSessionEvent(source, JSON.stringify(event));
         vi.advanceTimersByTime(20);
       });
-    return { session, levels, send, unplug };
+    return { session, levels, send };
   }
 
   it('types the interpretation of a new segment into a right-hand bubble and serves the stop', () => {
-    const { session, levels, send, unplug } = setup();
+    const { session, levels, send } = setup();
     send('mic', { type: 'response.user_transcript.done', chat_history: [chat(0, 'Good morning')] });
     send('mic', { type: 'response.user_transcript.done', chat_history: [chat(0, 'Good morning'), chat(1, 'Welcome')] });
     send('desktop', { type: 'response.input_audio_stats', vad: 0.3 });
@@ -57,15 +54,11 @@ describe('the session captions fed through the engine seams', () => {
     expect(levels).toEqual([['desktop', 0.3]]);
 
     send('mic', { type: 'response.audio_transcript.done', content_index: 1, transcript: '환영합니다' });
-    expect(sessionSeams().transcript.untranslatedIndices()).toEqual([0]);
-    expect(sessionSeams().transcript.textAt(0)).toBe('Good morning');
-    sessionSeams().transcript.clearSegmentKeys();
+    expect(session.transcript.untranslatedIndices()).toEqual([0]);
+    expect(session.transcript.textAt(0)).toBe('Good morning');
+    session.transcript.clearSegmentKeys();
     send('mic', { type: 'response.user_transcript.done', chat_history: [chat(0, 'Next recording')] });
     expect(session.model.transcriptionArray.map((e) => e.text)).toEqual(['Good morning', 'Welcome', 'Next recording']);
-
-    unplug();
-    send('mic', { type: 'response.user_transcript.done', chat_history: [chat(5, 'after unplugging')] });
-    expect(session.model.transcriptionArray).toHaveLength(3);
   });
 });
 

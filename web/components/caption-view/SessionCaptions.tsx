@@ -4,7 +4,8 @@ import { useState, type ReactNode } from 'react';
 import { FullscreenSplitView } from '@/components/fullscreen-view/FullscreenSplitView';
 import { MirrorCanvas } from '@/components/fullscreen-view/MirrorCanvas';
 import { inDesktopShell } from '@/lib/host/bridge';
-import { sessionSeams, useSession, useSessionStore } from '@/lib/session';
+import { codeOfLanguage } from '@/lib/interpretation/languages';
+import { useSession, useSessionStore } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
@@ -55,8 +56,8 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
       textFontSize={fontSize}
       align={align}
       inFlow={inFlow}
-      inputLangCode={sessionSeams().languageCode(inputLang)}
-      outputLangCode={sessionSeams().languageCode(outputLang)}
+      inputLangCode={codeOfLanguage(inputLang)}
+      outputLangCode={codeOfLanguage(outputLang)}
       onFontSizeChange={setFontSize}
       onAlignChange={setAlign}
       windowOpacity={opacity}

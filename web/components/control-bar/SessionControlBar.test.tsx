@@ -3,9 +3,9 @@ import { Profiler } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { LanguageProvider } from '@/lib/i18n';
-import { createSessionStore, registerSessionSeams, resetSessionSeams, sessionSeams, SessionProvider } from '@/lib/session';
+import { createSessionStore, SessionProvider } from '@/lib/session';
 import { fakeEngine } from '@/lib/session/testing/fake-engine';
-import { createSessionTranscript, registerSessionTranscript } from '@/lib/session-events/session-transcript';
+import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { SessionControlBar } from './SessionControlBar';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
@@ -45,13 +45,10 @@ describe('the record button on the session', () => {
 });
 
 describe('voice activity while recording', () => {
-  afterEach(() => resetSessionSeams());
 
   it('moves the level fills without re-rendering the control bar or the captions', async () => {
     const { store } = fakeEngine();
-    registerSessionSeams({ languageCode: () => 'en' });
     const session = createSessionTranscript(store);
-    const unplug = registerSessionTranscript(session);
     const commits: string[] = [];
     const counted = (id: string) => commits.push(id);
     render(
@@ -68,12 +65,11 @@ describe('voice activity while recording', () => {
 
     const fill = (source: string) => document.querySelector<HTMLElement>(`[data-level-fill="${source}"]`)!.style.transform;
     for (const [source, vad] of [['mic', 0.5], ['desktop', 1], ['mic', 0.8], ['desktop', 0.2]] as const) {
-      act(() => sessionSeams().handleSessionEvent(source, JSON.stringify({ type: 'response.input_audio_stats', vad })));
+      act(() => session.handleSessionEvent(source, JSON.stringify({ type: 'response.input_audio_stats', vad })));
       await act(() => vi.advanceTimersByTimeAsync(17));
     }
     expect(commits).toEqual([]);
     expect(fill('mic')).not.toBe('scaleY(0)');
     expect(fill('desktop')).not.toBe('scaleY(0)');
-    unplug();
   });
 });

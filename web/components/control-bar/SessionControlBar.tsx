@@ -14,7 +14,7 @@ import { LevelMeters } from '@/lib/session-events/level-meters';
 import { backendSessionOf } from '@/lib/ptt/backend-session';
 import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
-import { formatElapsed, sessionSeams, useSession, useSessionStore, type SessionSource } from '@/lib/session';
+import { formatElapsed, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
 import { useDocumentArea } from '@/lib/document-history/document-area-slot';
@@ -125,7 +125,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         isAudioDevicesLoading={mics.loading}
         micPermission={permissionState}
         reconnectPhase={state.reconnectPhase}
-        onReconnectRetry={() => sessionSeams().reconnection.retry()}
+        onReconnectRetry={() => actions.retryReconnect()}
         onShareClick={share?.create}
         isCreatingShare={share?.busy}
         onShareUnavailable={share?.showStartNotice}

@@ -28,6 +28,7 @@ export function DeviceFlows({ children }: { children: ReactNode }) {
     meetingModeOn: state.settings.isPushToTalkEnabled,
     fullscreenOn: state.settings.isFullscreenMode,
     turnFullscreenOff: () => actions.updateSettings({ isFullscreenMode: false }),
+    stopIdleMic: () => actions.stopIdleMic(),
   });
   return (
     <GateContext.Provider value={gate}>

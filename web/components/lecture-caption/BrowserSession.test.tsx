@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeRest } from '@/lib/auth/testing/fake-rest';
 import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import { LanguageProvider } from '@/lib/i18n';
-import { createSessionStore, registerSessionSeams, resetSessionSeams, sessionSeams, SessionProvider } from '@/lib/session';
-import { createSessionTranscript, registerSessionTranscript } from '@/lib/session-events/session-transcript';
+import { createSessionStore, SessionProvider } from '@/lib/session';
+import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { BrowserSession } from './BrowserSession';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
@@ -18,11 +18,9 @@ beforeEach(() => {
   resetTokenMemoryForTests();
   setStoredToken('accessToken', 'a1', 86400);
   installFakeRest({ '/api/user/credit': [{ status: 200, body: { minLeft: 30, totalCredits: 60 } }] });
-  registerSessionSeams({ languageCode: (name) => ({ English: 'en', 한국어: 'ko' })[name] });
 });
 afterEach(() => {
   cleanup();
-  resetSessionSeams();
   vi.unstubAllGlobals();
   vi.useRealTimers();
   window.localStorage.clear();
@@ -33,7 +31,6 @@ describe('the browser session', () => {
     window.localStorage.setItem('lc_text_font_size', '20');
     const store = createSessionStore({ clientSessionId: 'webrtc-9-x' });
     const session = createSessionTranscript(store);
-    registerSessionTranscript(session);
     render(
       <LanguageProvider>
         <SessionProvider store={store}>
@@ -43,7 +40,7 @@ describe('the browser session', () => {
     );
     await act(() => vi.advanceTimersByTimeAsync(0));
     act(() => {
-      sessionSeams().handleSessionEvent('mic', JSON.stringify({ type: 'response.user_transcript.done', chat_history: [chat(0, 'Good morning')] }));
+      session.handleSessionEvent('mic', JSON.stringify({ type: 'response.user_transcript.done', chat_history: [chat(0, 'Good morning')] }));
       vi.advanceTimersByTime(20);
     });
     const transcriptLine = () => document.querySelector<HTMLElement>('[data-caption-list] [data-transcript]');

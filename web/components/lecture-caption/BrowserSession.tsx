@@ -15,7 +15,8 @@ import { SummaryProvider, useSummary } from '@/components/summary/SummaryProvide
 import { SummaryTabBar } from '@/components/summary/SummaryTabBar';
 import { Logo } from '@/components/ui';
 import { useMicDevices } from '@/lib/mic-selection/use-mic-devices';
-import { sessionSeams, useSession, useSessionStore } from '@/lib/session';
+import { codeOfLanguage } from '@/lib/interpretation/languages';
+import { useSession, useSessionStore } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 
@@ -82,8 +83,8 @@ function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
             textFontSize={fontSize}
             selectedIndex={selected}
             onItemClick={toggleSelected}
-            inputLangCode={sessionSeams().languageCode(inputLang)}
-            outputLangCode={sessionSeams().languageCode(outputLang)}
+            inputLangCode={codeOfLanguage(inputLang)}
+            outputLangCode={codeOfLanguage(outputLang)}
             documentLoad={state.documentLoad}
             onDocumentLoadRetry={() => store.set({ documentLoadRetries: state.documentLoadRetries + 1 })}
           />

@@ -3,7 +3,8 @@
 import { useState } from 'react';
 import { OverlayDialog } from '@/components/overlay/OverlayDialog';
 import { useLanguage, type Translate } from '@/lib/i18n';
-import { sessionSeams, useSession, type UpdateStatus } from '@/lib/session';
+import { useSession } from '@/lib/session';
+import { installUpdateWithStatus, type UpdateStatus } from '@/lib/update/update-status';
 
 function statusLine(status: UpdateStatus, t: Translate): string {
   switch (status.kind) {
@@ -28,8 +29,7 @@ export function ForcedUpdateDialog() {
   const running = status !== null && status.kind !== 'failed';
   const update = () => {
     setStatus({ kind: 'checking' });
-    sessionSeams()
-      .checkAndInstallUpdate(setStatus)
+    installUpdateWithStatus(setStatus)
       // Finished without news (no update found): the buttons are usable again.
       .then(() => setStatus((last) => (last?.kind === 'checking' ? null : last)))
       .catch((error: unknown) => setStatus({ kind: 'failed', message: error instanceof Error ? error.message : String(error) }));

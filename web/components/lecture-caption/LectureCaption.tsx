@@ -11,11 +11,8 @@ import { inDesktopShell } from '@/lib/config/shell';
 import { SessionProvider } from '@/lib/session';
 import { DocumentAreaProvider } from '@/lib/document-history/document-area-slot';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
-import { useSegmentTranslation } from '@/lib/segment-translation/use-segment-translation';
-import { useSessionTranscript } from '@/lib/session-events/use-session-transcript';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
-import { useSessionEngine } from '@/lib/session/use-session-engine';
-import { useReconnection } from '@/lib/reconnection/use-reconnection';
+import { useSessionEngine } from '@/lib/session-wiring/use-session-engine';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
 import { ForcedUpdateDialog } from './ForcedUpdateDialog';
 import { RecordingAccount } from '@/components/recording-account/RecordingAccount';
@@ -39,7 +36,7 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  */
 export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean; sessionRelease?: SessionRelease }) {
   useOverlayResetShortcut();
-  const store = useSessionEngine(props);
+  const { store, transcript, account } = useSessionEngine(props);
   // A new flow from outside the session ends a recording the way a Stop does.
   const { sessionRelease } = props;
   useEffect(() => {
@@ -52,14 +49,11 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       if (sessionRelease.current === release) sessionRelease.current = null;
     };
   }, [sessionRelease, store]);
-  useReconnection(store);
-  const transcript = useSessionTranscript(store);
-  useSegmentTranslation(transcript.model);
   const onRecordRoute = usePathname() === '/r';
   const shell = inDesktopShell();
   const supportUnread = useSupportUnreadCounter(shell && !!props.userData);
   return (
-    <SessionProvider store={store}>
+    <SessionProvider store={store} account={account}>
       <SettingsUserContext.Provider value={props.userData}>
       <SupportUnreadContext.Provider value={supportUnread}>
       <ShareProvider user={props.userData}>

@@ -4,7 +4,8 @@ import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
 import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts, type TextKey } from '@/lib/i18n';
-import { createSessionStore, resetSessionSeams, sessionSeams, SessionProvider, type SeamContext, type SessionStore } from '@/lib/session';
+import { createSessionStore, SessionProvider, type SeamContext, type SessionStore } from '@/lib/session';
+import { createAccountSlot } from '@/lib/session/account-slot';
 import { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { RecordingAccount } from './RecordingAccount';
 
@@ -28,7 +29,6 @@ afterEach(() => {
   window.removeEventListener('credit-update', onUpdate);
   host?.uninstall();
   host = undefined;
-  resetSessionSeams();
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });
@@ -39,6 +39,7 @@ async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: bo
   if (options.docNum) query = new URLSearchParams({ doc_num: options.docNum });
   const rest = installFakeRest({ '/api/user/credit': [{ status: 200, body: { minLeft: 30, totalCredits: 60 } }], ...script });
   const store: SessionStore = createSessionStore();
+  const account = createAccountSlot();
   const stop = vi.fn(async () => {
     store.set({ isAudioRecording: false });
   });
@@ -47,7 +48,7 @@ async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: bo
   vi.stubGlobal('alert', (message: string) => alerts.push(message));
   const tree = () => (
     <LanguageProvider>
-      <SessionProvider store={store}>
+      <SessionProvider store={store} account={account}>
         <RecordingAccount model={options.model}>{(doc) => <output data-title="">{doc.title}</output>}</RecordingAccount>
       </SessionProvider>
     </LanguageProvider>
@@ -61,7 +62,7 @@ async function mount(script: Record<string, FakeAnswer[]>, options: { shell?: bo
     view.rerender(tree());
     await act(() => vi.advanceTimersByTimeAsync(0));
   };
-  return { rest, store, stop, alerts, navigated, ctx, view, openDocument };
+  return { rest, store, stop, alerts, navigated, ctx, view, openDocument, seams: account.seam };
 }
 
 const dialog = () => screen.queryByRole('dialog', { name: 'Insufficient Credit' });
@@ -69,10 +70,9 @@ const dialog = () => screen.queryByRole('dialog', { name: 'Insufficient Credit' 
 describe('the engine\'s credit, document and glossary hooks', () => {
   it('a Start from "/" with minutes left creates an "Untitled" document and moves to the recording route', async () => {
     const m = await mount({ '/api/log/doc': [{ status: 200, body: { data: { doc_num: 12 } } }] });
-    const seams = sessionSeams();
-    expect(await act(() => seams.checkCredit(m.ctx))).toBe(true);
+    expect(await act(() => m.seams.checkCredit(m.ctx))).toBe(true);
     await act(() =>
-      seams.createDocumentAndRecord(m.ctx, { mode: 'offline', inputLang: 'English', outputLang: '한국어', enableTTS: true, deviceId: null }),
+      m.seams.createDocumentAndRecord(m.ctx, { mode: 'offline', inputLang: 'English', outputLang: '한국어', enableTTS: true, deviceId: null }),
     );
     expect(m.rest.to('/api/log/doc').map((r) => r.body)).toEqual(['{"docName":"Untitled"}']);
     expect(m.navigated).toEqual(['/r?doc_num=12&mode=offline&rec=true&inputLang=English&outputLang=%ED%95%9C%EA%B5%AD%EC%96%B4&enableTTS=true']);
@@ -81,7 +81,7 @@ describe('the engine\'s credit, document and glossary hooks', () => {
   it('no minutes left: the credit dialog, closed by its button', async () => {
     const m = await mount({ '/api/user/credit': [{ status: 200, body: { minLeft: 30, totalCredits: 60 } }, { status: 200, body: { minLeft: 0, totalCredits: 60 } }] });
     expect(dialog()).toBeNull();
-    expect(await act(() => sessionSeams().checkCredit(m.ctx))).toBe(false);
+    expect(await act(() => m.seams.checkCredit(m.ctx))).toBe(false);
     expect(dialog()?.textContent).toContain('You have used all available credits.');
     fireEvent.click(screen.getByRole('button', { name: 'OK' }));
     expect(dialog()).toBeNull();
@@ -94,7 +94,7 @@ describe('the engine\'s credit, document and glossary hooks', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const m = await mount({ '/api/log/doc': [{ status: 503 }] }, { shell });
     await act(() =>
-      sessionSeams().createDocumentAndRecord(m.ctx, { mode: 'offline', inputLang: 'English', outputLang: 'English', enableTTS: false, deviceId: 'd1' }),
+      m.seams.createDocumentAndRecord(m.ctx, { mode: 'offline', inputLang: 'English', outputLang: 'English', enableTTS: false, deviceId: 'd1' }),
     );
     const failure = { title: 'Server connection failed', message: uiTexts.en.lcServerBusy };
     expect(m.navigated).toEqual([]);
@@ -103,13 +103,18 @@ describe('the engine\'s credit, document and glossary hooks', () => {
 
   it('the glossary comes from the signed-in user\'s affiliation', async () => {
     const m = await mount({ '/api/public/affiliations/Lab/glossary': [{ status: 200, body: { glossary: ['cell', 'cell', 'gene'] } }] });
-    expect(await sessionSeams().buildGlossaryTerms({ ...m.ctx, user: { affiliation: 'Lab' } as SeamContext['user'] })).toEqual(['cell', 'gene']);
+    expect(await m.seams.buildGlossaryTerms({ ...m.ctx, user: { affiliation: 'Lab' } as SeamContext['user'] })).toEqual(['cell', 'gene']);
   });
 
-  it('unmounted, the engine\'s hooks are the neutral ones again', async () => {
-    const m = await mount({ '/api/user/credit': [{ status: 200, body: { minLeft: 0 } }] });
+  it('unmounted, the slot refuses again: no credit, no document, no glossary', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const m = await mount({});
+    expect(await act(() => m.seams.checkCredit(m.ctx))).toBe(true);
     m.view.unmount();
-    expect(await sessionSeams().checkCredit(m.ctx)).toBe(true);
+    expect(await m.seams.checkCredit(m.ctx)).toBe(false);
+    expect(await m.seams.createDocumentAndRecord(m.ctx, { mode: 'offline', inputLang: 'English', outputLang: 'English', enableTTS: false, deviceId: null })).toBe(false);
+    await expect(m.seams.buildGlossaryTerms(m.ctx)).rejects.toThrow();
+    expect(m.navigated).toEqual([]);
   });
 });
 

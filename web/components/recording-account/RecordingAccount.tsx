@@ -1,7 +1,7 @@
 'use client';
 
 // What a recording owes the REST service, mounted inside the session provider: the engine's
-// credit, document and glossary hooks, the charge of every started minute, the open document's
+// credit, document and glossary hooks (in the provider's account slot), the charge of every started minute, the open document's
 // title and, given the transcript model, its stored transcript, and the credit dialog.
 import { useSearchParams } from 'next/navigation';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
@@ -11,7 +11,7 @@ import { useCredits } from '@/lib/credits';
 import { usePublishDocumentArea } from '@/lib/document-history/document-area-slot';
 import { useDocumentLoader } from '@/lib/document-reopening/use-document-loader';
 import { useDocumentTitle, type DocumentTitleState, type TranscriptText } from '@/lib/documents';
-import { registerSessionSeams, useSession, useSessionStore } from '@/lib/session';
+import { useAccountSlot, useSession, useSessionStore } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { accountSeams } from './account-seams';
 
@@ -50,16 +50,17 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
 
   const title = useRef(docTitle.title);
   title.current = docTitle.title;
+  const slot = useAccountSlot();
   useEffect(
     () =>
-      registerSessionSeams(
+      slot?.fill(
         accountSeams({
           credits: credits.state,
           title: () => title.current,
           alert: (message) => window.alert(message),
         }),
       ),
-    [credits.state],
+    [slot, credits.state],
   );
 
   return (

@@ -4,7 +4,7 @@ import { checkCredit, type CreditState } from '@/lib/credits';
 import { createDocumentAndRecord, type StartFailure } from '@/lib/documents';
 import { buildGlossaryTerms } from '@/lib/glossary';
 import { inDesktopShell } from '@/lib/host/bridge';
-import type { SeamContext, SessionSeams } from '@/lib/session';
+import type { AccountSeam, SeamContext } from '@/lib/session';
 import { mapStartError } from '@/lib/session/start-errors';
 
 export interface AccountSeamDeps {
@@ -20,7 +20,7 @@ function showStartFailure(ctx: SeamContext, deps: AccountSeamDeps, failure: Star
   else deps.alert(failure.message);
 }
 
-export function accountSeams(deps: AccountSeamDeps): Pick<SessionSeams, 'checkCredit' | 'createDocumentAndRecord' | 'buildGlossaryTerms' | 'openCreditDialog'> {
+export function accountSeams(deps: AccountSeamDeps): AccountSeam {
   return {
     checkCredit: () => checkCredit(deps.credits),
     createDocumentAndRecord(ctx, request) {

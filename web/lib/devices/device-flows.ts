@@ -4,7 +4,6 @@
 // microphone's stop while it is mounted.
 import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { uiTexts } from '@/lib/i18n';
-import { sessionSeams } from '@/lib/session/seams';
 import { hostDialogs, hostVirtualDisplay, hostVirtualMicDriver, sleep, type TextLookup } from './device-ports';
 import { setUpVirtualDisplay as runVirtualDisplaySetUp } from './virtual-display-setup';
 import {
@@ -20,15 +19,19 @@ const englishText: TextLookup = (key) => uiTexts.en?.[key] ?? key;
 interface FlowContext {
   t: TextLookup;
   isRecording: () => boolean;
+  /** Releases the idle microphone pass-through of the session. */
+  stopIdleMic: () => Promise<void>;
 }
 
-let context: FlowContext = { t: englishText, isRecording: () => false };
+const NO_SESSION: FlowContext = { t: englishText, isRecording: () => false, stopIdleMic: async () => {} };
+
+let context: FlowContext = NO_SESSION;
 
 /** The session component's part; answers the function that withdraws it. */
 export function provideDeviceFlowContext(next: FlowContext): () => void {
   context = next;
   return () => {
-    if (context === next) context = { t: englishText, isRecording: () => false };
+    if (context === next) context = NO_SESSION;
   };
 }
 
@@ -39,7 +42,7 @@ async function copyToClipboard(text: string): Promise<void> {
 // The idle pass-through releases its microphone and the mixer; a mixer that a recording does not
 // hold goes too.
 async function stopIdleMicBridge(): Promise<void> {
-  await sessionSeams().idleMic.stop();
+  await context.stopIdleMic();
   if (!context.isRecording()) await stopVirtualMicMixer();
 }
 

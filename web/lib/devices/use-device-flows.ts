@@ -31,6 +31,7 @@ export interface DeviceFlowOptions {
   meetingModeOn: boolean;
   fullscreenOn: boolean;
   turnFullscreenOff: () => void;
+  stopIdleMic: () => Promise<void>;
 }
 
 export function useDeviceFlows(options: DeviceFlowOptions): void {
@@ -42,7 +43,7 @@ export function useDeviceFlows(options: DeviceFlowOptions): void {
   const mixerUp = useMixerUp();
 
   useEffect(
-    () => provideDeviceFlowContext({ t, isRecording: () => latest.current.isRecording }),
+    () => provideDeviceFlowContext({ t, isRecording: () => latest.current.isRecording, stopIdleMic: () => latest.current.stopIdleMic() }),
     [t],
   );
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import type { DocumentEntry } from '@/lib/api';
-import { sessionSeams } from '@/lib/session/seams';
+import { codeOfLanguage } from '@/lib/interpretation/languages';
 import type { SessionStore } from '@/lib/session/session-store';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { createDocumentLoader } from './document-loader';
@@ -17,7 +17,7 @@ export function useDocumentLoader(options: {
   onList.current = options.onDocumentList;
   const [loader] = useState(() =>
     model
-      ? createDocumentLoader({ model, store, languageCode: (name) => sessionSeams().languageCode(name), onDocumentList: (e) => onList.current(e) })
+      ? createDocumentLoader({ model, store, languageCode: codeOfLanguage, onDocumentList: (e) => onList.current(e) })
       : null,
   );
   const [retries, setRetries] = useState(store.get().documentLoadRetries);

@@ -1,31 +1,48 @@
 // The session engine's view of the pass-through. The session component attaches the one it made
 // while it is mounted; without one nothing is handed over and a returned microphone is released.
+import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { stopAudioCapture } from '@/lib/host/native-audio';
 import type { IdleMicSeam } from '@/lib/session/seams';
 import type { MicCapture } from '@/lib/session/types';
 import type { IdlePassThrough } from './pass-through';
 
-let attached: IdlePassThrough | null = null;
-
-/** Makes `passThrough` the one the engine talks to; answers the function that detaches it. */
-export function attachIdlePassThrough(passThrough: IdlePassThrough): () => void {
-  attached = passThrough;
-  return () => {
-    if (attached === passThrough) attached = null;
-  };
+export interface IdleMicSlot {
+  seam: IdleMicSeam;
+  /** Makes `passThrough` the one the engine talks to; answers the function that detaches it. */
+  attach(passThrough: IdlePassThrough): () => void;
 }
 
-/** The attached pass-through, or null. */
-export function idlePassThrough(): IdlePassThrough | null {
-  return attached;
+// Without a pass-through nothing holds what a Stop hands back: the host's capture, the relay, the
+// tracks and the mixer that fed the virtual microphone all end here. The mixer goes first, at
+// once, so that a Start right after the Stop builds a new one.
+export async function releaseReturnedMic(capture: MicCapture): Promise<void> {
+  const mixerDown = stopVirtualMicMixer().catch(() => {});
+  if (capture.backend === 'windows-wasapi') await stopAudioCapture('mic').catch(() => {});
+  try {
+    await capture.cleanup?.();
+  } catch {
+    // the relay is gone either way
+  }
+  capture.stream.getTracks().forEach((track) => track.stop());
+  await mixerDown;
 }
 
-export function idleMicSeam(releaseUnheld: (capture: MicCapture) => Promise<void>): IdleMicSeam {
+export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promise<void> = releaseReturnedMic): IdleMicSlot {
+  let attached: IdlePassThrough | null = null;
   return {
-    take: async (run) => (attached ? attached.take(run) : null),
-    giveBack: (capture) => (attached ? attached.giveBack(capture) : releaseUnheld(capture)),
-    stop: async () => attached?.stop(),
-    isUp: () => attached?.isUp() ?? false,
-    heldBackend: () => attached?.heldBackend() ?? null,
-    reopen: async () => attached?.reopen(),
+    seam: {
+      take: async (run) => (attached ? attached.take(run) : null),
+      giveBack: (capture) => (attached ? attached.giveBack(capture) : releaseUnheld(capture)),
+      stop: async () => attached?.stop(),
+      isUp: () => attached?.isUp() ?? false,
+      heldBackend: () => attached?.heldBackend() ?? null,
+      reopen: async () => attached?.reopen(),
+    },
+    attach(passThrough) {
+      attached = passThrough;
+      return () => {
+        if (attached === passThrough) attached = null;
+      };
+    },
   };
 }

@@ -3,8 +3,8 @@
 // microphone still hears the user. A Start takes this live microphone instead of opening it again;
 // the Stop hands it back. Every change runs in one serial queue, and the conditions are read again
 // after every await, because a Start or a Stop can come in meanwhile.
-import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type NativeCaptureLike } from '@/lib/session/mic-acquisition';
-import type { MicCapture, SessionPhase } from '@/lib/session/types';
+import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import type { SessionPhase } from '@/lib/session/types';
 
 export const IDLE_MIC_RETRY_MS = 3000;
 

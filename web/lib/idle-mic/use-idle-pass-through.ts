@@ -10,10 +10,11 @@ import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '
 import { knownMicLabel } from '@/lib/mic-selection/use-mic-devices';
 import type { SessionEngine } from '@/lib/session/engine';
 import type { SessionStore } from '@/lib/session/session-store';
-import { attachIdlePassThrough } from './idle-mic-seam';
+import type { IdleMicSlot } from './idle-mic-seam';
 import { createIdlePassThrough } from './pass-through';
 
-export function useIdlePassThrough(store: SessionStore, engine: SessionEngine): void {
+/** `attach` hands the pass-through to the engine's idle-microphone slot while it lives. */
+export function useIdlePassThrough(store: SessionStore, engine: SessionEngine, attach: IdleMicSlot['attach']): void {
   useEffect(() => {
     if (!isDesktopApp()) return;
     const passThrough = createIdlePassThrough({
@@ -33,7 +34,7 @@ export function useIdlePassThrough(store: SessionStore, engine: SessionEngine): 
       },
       mixer: { start: startVirtualMicMixer, isUp: isVirtualMicMixerUp, stop: stopVirtualMicMixer },
     });
-    const detach = attachIdlePassThrough(passThrough);
+    const detach = attach(passThrough);
     const refresh = () => void passThrough.refresh().catch(() => {});
     let { phase } = store.get();
     let { installed, installCheckFinished } = virtualMicDevice.get();
@@ -55,5 +56,5 @@ export function useIdlePassThrough(store: SessionStore, engine: SessionEngine): 
       void passThrough.stop().catch(() => {});
       detach();
     };
-  }, [store, engine]);
+  }, [store, engine, attach]);
 }

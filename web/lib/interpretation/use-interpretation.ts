@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { chooseLanguage, initialLanguages, swapLanguages, type LanguagePair } from './languages';
 import { acceptedModeChange, effectiveMicVoice, micVoiceChange, mustTurnModeOff } from './mode-rules';
-import { VMIC_INSTALLED_EVENT } from '@/lib/session/seams';
+import { VMIC_INSTALLED_EVENT } from '@/lib/devices/virtual-mic-state';
 
 export { VMIC_INSTALLED_EVENT };
 

@@ -3,9 +3,8 @@
 // the mixer go on undisturbed; a web-view capture of the pass-through is opened again; a web-view
 // capture of a recording is replaced in the peer connection's audio sender.
 import type { TextKey } from '@/lib/i18n/uiTexts';
-import type { MediaDevicesLike, NativeCaptureLike } from '@/lib/session/mic-acquisition';
-import { VIRTUAL_MIC_PATTERN } from '@/lib/session/mic-acquisition';
-import type { MicBackend } from '@/lib/session/types';
+import type { MediaDevicesLike, MicBackend, NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-capture/capture-ports';
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 

@@ -1,7 +1,7 @@
 // The microphones offered for a recording: the host's capture endpoints in the desktop app, the
 // web view's audio inputs elsewhere. The product's own virtual microphone is never one of them.
 import type { WasapiDeviceInfo } from '@/lib/host/commands';
-import { VIRTUAL_MIC_PATTERN } from '@/lib/session/mic-acquisition';
+import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-capture/capture-ports';
 
 export interface MicDevice {
   deviceId: string;

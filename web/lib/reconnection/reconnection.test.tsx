@@ -1,8 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { registerSessionSeams, resetSessionSeams, sessionSeams } from '@/lib/session/seams';
 import { fakeEngine, fakeStream, type FakeOptions } from '@/lib/session/testing/fake-engine';
-import { useReconnection } from './use-reconnection';
+import { createSessionReconnection, reconnectionSeam, useReconnection } from './use-reconnection';
 
 // The media server as the heartbeat and the probe meet it: per backend session an answer (an
 // HTTP status, or alive and an end reason), or a network that refuses at once or drops silently.
@@ -39,17 +38,11 @@ async function recording(options: FakeOptions = {}) {
     shell: { inDesktopShell: true },
     userMedia: Array.from({ length: 6 }, () => fakeStream()),
     ...options,
-    // The engine calls the hook in force, as on the page.
-    seams: {
-      reconnection: {
-        trigger: (reason) => sessionSeams().reconnection.trigger(reason),
-        cancel: () => sessionSeams().reconnection.cancel(),
-        retry: () => sessionSeams().reconnection.retry(),
-      },
-    },
   });
   const dialogs: Dialog[] = [];
-  registerSessionSeams({ openCreditDialog: () => dialogs.push('credit') });
+  // As on the page: the machine is made on the engine's store and handed to the engine.
+  const machine = createSessionReconnection(f.store, () => dialogs.push('credit'));
+  Object.assign(f.seams, { reconnection: reconnectionSeam(machine) });
   const phases = ['idle'];
   f.store.subscribe(() => {
     const s = f.store.get();
@@ -57,7 +50,7 @@ async function recording(options: FakeOptions = {}) {
     if (s.isRecordingStoppedOpen && dialogs.at(-1) !== 'stopped') dialogs.push('stopped');
     if (s.errorDialog && dialogs.at(-1) !== 'error') dialogs.push('error');
   });
-  const hook = renderHook(() => useReconnection(f.store));
+  const hook = renderHook(() => useReconnection(f.store, machine));
   expect(await act(() => f.engine.startRealtimeSession())).toBe(true);
   const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
   const starts = () => f.requests.filter((r) => r === 'POST /api/cloudflare/sessions/new').length;
@@ -210,7 +203,7 @@ const cases: Case[] = [
       await r.wait(30000);
       expect(r.starts()).toBe(4);
       const mark = Date.now();
-      act(() => sessionSeams().reconnection.retry());
+      act(() => r.f.engine.retryReconnect());
       await r.wait(100);
       expect(r.seen(mark)).toEqual([`${mark} GET /api/webrtc/ice-servers`]);
     },
@@ -267,7 +260,6 @@ describe('heartbeat and reconnection', () => {
   });
   afterEach(() => {
     cleanup();
-    resetSessionSeams();
     vi.unstubAllGlobals();
     vi.useRealTimers();
   });

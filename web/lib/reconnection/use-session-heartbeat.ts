@@ -1,7 +1,7 @@
 'use client';
 
 import { useEffect, useRef } from 'react';
-import { sendReleaseBeacons } from '@/lib/session/use-session-engine';
+import { sendReleaseBeacons } from '@/lib/media-server/release-beacons';
 import { startHeartbeat } from './heartbeat';
 
 export interface SessionHeartbeatProps {

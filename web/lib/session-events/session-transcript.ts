@@ -1,6 +1,7 @@
-// The transcript model of one session component, plugged into the engine's seams: both event
-// channels feed its handler, and the stop reads its untranslated segments and clears its keys.
-import { registerSessionSeams, sessionSeams, type TranscriptSeam } from '@/lib/session/seams';
+// The transcript model of one session component, handed to the engine: both event channels feed
+// its handler, and the stop reads its untranslated segments and clears its keys.
+import { codeOfLanguage } from '@/lib/interpretation/languages';
+import type { TranscriptSeam } from '@/lib/session/seams';
 import { formatElapsed, type SessionStore } from '@/lib/session/session-store';
 import { createSessionEventHandler, type HandleSessionEvent } from './session-event-handler';
 import { TranscriptModel } from './transcript-model';
@@ -27,7 +28,7 @@ export function createSessionTranscript(store: SessionStore, options: SessionTra
     model,
     outputLanguage: () => {
       const name = store.get().settings.outputLang;
-      return { name, code: sessionSeams().languageCode(name) };
+      return { name, code: codeOfLanguage(name) };
     },
     setLevelTarget: (source, value) => store.actions.setLevel(source, value),
     // Read at each event: the engine installs its actions after this is made.
@@ -40,9 +41,4 @@ export function createSessionTranscript(store: SessionStore, options: SessionTra
     clearSegmentKeys: () => model.clearSegmentKeys(),
   };
   return { model, handleSessionEvent, transcript };
-}
-
-/** Plugs the transcript into the engine; answers the function that unplugs it. */
-export function registerSessionTranscript(session: SessionTranscript): () => void {
-  return registerSessionSeams({ handleSessionEvent: session.handleSessionEvent, transcript: session.transcript });
 }

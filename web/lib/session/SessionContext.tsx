@@ -2,12 +2,24 @@
 
 // The engine's state and actions for the views under `LectureCaption`.
 import { createContext, useContext, useSyncExternalStore, type ReactNode } from 'react';
+import type { AccountSlot } from './account-slot';
 import { createSessionStore, type SessionActions, type SessionSnapshot, type SessionStore } from './session-store';
 
 const SessionStoreContext = createContext<SessionStore | null>(null);
+const AccountSlotContext = createContext<AccountSlot | null>(null);
 
-export function SessionProvider({ store, children }: { store: SessionStore; children: ReactNode }) {
-  return <SessionStoreContext.Provider value={store}>{children}</SessionStoreContext.Provider>;
+/** `account`: the engine's slot that the recording account fills (none where no engine runs). */
+export function SessionProvider({ store, account, children }: { store: SessionStore; account?: AccountSlot; children: ReactNode }) {
+  return (
+    <SessionStoreContext.Provider value={store}>
+      <AccountSlotContext.Provider value={account ?? null}>{children}</AccountSlotContext.Provider>
+    </SessionStoreContext.Provider>
+  );
+}
+
+/** The engine's account slot, or null outside an engine's provider. */
+export function useAccountSlot(): AccountSlot | null {
+  return useContext(AccountSlotContext);
 }
 
 // Outside a provider (a view rendered on its own in a test) the views see an idle session.

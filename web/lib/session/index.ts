@@ -1,4 +1,4 @@
 export * from './types';
 export * from './seams';
 export * from './session-store';
-export { SessionProvider, useSession, useSessionStore } from './SessionContext';
+export { SessionProvider, useAccountSlot, useSession, useSessionStore } from './SessionContext';

@@ -1,21 +1,8 @@
 // The microphone of a start, first success wins: the idle pass-through's hand-over, the host's
 // native capture, then the web view's own capture with its fallbacks.
-import type { MicCapture } from './types';
-
-export const VIRTUAL_MIC_PATTERN = /vemora\s+virtual\s+mic/i;
+import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
-
-export interface MediaDevicesLike {
-  getUserMedia(constraints: MediaStreamConstraints): Promise<MediaStream>;
-  enumerateDevices(): Promise<MediaDeviceInfo[]>;
-}
-
-export interface NativeCaptureLike {
-  createNativeCaptureStream(source: string): Promise<{ stream: MediaStream; cleanup: () => void }>;
-  startAudioCapture(mode: string, deviceId?: string | null, source?: string | null): Promise<void>;
-  stopAudioCapture(source?: string | null): Promise<void>;
-}
 
 export interface MicAcquisitionInputs {
   run: number;

@@ -66,6 +66,10 @@ export interface SessionActions {
   setTtsVolume(percent: number): void;
   closeErrorDialog(): void;
   setUpdateDialogOpen(open: boolean): void;
+  /** The reconnection badge's button after the automatic tries failed. */
+  retryReconnect(): void;
+  /** Releases the idle microphone pass-through (the device flows' driver changes). */
+  stopIdleMic(): Promise<void>;
   /** The current backend session ids, the microphone's first, empty ones left out. */
   getBackendSessionIds(): string[];
   /** The microphone's peer connection while a session holds one, else null. */
@@ -136,6 +140,8 @@ const IDLE_ACTIONS: SessionActions = {
   setTtsVolume: () => {},
   closeErrorDialog: () => {},
   setUpdateDialogOpen: () => {},
+  retryReconnect: () => {},
+  stopIdleMic: async () => {},
   getBackendSessionIds: () => [],
   getMicPeerConnection: () => null,
   immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false, pendingHandOverRun: null }),

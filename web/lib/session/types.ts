@@ -7,16 +7,7 @@ export type SessionSource = 'mic' | 'desktop';
 /** The reconnection badge's phase; "idle" hides it. */
 export type ReconnectPhase = 'idle' | 'waiting' | 'reconnecting' | 'failed';
 
-/** A live microphone as the engine holds it. */
-export interface MicCapture {
-  stream: MediaStream;
-  /** The relay's release function, or null. */
-  cleanup: (() => void | Promise<void>) | null;
-  /** "windows-wasapi": native capture relayed into the page; "web-media": captured by the web view. */
-  backend: MicBackend;
-}
-
-export type MicBackend = 'windows-wasapi' | 'web-media';
+export type { MicBackend, MicCapture } from '@/lib/mic-capture/capture-ports';
 
 export type AppChannel = 'stable' | 'beta';
 

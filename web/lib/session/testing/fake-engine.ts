@@ -7,9 +7,10 @@ import type { MicLive, MicPipelineOptions } from '@/lib/media-server/mic-pipelin
 import type { PipelineHooks } from '@/lib/media-server/pipeline-hooks';
 import { createSfuSession } from '@/lib/media-server/sfu-session';
 import { uiTexts, type TextKey } from '@/lib/i18n/uiTexts';
+import { codeOfLanguage } from '@/lib/interpretation/languages';
 import { createSessionEngine, type PipelinePort, type ShellFlags } from '../engine';
 import { createIceServerCache } from '../ice-servers';
-import { DEFAULT_SEAMS, type SessionSeams } from '../seams';
+import type { SessionSeams } from '../seams';
 import { createSessionStore } from '../session-store';
 
 export const en = (key: TextKey) => uiTexts.en[key];
@@ -79,6 +80,23 @@ export function namedError(name: string, message = name): Error {
   const error = new Error(message);
   error.name = name;
   return error;
+}
+
+/** Collaborators that let every step through and record nothing: a test replaces the ones it watches. */
+export function neutralSeams(): SessionSeams {
+  return {
+    checkCredit: async () => true,
+    createDocumentAndRecord: async () => true,
+    buildGlossaryTerms: async () => [],
+    handleSessionEvent: () => {},
+    transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },
+    translateSegment: async () => {},
+    idleMic: { take: async () => null, giveBack: async () => {}, stop: async () => {}, isUp: () => false },
+    reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
+    isVirtualMicInstalled: () => false,
+    isVirtualMicEnabled: () => false,
+    languageCode: codeOfLanguage,
+  };
 }
 
 export function fakeEngine(options: FakeOptions = {}) {
@@ -159,7 +177,7 @@ export function fakeEngine(options: FakeOptions = {}) {
   };
 
   const store = createSessionStore({ selectedMicId: options.selectedMicId ?? '' });
-  const seams: SessionSeams = { ...DEFAULT_SEAMS, ...options.seams };
+  const seams: SessionSeams = { ...neutralSeams(), ...options.seams };
   const alerts: string[] = [];
   const mixer = {
     up: false,
@@ -178,7 +196,7 @@ export function fakeEngine(options: FakeOptions = {}) {
 
   const engine = createSessionEngine({
     store,
-    seams: () => seams,
+    seams,
     seamContext: () => ({ store, user: null, docNum: null, navigate: () => {}, t: en }),
     shell,
     native: {

@@ -2,34 +2,31 @@
 
 // Wires the session engine to the page: the real capture, mixer, media server and host, the
 // mount-time questions (app channel, app version, minimum version, ICE list), the settings
-// store, the timers and window events, the auto-start on "/r" and the window close.
+// store, the timers and window events, the reconnection's heartbeat, the idle pass-through, the
+// auto-start on "/r" and the window close.
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useRef, useState } from 'react';
-import { ensureVirtualMicInstalled } from '@/lib/devices/device-flows';
 import { useIdlePassThrough } from '@/lib/idle-mic/use-idle-pass-through';
-import { detachTts, isVirtualMicMixerUp, setVirtualMicTtsVolume, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
-import { ttsVolume } from '@/lib/settings/tts-volume';
+import { isVirtualMicMixerUp } from '@/lib/audio/virtual-mic-mixer';
 import type { UserProfile } from '@/lib/auth/user-profile';
-import { appConfig, defaultWebRtcBaseUrl, webRtcServers } from '@/lib/config/app-config';
-import { inDesktopShell, isDesktopApp, isMacApp, isWindowsApp } from '@/lib/config/shell';
+import { webRtcServers } from '@/lib/config/app-config';
+import { inDesktopShell, isDesktopApp } from '@/lib/config/shell';
 import { hostApp } from '@/lib/host/app';
 import { invokeCommand } from '@/lib/host/commands';
 import { listen } from '@/lib/host/events';
-import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
 import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
-import {
-  buildMicPeerConnection, createMediaServerClient, createSfuSession, mediaServerPaths, runDesktopPipeline, runMicPipeline,
-  signalingDatabase, VIRTUAL_MIC_MIXER,
-} from '@/lib/media-server';
+import { sendReleaseBeacons } from '@/lib/media-server/release-beacons';
 import type { StartSettings } from '@/lib/overlay/start-settings';
-import { createSessionEngine, type SessionEngine } from './engine';
-import { requiredMinVersion } from './forced-update';
-import { createIceServerCache, type IceServerCache } from './ice-servers';
-import { readLastSettings, writeLastSettings } from './last-settings';
-import { sessionSeams, type SeamContext } from './seams';
-import { createSessionStore, type SessionStore } from './session-store';
-import { createCloseHandler } from './window-close';
+import { useReconnection } from '@/lib/reconnection/use-reconnection';
+import type { SessionTranscript } from '@/lib/session-events/session-transcript';
+import type { AccountSlot } from '@/lib/session/account-slot';
+import { requiredMinVersion } from '@/lib/session/forced-update';
+import { writeLastSettings } from '@/lib/session/last-settings';
+import type { SeamContext } from '@/lib/session/seams';
+import type { SessionStore } from '@/lib/session/session-store';
+import { createCloseHandler } from '@/lib/session/window-close';
+import { wireSession } from './wire-session';
 
 export const CLOSE_REQUESTED_EVENT = 'close-requested';
 
@@ -38,81 +35,25 @@ export interface SessionEngineProps extends StartSettings {
   shouldStartRecording?: boolean;
 }
 
-interface Wired {
+/** What the session component renders with: the store, the transcript and the account's slot. */
+export interface PageSession {
   store: SessionStore;
-  engine: SessionEngine;
-  iceServers: IceServerCache;
-}
-
-function wire(props: SessionEngineProps, context: { current: SeamContext }): Wired {
-  const query = new URLSearchParams(window.location.search);
-  const shell = { inDesktopShell: inDesktopShell(), isDesktopApp: isDesktopApp(), isWindowsApp: isWindowsApp(), isMacApp: isMacApp() };
-  const settings = readLastSettings({
-    initialMode: props.initialMode,
-    queryMode: query.get('mode'),
-    initialEnableTTS: props.initialEnableTTS,
-    selectedInputLanguage: props.selectedInputLanguage,
-    selectedOutputLanguage: props.selectedOutputLanguage,
-    useStoredDevice: !shell.isDesktopApp,
-    defaultLanguages: sessionSeams().defaultLanguages(),
-  });
-  const store = createSessionStore({
-    settings,
-    webRtcBase: defaultWebRtcBaseUrl,
-    selectedMicId: query.get('deviceId') ?? settings.audioDeviceId,
-  });
-  const base = () => store.get().webRtcBase;
-  const iceServers = createIceServerCache({ base, fallbackUrls: appConfig.fallbackStunUrls });
-  const engine = createSessionEngine({
-    store,
-    seams: sessionSeams,
-    seamContext: () => ({ ...context.current, store }),
-    shell,
-    native: { createNativeCaptureStream, startAudioCapture, stopAudioCapture },
-    media: {
-      getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
-      enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
-    },
-    mixer: {
-      start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: () => ensureVirtualMicInstalled() }),
-      ensureInstalled: ensureVirtualMicInstalled, isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER,
-      setTtsVolume: setVirtualMicTtsVolume,
-    },
-    pipelines: { createSfuSession, buildMicPeerConnection, runMicPipeline, runDesktopPipeline },
-    client: createMediaServerClient({ base }),
-    iceServers,
-    db: signalingDatabase,
-    getAppVersion: () => hostApp.version(),
-    t: () => context.current.t,
-    alert: (message) => window.alert(message),
-    ttsVolume,
-  });
-  return { store, engine, iceServers };
-}
-
-/** The page-hide release of the server sessions, as a beacon per backend session. */
-export function sendReleaseBeacons(base: string, ids: string[]): void {
-  for (const id of ids) {
-    try {
-      navigator.sendBeacon(base + mediaServerPaths.cleanupBeacon, id);
-    } catch {
-      // the stop releases them too
-    }
-  }
+  transcript: SessionTranscript;
+  account: AccountSlot;
 }
 
 /** Dispatched with {enabled} once at the start and on every change of the fullscreen flag. */
 export const FULLSCREEN_MODE_EVENT = 'lc-fullscreen-mode-changed';
 
-export function useSessionEngine(props: SessionEngineProps): SessionStore {
+export function useSessionEngine(props: SessionEngineProps): PageSession {
   const router = useRouter();
   const pathname = usePathname();
   const searchParams = useSearchParams();
   const { t } = useLanguage();
   const docNum = searchParams.get('doc_num');
-  const context = useRef<SeamContext>(null as unknown as SeamContext);
-  context.current = { store: null as unknown as SessionStore, user: props.userData, docNum, navigate: (url) => router.push(url), t };
-  const [{ store, engine, iceServers }] = useState(() => wire(props, context));
+  const context = useRef<Omit<SeamContext, 'store'>>(null as unknown as SeamContext);
+  context.current = { user: props.userData, docNum, navigate: (url) => router.push(url), t };
+  const [{ store, engine, iceServers, transcript, account, reconnection, idleMic }] = useState(() => wireSession(props, context));
 
   // Settings merge into the stored object on every change; the recording flag and the
   // fullscreen flag go out as events, once at the start and on every change.
@@ -197,12 +138,12 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
     if (!inDesktopShell()) return;
     const handle = createCloseHandler({
       isRecording: () => store.get().isAudioRecording,
-      isIdleMicOrMixerUp: () => sessionSeams().idleMic.isUp() || isVirtualMicMixerUp(),
+      isIdleMicOrMixerUp: () => idleMic.seam.isUp() || isVirtualMicMixerUp(),
       stopRecording: () => {
         sendReleaseBeacons(store.get().webRtcBase, engine.getBackendSessionIds());
         return engine.stopRealtimeSession(true, { releaseBeforeTranslations: true });
       },
-      stopIdleMic: () => sessionSeams().idleMic.stop(),
+      stopIdleMic: () => idleMic.seam.stop(),
       destroy: () => void currentWindow().destroy().catch(() => {}),
     });
     let unlisten: (() => Promise<void>) | null = null;
@@ -217,12 +158,13 @@ export function useSessionEngine(props: SessionEngineProps): SessionStore {
       live = false;
       void unlisten?.().catch(() => {});
     };
-  }, [store, engine]);
+  }, [store, engine, idleMic]);
 
-  useEffect(() => () => void sessionSeams().idleMic.stop().catch(() => {}), []);
-  useIdlePassThrough(store, engine);
+  useEffect(() => () => void idleMic.seam.stop().catch(() => {}), [idleMic]);
+  useIdlePassThrough(store, engine, idleMic.attach);
+  useReconnection(store, reconnection);
 
-  return store;
+  return { store, transcript, account };
 }
 
 function useRecordingFlag(store: SessionStore): boolean {

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { webRtcServers } from '@/lib/config/app-config';
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider } from '@/lib/i18n/LanguageProvider';
-import type { SessionStore } from './session-store';
+import type { SessionStore } from '@/lib/session/session-store';
 import { CLOSE_REQUESTED_EVENT, useSessionEngine } from './use-session-engine';
 
 const router = vi.hoisted(() => ({ replace: vi.fn(), push: vi.fn() }));
@@ -26,7 +26,7 @@ function mount(): { store: () => SessionStore; events: boolean[] } {
   const events: boolean[] = [];
   window.addEventListener('lc-recording-changed', (e) => events.push((e as CustomEvent).detail.recording));
   function Probe() {
-    store = useSessionEngine({ userData: null });
+    store = useSessionEngine({ userData: null }).store;
     return null;
   }
   render(<LanguageProvider><Probe /></LanguageProvider>);

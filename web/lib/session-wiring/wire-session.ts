@@ -1,0 +1,100 @@
+// Builds the session for the page: the store, the engine and every collaborator the engine
+// calls, made here so that none can be missing. The recording account, mounted deeper, fills
+// its slot while it lives.
+import { ensureVirtualMicInstalled } from '@/lib/devices/device-flows';
+import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
+import { createIdleMicSlot, type IdleMicSlot } from '@/lib/idle-mic/idle-mic-seam';
+import { detachTts, isVirtualMicMixerUp, setVirtualMicTtsVolume, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { appConfig, defaultWebRtcBaseUrl } from '@/lib/config/app-config';
+import { inDesktopShell, isDesktopApp, isMacApp, isWindowsApp } from '@/lib/config/shell';
+import { hostApp } from '@/lib/host/app';
+import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
+import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
+import {
+  buildMicPeerConnection, createMediaServerClient, createSfuSession, runDesktopPipeline, runMicPipeline,
+  signalingDatabase, VIRTUAL_MIC_MIXER,
+} from '@/lib/media-server';
+import type { StartSettings } from '@/lib/overlay/start-settings';
+import type { Reconnection } from '@/lib/reconnection/reconnection';
+import { createSessionReconnection, reconnectionSeam } from '@/lib/reconnection/use-reconnection';
+import { createSegmentTranslator } from '@/lib/segment-translation/translate-segment';
+import { createSessionTranscript, type SessionTranscript } from '@/lib/session-events/session-transcript';
+import { createAccountSlot, type AccountSlot } from '@/lib/session/account-slot';
+import { createSessionEngine, type SessionEngine } from '@/lib/session/engine';
+import { createIceServerCache, type IceServerCache } from '@/lib/session/ice-servers';
+import { readLastSettings } from '@/lib/session/last-settings';
+import type { SeamContext } from '@/lib/session/seams';
+import { createSessionStore, type SessionStore } from '@/lib/session/session-store';
+import { ttsVolume } from '@/lib/settings/tts-volume';
+
+export interface WiredSession {
+  store: SessionStore;
+  engine: SessionEngine;
+  iceServers: IceServerCache;
+  transcript: SessionTranscript;
+  account: AccountSlot;
+  reconnection: Reconnection;
+  idleMic: IdleMicSlot;
+}
+
+export function wireSession(props: StartSettings, context: { current: Omit<SeamContext, 'store'> }): WiredSession {
+  const query = new URLSearchParams(window.location.search);
+  const shell = { inDesktopShell: inDesktopShell(), isDesktopApp: isDesktopApp(), isWindowsApp: isWindowsApp(), isMacApp: isMacApp() };
+  const settings = readLastSettings({
+    initialMode: props.initialMode,
+    queryMode: query.get('mode'),
+    initialEnableTTS: props.initialEnableTTS,
+    selectedInputLanguage: props.selectedInputLanguage,
+    selectedOutputLanguage: props.selectedOutputLanguage,
+    useStoredDevice: !shell.isDesktopApp,
+    defaultLanguages: browserDefaultLanguages(),
+  });
+  const store = createSessionStore({
+    settings,
+    webRtcBase: defaultWebRtcBaseUrl,
+    selectedMicId: query.get('deviceId') ?? settings.audioDeviceId,
+  });
+  const base = () => store.get().webRtcBase;
+  const iceServers = createIceServerCache({ base, fallbackUrls: appConfig.fallbackStunUrls });
+  const account = createAccountSlot();
+  const transcript = createSessionTranscript(store);
+  const reconnection = createSessionReconnection(store, () => account.seam.openCreditDialog());
+  const idleMic = createIdleMicSlot();
+  const engine = createSessionEngine({
+    store,
+    seams: {
+      checkCredit: account.seam.checkCredit,
+      createDocumentAndRecord: account.seam.createDocumentAndRecord,
+      buildGlossaryTerms: account.seam.buildGlossaryTerms,
+      handleSessionEvent: transcript.handleSessionEvent,
+      transcript: transcript.transcript,
+      translateSegment: createSegmentTranslator(transcript.model),
+      idleMic: idleMic.seam,
+      reconnection: reconnectionSeam(reconnection),
+      isVirtualMicInstalled: () => virtualMicDevice.get().installed,
+      isVirtualMicEnabled: () => virtualMicDevice.get().enabled,
+      languageCode: codeOfLanguage,
+    },
+    seamContext: () => ({ ...context.current, store }),
+    shell,
+    native: { createNativeCaptureStream, startAudioCapture, stopAudioCapture },
+    media: {
+      getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
+      enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
+    },
+    mixer: {
+      start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: () => ensureVirtualMicInstalled() }),
+      ensureInstalled: ensureVirtualMicInstalled, isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER,
+      setTtsVolume: setVirtualMicTtsVolume,
+    },
+    pipelines: { createSfuSession, buildMicPeerConnection, runMicPipeline, runDesktopPipeline },
+    client: createMediaServerClient({ base }),
+    iceServers,
+    db: signalingDatabase,
+    getAppVersion: () => hostApp.version(),
+    t: () => context.current.t,
+    alert: (message) => window.alert(message),
+    ttsVolume,
+  });
+  return { store, engine, iceServers, transcript, account, reconnection, idleMic };
+}

@@ -1,0 +1,248 @@
+// The start in its order: a new run, the microphone (the idle pass-through's first), the mixer,
+// the SFU session, both pipelines within the start's limit; a failure cleans up and says why,
+// a superseded start gives back what it made and says nothing.
+import { SFU_SESSION_TIMEOUT_MS } from '@/lib/media-server/client';
+import { SERVER_EVENTS_LIMIT_MS } from '@/lib/media-server/data-channels';
+import { emptyDesktopLive } from '@/lib/media-server/desktop-pipeline';
+import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
+import { PIPELINE_TEXTS } from '@/lib/media-server/pipeline-texts';
+import { newClientSessionId } from './client-session-id';
+import type { EngineContext } from './engine-context';
+import { noLearnedSessions, watchSessionIds } from './learned-sessions';
+import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { acquireMicrophone } from './mic-acquisition';
+import type { RunRelease } from './release-run';
+import { hooksFor, subscribeInputs } from './run-hooks';
+import { nativeFor, Superseded } from './run-native';
+import { acceptStart, beginStartSteps, endStart, handOverTaken, isCurrent, isLive, type CaptureSource } from './run-state';
+import { startDeadline, type StartDeadline } from './start-deadline';
+import { startFailureOutcome } from './start-errors';
+import { MIXER_RETRY_DELAYS_MS, startMixer } from './start-mixer';
+import type { StartOptions } from './types';
+
+/**
+ * From the microphone on, a start settles within this or fails as a "server-events" channel that
+ * never opened: room for the mixer's tries, the SFU session request and the channel's own limit.
+ */
+export const START_STEPS_LIMIT_MS =
+  MIXER_RETRY_DELAYS_MS.reduce((sum, ms) => sum + ms, 0) + SFU_SESSION_TIMEOUT_MS + SERVER_EVENTS_LIMIT_MS;
+
+export const DUPLICATE_START_WARNING = '[WebRTC] ignored duplicate Start while audio session is not idle';
+
+export interface StartCollaborators {
+  release: RunRelease;
+  forgetSegmentKeysIfStale(): void;
+  selectMic(deviceId: string): void;
+  openForcedUpdate(minVersion?: string): void;
+  /** A source's track ended by itself during the recording. */
+  captureLost(source: CaptureSource): Promise<void>;
+}
+
+/** Pipelines still running when the run stops being live: what they make later is released as each settles. */
+interface LateWork {
+  mic: Promise<unknown> | null;
+  desktop: Promise<unknown> | null;
+}
+
+export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (options?: StartOptions) => Promise<boolean> {
+  const { deps, store, shell, mic, desktop, seams } = ctx;
+  const { release } = parts;
+
+  function lostOnEnd(source: CaptureSource) {
+    void parts.captureLost(source).catch((error) => console.error('[Stop] failed:', error));
+  }
+
+  async function acquireComputerSound(run: number, native: NativeCaptureLike) {
+    let relay: { stream: MediaStream; cleanup: () => void } | null = null;
+    try {
+      relay = await native.createNativeCaptureStream('loopback');
+      await native.startAudioCapture('loopback', null, 'loopback');
+      // The relay's track ends when the host capture ends by itself.
+      relay.stream.getAudioTracks()[0]?.addEventListener('ended', () => {
+        if (isLive(ctx.state(), run)) lostOnEnd('loopback');
+      });
+      return { stream: relay.stream, cleanup: relay.cleanup };
+    } catch (error) {
+      console.error('[Audio] desktop loopback error:', error);
+      relay?.cleanup();
+      throw new Error('DESKTOP_CAPTURE_FAILED');
+    }
+  }
+
+  async function startSteps(run: number, options: StartOptions, late: LateWork): Promise<void> {
+    // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
+    // must still reach the sets it is released from.
+    const live = mic.live;
+    const native = nativeFor(ctx, run);
+    const [acquired, iceServers] = await Promise.all([
+      acquireMicrophone({
+        run,
+        selectedMicId: store.get().selectedMicId,
+        isDesktopApp: shell.isDesktopApp,
+        isWindowsApp: shell.isWindowsApp,
+        takeIdleMic: async (r) => {
+          const handed = await seams.idleMic.take(r);
+          ctx.commit(handOverTaken(ctx.state(), r));
+          return handed;
+        },
+        native,
+        media: deps.media,
+      }),
+      deps.iceServers.get(),
+    ]);
+    if (!isCurrent(ctx.state(), run)) {
+      await release.releaseUnheld(native, acquired.capture);
+      throw new Superseded();
+    }
+    const stream = acquired.capture.stream;
+    mic.live.stream = stream;
+    mic.cleanup = acquired.capture.cleanup;
+    mic.backend = acquired.capture.backend;
+    if (acquired.selectedMicId !== undefined) parts.selectMic(acquired.selectedMicId);
+
+    // A host call or a server call that never answers must not hold the page in "starting".
+    const deadline = startDeadline(START_STEPS_LIMIT_MS);
+    try {
+      await connectSteps(run, options, late, { live, native, stream, iceServers, deadline });
+    } finally {
+      deadline.clear();
+    }
+  }
+
+  async function connectSteps(
+    run: number,
+    options: StartOptions,
+    late: LateWork,
+    held: { live: MicLive; native: NativeCaptureLike; stream: MediaStream; iceServers: RTCIceServer[]; deadline: StartDeadline },
+  ): Promise<void> {
+    const { live, native, stream, iceServers, deadline } = held;
+    const micTimeout = PIPELINE_TEXTS.mic.iceTimeout;
+    await deadline.within(startMixer(ctx, stream, deadline), micTimeout);
+    const sfuSessionId = await deadline.within(
+      deps.pipelines.createSfuSession(deps.client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS),
+      micTimeout,
+    );
+    live.sfuSessionId = sfuSessionId;
+    if (!isCurrent(ctx.state(), run)) throw new Superseded();
+
+    const hooks = hooksFor(ctx, run);
+    if (sfuSessionId && stream) {
+      deps.pipelines.buildMicPeerConnection(mic.live, {
+        iceServers, sfuSessionId, stream, docNum: ctx.seamContext().docNum, db: deps.db,
+        tts: deps.mixer.tts, ttsAudio: mic.tts, hooks,
+      });
+      const track = stream.getAudioTracks()[0] ?? null;
+      mic.track = track;
+      if (track) {
+        track.enabled = !ctx.settings().isMicMuted;
+        track.addEventListener('ended', () => {
+          if (mic.track === track && isLive(ctx.state(), run)) lostOnEnd('mic');
+        });
+      }
+    }
+
+    const subscribe = subscribeInputs(ctx, options.glossaryTerms);
+    const micWork = deps.pipelines.runMicPipeline(mic.live, { client: deps.client, hooks, subscribe });
+    const desktopWork = shell.inDesktopShell
+      ? deps.pipelines.runDesktopPipeline(desktop.live, {
+          client: deps.client, iceServers, hooks, ttsAudio: desktop.tts,
+          isDesktopMuted: ctx.settings().isDesktopMuted,
+          acquire: () => acquireComputerSound(run, native),
+          stopLoopbackCapture: () => native.stopAudioCapture('loopback'),
+          subscribe,
+        })
+      : Promise.resolve();
+    late.mic = micWork;
+    late.desktop = desktopWork;
+    // Each pipeline settles within the limit or fails as its "server-events" channel would. A
+    // failed microphone decides the outcome at once (its error comes first); a failed computer
+    // sound waits for the microphone's.
+    const micDone = deadline.within(micWork, micTimeout);
+    const desktopDone = deadline.within(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
+    desktopDone.catch(() => {});
+    await micDone;
+    await desktopDone;
+  }
+
+  function showFailure(error: unknown): void {
+    const outcome = startFailureOutcome(error, deps.t(), ctx.settings().mode);
+    if (outcome.kind === 'forced-update') {
+      parts.openForcedUpdate();
+      return;
+    }
+    if (shell.inDesktopShell) store.set({ errorDialog: outcome.dialog });
+    else deps.alert(outcome.dialog.message);
+  }
+
+  async function startRealtimeSession(options: StartOptions = {}): Promise<boolean> {
+    const { next, run } = acceptStart(ctx.state(), shell.isDesktopApp);
+    if (run === null) {
+      console.warn(DUPLICATE_START_WARNING);
+      return false;
+    }
+    ctx.commit(next);
+    try {
+      return await startWithRun(run, options);
+    } finally {
+      ctx.commit(endStart(ctx.state(), run));
+    }
+  }
+
+  async function startWithRun(run: number, options: StartOptions): Promise<boolean> {
+    if (shell.isDesktopApp && store.get().appVersion === null) {
+      try {
+        store.set({ appVersion: await deps.getAppVersion() });
+      } catch {
+        // stays unknown
+      }
+      // A Stop while the host answered: nothing is held yet, and the Stop has set the state.
+      if (!isCurrent(ctx.state(), run)) return false;
+    }
+    if (!options.byReconnect) seams.reconnection.cancel();
+    ctx.commit(beginStartSteps(ctx.state()));
+    // A stop still finishing its translations kept the old keys; this recording starts afresh.
+    parts.forgetSegmentKeysIfStale();
+    const runLearned = noLearnedSessions();
+    ctx.learned = runLearned;
+    mic.live = watchSessionIds(emptyMicLive(), runLearned.mic);
+    desktop.live = watchSessionIds(emptyDesktopLive(), runLearned.desktop);
+    const runLives = { mic: mic.live, desktop: desktop.live };
+    store.set({
+      activeTab: 'realtime',
+      isDataChannelReady: false,
+      clientSessionId: newClientSessionId(),
+      startedSources: { mic: true, desktop: shell.inDesktopShell },
+    });
+
+    const late: LateWork = { mic: null, desktop: null };
+    // Called when the run stops being live and again once the start gave up (with what it
+    // learned by then); the releases are idempotent.
+    let runStop: Promise<unknown> | null = null;
+    release.setLateRelease(run, (afterStop) => {
+      runStop ??= afterStop;
+      const stopped = runStop;
+      const settled = (work: Promise<unknown> | null) => (work ?? Promise.resolve()).catch(() => {});
+      void settled(late.desktop).then(() => release.releaseLateDesktop(run, runLives.desktop, runLearned));
+      void Promise.all([settled(late.mic), stopped.catch(() => {})]).then(() => release.releaseLateMic(runLives.mic, runLearned));
+    });
+    try {
+      await startSteps(run, options, late);
+      if (!isLive(ctx.state(), run)) throw new Superseded();
+      release.dropLateRelease(run);
+      return true;
+    } catch (error) {
+      if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
+      if (!isLive(ctx.state(), run)) {
+        console.warn('[WebRTC] stale start error suppressed (run superseded)');
+        release.releaseLateOf(run, Promise.resolve(), true);
+        return false;
+      }
+      await release.cleanupFailedStart(run);
+      release.releaseLateOf(run, Promise.resolve(), true);
+      if (!options.byReconnect) showFailure(error);
+      return false;
+    }
+  }
+
+  return startRealtimeSession;
+}
