@@ -226,6 +226,9 @@ describe('repeated and interrupted starts and stops', () => {
     await untilButton(page, 'enabled Stop');
     expect(rest.callsTo('/api/log/doc').filter((r) => r.method === 'POST' && !r.preflight)).toHaveLength(1);
     expect(calls('sessions/new')).toHaveLength(2);
+    // Stop is enabled by the first open channel; a Stop while the other pipeline still connects
+    // rightly ends it before its subscribe, and then it has no backend session to clean up.
+    await expect.poll(() => calls('subscribe').length, { timeout: 30_000 }).toBe(2);
 
     const before = (await hostCommands(page)).length;
     await button.dblclick();

@@ -128,9 +128,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
       router.replace(search ? `${pathname}?${search}` : pathname);
     }
     engine.autoStart().catch((error) => console.error('[WebRTC] auto-start failed:', error));
-    // On another document, or when "rec=true" arrives without one; the cleared mark keeps the
-    // route replacement above from starting again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- on another document, or when "rec=true" arrives without one; the cleared mark keeps the route replacement from starting again
   }, [docNum, rec]);
 
   // Window close held while recording or while the idle microphone or the mixer is up.
