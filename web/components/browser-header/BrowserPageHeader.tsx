@@ -3,15 +3,15 @@
 import { useRouter } from 'next/navigation';
 import { PageHeaderSidebarToggle } from '@/components/documents-sidebar/sidebar-frame';
 import { useState, type ReactNode } from 'react';
-import { Button, Input, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/components/ui';
+import { Button, CopyPopover, Input, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/components/ui';
 import { stepFontSize } from '@/components/caption-view/display-preferences';
-import type { CopySource } from '@/components/caption-view/copy-text';
+import { COPY_CHOICES, copyText, type CopySource } from '@/components/caption-view/copy-text';
 import { getStoredToken } from '@/lib/auth/token-store';
 import { useLanguage } from '@/lib/i18n';
 import type { MicDevice } from '@/lib/mic-selection/device-list';
-import { CopyPopover } from './CopyPopover';
 
 const START_TIME_PLACEHOLDER = 'YYYY/MM/DD hh:mm';
+const COPIED_MS = 1000;
 
 export interface BrowserPageHeaderProps {
   title: string;
@@ -94,7 +94,8 @@ export function BrowserPageHeader(props: BrowserPageHeaderProps) {
         </Select>
       )}
       {props.share}
-      <CopyPopover {...props.copy} />
+      <CopyPopover marker="data-copy-popover" choices={COPY_CHOICES} initialChoice="transcription"
+        textOf={(choice) => copyText(choice, props.copy)} failedText="lcCopyFailed" copiedMs={COPIED_MS} />
       {!loggedIn && <Button size="sm" onClick={() => router.push('/login')}>{t('mcLogin')}</Button>}
     </header>
   );

@@ -10,7 +10,7 @@ import { SessionControlBar } from './SessionControlBar';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
 vi.mock('@/lib/mic-selection/use-mic-devices', () => ({ useMicDevices: () => ({ devices: [], loading: false, refresh: async () => {} }) }));
-vi.mock('@/components/providers/AudioPermissionProvider', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
+vi.mock('@/lib/audio-permission/audio-permission-context', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {

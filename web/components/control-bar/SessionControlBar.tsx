@@ -4,7 +4,7 @@ import { useSearchParams } from 'next/navigation';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { usePublishTalkKey } from '@/components/caption-view/talk-key-slot';
 import { usePermissionGateContext } from '@/components/devices/DeviceFlows';
-import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
 import { inDesktopShell } from '@/lib/config/shell';
 import { interpretationLanguages } from '@/lib/interpretation/languages';

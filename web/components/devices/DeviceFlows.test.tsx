@@ -11,7 +11,7 @@ import { DeviceFlows } from './DeviceFlows';
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
 vi.mock('@/lib/mic-selection/use-mic-devices', () => ({ useMicDevices: () => ({ devices: [], loading: false, refresh: async () => {} }) }));
 vi.mock('@/lib/auth/token-store', async (actual) => ({ ...(await actual<object>()), isLoggedIn: () => true }));
-vi.mock('@/components/providers/AudioPermissionProvider', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
+vi.mock('@/lib/audio-permission/audio-permission-context', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
 
 let fake: ReturnType<typeof installFakeHost> | undefined;
 afterEach(() => {

@@ -4,7 +4,7 @@ import dynamic from 'next/dynamic';
 import { useRouter } from 'next/navigation';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { AuthGuard, guardIsSigningOut } from '@/components/auth/AuthGuard';
-import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { AuthError } from '@/lib/auth/auth-error';
 import { clearTokens } from '@/lib/auth/token-store';
 import type { UserProfile } from '@/lib/auth/user-profile';

@@ -1,7 +1,8 @@
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { requestErrorKey } from '@/lib/audio-permission/permission-model';
-import { AudioPermissionProvider, useAudioPermissionContext, type AudioPermissionRecord } from './AudioPermissionProvider';
+import { useAudioPermissionContext, type AudioPermissionRecord } from '@/lib/audio-permission/audio-permission-context';
+import { AudioPermissionProvider } from './AudioPermissionProvider';
 
 vi.mock('@/lib/i18n', () => ({
   useLanguage: () => ({

@@ -1,6 +1,7 @@
 'use client';
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { AudioPermissionContext, type AudioPermissionRecord } from '@/lib/audio-permission/audio-permission-context';
 import { useLanguage, type TextKey } from '@/lib/i18n';
 import {
   audioInputs,
@@ -11,20 +12,6 @@ import {
   type AudioInputDevice,
   type PermissionStatus,
 } from '@/lib/audio-permission/permission-model';
-
-export interface AudioPermissionRecord {
-  permissionState: PermissionStatus;
-  devices: AudioInputDevice[];
-  isIOS: boolean;
-  isAndroid: boolean;
-  isMobile: boolean;
-  requestPermission: () => Promise<boolean>;
-  enumerateDevices: () => Promise<void>;
-  refreshDevicesWithStream: () => Promise<boolean>;
-  error: string | null;
-}
-
-const AudioPermissionContext = createContext<AudioPermissionRecord | null>(null);
 
 function platformOf(userAgent: string) {
   const isIOS = /iPhone|iPad|iPod/.test(userAgent);
@@ -182,20 +169,4 @@ export function AudioPermissionProvider({ children }: { children: ReactNode }) {
   );
 
   return <AudioPermissionContext.Provider value={value}>{children}</AudioPermissionContext.Provider>;
-}
-
-export function useAudioPermissionContext(): AudioPermissionRecord {
-  const value = useContext(AudioPermissionContext);
-  if (!value) throw new Error('useAudioPermissionContext must be used within an AudioPermissionProvider');
-  return value;
-}
-
-/** The permission record; with `autoRequest`, asks for the microphone whenever the state is "prompt". */
-export function useAudioPermission({ autoRequest = false }: { autoRequest?: boolean } = {}): AudioPermissionRecord {
-  const record = useAudioPermissionContext();
-  const { permissionState, requestPermission } = record;
-  useEffect(() => {
-    if (autoRequest && permissionState === 'prompt') void requestPermission();
-  }, [autoRequest, permissionState, requestPermission]);
-  return record;
 }

@@ -1,7 +1,7 @@
 'use client';
 
 import { useEffect, useState } from 'react';
-import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { isDesktopApp } from '@/lib/config/shell';
 import { removeVirtualMic, reinstallVirtualMic } from '@/lib/devices/device-flows';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';

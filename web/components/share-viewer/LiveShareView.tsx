@@ -2,7 +2,7 @@
 
 import { useTheme } from 'next-themes';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Button, GlobeIcon, SpinnerIcon } from '@/components/ui';
+import { Button, CopyPopover, GlobeIcon, SpinnerIcon } from '@/components/ui';
 import { writePreference } from '@/components/caption-view/display-preferences';
 import { readItem } from '@/lib/overlay/overlay-storage';
 import { useLanguage } from '@/lib/i18n';
@@ -11,16 +11,16 @@ import type { ShareSource } from '@/lib/share/share-source';
 import { INITIAL_TYPING, isTyping, noticeChanges, shownTranslation, TYPING_TICK_MS, typingTick, type TypingState } from '@/lib/share/typing';
 import { lineIndices } from '@/lib/share/viewer-model';
 import {
-  initialViewerLanguage, stepViewerFont, VIEWER_LANGUAGES, viewerCopyText, viewerFontSizeOf, viewerTextStyles,
+  initialViewerLanguage, stepViewerFont, VIEWER_COPY_CHOICES, VIEWER_LANGUAGES, viewerCopyText, viewerFontSizeOf, viewerTextStyles,
   type ViewerLanguageCode,
 } from '@/lib/share/viewer-preferences';
 import { useShareSession } from './use-share-session';
-import { ViewerCopyButton } from './ViewerCopyButton';
 
 const FONT_SIZE_KEY = 'lc_text_font_size';
 // How near the bottom a scroll of the user keeps following, and how long our own scroll is ours.
 const FOLLOW_DISTANCE = 100;
 const OWN_SCROLL_MS = 50;
+const COPIED_MS = 2000;
 
 function ThemeToggle() {
   const { t } = useLanguage();
@@ -74,7 +74,8 @@ export function LiveShareView({ shareCode, source }: { shareCode: string; source
   const tools = (
     <>
       <ThemeToggle />
-      <ViewerCopyButton textOf={(choice) => viewerCopyText(choice, model, code)} />
+      <CopyPopover marker="data-viewer-copy" choices={VIEWER_COPY_CHOICES} initialChoice="all"
+        textOf={(choice) => viewerCopyText(choice, model, code)} failedText="scCopyFailed" copiedMs={COPIED_MS} lockedWhileCopied />
     </>
   );
   const indices = lineIndices(model);

@@ -11,7 +11,7 @@ import { ShareProvider, useShareEntry, type ShareEntry } from './ShareProvider';
 let query = new URLSearchParams();
 vi.mock('next/navigation', () => ({ useSearchParams: () => query, useRouter: () => ({ push: () => {} }) }));
 vi.mock('@/lib/mic-selection/use-mic-devices', () => ({ useMicDevices: () => ({ devices: [], loading: false, refresh: async () => {} }) }));
-vi.mock('@/components/providers/AudioPermissionProvider', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
+vi.mock('@/lib/audio-permission/audio-permission-context', () => ({ useAudioPermissionContext: () => ({ permissionState: 'granted' }) }));
 const qr = vi.hoisted(() => ({ fail: false }));
 vi.mock('@/lib/share/share-qr', async (original) => {
   const real = await original<typeof import('@/lib/share/share-qr')>();

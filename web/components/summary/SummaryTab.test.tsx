@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Toaster } from '@/components/toast/Toaster';
 import { LanguageProvider } from '@/lib/i18n';
 import { createSessionStore, SessionProvider, type SessionStore } from '@/lib/session';
-import { summaryRestSuite } from '@/lib/summary/testing/summary-rest';
+import { summaryRestSuite } from '@/e2e/standins/summary-rest-suite';
 import { SummaryBody } from './SummaryBody';
 import { SummaryProvider, useSummary } from './SummaryProvider';
 import { STOP_RECORDING_FIRST, SummaryTabBar } from './SummaryTabBar';

@@ -1,5 +1,6 @@
 export { Button, buttonClasses, type ButtonProps, type ButtonSize, type ButtonVariant } from './button';
 export { cn } from './cn';
+export { CopyPopover, type CopyPopoverProps } from './copy-popover';
 export { CheckIcon, ChevronDownIcon, ChevronUpIcon, ClockIcon, CopyIcon, GlobeIcon, SpinnerIcon } from './icons';
 export { Input } from './input';
 export { LoadingView } from './loading-view';

@@ -1,7 +1,7 @@
 'use client';
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { useAudioPermissionContext } from '@/components/providers/AudioPermissionProvider';
+import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { isDesktopApp } from '@/lib/config/shell';
 import { useLanguage } from '@/lib/i18n';
 import { hostDialogs, hostVirtualMicDriver, sleep } from './device-ports';

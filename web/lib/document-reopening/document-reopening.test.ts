@@ -2,11 +2,11 @@ import { describe, expect, it, vi } from 'vitest';
 import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
 import { signedInSuite } from '@/lib/auth/testing/signed-in-suite';
 import { codeOfLanguage } from '@/lib/interpretation/languages';
+import { translationColumnFor } from '@/lib/interpretation/translation-columns';
 import { createSessionStore, DEFAULT_SETTINGS } from '@/lib/session/session-store';
 import { createSessionEventHandler } from '@/lib/session-events/session-event-handler';
 import { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { createDocumentLoader } from './document-loader';
-import { translationColumnFor } from './translation-columns';
 
 signedInSuite();
 const LIST = '/api/log/doc';

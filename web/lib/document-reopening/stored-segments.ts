@@ -1,8 +1,8 @@
 // A stored document's segments, rebuilt from the REST service's answers: the stored log (the
 // transcript lists as a recording left them) or, without one, the per-segment translation rows.
 // The answers are outside input: entries keep only fields of the right type.
+import { translationColumnFor } from '@/lib/interpretation/translation-columns';
 import type { InterpretationEntry, RestoredSegments, SegmentSource, TranscriptionEntry } from '@/lib/session-events/transcript-model';
-import { translationColumnFor } from './translation-columns';
 
 type Fields = Record<string, unknown>;
 

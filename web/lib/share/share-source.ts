@@ -5,8 +5,9 @@ import type { RealtimeChannel } from '@supabase/supabase-js';
 import { apiPaths } from '@/lib/api/paths';
 import { publicFetch, readJson } from '@/lib/api/rest';
 import type { ShareInfoAnswer, ShareVerifyAnswer } from '@/lib/api/types';
+import { TRANSLATION_COLUMNS } from '@/lib/interpretation/translation-columns';
 import { signalingDatabase } from '@/lib/media-server/signaling-database';
-import { SHARE_EVENTS, TRANSLATION_COLUMNS, type ShareEvent, type StoredRow } from './viewer-model';
+import { SHARE_EVENTS, type ShareEvent, type StoredRow } from './viewer-model';
 
 export interface ShareChannelHandlers {
   onEvent(event: ShareEvent, payload: unknown): void;

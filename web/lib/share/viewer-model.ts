@@ -2,24 +2,8 @@
 // translations per language code and the pending (interim) line, filled from the stored rows and
 // then by the broadcast events. Every payload is outside input: a field of the wrong type leaves
 // the model as it was.
+import { TRANSLATION_COLUMNS } from '@/lib/interpretation/translation-columns';
 
-/** The language codes of a translation set, and the stored column of each. */
-export const TRANSLATION_COLUMNS = {
-  ko: 'ko_translation',
-  en: 'en_translation',
-  zh: 'zh_translation',
-  'zh-TW': 'zh_tw_translation',
-  ja: 'ja_translation',
-  vi: 'vi_translation',
-  th: 'th_translation',
-  id: 'id_translation',
-  ar: 'ar_translation',
-  ne: 'ne_translation',
-  uz: 'uz_translation',
-  bn: 'bn_translation',
-} as const;
-
-export type TranslationCode = keyof typeof TRANSLATION_COLUMNS;
 export type TranslationSet = Record<string, string>;
 
 export interface ViewerLine {

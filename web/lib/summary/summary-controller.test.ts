@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { summaryBlock } from '../../e2e/standins/rest-summary';
+import { summaryBlock } from '@/e2e/standins/rest-summary';
+import { summaryRestSuite } from '@/e2e/standins/summary-rest-suite';
 import { restSummaryApi, type SummaryApi } from './summary-api';
 import { createSummaryController, type SummaryController, type SummaryState } from './summary-controller';
-import { summaryRestSuite } from './testing/summary-rest';
 
 const suite = summaryRestSuite();
 const SUMMARIZE = '/api/main/summarize';

@@ -1,10 +1,10 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ControlBar } from '@/components/control-bar/ControlBar';
 import { installFakeRest } from '@/lib/auth/testing/fake-rest';
 import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import { LanguageProvider } from '@/lib/i18n';
-import { SupportUnreadContext, useSupportUnread, useSupportUnreadCounter } from './use-support-unread';
+import { SupportUnreadContext, useSupportUnread, useSupportUnreadCounter } from '@/lib/support/use-support-unread';
+import { ControlBar } from './ControlBar';
 
 const COUNT = '/api/support/unread-count';
 // Written out rather than taken from the code, so that another interval fails.

@@ -1,9 +1,9 @@
 // The REST stand-in for unit tests of the summary calls: the page's requests for the REST base
 // go to a stand-in on a loopback port, through the real fetch, signed in with the token "a1".
 import { afterAll, afterEach, beforeAll, beforeEach, vi } from 'vitest';
-import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
-import { appConfig } from '@/lib/config/app-config';
-import { startRestStandIn, type RestStandIn } from '../../../e2e/standins/rest-standin';
+import { resetTokenMemoryForTests, setStoredToken } from '../../lib/auth/token-store';
+import { appConfig } from '../../lib/config/app-config';
+import { startRestStandIn, type RestStandIn } from './rest-standin';
 
 export function summaryRestSuite(): { rest: () => RestStandIn } {
   let rest: RestStandIn;
