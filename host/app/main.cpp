@@ -46,6 +46,6 @@ int main(int argc, char** argv) {
 #else
   hooks.build_context = build_context;
 #endif
-  hooks.make_command_bodies = [&wiring] { return make_command_bodies(wiring); };
+  hooks.make_command_bodies = [&wiring](const StateStore& states) { return make_command_bodies(wiring, states); };
   run({random, host, threads, exit, log}, std::move(hooks));
 }

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/display_records.h"
 #include "core/display/device_frames.h"
-#include "core/display/display_records.h"
 #include "core/display/monitor_list.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
+#include "base/outcome.h"
 #include "ports/capture_streams.h"
-#include "ports/outcome.h"
 
 namespace vemora {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/command_call.h"
-#include "core/config/generated_context.h"
-#include "core/state/state_store.h"
+#include "base/command_call.h"
+#include "base/generated_context.h"
+#include "base/state_store.h"
 
 namespace vemora {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/outcome.h"
+#include "base/outcome.h"
 
 namespace vemora {
 

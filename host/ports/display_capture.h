@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/outcome.h"
 #include "ports/display_devices.h"
-#include "ports/outcome.h"
 
 namespace vemora {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/display/display_records.h"
-#include "ports/outcome.h"
+#include "base/display_records.h"
+#include "base/outcome.h"
 
 namespace vemora {
 

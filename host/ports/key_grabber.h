@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "core/shortcuts/accelerator.h"
+#include "base/accelerator.h"
 
 namespace vemora {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "ports/outcome.h"
+#include "base/outcome.h"
 
 namespace vemora {
 

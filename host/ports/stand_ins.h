@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/outcome.h"
+#include "base/outcome.h"
 
 namespace vemora {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ports/outcome.h"
+#include "base/outcome.h"
 
 namespace vemora {
 

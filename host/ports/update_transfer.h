@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "core/commands/reply.h"
-#include "core/update/transfer_bounds.h"
-#include "ports/outcome.h"
+#include "base/outcome.h"
+#include "base/reply.h"
+#include "base/transfer_bounds.h"
 
 namespace vemora {
 

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   WiringContext wiring{events, log, nullptr};
   TaskRuntime runtime;
-  CommandDispatcher dispatcher(make_command_bodies(wiring), states, runtime);
+  CommandDispatcher dispatcher(make_command_bodies(wiring, states), runtime);
 
   std::string line;
   std::uint64_t call_id = 0;

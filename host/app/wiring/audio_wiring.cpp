@@ -37,7 +37,7 @@ struct AudioAdapters {
 
 }  // namespace
 
-void wire_audio_commands(CommandBodies& bodies, WiringContext& context) {
+void wire_audio_commands(CommandBodies& bodies, WiringContext& context, AudioCaptureState& state) {
   auto audio = std::make_shared<AudioAdapters>(context);
 
   bodies.list_audio_devices = [audio] {
@@ -48,8 +48,8 @@ void wire_audio_commands(CommandBodies& bodies, WiringContext& context) {
     });
   };
 
-  bodies.start_audio_capture = [audio](const std::string& mode, const OptString& device_id, const OptString& source,
-                                       AudioCaptureState& state) {
+  bodies.start_audio_capture = [audio, &state](const std::string& mode, const OptString& device_id,
+                                               const OptString& source) {
     return run_blocking("audio start join error: {}", [&, audio] {
       CaptureBody body = [audio](const CaptureRequest& request, const std::atomic<bool>& running) {
         capture_thread_main(audio->services, request, running);
@@ -59,7 +59,7 @@ void wire_audio_commands(CommandBodies& bodies, WiringContext& context) {
     });
   };
 
-  bodies.stop_audio_capture = [](const OptString& source, AudioCaptureState& state) {
+  bodies.stop_audio_capture = [&state](const OptString& source) {
     return run_blocking("audio stop join error: {}", [&] {
       stop_captures(state, source);
       return Reply::null();

@@ -3,6 +3,7 @@
 #include "assets/embedded_assets.h"
 #include "core/assets/asset_serving.h"
 #include "core/config/allowed_command_set.h"
+#include "core/config/app_config.h"
 
 namespace vemora {
 

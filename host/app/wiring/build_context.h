@@ -1,6 +1,6 @@
 #pragma once
+#include "base/generated_context.h"
 #include "core/bridge/channel_endpoint.h"
-#include "core/config/generated_context.h"
 
 namespace vemora {
 

@@ -53,7 +53,7 @@ struct StandInDisplayAdapters {
 
 }  // namespace
 
-void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context) {
+void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context, VirtualDisplayState& state) {
   auto adapters = std::make_shared<StandInDisplayAdapters>(runtime_dir());
   bind_virtual_display_commands(bodies, std::shared_ptr<VirtualDisplayDriver>(adapters, &adapters->driver),
                                 std::shared_ptr<DisplayDeviceControl>(adapters, &adapters->control));
@@ -63,8 +63,8 @@ void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context
                               adapters->encoder, latest_frame(), log};
     run_display_capture(flags, ports);
   };
-  bind_display_capture_commands(bodies,
-                                std::make_shared<DisplayCaptureCommands>(adapters->threads, latest_frame(), capture));
+  bind_display_capture_commands(
+      bodies, std::make_shared<DisplayCaptureCommands>(adapters->threads, latest_frame(), capture), state);
 }
 
 }  // namespace vemora

@@ -39,21 +39,21 @@ struct StandInDriverAdapters {
 
 }  // namespace
 
-void wire_virtual_mic_commands(CommandBodies& bodies, WiringContext&) {
+void wire_virtual_mic_commands(CommandBodies& bodies, WiringContext&, VirtualMicState& state) {
   std::optional<std::string> ring_object;
   if (const char* name = std::getenv(k_vmic_ring_env); name && *name) ring_object = name;
   auto sections = std::make_shared<PosixSharedSections>(ring_object);
   auto vmic = std::make_shared<VirtualMicCommands>(*sections);
 
-  bodies.virtual_mic_start = [sections, vmic](VirtualMicState& state) { return vmic->start(state); };
-  bodies.virtual_mic_stop = [sections, vmic](VirtualMicState& state) { return vmic->stop(state); };
-  bodies.virtual_mic_write = [sections, vmic](const std::string& samples_b64, VirtualMicState& state) {
+  bodies.virtual_mic_start = [sections, vmic, &state] { return vmic->start(state); };
+  bodies.virtual_mic_stop = [sections, vmic, &state] { return vmic->stop(state); };
+  bodies.virtual_mic_write = [sections, vmic, &state](const std::string& samples_b64) {
     return vmic->write(samples_b64, state);
   };
   bodies.virtual_mic_consumer_pos = [sections, vmic] { return vmic->consumer_pos(); };
 
   auto stand_in = std::make_shared<StandInDriverAdapters>(ring_object);
-  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(stand_in, &stand_in->driver));
+  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(stand_in, &stand_in->driver), state);
 
   auto capture = std::make_shared<PulseMicrophoneSessions>();
   auto processes = std::make_shared<ProcProcessTable>();

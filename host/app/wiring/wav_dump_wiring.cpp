@@ -19,17 +19,17 @@ struct WavDumpAdapters {
 
 }  // namespace
 
-void wire_wav_dump_commands(CommandBodies& bodies, WiringContext&) {
+void wire_wav_dump_commands(CommandBodies& bodies, WiringContext&, WavDumpState& state) {
   auto wav = std::make_shared<WavDumpAdapters>();
   // A body that throws answers with what it threw, rather than never.
-  bodies.wav_dump_start = [wav](const std::string& stream_id, const std::string& file_name, std::uint32_t sample_rate,
-                                WavDumpState& state) {
+  bodies.wav_dump_start = [wav, &state](const std::string& stream_id, const std::string& file_name,
+                                        std::uint32_t sample_rate) {
     return run_blocking("{}", [&] { return wav_dump_start(state, wav->downloads, wav->files, stream_id, file_name, sample_rate); });
   };
-  bodies.wav_dump_write = [](const std::variant<Json, Bytes>& body, const OptString& stream_id, WavDumpState& state) {
+  bodies.wav_dump_write = [&state](const std::variant<Json, Bytes>& body, const OptString& stream_id) {
     return run_blocking("{}", [&] { return wav_dump_write(state, body, stream_id); });
   };
-  bodies.wav_dump_stop = [](const std::string& stream_id, WavDumpState& state) {
+  bodies.wav_dump_stop = [&state](const std::string& stream_id) {
     return run_blocking("{}", [&] { return wav_dump_stop(state, stream_id); });
   };
 }

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
+#include "base/outcome.h"
 #include "ports/audio_device_directory.h"
-#include "ports/outcome.h"
 
 namespace vemora {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 namespace vemora {
 

@@ -4,7 +4,7 @@
 #include "core/bridge/bridge_request.h"
 #include <functional>
 
-#include "core/commands/command_call.h"
+#include "base/command_call.h"
 #include "ports/host_services.h"
 #include "ports/log_sink.h"
 

@@ -1,6 +1,6 @@
 #include "core/bridge/bridge_script.h"
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 #include "scripts/bridge_script.js.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/commands/command_call.h"
+#include "base/command_call.h"
 
 namespace vemora {
 

@@ -3,11 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/command_call.h"
 #include "core/commands/arg_reader.h"
 #include "core/commands/command_bodies.h"
-#include "core/commands/command_call.h"
 #include "core/runtime/task_runtime.h"
-#include "core/state/state_store.h"
 
 namespace vemora {
 
@@ -18,7 +17,7 @@ enum class CommandRuns { Ui, Async };
 struct CommandSpec {
   std::string_view name;
   CommandRuns runs;
-  std::function<Reply(const ArgReader&, const CommandCall&, const CommandBodies&, const StateStore&)> invoke;
+  std::function<Reply(const ArgReader&, const CommandCall&, const CommandBodies&)> invoke;
 };
 
 // The 35 application commands, in table order.
@@ -27,14 +26,12 @@ const std::vector<CommandSpec>& command_table();
 // The application's dispatcher. It answers false, without replying, for a name it does not know.
 class CommandDispatcher {
  public:
-  CommandDispatcher(CommandBodies bodies, const StateStore& states, TaskRuntime& runtime)
-      : bodies_(std::move(bodies)), states_(states), runtime_(runtime) {}
+  CommandDispatcher(CommandBodies bodies, TaskRuntime& runtime) : bodies_(std::move(bodies)), runtime_(runtime) {}
 
   bool invoke_handler(CommandCall call);
 
  private:
   CommandBodies bodies_;
-  const StateStore& states_;
   TaskRuntime& runtime_;
 };
 

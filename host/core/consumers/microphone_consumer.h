@@ -3,7 +3,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 #include "ports/microphone_sessions.h"
 #include "ports/process_table.h"
 

@@ -72,9 +72,10 @@ void DisplayCaptureCommands::join_ended_stopping() {
   });
 }
 
-void bind_display_capture_commands(CommandBodies& bodies, std::shared_ptr<DisplayCaptureCommands> commands) {
-  bodies.virtual_display_start_capture = [commands](VirtualDisplayState& state) { return commands->start(state); };
-  bodies.virtual_display_stop_capture = [commands](VirtualDisplayState& state) { return commands->stop(state); };
+void bind_display_capture_commands(CommandBodies& bodies, std::shared_ptr<DisplayCaptureCommands> commands,
+                                   VirtualDisplayState& state) {
+  bodies.virtual_display_start_capture = [commands, &state] { return commands->start(state); };
+  bodies.virtual_display_stop_capture = [commands, &state] { return commands->stop(state); };
   bodies.virtual_display_get_frame = [commands] { return commands->get_frame(); };
 }
 

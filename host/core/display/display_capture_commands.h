@@ -44,6 +44,7 @@ class DisplayCaptureCommands {
   std::vector<Stopping> stopping_;  // guarded by stopping_lock_
 };
 
-void bind_display_capture_commands(CommandBodies& bodies, std::shared_ptr<DisplayCaptureCommands> commands);
+void bind_display_capture_commands(CommandBodies& bodies, std::shared_ptr<DisplayCaptureCommands> commands,
+                                   VirtualDisplayState& state);
 
 }  // namespace vemora

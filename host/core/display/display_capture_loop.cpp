@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/display_records.h"
 #include "core/display/bgra_rows.h"
-#include "core/display/display_records.h"
 #include "core/elevation/elevated_scripts.h"
 
 namespace vemora {

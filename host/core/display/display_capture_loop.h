@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "base/outcome.h"
 #include "core/display/frame_slot.h"
 #include "core/display/virtual_display_state.h"
 #include "ports/display_capture.h"
 #include "ports/jpeg_encoder.h"
 #include "ports/log_sink.h"
-#include "ports/outcome.h"
 
 namespace vemora {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/outcome.h"
 #include "ports/display_devices.h"
 #include "ports/main_window.h"
-#include "ports/outcome.h"
 #include "ports/random_source.h"
 
 namespace vemora {

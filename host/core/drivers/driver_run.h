@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/commands/reply.h"
-#include "ports/outcome.h"
+#include "base/outcome.h"
+#include "base/reply.h"
 
 namespace vemora {
 

@@ -14,7 +14,7 @@ std::string build_vmic_diagnostics(VirtualMicDriver& driver) {
   return report;
 }
 
-void bind_vmic_driver_commands(CommandBodies& bodies, std::shared_ptr<VirtualMicDriver> driver) {
+void bind_vmic_driver_commands(CommandBodies& bodies, std::shared_ptr<VirtualMicDriver> driver, VirtualMicState& state) {
   bodies.virtual_mic_is_installed = [driver] { return Reply::json(driver->is_installed()); };
   bodies.virtual_mic_is_loaded = [driver] {
     auto reply = run_blocking("{0}", [driver] { return Reply::json(driver->is_loaded()); });
@@ -27,7 +27,7 @@ void bind_vmic_driver_commands(CommandBodies& bodies, std::shared_ptr<VirtualMic
                               Reply::json(to_json(InstallResult{true, k_vmic_install_success})));
     });
   };
-  bodies.virtual_mic_uninstall = [driver](VirtualMicState& state) {
+  bodies.virtual_mic_uninstall = [driver, &state] {
     auto released = release_virtual_mic(state);
     if (!released.ok) return released;
     return run_blocking("uninstall task failed: {0}", [driver] {

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/text/base64.h"
 #include "core/text/utf8.h"
 
 namespace vemora {
@@ -63,43 +62,6 @@ std::string wide_text(std::u16string_view units) {
   return utf16le_text(bytes.data(), bytes.size());
 }
 
-std::string encode_ps_command(std::string_view script) {
-  auto wide = to_wide(script);
-  wide.pop_back();  // the terminating unit is not part of the script
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(wide.size() * 2);
-  for (char16_t unit : wide) append_unit(bytes, unit);
-  return base64_encode(bytes);
-}
-
-std::string ps_quote(std::string_view text) {
-  static constexpr std::string_view k_curly_quotes[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\'') {
-      out += "''";
-      ++i;
-      continue;
-    }
-    bool doubled = false;
-    for (auto quote : k_curly_quotes) {
-      if (text.substr(i, quote.size()) == quote) {
-        out.append(quote).append(quote);
-        i += quote.size();
-        doubled = true;
-        break;
-      }
-    }
-    if (!doubled) out += text[i++];
-  }
-  return out;
-}
-
-std::vector<std::string> powershell_encoded_arguments(std::string_view encoded) {
-  return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", std::string(encoded)};
-}
-
 std::string log_bytes_text(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return utf16le_text(bytes.data() + 2, bytes.size() - 2);
   return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -132,10 +94,6 @@ bool env_is_arm64(Environment& environment, const std::string& name) {
 bool is_arm64(const std::optional<std::string>& native_machine, Environment& environment) {
   if (native_machine) return *native_machine == "aarch64" || *native_machine == "arm64";
   return env_is_arm64(environment, "PROCESSOR_ARCHITEW6432") || env_is_arm64(environment, "PROCESSOR_ARCHITECTURE");
-}
-
-std::string devcon_path(const std::string& resource_dir, bool arm64) {
-  return resource_dir + "/VemoraDriver/" + (arm64 ? "devcon-arm64.exe" : "devcon.exe");
 }
 
 }  // namespace vemora

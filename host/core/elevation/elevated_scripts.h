@@ -9,17 +9,6 @@
 
 namespace vemora {
 
-// The argument of PowerShell's -EncodedCommand: the script as UTF-16LE (no byte-order mark),
-// in padded standard base64.
-std::string encode_ps_command(std::string_view script);
-
-// The text made safe between PowerShell single quotes. PowerShell ends such a literal at "'"
-// and also at the curly quotes U+2018..U+201B, so each of them is doubled.
-std::string ps_quote(std::string_view text);
-
-// The PowerShell arguments that run an encoded script.
-std::vector<std::string> powershell_encoded_arguments(std::string_view encoded);
-
 // A log as text: FF FE starts UTF-16LE (a final odd byte dropped), anything else is UTF-8; each
 // invalid sequence or unpaired surrogate becomes U+FFFD.
 std::string log_bytes_text(const std::vector<std::uint8_t>& bytes);
@@ -38,8 +27,5 @@ bool env_is_arm64(Environment& environment, const std::string& name);
 // The machine's native processor is ARM64: from the machine the system reports (when it does),
 // else from PROCESSOR_ARCHITEW6432 and then PROCESSOR_ARCHITECTURE.
 bool is_arm64(const std::optional<std::string>& native_machine, Environment& environment);
-
-// The device tool below the resource folder.
-std::string devcon_path(const std::string& resource_dir, bool arm64);
 
 }  // namespace vemora

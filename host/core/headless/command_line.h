@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands/command_call.h"
+#include "base/command_call.h"
 
 namespace vemora {
 

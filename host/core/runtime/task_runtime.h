@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 #include "core/text/placeholders.h"
 
 namespace vemora {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <chrono>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 namespace vemora {
 

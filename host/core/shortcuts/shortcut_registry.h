@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/reply.h"
-#include "core/shortcuts/accelerator.h"
+#include "base/accelerator.h"
+#include "base/reply.h"
 #include "ports/key_grabber.h"
 
 namespace vemora {

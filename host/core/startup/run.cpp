@@ -27,7 +27,7 @@ void run(RunPorts ports, RunHooks hooks) {
 
   // Lives until the process ends, like everything `run` builds.
   static TaskRuntime runtime;
-  auto dispatcher = std::make_shared<CommandDispatcher>(hooks.make_command_bodies(), states, runtime);
+  auto dispatcher = std::make_shared<CommandDispatcher>(hooks.make_command_bodies(states), runtime);
   ports.host.register_invoke_handler([dispatcher](CommandCall call) { return dispatcher->invoke_handler(std::move(call)); });
 
   std::optional<GeneratedContext> context;

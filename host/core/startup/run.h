@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/state_store.h"
 #include "core/commands/command_bodies.h"
 #include "core/runtime/task_runtime.h"
 #include "ports/app_host.h"
@@ -21,12 +22,12 @@ struct RunPorts {
 };
 
 // What the program hands to the host: the set-up step, the second-instance handler, the
-// context builder and the command bodies wired to their adapters.
+// context builder and the command bodies wired to their adapters and to the managed states.
 struct RunHooks {
   SetupStep setup_app;
   SecondInstanceHandler on_second_instance;
   std::function<GeneratedContext()> build_context;
-  std::function<CommandBodies()> make_command_bodies;
+  std::function<CommandBodies(const StateStore& states)> make_command_bodies;
 };
 
 // Assembles the host and runs its event loop; ends the process through `ports.exit`.

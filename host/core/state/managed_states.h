@@ -1,5 +1,5 @@
 #pragma once
-#include "core/state/state_store.h"
+#include "base/state_store.h"
 
 namespace vemora {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands/reply.h"
-#include "ports/outcome.h"
+#include "base/outcome.h"
+#include "base/reply.h"
 
 namespace vemora {
 

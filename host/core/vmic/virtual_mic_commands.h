@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 #include "core/vmic/virtual_mic_state.h"
 #include "ports/shared_section.h"
 

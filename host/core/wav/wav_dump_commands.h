@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 #include "core/wav/wav_dump_state.h"
 #include "ports/downloads_folder.h"
 #include "ports/new_files.h"

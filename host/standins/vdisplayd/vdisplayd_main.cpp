@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "base/display_records.h"
 #include "core/display/device_frames.h"
-#include "core/display/display_records.h"
 #include "core/display/monitor_list.h"
 #include "linux/instance_lock.h"
 #include "linux/stand_in_log.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 #include "ports/environment.h"
 #include "ports/event_sink.h"

@@ -10,7 +10,6 @@
 
 #include "ports/audio_server_devices.h"
 #include "ports/elevated_runner.h"
-#include "ports/machine_registry.h"
 #include "ports/main_window.h"
 #include "ports/program_files.h"
 #include "ports/program_launcher.h"
@@ -85,16 +84,6 @@ class FakeLauncher : public ProgramLauncher {
     for (const auto& p : startable)
       if (p == program) return std::nullopt;
     return std::string("No such file or directory");
-  }
-};
-
-class FakeRegistry : public MachineRegistry {
- public:
-  std::vector<std::string> keys;
-  bool key_exists(const std::string& path) override {
-    for (const auto& k : keys)
-      if (k == path) return true;
-    return false;
   }
 };
 

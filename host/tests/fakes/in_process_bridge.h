@@ -6,8 +6,8 @@
 #include "core/bridge/channel_endpoint.h"
 #include "core/commands/invoke_handler.h"
 #include "core/config/allowed_command_set.h"
-#include "core/state/managed_states.h"
 #include "core/vmic/virtual_mic_commands.h"
+#include "core/vmic/virtual_mic_state.h"
 #include "tests/fakes/fake_shared_sections.h"
 
 namespace vemora {
@@ -31,8 +31,8 @@ struct InProcessBridge {
     void line(std::string_view) override {}
   };
 
-  FakeSharedSections sections;  // outlives the states that map it
-  StateStore states{[](const std::string&) {}};
+  FakeSharedSections sections;  // outlives the state that maps it
+  VirtualMicState mic;
   TaskRuntime runtime;
   AllowedCommandSet acl = make_allowed_command_set();
   AnsweringServices services;
@@ -43,15 +43,14 @@ struct InProcessBridge {
   std::unique_ptr<ChannelEndpoint> endpoint;
 
   explicit InProcessBridge(std::function<void(std::string)> sent, AssetServer assets = nullptr) {
-    manage_program_states(states);
     sections.set_up();
     CommandBodies bodies;
     bodies.get_app_channel = [] { return Reply::text("stable"); };
-    bodies.virtual_mic_start = [this](VirtualMicState& s) { return vmic.start(s); };
-    bodies.virtual_mic_stop = [this](VirtualMicState& s) { return vmic.stop(s); };
-    bodies.virtual_mic_write = [this](const std::string& b64, VirtualMicState& s) { return vmic.write(b64, s); };
+    bodies.virtual_mic_start = [this] { return vmic.start(mic); };
+    bodies.virtual_mic_stop = [this] { return vmic.stop(mic); };
+    bodies.virtual_mic_write = [this](const std::string& b64) { return vmic.write(b64, mic); };
     bodies.virtual_mic_consumer_pos = [this] { return vmic.consumer_pos(); };
-    dispatcher = std::make_unique<CommandDispatcher>(bodies, states, runtime);
+    dispatcher = std::make_unique<CommandDispatcher>(bodies, runtime);
     router = std::make_unique<BridgeRouter>(
         key, origin, acl, services, [this](CommandCall c) { return dispatcher->invoke_handler(std::move(c)); }, log);
     endpoint = std::make_unique<ChannelEndpoint>("main", key, origin, *router, std::move(assets), log, std::move(sent));

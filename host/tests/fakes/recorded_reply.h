@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 namespace vemora {
 

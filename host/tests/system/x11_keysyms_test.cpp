@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/shortcuts/accelerator.h"
+#include "base/accelerator.h"
 #include "linux/x11_keysyms.h"
 
 using namespace vemora;

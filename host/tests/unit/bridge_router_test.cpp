@@ -5,7 +5,6 @@
 
 #include "core/bridge/bridge_router.h"
 #include "core/commands/invoke_handler.h"
-#include "core/state/managed_states.h"
 #include "tests/fakes/recorded_reply.h"
 #include "tests/fakes/recording_log.h"
 
@@ -38,7 +37,6 @@ class FakeServices : public HostServices {
 };
 
 struct Router {
-  StateStore states{[](const std::string&) {}};
   TaskRuntime runtime;
   FakeAcl acl;
   FakeServices services;
@@ -49,14 +47,13 @@ struct Router {
   std::unique_ptr<BridgeRouter> router;
 
   Router() {
-    manage_program_states(states);
     acl.admitted = {"plugin:window|set_size", "plugin:menu|new", "plugin:process|restart",
                     "plugin:window|throws_before", "plugin:window|throws_after"};
     bodies.get_app_channel = [this] {
       ++dispatched;
       return Reply::text("stable");
     };
-    dispatcher = std::make_unique<CommandDispatcher>(bodies, states, runtime);
+    dispatcher = std::make_unique<CommandDispatcher>(bodies, runtime);
     router = std::make_unique<BridgeRouter>(
         k_key, k_origin, acl, services, [this](CommandCall c) { return dispatcher->invoke_handler(std::move(c)); },
         log);

@@ -3,7 +3,6 @@
 #include "core/bridge/channel_endpoint.h"
 #include "core/commands/invoke_handler.h"
 #include "core/headless/command_line.h"
-#include "core/state/managed_states.h"
 #include "tests/fakes/recorded_reply.h"
 #include "tests/fakes/recording_log.h"
 
@@ -23,19 +22,17 @@ class AdmitsNothing : public OperationAcl {
 
 // `wav_dump_write` as the dispatcher runs it, with a body that records the "stream-id" it got.
 struct WavWrite {
-  StateStore states{[](const std::string&) {}};
   TaskRuntime runtime;
   OptString stream_id;
   std::unique_ptr<CommandDispatcher> dispatcher;
 
   WavWrite() {
-    manage_program_states(states);
     CommandBodies bodies;
-    bodies.wav_dump_write = [this](const std::variant<Json, Bytes>&, const OptString& id, WavDumpState&) {
+    bodies.wav_dump_write = [this](const std::variant<Json, Bytes>&, const OptString& id) {
       stream_id = id;
       return Reply::null();
     };
-    dispatcher = std::make_unique<CommandDispatcher>(bodies, states, runtime);
+    dispatcher = std::make_unique<CommandDispatcher>(bodies, runtime);
   }
 };
 

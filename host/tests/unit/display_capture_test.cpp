@@ -4,11 +4,11 @@
 #include <future>
 #include <thread>
 
+#include "base/state_store.h"
 #include "core/display/bgra_rows.h"
 #include "core/display/display_capture_commands.h"
 #include "core/display/display_capture_loop.h"
 #include "core/display/x_authority.h"
-#include "core/state/state_store.h"
 #include "tests/fakes/fake_display_capture.h"
 #include "tests/fakes/fake_thread_spawner.h"
 #include "tests/fakes/recording_log.h"
@@ -63,17 +63,17 @@ struct CaptureCommands : testing::Test {
       DisplayCapturePorts ports{[this] { return world.find_device_name(); }, world, encoder, slot, log};
       run_display_capture(flags, ports);
     };
-    bind_display_capture_commands(bodies, std::make_shared<DisplayCaptureCommands>(threads, slot, capture));
+    bind_display_capture_commands(bodies, std::make_shared<DisplayCaptureCommands>(threads, slot, capture), state);
   }
-  void TearDown() override { bodies.virtual_display_stop_capture(state); }
+  void TearDown() override { bodies.virtual_display_stop_capture(); }
 
   Bytes frame() {
     Reply r = bodies.virtual_display_get_frame();
     EXPECT_TRUE(r.ok && r.body.is_bytes());
     return r.body.is_bytes() ? r.body.bytes() : Bytes{};
   }
-  std::string start() { return text_of(bodies.virtual_display_start_capture(state)); }
-  std::string stop() { return text_of(bodies.virtual_display_stop_capture(state)); }
+  std::string start() { return text_of(bodies.virtual_display_start_capture()); }
+  std::string stop() { return text_of(bodies.virtual_display_stop_capture()); }
   // Waits for a frame whose first pixel is the colour.
   std::optional<SeenFrame> frame_of(FakeDisplayWorld::Colour c) {
     std::optional<SeenFrame> seen;

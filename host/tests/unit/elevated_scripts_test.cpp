@@ -6,6 +6,7 @@
 #include "core/elevation/elevated_scripts.h"
 #include "core/text/base64.h"
 #include "tests/fakes/fake_audio_world.h"
+#include "windows/powershell_text.h"
 
 using namespace vemora;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/shortcuts/accelerator.h"
+#include "base/accelerator.h"
 #include "core/shortcuts/global_shortcut_operations.h"
 #include "tests/fakes/fake_key_grabber.h"
 

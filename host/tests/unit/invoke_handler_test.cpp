@@ -8,7 +8,6 @@
 #include "core/bridge/channel_endpoint.h"
 #include "core/commands/invoke_handler.h"
 #include "core/runtime/task_runtime.h"
-#include "core/state/managed_states.h"
 #include "tests/fakes/recorded_reply.h"
 
 using namespace vemora;
@@ -16,25 +15,22 @@ using namespace vemora;
 namespace {
 
 struct Dispatch {
-  StateStore states{[](const std::string& m) { throw std::logic_error(m); }};
   TaskRuntime runtime;
   CommandBodies bodies;
   std::vector<std::string> seen;  // what the bodies received
 
   Dispatch() {
-    manage_program_states(states);
     bodies.set_window_geometry = [this](const std::string& w, std::int32_t x, std::int32_t y, std::int32_t width,
                                         std::int32_t height) {
       seen.push_back(w + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
                      std::to_string(height));
       return Reply::null();
     };
-    bodies.start_audio_capture = [this](const std::string& mode, const OptString& device, const OptString& source,
-                                        AudioCaptureState&) {
+    bodies.start_audio_capture = [this](const std::string& mode, const OptString& device, const OptString& source) {
       seen.push_back(mode + " " + device.value_or("-") + " " + source.value_or("-"));
       return Reply::null();
     };
-    bodies.stop_audio_capture = [this](const OptString& source, AudioCaptureState&) {
+    bodies.stop_audio_capture = [this](const OptString& source) {
       seen.push_back("stop " + source.value_or("all"));
       return Reply::null();
     };
@@ -47,7 +43,7 @@ struct Dispatch {
 
   // Runs one call and waits for its reply (async calls included).
   std::optional<Reply> call(const std::string& command, std::variant<Json, Bytes> payload, bool* handled = nullptr) {
-    CommandDispatcher dispatcher(bodies, states, runtime);
+    CommandDispatcher dispatcher(bodies, runtime);
     RecordedReply reply;
     bool h = dispatcher.invoke_handler({command, std::move(payload), {}, "main", reply.responder()});
     if (handled) *handled = h;
@@ -209,7 +205,7 @@ TEST(TaskRuntime, AnAsyncCallWhoseWorkerCannotStartIsAnsweredAndLeavesTheRuntime
   Dispatch d;
   TaskRuntime starved(no_thread_left);
   d.bodies.list_audio_devices = [] { return Reply::json(Json::array()); };
-  CommandDispatcher dispatcher(d.bodies, d.states, starved);
+  CommandDispatcher dispatcher(d.bodies, starved);
   RecordedReply reply;
   ASSERT_TRUE(dispatcher.invoke_handler({"list_audio_devices", Json::object(), {}, "main", reply.responder()}));
   auto answered = reply.now();

@@ -2,7 +2,11 @@
 
 #include <stdexcept>
 
+#include "core/audio/audio_capture_state.h"
+#include "core/display/virtual_display_state.h"
 #include "core/startup/run.h"
+#include "core/vmic/virtual_mic_state.h"
+#include "core/wav/wav_dump_state.h"
 #include "tests/fakes/fake_random_source.h"
 #include "tests/fakes/recording_log.h"
 
@@ -75,6 +79,8 @@ struct Start {
   RecordingLog log;
   std::optional<std::string> setup_error;
   bool context_throws = false;
+  // The bodies bind their states when they are built: every one must be registered by then.
+  bool bodies_found_states = false;
 
   ProcessEnded go() {
     RunHooks hooks;
@@ -89,7 +95,12 @@ struct Start {
       c.config.identifier = "com.dunsworrel.vemora";
       return c;
     };
-    hooks.make_command_bodies = [] { return CommandBodies{}; };
+    hooks.make_command_bodies = [this](const StateStore& states) {
+      bodies_found_states = &states == &host.states && states.get<AudioCaptureState>() &&
+                            states.get<VirtualMicState>() && states.get<VirtualDisplayState>() &&
+                            states.get<WavDumpState>();
+      return CommandBodies{};
+    };
     try {
       run({random, host, threads, exit, log}, hooks);
     } catch (const ProcessEnded& e) {
@@ -114,6 +125,7 @@ TEST(Run, RegistersInOrderBuildsOnAnEightMebibyteStackAndExitsWithTheLoopsCode) 
   EXPECT_EQ(s.host.steps, expected);
   EXPECT_NE(s.host.states.get<AudioCaptureState>(), nullptr);
   EXPECT_NE(s.host.states.get<WavDumpState>(), nullptr);
+  EXPECT_TRUE(s.bodies_found_states);
 }
 
 TEST(Run, FailurePaths) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 #include "core/startup/single_instance_message.h"
 
 using namespace vemora;

@@ -216,7 +216,8 @@ TEST_F(StandInDriver, DiagnosisListsTheServersVemoraDevicesAndOpensThePrivacyPag
   server.devices.push_back({"sink", "alsa_output.pci", "Built-in Audio", "module-alsa-card.c", 3, true});
   ASSERT_EQ(driver.install().value().exit_code, 0u);
   CommandBodies bodies;
-  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(&driver, [](VirtualMicDriver*) {}));
+  VirtualMicState state;
+  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(&driver, [](VirtualMicDriver*) {}), state);
   EXPECT_EQ(bodies.virtual_mic_diagnose().body.json(),
             "is_installed: true\nis_loaded:    true\n\n$ audio server devices (Vemora)\n"
             "\nKind        : source\nName        : vemora_vmic\nDescription : Vemora Virtual Microphone\n"
@@ -235,7 +236,8 @@ TEST_F(StandInDriver, DiagnosisListsTheServersVemoraDevicesAndOpensThePrivacyPag
 
 TEST_F(StandInDriver, ThePrivacyPageAnswersTheSystemsErrorWhenNothingCouldBeStarted) {
   CommandBodies bodies;
-  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(&driver, [](VirtualMicDriver*) {}));
+  VirtualMicState state;
+  bind_vmic_driver_commands(bodies, std::shared_ptr<VirtualMicDriver>(&driver, [](VirtualMicDriver*) {}), state);
   launcher.startable = {};
   auto reply = bodies.open_privacy_settings("screen_recording");
   EXPECT_FALSE(reply.ok);

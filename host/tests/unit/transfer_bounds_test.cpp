@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/update/transfer_bounds.h"
+#include "base/transfer_bounds.h"
 
 using namespace vemora;
 using std::chrono::milliseconds;

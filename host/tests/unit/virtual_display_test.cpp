@@ -7,13 +7,14 @@
 #include "core/display/monitor_list.h"
 #include "core/display/placement_list.h"
 #include "core/display/virtual_display_commands.h"
-#include "core/drivers/display_driver_scripts.h"
-#include "core/drivers/powershell_display_driver.h"
 #include "core/drivers/stand_in_display_driver.h"
 #include "tests/fakes/elevated_run_helpers.h"
 #include "tests/fakes/fake_display_devices.h"
 #include "tests/fakes/fake_driver_ports.h"
 #include "tests/fakes/fake_random_source.h"
+#include "windows/display_driver_scripts.h"
+#include "windows/powershell_display_driver.h"
+#include "windows/powershell_text.h"
 
 using namespace vemora;
 

@@ -4,15 +4,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/drivers/powershell_vmic_driver.h"
 #include "core/drivers/vmic_driver_commands.h"
-#include "core/drivers/vmic_driver_scripts.h"
 #include "core/elevation/elevated_scripts.h"
 #include "core/text/base64.h"
 #include "core/vmic/virtual_mic_commands.h"
 #include "tests/fakes/elevated_run_helpers.h"
 #include "tests/fakes/fake_driver_ports.h"
+#include "tests/fakes/fake_machine_registry.h"
 #include "tests/fakes/fake_shared_sections.h"
+#include "windows/powershell_vmic_driver.h"
+#include "windows/vmic_driver_scripts.h"
 
 using namespace vemora;
 
@@ -29,14 +30,17 @@ class PowerShellDriver : public testing::Test {
   FakeLauncher launcher;
   FakeRegistry registry;
   CommandBodies bodies;
+  VirtualMicState idle_state;  // for the cases that never start the microphone
 
   static int next_fixture() {
     static int n = 0;
     return ++n;
   }
-  void bind(bool arm64) {
-    bind_vmic_driver_commands(bodies, std::make_shared<PowerShellVmicDriver>(files, runner, launcher, registry, arm64, 4242));
+  void bind(bool arm64, VirtualMicState& state) {
+    bind_vmic_driver_commands(bodies, std::make_shared<PowerShellVmicDriver>(files, runner, launcher, registry, arm64, 4242),
+                              state);
   }
+  void bind(bool arm64) { bind(arm64, idle_state); }
   void bundle(bool arm64) {
     files.add_file(arm64 ? "VemoraDriverArm64/VemoraAudio.inf" : "VemoraDriver/VemoraAudio.inf");
     files.add_file(arm64 ? "VemoraDriver/devcon-arm64.exe" : "VemoraDriver/devcon.exe");
@@ -137,13 +141,13 @@ TEST_F(PowerShellDriver, UninstallLetsGoOfTheRingBeforeItsScriptRuns) {
   VirtualMicCommands vmic(sections);
   ASSERT_TRUE(vmic.start(state).ok);
   files.add_file("VemoraDriver/devcon.exe");
-  bind(false);
+  bind(false, state);
   bool held_during_run = true;
   runner.script = [&](const FakeElevatedRunner::Run&) {
     held_during_run = !sections.mapped_views.empty() || state.running.load();
     return Outcome<std::uint32_t>(0u);
   };
-  auto reply = bodies.virtual_mic_uninstall(state);
+  auto reply = bodies.virtual_mic_uninstall();
   EXPECT_TRUE(reply.ok && reply.body.json().is_null()) << error_of(reply);
   EXPECT_FALSE(held_during_run);
   EXPECT_FALSE(state.ring.has_value());
@@ -153,17 +157,17 @@ TEST_F(PowerShellDriver, UninstallLetsGoOfTheRingBeforeItsScriptRuns) {
             vmic_uninstall_script(files.app().string() + "/VemoraDriver/devcon.exe", "Root\\vemora_audio", log));
 
   script_ends(20u, "Vemora device still present after removal\r\n");
-  EXPECT_EQ(bodies.virtual_mic_uninstall(state).error_message(),
+  EXPECT_EQ(bodies.virtual_mic_uninstall().error_message(),
             "uninstall script exited with code 20: Vemora device still present after removal");
 
   std::filesystem::remove(files.app() / "VemoraDriver/devcon.exe");
-  EXPECT_EQ(bodies.virtual_mic_uninstall(state).error_message(),
+  EXPECT_EQ(bodies.virtual_mic_uninstall().error_message(),
             "devcon.exe not bundled at " + files.app().string() + "/VemoraDriver/devcon.exe; cannot remove the PnP device.");
 
   // A broken lock stops the removal before any script.
   ASSERT_TRUE(vmic.start(state).ok);
   state.ring_lock.poison();
-  EXPECT_EQ(bodies.virtual_mic_uninstall(state).error_message(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(bodies.virtual_mic_uninstall().error_message(), "poisoned lock: another task failed inside");
   EXPECT_FALSE(state.running.load());
   EXPECT_EQ(runner.runs.size(), 2u);
 }
@@ -211,11 +215,11 @@ class ThrowingDriver : public VirtualMicDriver {
 
 TEST(VmicDriverCommands, BodiesThatCannotBeJoinedAnswerTheirTaskTexts) {
   CommandBodies bodies;
-  bind_vmic_driver_commands(bodies, std::make_shared<ThrowingDriver>());
   VirtualMicState state;
+  bind_vmic_driver_commands(bodies, std::make_shared<ThrowingDriver>(), state);
   auto loaded = bodies.virtual_mic_is_loaded();
   EXPECT_TRUE(loaded.ok && loaded.body.json() == false);
   EXPECT_EQ(bodies.virtual_mic_install().error_message(), "install task failed: install panicked");
-  EXPECT_EQ(bodies.virtual_mic_uninstall(state).error_message(), "uninstall task failed: uninstall panicked");
+  EXPECT_EQ(bodies.virtual_mic_uninstall().error_message(), "uninstall task failed: uninstall panicked");
   EXPECT_EQ(bodies.virtual_mic_diagnose().error_message(), "diagnose task failed: probe panicked");
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/outcome.h"
+#include "base/outcome.h"
 
 namespace vemora {
 

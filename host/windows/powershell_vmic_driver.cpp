@@ -1,14 +1,14 @@
-#include "core/drivers/powershell_vmic_driver.h"
+#include "windows/powershell_vmic_driver.h"
 
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
-#include "core/drivers/elevated_script_run.h"
-#include "core/drivers/vmic_driver_scripts.h"
-#include "core/elevation/elevated_scripts.h"
 #include "core/text/trim.h"
 #include "core/text/utf8.h"
+#include "windows/elevated_script_run.h"
+#include "windows/powershell_text.h"
+#include "windows/vmic_driver_scripts.h"
 
 namespace vemora {
 

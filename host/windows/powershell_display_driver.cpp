@@ -1,12 +1,12 @@
-#include "core/drivers/powershell_display_driver.h"
+#include "windows/powershell_display_driver.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "core/drivers/display_driver_scripts.h"
-#include "core/drivers/elevated_script_run.h"
 #include "core/text/trim.h"
 #include "core/text/utf8.h"
+#include "windows/display_driver_scripts.h"
+#include "windows/elevated_script_run.h"
 
 namespace vemora {
 

@@ -1,4 +1,4 @@
-#include "core/shortcuts/accelerator.h"
+#include "base/accelerator.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
-#include "core/drivers/vmic_driver_scripts.h"
+#include "windows/vmic_driver_scripts.h"
 
-#include "core/elevation/elevated_scripts.h"
 #include "core/text/placeholders.h"
+#include "windows/powershell_text.h"
 
 namespace vemora {
 

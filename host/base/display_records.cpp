@@ -1,4 +1,4 @@
-#include "core/display/display_records.h"
+#include "base/display_records.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "core/config/app_config.h"
+#include "base/app_config.h"
 
 namespace vemora {
 

@@ -1,7 +1,7 @@
-#include "core/drivers/display_driver_scripts.h"
+#include "windows/display_driver_scripts.h"
 
-#include "core/elevation/elevated_scripts.h"
 #include "core/text/placeholders.h"
+#include "windows/powershell_text.h"
 
 namespace vemora {
 

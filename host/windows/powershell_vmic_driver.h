@@ -3,9 +3,9 @@
 
 #include "core/drivers/vmic_driver.h"
 #include "ports/elevated_runner.h"
-#include "ports/machine_registry.h"
 #include "ports/program_files.h"
 #include "ports/program_launcher.h"
+#include "windows/machine_registry.h"
 
 namespace vemora {
 

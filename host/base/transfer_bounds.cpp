@@ -1,4 +1,4 @@
-#include "core/update/transfer_bounds.h"
+#include "base/transfer_bounds.h"
 
 #include <limits>
 

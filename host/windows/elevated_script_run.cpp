@@ -1,9 +1,10 @@
-#include "core/drivers/elevated_script_run.h"
+#include "windows/elevated_script_run.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "core/elevation/elevated_scripts.h"
+#include "windows/powershell_text.h"
 
 namespace vemora {
 
