@@ -25,7 +25,11 @@ class AllowedCommandSet : public OperationAcl {
   std::vector<Capability> capabilities_;
 };
 
-// The program's set: one capability for the window "main".
+// Full operation names of a {service: [operation ...]} table; throws on any other shape.
+std::set<std::string, std::less<>> operations_of(std::string_view json);
+
+// The program's set: one capability for the window "main", the operations of
+// allowed_operations.json.
 AllowedCommandSet make_allowed_command_set();
 
 bool window_pattern_matches(std::string_view pattern, std::string_view label);

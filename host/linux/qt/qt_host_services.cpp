@@ -1,48 +1,71 @@
 #include "linux/qt/qt_host_services.h"
 
-#include "core/commands/arg_reader.h"
-#include "linux/qt/app_services.h"
-#include "linux/qt/global_shortcut_service.h"
-#include "linux/qt/protected_store_service.h"
-#include "linux/qt/updater_service.h"
-#include "linux/qt/window_service.h"
+#include <QtGlobal>
+
+#include "core/services/host_service_router.h"
+#include "core/services/shortcut_operations.h"
+#include "linux/qt/keychain_protected_store.h"
+#include "linux/qt/qt_message_dialogs.h"
+#include "linux/qt/qt_standard_paths.h"
+#include "linux/qt/qt_update_jobs.h"
+#include "linux/qt/qt_webview_control.h"
+#include "linux/qt/qt_window_control.h"
+#include "linux/qt/web_window.h"
+#include "linux/qt/x11_key_grabber.h"
 
 namespace vemora {
 
-QtHostServices::QtHostServices(ServiceHost& host) {
-  add("window", std::make_unique<WindowService>(host));
-  add("webview", std::make_unique<WebviewService>(host));
-  add("event", std::make_unique<EventService>(host));
-  add("app", std::make_unique<AppService>(host));
-  add("path", std::make_unique<PathService>());
-  add("process", std::make_unique<ProcessService>(host));
-  add("dialog", std::make_unique<DialogService>(host));
-  add("global-shortcut", std::make_unique<GlobalShortcutService>(host));
-  add("updater", std::make_unique<UpdaterService>(host));
-  add("protected-store", std::make_unique<ProtectedStoreService>(host.config().identifier));
+struct QtHostServices::Adapters {
+  QtWindowControl windows;
+  QtWebviewControl webviews;
+  QtStandardPaths paths;
+  QtMessageDialogs dialogs;
+  X11KeyGrabber keys;
+  QtUpdateJobs updates;
+  KeychainProtectedStore protected_store;
+
+  Adapters(ServiceHost& host, X11KeyGrabber::KeyHandler on_key)
+      : windows(host),
+        webviews(host),
+        dialogs(host),
+        keys(std::move(on_key)),
+        updates(host),
+        protected_store(host.config().identifier) {}
+};
+
+QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
+  adapters_ = std::make_unique<Adapters>(host, [this](const Accelerator& key, KeyState state) {
+    if (router_) router_->shortcuts().on_key(key, state);
+  });
+  const AppConfig& config = host.config();
+  Adapters& a = *adapters_;
+  router_ = std::make_unique<HostServiceRouter>(
+      HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates, a.protected_store},
+      AppIdentity{config.product_name, config.version, config.identifier, std::string("Qt ") + qVersion()});
 }
 
-QtHostServices::~QtHostServices() = default;
+// The router goes before the adapters; a key that arrives in between finds none.
+QtHostServices::~QtHostServices() { router_.reset(); }
 
-void QtHostServices::add(std::string name, std::unique_ptr<ServiceOperations> operations) {
-  services_[std::move(name)] = std::move(operations);
-}
-
-bool QtHostServices::has_service(std::string_view service) const { return services_.find(service) != services_.end(); }
+bool QtHostServices::has_service(std::string_view service) const { return router_->has_service(service); }
 
 void QtHostServices::call(std::string_view service, std::string_view operation, const Json& args,
                           const std::string& window_label, Responder respond) {
-  auto it = services_.find(service);
-  if (it == services_.end()) {
-    respond(Reply::error("plugin " + std::string(service) + " not found"));
-    return;
-  }
-  try {
-    it->second->call(operation, args, window_label, respond);
-  } catch (const ArgumentError& e) {
-    // Arguments are read before anything is done or answered: the refusal is the only reply.
-    respond(Reply::error(e.what()));
-  }
+  router_->call(service, operation, args, window_label, std::move(respond));
 }
+
+void QtHostServices::broadcast(std::string_view event, const Json& payload) { host_.broadcast(event, payload); }
+
+void QtHostServices::send_to(const std::string& label, std::string_view event, const Json& payload) {
+  host_.send_to(label, event, payload);
+}
+
+void QtHostServices::hold_close(const std::string& label, bool hold) {
+  if (WebWindow* w = host_.window(label)) w->hold_close(hold);
+}
+
+void QtHostServices::exit(int code) { host_.exit(code); }
+
+void QtHostServices::restart() { host_.restart(); }
 
 }  // namespace vemora

@@ -1,13 +1,16 @@
 #pragma once
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/config/app_config.h"
 #include "ports/host_services.h"
+#include "ports/page_events.h"
+#include "ports/process_control.h"
 
 namespace vemora {
 
+class HostServiceRouter;
 class WebWindow;
 
 // What the host's services need from the application host.
@@ -23,26 +26,30 @@ class ServiceHost {
   virtual void restart() = 0;
 };
 
-// A group of operations of one service ("window", "event" ...).
-class ServiceOperations {
- public:
-  virtual ~ServiceOperations() = default;
-  virtual void call(std::string_view operation, const Json& args, const std::string& window_label,
-                    Responder respond) = 0;
-};
-
-// The host's own services on Qt; runs on the UI thread.
-class QtHostServices : public HostServices {
+// The host's own services on Qt: the core's router over the Qt adapters of its ports. Runs on
+// the UI thread.
+class QtHostServices : public HostServices, private PageEvents, private ProcessControl {
  public:
   explicit QtHostServices(ServiceHost& host);
   ~QtHostServices() override;
   bool has_service(std::string_view service) const override;
   void call(std::string_view service, std::string_view operation, const Json& args, const std::string& window_label,
             Responder respond) override;
-  void add(std::string name, std::unique_ptr<ServiceOperations> operations);
 
  private:
-  std::map<std::string, std::unique_ptr<ServiceOperations>, std::less<>> services_;
+  struct Adapters;
+
+  // PageEvents
+  void broadcast(std::string_view event, const Json& payload) override;
+  void send_to(const std::string& label, std::string_view event, const Json& payload) override;
+  void hold_close(const std::string& label, bool hold) override;
+  // ProcessControl
+  void exit(int code) override;
+  void restart() override;
+
+  ServiceHost& host_;
+  std::unique_ptr<Adapters> adapters_;
+  std::unique_ptr<HostServiceRouter> router_;
 };
 
 }  // namespace vemora

@@ -71,6 +71,13 @@ TEST(AllowedCommandSet, AdmitsExactlyTheProgramsOperationsForMain) {
   }
 }
 
+TEST(AllowedCommandSet, ATableOfAnotherShapeIsRefused) {
+  EXPECT_EQ(operations_of(R"({"dialog": ["message"], "event": []})"),
+            (std::set<std::string, std::less<>>{"plugin:dialog|message"}));
+  for (const char* table : {R"(["window"])", R"({"window": "close"})", R"({"window": ["close", 1]})", R"({"window": [)"})
+    EXPECT_ANY_THROW(operations_of(table)) << table;
+}
+
 TEST(AllowedCommandSet, WindowPatterns) {
   EXPECT_TRUE(window_pattern_matches("main", "main"));
   EXPECT_FALSE(window_pattern_matches("main", "main2"));

@@ -1,20 +1,23 @@
-// The host's allowed-command set for the window "main", read from the host's own table so the
-// fake bridge refuses exactly what the real one refuses.
+// The host's allowed-command set for the window "main", read from the data file the host embeds,
+// so the fake bridge refuses exactly what the real one refuses.
 import { readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const TABLE = resolve(dirname(fileURLToPath(import.meta.url)), '../../../host/core/config/allowed_command_set.cpp');
+const TABLE = resolve(dirname(fileURLToPath(import.meta.url)), '../../../host/core/config/allowed_operations.json');
 
-/** Full operation names, "plugin:window|set_size", of the table in `source`. */
-export function parseAllowedCommands(source: string): string[] {
-  const start = source.indexOf('admitted_operations()');
-  const end = source.indexOf('return table;', start);
-  if (start < 0 || end < 0) throw new Error('the allowed-command table was not found');
-  const table = source.slice(start, end).replace(/\/\/[^\n]*/g, '');
+/** Full operation names, "plugin:window|set_size", of a {service: [operation ...]} table. */
+export function parseAllowedCommands(json: string): string[] {
+  const table: unknown = JSON.parse(json);
+  if (typeof table !== 'object' || table === null || Array.isArray(table)) {
+    throw new Error('the allowed operations are not a map of services');
+  }
   const names: string[] = [];
-  for (const group of table.matchAll(/\{\s*"([a-z-]+)"\s*,\s*\{([^}]*)\}\s*\}/g)) {
-    for (const op of group[2].matchAll(/"([a-z_]+)"/g)) names.push(`plugin:${group[1]}|${op[1]}`);
+  for (const [service, operations] of Object.entries(table)) {
+    if (!Array.isArray(operations) || operations.some((op) => typeof op !== 'string')) {
+      throw new Error(`the operations of ${service} are not a list of names`);
+    }
+    for (const op of operations) names.push(`plugin:${service}|${op}`);
   }
   if (names.length === 0) throw new Error('the allowed-command table is empty');
   return names;

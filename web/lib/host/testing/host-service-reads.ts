@@ -186,7 +186,7 @@ function operationReads(body: Body, helpers: Map<string, Body>): Map<string, Set
 /** "plugin:service|operation" → the top-level argument keys its handler in the host reads. */
 export function hostServiceReads(hostDir: string): Map<string, Set<string>> {
   const sources = ['core', 'linux'].flatMap((folder) => sourcesUnder(join(hostDir, folder)));
-  const registry = readFileSync(join(hostDir, 'linux/qt/qt_host_services.cpp'), 'utf8');
+  const registry = readFileSync(join(hostDir, 'core/services/host_service_router.cpp'), 'utf8');
   const services = [...registry.matchAll(/add\("([a-z-]+)",\s*std::make_unique<(\w+)>/g)];
   if (services.length === 0) throw new Error('the host registers no services');
 
