@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 namespace vemora {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 namespace vemora {
 

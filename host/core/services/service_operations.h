@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 
 namespace vemora {
 

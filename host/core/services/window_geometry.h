@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/reply.h"
+#include "base/reply.h"
 #include "ports/window_control.h"
 
 namespace vemora {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/services/host_service_router.h"
-#include "core/shortcuts/accelerator.h"
+#include "base/accelerator.h"
 
 namespace vemora {
 
