@@ -81,6 +81,9 @@ recorded_peak() { od -An -v -f -w4 "$WORK/rec.raw" | awk '{a = $1 < 0 ? -$1 : $1
 heard() { awk -v p="$1" 'BEGIN {exit !(p > 0.49 && p < 0.51)}'; }
 
 start_stand_in killed
+# The source can show before the ring's header is written (and the last round's may linger on a
+# busy machine): the stand-in says when both are in place.
+wait_until 'grep -q "ready" "$WORK/vmicd-killed.log"' 20 || fail "the first stand-in: $(cat "$WORK/vmicd-killed.log")"
 wait_source "first start"
 call virtual_mic_start
 [ "$answer" = '{"ok":true,"value":null}' ] || fail "start: $answer"
