@@ -14,7 +14,9 @@ namespace vemora {
 //   ROOT/versions/0.8.0/              one folder per installed release, as its package holds it
 //
 // An update unpacks into a new folder under versions/ and then makes it current by renaming a
-// new link over "current", which either happens whole or not at all.
+// new link over "current", which either happens whole or not at all. While it does, the link
+// ROOT/.installing ("versions/0.8.0 versions/0.7.0") names the folder to become current and what
+// current was, so that an install killed on the way is finished or undone later.
 struct InstallationLayout {
   std::string root;
   std::string program;  // the program's file name inside a version folder ("vemora")
@@ -33,9 +35,17 @@ class LinkSwitchInstaller : public PackageInstaller {
       : layout_(std::move(layout)), limits_(limits) {}
 
   std::optional<std::string> installable() override;
-  std::optional<std::string> install(std::span<const std::uint8_t> package, const std::string& version) override;
+  // In ROOT/versions, the disk the package is unpacked to.
+  Outcome<std::unique_ptr<PackageFile>> new_package_file() override;
+  std::optional<std::string> install(PackageFile& package, const std::string& version) override;
+  // Clears what a killed install left (each install does so first): a version folder that never
+  // became current, a previous link not yet made, half-unpacked folders, links made beside the
+  // real ones. Nothing is touched while another process installs.
+  void clear_leftovers();
 
  private:
+  void clear_leftovers_locked();
+
   std::optional<InstallationLayout> layout_;
   UnpackLimits limits_;
 };

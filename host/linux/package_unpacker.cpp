@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 namespace vemora {
 
@@ -33,10 +35,30 @@ PackageEntryKind kind_of(archive_entry* entry) {
   }
 }
 
+// Feeds libarchive from the package file, a block at a time.
+struct PackageSource {
+  PackageFile& file;
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(64 * 1024);
+  std::string failure;
+
+  static la_ssize_t read(archive* a, void* self, const void** buffer) {
+    auto& source = *static_cast<PackageSource*>(self);
+    auto n = source.file.read(source.offset, source.block);
+    if (!n) {
+      source.failure = n.error();
+      archive_set_error(a, EIO, "%s", source.failure.c_str());
+      return -1;
+    }
+    source.offset += n.value();
+    *buffer = source.block.data();
+    return static_cast<la_ssize_t>(n.value());
+  }
+};
+
 }  // namespace
 
-std::optional<std::string> unpack_package(std::span<const std::uint8_t> package, const std::string& folder,
-                                          const UnpackLimits& limits) {
+std::optional<std::string> unpack_package(PackageFile& package, const std::string& folder, const UnpackLimits& limits) {
   // The secure-symlink check looks at every part of the written paths, the folder's own too.
   std::unique_ptr<char, decltype(&free)> real(realpath(folder.c_str(), nullptr), &free);
   if (!real) return "the update cannot be unpacked: its folder is missing";
@@ -53,8 +75,11 @@ std::optional<std::string> unpack_package(std::span<const std::uint8_t> package,
   archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                 ARCHIVE_EXTRACT_NO_OVERWRITE | ARCHIVE_EXTRACT_TIME |
                                                 ARCHIVE_EXTRACT_PERM);
-  if (archive_read_open_memory(in.get(), package.data(), package.size()) != ARCHIVE_OK)
+  PackageSource source{package};
+  if (archive_read_open(in.get(), &source, nullptr, &PackageSource::read, nullptr) != ARCHIVE_OK) {
+    if (!source.failure.empty()) return "the update package could not be read: " + source.failure;
     return "the update package is not a compressed tar: " + archive_text(in.get());
+  }
 
   PackageEntryCheck check(limits);
   archive_entry* entry = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "core/update/package_entries.h"
+#include "ports/update_transfer.h"
 
 namespace vemora {
 
@@ -13,7 +13,6 @@ namespace vemora {
 // with its reason (the caller removes the half-filled folder). Nothing is written outside
 // `folder`, through a link, or over an earlier entry; modes lose set-id bits and write access
 // for others, and owners are not restored.
-std::optional<std::string> unpack_package(std::span<const std::uint8_t> package, const std::string& folder,
-                                          const UnpackLimits& limits);
+std::optional<std::string> unpack_package(PackageFile& package, const std::string& folder, const UnpackLimits& limits);
 
 }  // namespace vemora

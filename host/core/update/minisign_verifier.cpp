@@ -60,9 +60,16 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
   return out;
 }
 
-Outcome<std::string> minisign_verified_comment(std::span<const std::uint8_t> message, std::string_view signature_file,
-                                               const MinisignPublicKey& key) {
-  using R = Outcome<std::string>;
+struct MinisignCheck::Hash {
+  crypto_generichash_state state;
+};
+
+MinisignCheck::MinisignCheck(MinisignCheck&&) noexcept = default;
+MinisignCheck& MinisignCheck::operator=(MinisignCheck&&) noexcept = default;
+MinisignCheck::~MinisignCheck() = default;
+
+Outcome<MinisignCheck> MinisignCheck::of(std::string_view signature_file, const MinisignPublicKey& key) {
+  using R = Outcome<MinisignCheck>;
   if (!sodium_ready()) return R::failure("the signature cannot be checked: libsodium did not start");
   auto lines = lines_of(signature_file);
   if (lines.size() < 4 || lines[0].rfind(k_untrusted, 0) != 0 || lines[2].rfind(k_trusted, 0) != 0)
@@ -80,24 +87,48 @@ Outcome<std::string> minisign_verified_comment(std::span<const std::uint8_t> mes
     return R::failure("the package is signed with another key (key id " + minisign_key_id_text(signed_by) +
                       ", expected " + minisign_key_id_text(key.key_id) + ")");
 
-  const std::uint8_t* signature = sig->data() + 10;
-  bool prehashed = (*sig)[1] == 'D';
+  MinisignCheck check;
+  check.key_ = key;
+  std::copy(sig->begin() + 10, sig->end(), check.signature_.begin());
+  std::copy(global->begin(), global->end(), check.global_.begin());
+  check.comment_ = std::string(lines[2].substr(k_trusted.size()));
+  check.prehashed_ = (*sig)[1] == 'D';
+  if (check.prehashed_) {
+    check.hash_ = std::make_unique<Hash>();
+    crypto_generichash_init(&check.hash_->state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  }
+  return check;
+}
+
+void MinisignCheck::add(std::span<const std::uint8_t> part) {
+  if (hash_) crypto_generichash_update(&hash_->state, part.data(), part.size());
+}
+
+Outcome<std::string> MinisignCheck::verified_comment(std::span<const std::uint8_t> whole) {
+  using R = Outcome<std::string>;
   int verified;
-  if (prehashed) {
+  if (prehashed_) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    verified = crypto_sign_verify_detached(signature, digest.data(), digest.size(), key.key.data());
+    crypto_generichash_final(&hash_->state, digest.data(), digest.size());
+    verified = crypto_sign_verify_detached(signature_.data(), digest.data(), digest.size(), key_.key.data());
   } else {
-    verified = crypto_sign_verify_detached(signature, message.data(), message.size(), key.key.data());
+    verified = crypto_sign_verify_detached(signature_.data(), whole.data(), whole.size(), key_.key.data());
   }
   if (verified != 0) return R::failure("the package does not match its signature");
 
-  std::string_view comment = lines[2].substr(k_trusted.size());
-  std::vector<std::uint8_t> global_message(signature, signature + crypto_sign_BYTES);
-  global_message.insert(global_message.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(global->data(), global_message.data(), global_message.size(), key.key.data()) != 0)
+  std::vector<std::uint8_t> global_message(signature_.begin(), signature_.end());
+  global_message.insert(global_message.end(), comment_.begin(), comment_.end());
+  if (crypto_sign_verify_detached(global_.data(), global_message.data(), global_message.size(), key_.key.data()) != 0)
     return R::failure("the signature's trusted comment does not match its global signature");
-  return std::string(comment);
+  return comment_;
+}
+
+Outcome<std::string> minisign_verified_comment(std::span<const std::uint8_t> message, std::string_view signature_file,
+                                               const MinisignPublicKey& key) {
+  auto check = MinisignCheck::of(signature_file, key);
+  if (!check) return Outcome<std::string>::failure(check.error());
+  check.value().add(message);
+  return check.value().verified_comment(message);
 }
 
 std::optional<std::string> minisign_refusal(std::span<const std::uint8_t> message, std::string_view signature_file,

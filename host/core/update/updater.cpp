@@ -12,10 +12,12 @@ constexpr std::size_t k_kept_releases = 8;
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
 
-// Counts the package as it arrives and passes the page its progress.
+// Writes the package to its file as it arrives, hashes it for its signature and passes the page
+// its progress: what the storage sends is never held in memory.
 class PackageDownload : public DownloadObserver {
  public:
-  PackageDownload(std::uint64_t limit, const UpdateProgress& progress) : limit_(limit), progress_(progress) {}
+  PackageDownload(std::uint64_t limit, const UpdateProgress& progress, PackageFile& file, MinisignCheck& signature)
+      : limit_(limit), progress_(progress), file_(file), signature_(signature) {}
 
   bool started(std::optional<std::uint64_t> content_length) override {
     if (content_length && *content_length > limit_) {
@@ -35,6 +37,11 @@ class PackageDownload : public DownloadObserver {
       refusal = "the update package is larger than the limit of " + megabytes(limit_);
       return false;
     }
+    if (auto failure = file_.append(chunk)) {
+      refusal = "the update package could not be stored: " + *failure;
+      return false;
+    }
+    signature_.add(chunk);
     if (progress_ && !chunk.empty()) progress_({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
     return true;
   }
@@ -46,7 +53,23 @@ class PackageDownload : public DownloadObserver {
  private:
   std::uint64_t limit_;
   const UpdateProgress& progress_;
+  PackageFile& file_;
+  MinisignCheck& signature_;
 };
+
+// A legacy signature covers the bytes themselves: the package is read back whole for it.
+Outcome<std::string> verified_comment(MinisignCheck& signature, PackageFile& package, std::uint64_t size) {
+  if (signature.prehashed()) return signature.verified_comment();
+  Bytes whole(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < whole.size();) {
+    auto n = package.read(at, std::span(whole).subspan(at));
+    if (!n) return Outcome<std::string>::failure("the update package could not be read back: " + n.error());
+    if (n.value() == 0)
+      return Outcome<std::string>::failure("the update package could not be read back: it is shorter");
+    at += n.value();
+  }
+  return signature.verified_comment(whole);
+}
 
 }  // namespace
 
@@ -100,9 +123,9 @@ Outcome<Json> Updater::check() {
   if (!feed) return Outcome<Json>::failure(feed.error());
   if (!feed.value()) return Json(nullptr);
   ReleaseRecord& record = *feed.value();
-  auto order = compare_versions(record.version, settings_.current_version);
-  if (!order) return Outcome<Json>::failure("the running version " + settings_.current_version + " is not a version");
-  if (*order <= 0) return Json(nullptr);
+  if (!is_version(settings_.current_version))
+    return Outcome<Json>::failure("the running version " + settings_.current_version + " is not a version");
+  if (not_newer_refusal(record.version)) return Json(nullptr);
 
   Json answer = {{"currentVersion", settings_.current_version},
                  {"version", record.version},
@@ -111,7 +134,7 @@ Outcome<Json> Updater::check() {
                  {"rawJson", record.raw}};
   std::lock_guard lock(records_mutex_);
   std::uint32_t rid = next_rid_++;
-  releases_[rid] = Release{std::move(record), std::nullopt};
+  releases_[rid] = Release{std::move(record), nullptr};
   while (releases_.size() > k_kept_releases) releases_.erase(releases_.begin());
   answer["rid"] = rid;
   return answer;
@@ -138,6 +161,15 @@ std::optional<std::string> Updater::download_and_install(std::uint32_t rid, cons
   return install_locked(rid);
 }
 
+// An update installed in this run has not started yet: a release between it and the running one
+// would replace it with an older one.
+std::optional<std::string> Updater::not_newer_refusal(const std::string& version) {
+  std::lock_guard lock(records_mutex_);
+  auto order = compare_versions(version, installed_version_);
+  if (order && *order > 0) return std::nullopt;
+  return "the update " + version + " is not newer than the installed " + installed_version_;
+}
+
 std::optional<std::string> Updater::download_locked(std::uint32_t rid, const UpdateProgress& progress) {
   ReleaseRecord record;
   {
@@ -146,23 +178,29 @@ std::optional<std::string> Updater::download_locked(std::uint32_t rid, const Upd
     if (it == releases_.end()) return "no update " + std::to_string(rid) + " is known: check for an update first";
     record = it->second.record;
   }
+  if (auto refusal = not_newer_refusal(record.version)) return refusal;
   auto key = parse_minisign_public_key(settings_.pubkey);
   if (!key) return key.error();
   if (auto refusal = update_url_refusal(record.url)) return refusal;
+  auto signature = MinisignCheck::of(record.signature, key.value());
+  if (!signature) return signature.error();
+  auto file = installer_.new_package_file();
+  if (!file) return file.error();
+  std::unique_ptr<PackageFile> package = std::move(file.value());
 
-  PackageDownload observer(settings_.package.max_bytes, progress);
+  PackageDownload observer(settings_.package.max_bytes, progress, *package, signature.value());
   auto response = http_.get(record.url, settings_.package, &observer);
   if (observer.refusal) return observer.refusal;
   if (!response) return "the update package could not be downloaded: " + response.error();
+  // 204 and the other successes carry no package.
   int status = response.value().status;
-  if (status < 200 || status > 299) return "the update package download answered HTTP " + std::to_string(status);
-  Bytes& package = response.value().body;
-  if (observer.announced && package.size() != *observer.announced)
-    return "the update package download was cut short (" + std::to_string(package.size()) + " of " +
+  if (status != 200) return "the update package download answered HTTP " + std::to_string(status);
+  if (observer.announced && observer.received_bytes != *observer.announced)
+    return "the update package download was cut short (" + std::to_string(observer.received_bytes) + " of " +
            std::to_string(*observer.announced) + " bytes)";
   if (progress) progress({{"event", "Finished"}});
 
-  auto comment = minisign_verified_comment(package, record.signature, key.value());
+  auto comment = verified_comment(signature.value(), *package, observer.received_bytes);
   if (!comment) return comment.error();
   if (auto refusal = signed_release_refusal(comment.value(), record.version)) return refusal;
   std::lock_guard lock(records_mutex_);
@@ -173,18 +211,21 @@ std::optional<std::string> Updater::download_locked(std::uint32_t rid, const Upd
 }
 
 std::optional<std::string> Updater::install_locked(std::uint32_t rid) {
-  Bytes package;
+  std::unique_ptr<PackageFile> package;
   std::string version;
   {
     std::lock_guard lock(records_mutex_);
     auto it = releases_.find(rid);
     if (it == releases_.end()) return "no update " + std::to_string(rid) + " is known: check for an update first";
     if (!it->second.package) return "the update " + it->second.record.version + " has not been downloaded";
-    package = std::move(*it->second.package);
-    it->second.package.reset();
+    package = std::move(it->second.package);
     version = it->second.record.version;
   }
-  return installer_.install(package, version);
+  if (auto refusal = not_newer_refusal(version)) return refusal;
+  if (auto failure = installer_.install(*package, version)) return failure;
+  std::lock_guard lock(records_mutex_);
+  installed_version_ = version;
+  return std::nullopt;
 }
 
 }  // namespace vemora

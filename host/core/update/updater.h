@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,12 +38,17 @@ using UpdateProgress = std::function<void(const Json& event)>;
 class Updater {
  public:
   Updater(UpdaterSettings settings, HttpClient& http, PackageInstaller& installer)
-      : settings_(std::move(settings)), http_(http), installer_(installer) {}
+      : settings_(std::move(settings)),
+        http_(http),
+        installer_(installer),
+        installed_version_(settings_.current_version) {}
 
-  // Null when there is no newer release, else the update record the page keeps:
+  // Null when there is no release newer than the one installed (the running one until an update
+  // is installed), else the update record the page keeps:
   // {"rid","currentVersion","version","date","body","rawJson"}.
   Outcome<Json> check();
-  // Download and verification of the release `rid` of an earlier check.
+  // Download and verification of the release `rid` of an earlier check; the package goes to a
+  // file as it arrives.
   std::optional<std::string> download(std::uint32_t rid, const UpdateProgress& progress);
   // Installation of the downloaded and verified package of `rid`.
   std::optional<std::string> install(std::uint32_t rid);
@@ -51,11 +57,12 @@ class Updater {
  private:
   struct Release {
     ReleaseRecord record;
-    std::optional<Bytes> package;  // verified
+    std::unique_ptr<PackageFile> package;  // verified
   };
   std::optional<std::string> download_locked(std::uint32_t rid, const UpdateProgress& progress);
   std::optional<std::string> install_locked(std::uint32_t rid);
   Outcome<std::optional<ReleaseRecord>> fetch_feed();
+  std::optional<std::string> not_newer_refusal(const std::string& version);
 
   UpdaterSettings settings_;
   HttpClient& http_;
@@ -63,6 +70,7 @@ class Updater {
   std::mutex records_mutex_;
   std::map<std::uint32_t, Release> releases_;
   std::uint32_t next_rid_ = 1;
+  std::string installed_version_;
   std::mutex work_mutex_;  // one download or install at a time
 };
 

@@ -60,17 +60,26 @@ std::optional<std::string> Transfer::request(const QUrl& address, HttpResponse& 
   response = HttpResponse{};
   std::optional<std::string> failure;
   std::optional<std::uint64_t> announced;
-  bool started = false, passed_on = false;
+  std::uint64_t body_bytes = 0;  // of this request, kept or not
+  bool started = false, passed_on = false, settled = false;
   auto stop = [&](std::string why) {
     if (!failure) failure = std::move(why);
     reply->abort();
   };
+  // At the headers: a refused length ends the transfer before its body, and so does a status that
+  // says all (the body of an error is not read).
   auto start = [&] {
     if (started) return;
     started = true;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     passed_on = response.status >= 200 && response.status <= 299;
-    if (!passed_on) return;
+    if (!passed_on) {
+      if (!is_redirect(response.status)) {
+        settled = true;
+        reply->abort();
+      }
+      return;
+    }
     bool known = false;
     qulonglong length = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
     if (known) announced = length;
@@ -79,6 +88,9 @@ std::optional<std::string> Transfer::request(const QUrl& address, HttpResponse& 
     else if (announced && *announced > bounds_.max_bytes)
       stop("larger than " + std::to_string(bounds_.max_bytes) + " bytes");
   };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+    if (!failure && !settled && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) start();
+  });
 
   // The transfer must keep up the lowest rate once its grace is over.
   QTimer deadline;
@@ -94,21 +106,23 @@ std::optional<std::string> Transfer::request(const QUrl& address, HttpResponse& 
   arm();
 
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-    if (failure) return;
+    if (failure || settled) return;
     start();
-    if (failure) return;
+    if (failure || settled) return;
     QByteArray chunk = reply->readAll();
     auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     received_ += static_cast<std::uint64_t>(chunk.size());
-    if (observer_ && passed_on && !observer_->received(std::span(bytes, static_cast<std::size_t>(chunk.size())))) {
+    body_bytes += static_cast<std::uint64_t>(chunk.size());
+    bool to_observer = observer_ && passed_on;
+    if (to_observer && !observer_->received(std::span(bytes, static_cast<std::size_t>(chunk.size())))) {
       stop("stopped");
       return;
     }
-    if (response.body.size() + static_cast<std::uint64_t>(chunk.size()) > bounds_.max_bytes) {
+    if (body_bytes > bounds_.max_bytes) {
       stop("larger than " + std::to_string(bounds_.max_bytes) + " bytes");
       return;
     }
-    response.body.insert(response.body.end(), bytes, bytes + chunk.size());
+    if (!to_observer) response.body.insert(response.body.end(), bytes, bytes + chunk.size());
     arm();
   });
   QEventLoop loop;
@@ -118,11 +132,21 @@ std::optional<std::string> Transfer::request(const QUrl& address, HttpResponse& 
   // Errors of the connection (refused, broken off mid-way, timed out) and of the protocol fail
   // the transfer; the ones that only restate an HTTP status leave it to the caller.
   int code = reply->error();
+  if (settled) code = QNetworkReply::NoError;
   if (!failure && code == QNetworkReply::OperationCanceledError) {
     // Our own stops have said why; this one is Qt's quiet-time limit.
     failure = "nothing arrived for " + std::to_string(k_quiet_timeout_ms / 1000) + " s";
     if (announced)
-      *failure += " (" + std::to_string(response.body.size()) + " of " + std::to_string(*announced) + " bytes received)";
+      *failure += " (" + std::to_string(body_bytes) + " of " + std::to_string(*announced) + " bytes received)";
+  }
+  // Qt names this "Connection closed" wherever it happens; within a body, the body was cut off.
+  // Qt 6.4 also ends a body as whole when the close comes with its last bytes: the announced
+  // length tells (a chunked body cut so is left to the caller's check of what arrived).
+  bool cut_off = code == QNetworkReply::RemoteHostClosedError ||
+                 (code == QNetworkReply::NoError && passed_on && announced && body_bytes < *announced);
+  if (!failure && started && cut_off) {
+    failure = "the connection was closed after " + std::to_string(body_bytes) +
+              (announced ? " of " + std::to_string(*announced) : "") + " bytes";
   }
   bool transport = (code > 0 && code < QNetworkReply::ContentAccessDenied) ||
                    (code >= QNetworkReply::ProtocolUnknownError && code < QNetworkReply::InternalServerError);

@@ -17,6 +17,13 @@ void on_ui_thread(std::function<void()> work) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
+// Runs on a thread of its own, which goes when the work is done.
+void on_own_thread(std::function<void()> work) {
+  QThread* thread = QThread::create(std::move(work));
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
 Reply done(const std::optional<std::string>& failure) { return failure ? Reply::error(*failure) : Reply::null(); }
 
 }  // namespace
@@ -33,6 +40,8 @@ QtUpdateJobs::QtUpdateJobs(ServiceHost& host) : host_(host) {
   auto it = config.plugins.find("updater");
   Json settings = it == config.plugins.end() ? Json::object() : *it;
   parts_ = std::make_shared<Parts>(updater_settings(settings, config.version, kernel_machine().value_or("x86_64")));
+  // What a killed install left goes at the start, off the UI thread: it may be a large folder.
+  on_own_thread([parts = parts_] { parts->installer.clear_leftovers(); });
 }
 
 QtUpdateJobs::~QtUpdateJobs() = default;
@@ -68,12 +77,10 @@ void QtUpdateJobs::start(Work work, const ProgressTarget& target, Responder resp
       on_ui_thread([host, target, payload] { host->send_to(target.window_label, target.event, payload); });
     };
   auto parts = parts_;
-  QThread* thread = QThread::create([parts, work, progress, respond] {
+  on_own_thread([parts, work, progress, respond] {
     Reply reply = work(*parts, progress);
     on_ui_thread([respond, reply] { respond(reply); });
   });
-  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
 }
 
 }  // namespace vemora

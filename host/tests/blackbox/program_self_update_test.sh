@@ -7,7 +7,7 @@
 # stand-in build reads beside its executable. First the storage serves a tampered package: the
 # prompt shows the error and the installation stays as it was; so it does for a download that
 # breaks off, for an old release announced as 9.9.9 and for a package with a hard link to a
-# link, and a restart starts 0.7.0 again.
+# link, and a restart starts 0.7.0 again, clearing what a killed install left.
 # Then the right package: Update shows the download and installation lines, and the program
 # restarts into versions/0.8.0, whose version query answers 0.8.0.
 source "$(dirname "$0")/lib.sh"
@@ -108,12 +108,18 @@ CASES
 pass "a replayed old release and a hard link to a link install nothing"
 publish 0.8.0 "$PACKAGE_PATH" "$WORK/good.tar.gz.minisig"
 
-# The installation that starts is still 0.7.0.
+# The installation that starts is still 0.7.0, and what a killed install left goes at the start:
+# a half-unpacked folder and a link made beside current.
+mkdir "$ROOT/versions/.incoming-killed" && head -c 1048576 /dev/urandom >"$ROOT/versions/.incoming-killed/vemora"
+ln -s versions/0.7.0 "$ROOT/.current-99999"
+root_names() { (cd "$ROOT" && ls -A | tr '\n' ' '); }
 page_eval 'window.__VEMORA_HOST__.invoke("plugin:process|restart")' 5 >/dev/null 2>&1 || true
 wait_until "! kill -0 $PROGRAM_PID" 30 || fail "the program did not end for its restart"
 wait_for_version 0.7.0 || fail "0.7.0 did not start again after the failed update"
 track_programs
-pass "after the failed update the old installation starts"
+wait_until '[ "$(versions)" = "0.7.0 " ] && [ "$(root_names)" = "current versions " ]' 60 ||
+  fail "the start left versions: $(versions), and in the installation: $(root_names)"
+pass "after the failed update the old installation starts, and clears what a killed install left"
 
 # 2. The right package: progress lines, installation, and a restart into 0.8.0.
 put "$PACKAGE_PATH" "$WORK/good.tar.gz"

@@ -6,7 +6,10 @@
 # their grace is over, and a feed that stops short of its announced length and goes quiet, all at
 # once (a second download meanwhile is told one is running); then a redirect loop, which shows
 # the download lock free again; and a feed that never ends, refused at its 1 MiB limit while the
-# program's peak memory stays near where it was. The installation stays as it was.
+# program's peak memory stays near where it was. Then packages the storage answers falsely, each
+# ended with the text that names what went wrong, and packages without end, chunked and up to
+# the end of the connection: written to their file as they arrive, they are refused at their
+# 512 MB limit with the peak memory held too. The installation stays as it was.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_standins
@@ -80,6 +83,52 @@ after=$(peak)
 # The feed is a megabyte at most; what Qt may read ahead is a fraction of that.
 ((after - before < 64 * 1024)) || fail "the peak memory grew from $before kB to $after kB on the endless feed"
 pass "an endless feed is refused at its limit with the memory held ($before kB -> $after kB at peak)"
+
+# download_error PACKAGE_PATH: the error of a download and install of that package.
+download_error() {
+  publish 0.8.0 "$1" "$WORK/good.tar.gz.minisig"
+  local found rid
+  updater_call check check '{}'
+  found=$(updater_answer check 90)
+  rid=$(jq -r '.value.rid // empty' <<<"$found")
+  [ -n "$rid" ] || fail "the check found no update for $1: $found"
+  updater_call package download_and_install "{\"rid\": $rid}"
+  updater_error package 120
+}
+
+# Each answer of the storage and the error it must give. A body cut off that came without its
+# length cannot always be told from a whole one: Qt ends it as whole when the close comes with
+# its last bytes, and then its signature tells (the fourth field, a second text that may come).
+size=$(stat -c %s "$WORK/good.tar.gz")
+while IFS='|' read -r name headers expected or_else; do
+  # shellcheck disable=SC2086 # the headers are curl options, split on purpose
+  put "$UPDATES/$name" "$WORK/good.tar.gz" $headers
+  got=$(download_error "$UPDATES/$name")
+  [ "$got" = "$expected" ] || { [ -n "$or_else" ] && [ "$got" = "$or_else" ]; } ||
+    fail "$name ended as: $got (expected: $expected)"
+done <<CASES
+announced.tar.gz|-H x-announce:629145600|the update package is larger than the limit of 512 MB
+cut.tar.gz|-H x-cut-after:1000|the update package could not be downloaded: the connection was closed after 1000 of $size bytes
+chunked-cut.tar.gz|-H x-framing:chunked -H x-cut-after:1000|the update package could not be downloaded: the connection was closed after 1000 bytes|the package does not match its signature
+closed-cut.tar.gz|-H x-framing:close -H x-cut-after:1000|the package does not match its signature
+empty.tar.gz|-H x-status:204|the update package download answered HTTP 204
+failed.tar.gz|-H x-status:500 -H x-endless:1|the update package download answered HTTP 500
+CASES
+put "$FEED_PATH" "$WORK/latest.json" -H "x-announce: 629145600"
+updater_call announced_feed check '{}'
+got=$(updater_error announced_feed 60)
+[ "$got" = "the update feed could not be fetched: larger than 1048576 bytes" ] || fail "the announced feed ended as: $got"
+pass "falsely answered packages and feeds end with the text of what went wrong"
+
+for framing in chunked close; do
+  put "$UPDATES/endless-$framing.tar.gz" "$WORK/empty" -H "x-endless: 1" -H "x-framing: $framing"
+  before=$(peak)
+  got=$(download_error "$UPDATES/endless-$framing.tar.gz")
+  after=$(peak)
+  [ "$got" = "the update package is larger than the limit of 512 MB" ] || fail "the endless $framing package ended as: $got"
+  ((after - before < 64 * 1024)) || fail "the peak memory grew from $before kB to $after kB on the endless $framing package"
+  pass "an endless $framing package is refused at its limit with the memory held ($before kB -> $after kB at peak)"
+done
 
 [ "$(readlink "$ROOT/current")" = versions/0.7.0 ] && [ "$(versions)" = "0.7.0 " ] ||
   fail "the installation changed: $(readlink "$ROOT/current"), $(versions)"

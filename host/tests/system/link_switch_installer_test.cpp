@@ -2,16 +2,50 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "linux/link_switch_installer.h"
+#include "linux/unnamed_package_file.h"
 #include "minisign_tool.h"
 #include "package_archive.h"
 
 using namespace vemora;
 using namespace vemora::testing;
+
+// Every change the installer makes to the folders passes through here: the test program is
+// linked with --wrap for these calls. A process that is given a number of changes to live is
+// killed before the next one.
+namespace {
+long changes_made = 0;
+long changes_to_live = -1;  // -1: no end
+void before_change() {
+  ++changes_made;
+  if (changes_to_live >= 0 && changes_to_live-- == 0) raise(SIGKILL);
+}
+}  // namespace
+
+extern "C" {
+char* __real_mkdtemp(char* pattern);
+int __real_symlink(const char* target, const char* link);
+int __real_rename(const char* from, const char* to);
+int __real_renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
+int __real_unlink(const char* path);
+int __real_rmdir(const char* path);
+char* __wrap_mkdtemp(char* pattern) { return before_change(), __real_mkdtemp(pattern); }
+int __wrap_symlink(const char* target, const char* link) { return before_change(), __real_symlink(target, link); }
+int __wrap_rename(const char* from, const char* to) { return before_change(), __real_rename(from, to); }
+int __wrap_renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  return before_change(), __real_renameat2(from_dir, from, to_dir, to, flags);
+}
+int __wrap_unlink(const char* path) { return before_change(), __real_unlink(path); }
+int __wrap_rmdir(const char* path) { return before_change(), __real_rmdir(path); }
+}
 
 namespace {
 
@@ -41,12 +75,14 @@ mode_t mode_of(const std::string& path) {
 struct Installation {
   std::string root = temp_folder();
   Installation() {
-    std::system(("mkdir -p '" + root + "/versions/0.7.0' '" + root + "/outside' && printf old > '" + root +
-                 "/versions/0.7.0/vemora' && chmod 755 '" + root + "/versions/0.7.0/vemora' && ln -s versions/0.7.0 '" +
-                 root + "/current'")
-                    .c_str());
+    namespace fs = std::filesystem;
+    fs::create_directories(root + "/versions/0.7.0");
+    fs::create_directories(root + "/outside");
+    std::ofstream(root + "/versions/0.7.0/vemora") << "old";
+    fs::permissions(root + "/versions/0.7.0/vemora", fs::perms(0755));
+    fs::create_directory_symlink("versions/0.7.0", root + "/current");
   }
-  ~Installation() { std::system(("rm -rf '" + root + "'").c_str()); }
+  ~Installation() { std::filesystem::remove_all(root); }
   InstallationLayout layout() const { return {root, "vemora"}; }
 
   void expect_untouched(const std::string& what) const {
@@ -63,6 +99,15 @@ TarEntry program(const std::string& content = "#!/bin/sh\necho new\n") {
   return {"./vemora", AE_IFREG, content, "", false, 0755};
 }
 
+// The package as a download leaves it: in a file of the installation's own.
+std::optional<std::string> install(LinkSwitchInstaller& installer, const std::vector<std::uint8_t>& package,
+                                   const std::string& version) {
+  auto file = installer.new_package_file();
+  if (!file) return file.error();
+  if (auto failure = file.value()->append(package)) return failure;
+  return installer.install(*file.value(), version);
+}
+
 }  // namespace
 
 TEST(LinkSwitchInstaller, InstallsBesideTheRunningOneAndSwitchesTheLink) {
@@ -76,7 +121,7 @@ TEST(LinkSwitchInstaller, InstallsBesideTheRunningOneAndSwitchesTheLink) {
       {"./lib/up", AE_IFLNK, "", "../vemora"},
       {"./share/copy", AE_IFREG, "", "vemora", true},
   });
-  ASSERT_EQ(installer.install(package, "0.8.0"), std::nullopt);
+  ASSERT_EQ(install(installer, package, "0.8.0"), std::nullopt);
   EXPECT_EQ(link_of(inst.root + "/current"), "versions/0.8.0");
   EXPECT_EQ(link_of(inst.root + "/previous"), "versions/0.7.0");
   EXPECT_EQ(read_text(inst.root + "/current/vemora"), "new program");
@@ -90,7 +135,7 @@ TEST(LinkSwitchInstaller, InstallsBesideTheRunningOneAndSwitchesTheLink) {
   EXPECT_EQ(read_text(inst.root + "/versions/0.7.0/vemora"), "old");
 
   // The same release again takes a folder of its own: the one in use stays as it is.
-  ASSERT_EQ(installer.install(tar_gz({program("again")}), "0.8.0"), std::nullopt);
+  ASSERT_EQ(install(installer, tar_gz({program("again")}), "0.8.0"), std::nullopt);
   EXPECT_EQ(link_of(inst.root + "/current"), "versions/0.8.0-2");
   EXPECT_EQ(link_of(inst.root + "/previous"), "versions/0.8.0");
   EXPECT_EQ(read_text(inst.root + "/versions/0.8.0/vemora"), "new program");
@@ -139,7 +184,7 @@ TEST(LinkSwitchInstaller, HostilePackagesChangeNothing) {
        }(), "damaged"},
   };
   for (const auto& c : cases) {
-    auto failure = installer.install(c.package, "0.8.0");
+    auto failure = install(installer, c.package, "0.8.0");
     ASSERT_TRUE(failure) << c.what;
     EXPECT_NE(failure->find(c.reason), std::string::npos) << c.what << ": " << *failure;
     inst.expect_untouched(c.what);
@@ -151,5 +196,65 @@ TEST(LinkSwitchInstaller, OnlyAnInstalledCopyCanBeUpdated) {
   auto refusal = installer.installable();
   ASSERT_TRUE(refusal);
   EXPECT_NE(refusal->find("does not run from an installation"), std::string::npos);
-  EXPECT_TRUE(installer.install(tar_gz({program()}), "0.8.0"));
+  EXPECT_FALSE(installer.new_package_file());
+  auto elsewhere = unnamed_package_file(::testing::TempDir());
+  ASSERT_TRUE(elsewhere);
+  EXPECT_TRUE(installer.install(*elsewhere.value(), "0.8.0"));
+}
+
+// A release installed before the one running (previous -> 0.6.0); each install killed before its
+// first, second, ... change of the folders, then a start or the next install. Either way the
+// folder is as after a whole install or none: no half-unpacked or unused folder, no stray link,
+// and a previous link to what current was before the install that counts.
+TEST(LinkSwitchInstaller, AnInstallKilledAtAnyStepIsFinishedOrUndoneLater) {
+  auto package = tar_gz({program("0.8.0"), {"./lib/libx.so", AE_IFREG, std::string(100000, 'x')}});
+  auto next = tar_gz({program("0.9.0")});
+  long changes = 0;
+  {
+    Installation inst;
+    LinkSwitchInstaller installer(inst.layout());
+    changes_made = 0;
+    ASSERT_EQ(install(installer, package, "0.8.0"), std::nullopt);
+    changes = changes_made;
+    ASSERT_GE(changes, 6) << "the folder, the journal, its links";
+  }
+  for (long step = 0; step < changes; ++step) {
+    for (bool next_install : {false, true}) {
+      std::string what = "killed before change " + std::to_string(step + 1) +
+                         (next_install ? ", then an install" : ", then a start");
+      Installation inst;
+      std::filesystem::create_directory(inst.root + "/versions/0.6.0");
+      std::filesystem::create_directory_symlink("versions/0.6.0", inst.root + "/previous");
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        LinkSwitchInstaller installer(inst.layout());
+        changes_to_live = step;
+        install(installer, package, "0.8.0");
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what << ": the install was not killed";
+
+      LinkSwitchInstaller installer(inst.layout());
+      bool switched = link_of(inst.root + "/current") == "versions/0.8.0";
+      std::set<std::string> versions{"0.6.0", "0.7.0"};
+      if (switched) versions.insert("0.8.0");
+      std::string current = switched ? "versions/0.8.0" : "versions/0.7.0";
+      if (next_install) {
+        ASSERT_EQ(install(installer, next, "0.9.0"), std::nullopt) << what;
+        versions.insert("0.9.0");
+        EXPECT_EQ(link_of(inst.root + "/current"), "versions/0.9.0") << what;
+        EXPECT_EQ(link_of(inst.root + "/previous"), current) << what;
+      } else {
+        installer.clear_leftovers();
+        EXPECT_EQ(link_of(inst.root + "/current"), current) << what;
+        EXPECT_EQ(link_of(inst.root + "/previous"), switched ? "versions/0.7.0" : "versions/0.6.0") << what;
+      }
+      EXPECT_EQ(names_in(inst.root), (std::set<std::string>{"current", "outside", "previous", "versions"})) << what;
+      EXPECT_EQ(names_in(inst.root + "/versions"), versions) << what;
+      if (switched) EXPECT_EQ(read_text(inst.root + "/versions/0.8.0/vemora"), "0.8.0") << what;
+    }
+  }
 }

@@ -16,7 +16,8 @@ using namespace vemora::testing;
 namespace {
 
 // A scripted storage host: each address answers a status and a body, announcing the body's
-// length (or another one) or none, in chunks of 4096 bytes.
+// length (or another one) or none, in chunks of 4096 bytes. As the port says, the body of a
+// success goes to the observer alone.
 class ScriptedStorage : public HttpClient {
  public:
   struct Answer {
@@ -40,10 +41,11 @@ class ScriptedStorage : public HttpClient {
       return Outcome<HttpResponse>::failure("stopped");
     for (std::size_t at = 0; at < a.body.size(); at += 4096) {
       std::size_t n = std::min<std::size_t>(4096, a.body.size() - at);
-      if (observer && ok && !observer->received(std::span(a.body.data() + at, n)))
+      bool to_observer = observer && ok;
+      if (to_observer && !observer->received(std::span(a.body.data() + at, n)))
         return Outcome<HttpResponse>::failure("stopped");
-      if (response.body.size() + n > bounds.max_bytes) return Outcome<HttpResponse>::failure("too large");
-      response.body.insert(response.body.end(), a.body.begin() + at, a.body.begin() + at + n);
+      if (at + n > bounds.max_bytes) return Outcome<HttpResponse>::failure("too large");
+      if (!to_observer) response.body.insert(response.body.end(), a.body.begin() + at, a.body.begin() + at + n);
     }
     return response;
   }
@@ -180,6 +182,36 @@ TEST(Updater, DownloadsVerifiesAndInstallsWithProgress) {
   EXPECT_EQ(sum, w.package.size());
 }
 
+// A legacy signature covers the bytes themselves, which are read back from the package's file.
+TEST(Updater, ALegacySignatureIsCheckedOnThePackageReadBack) {
+  World w;
+  w.publish(w.package, w.keys.sign(w.package, true, "vemora 0.8.0"));
+  ASSERT_EQ(w.updater->download_and_install(w.checked_rid(), {}), std::nullopt);
+  EXPECT_EQ(w.current(), "versions/0.8.0");
+}
+
+// Until the restart the running version is older than the installed one: an older release
+// offered meanwhile, genuinely signed in its day, must not replace the newer.
+TEST(Updater, AnUpdateIsComparedWithTheInstalledVersion) {
+  World w;
+  w.publish(w.package, w.sign(w.package, "9.9.9"), "9.9.9");
+  auto newest = w.checked_rid();
+  w.publish(w.package, w.sign(w.package, "0.8.0"), "0.8.0");
+  auto older = w.checked_rid();
+  ASSERT_EQ(w.updater->download_and_install(newest, {}), std::nullopt);
+  EXPECT_EQ(w.current(), "versions/9.9.9");
+
+  auto found = w.updater->check();
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_TRUE(found.value().is_null()) << found.value().dump();
+  EXPECT_EQ(w.updater->download_and_install(older, {}), "the update 0.8.0 is not newer than the installed 9.9.9");
+  w.publish(w.package, w.sign(w.package, "9.9.9"), "9.9.9");
+  EXPECT_TRUE(w.updater->check().value().is_null()) << "the installed release again";
+  EXPECT_EQ(w.current(), "versions/9.9.9");
+  EXPECT_EQ(w.storage.asked, (std::vector<std::string>{k_feed_url, k_feed_url, k_package_url, k_feed_url, k_feed_url}))
+      << "no package fetched for the older release";
+}
+
 TEST(Updater, AnUnannouncedLengthStartsWithoutOne) {
   World w;
   w.storage.answers[k_package_url].announce = false;
@@ -223,6 +255,15 @@ TEST(Updater, NothingIsInstalledFromABadDownload) {
        "the package's signature names no release"},
       {"a package answered with an error", [](World& w) { w.storage.answers[k_package_url].status = 403; },
        "the update package download answered HTTP 403"},
+      {"a package answered with no content", [](World& w) { w.storage.answers[k_package_url] = {204, {}}; },
+       "the update package download answered HTTP 204"},
+      {"a tampered package under a legacy signature",
+       [](World& w) {
+         Bytes tampered = w.package;
+         tampered[tampered.size() / 3] ^= 0x01;
+         w.publish(tampered, w.keys.sign(w.package, true, "vemora 0.8.0"));
+       },
+       "the package does not match its signature"},
       {"a plain-http package address",
        [](World& w) {
          w.storage.answers[k_feed_url].body = bytes_of(

@@ -1,7 +1,8 @@
 // The update storage stand-in as the host's downloader meets it: objects put through the
 // control path come back whole with their length; a cut object announces its whole length,
 // sends the first bytes and breaks off; a stalled, trickled, endless or redirecting object
-// behaves so.
+// behaves so, and so does one framed without its length, announced falsely or under another
+// status.
 import { request, type IncomingMessage } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startUpdateStorageStandIn, type UpdateStorageStandIn } from './update-storage-standin';
@@ -98,5 +99,48 @@ describe('the update storage stand-in', () => {
     const redirect = await get('/a');
     expect(redirect.status).toBe(302);
     expect((await fetch(`${storage.url}/a`, { redirect: 'manual' })).headers.get('location')).toBe('/b');
+  });
+
+  it('frames, announces and answers as each object was put', async () => {
+    await putWith('/chunked.tar.gz', 'c'.repeat(3000), { 'x-framing': 'chunked' });
+    await putWith('/closed.tar.gz', 'd'.repeat(3000), { 'x-framing': 'close' });
+    await putWith('/chunked-cut.tar.gz', 'e'.repeat(3000), { 'x-framing': 'chunked', 'x-cut-after': '1000' });
+    await putWith('/endless-closed.tar.gz', '', { 'x-endless': '1', 'x-framing': 'close' });
+    await putWith('/announced.tar.gz', 'f'.repeat(100), { 'x-announce': String(600 << 20) });
+    await putWith('/empty.tar.gz', 'g'.repeat(100), { 'x-status': '204' });
+
+    const chunked = await new Promise<IncomingMessage>((resolve) => request(`${storage.url}/chunked.tar.gz`, resolve).end());
+    expect(chunked.headers['transfer-encoding']).toBe('chunked');
+    chunked.resume();
+    const whole = await get('/chunked.tar.gz');
+    expect(whole).toMatchObject({ status: 200, length: undefined, complete: true });
+    expect(whole.bytes.toString()).toBe('c'.repeat(3000));
+
+    const closed = await new Promise<IncomingMessage>((resolve) => request(`${storage.url}/closed.tar.gz`, resolve).end());
+    expect(closed.headers['transfer-encoding']).toBeUndefined();
+    expect(closed.headers['content-length']).toBeUndefined();
+    expect(closed.headers.connection).toBe('close');
+    closed.resume();
+    expect((await get('/closed.tar.gz')).bytes.toString()).toBe('d'.repeat(3000));
+
+    const cut = await get('/chunked-cut.tar.gz');
+    expect(cut).toMatchObject({ length: undefined, complete: false });
+    expect(cut.bytes.length).toBe(1000);
+
+    const endless = await readUntil('/endless-closed.tar.gz', (c) => total(c) > 4 << 20);
+    expect(endless.res.headers['transfer-encoding']).toBeUndefined();
+    expect(endless.res.headers['content-length']).toBeUndefined();
+
+    const announced = await new Promise<IncomingMessage>((resolve) => request(`${storage.url}/announced.tar.gz`, resolve).end());
+    expect(announced.headers['content-length']).toBe(String(600 << 20));
+    let bytes = 0;
+    announced.on('data', (c: Buffer) => (bytes += c.length));
+    await new Promise((r) => setTimeout(r, 300));
+    expect(bytes).toBe(0);
+    expect(announced.complete).toBe(false);
+    announced.destroy();
+
+    expect(await get('/empty.tar.gz')).toMatchObject({ status: 204, complete: true });
+    expect((await get('/empty.tar.gz')).bytes.length).toBe(0);
   });
 });

@@ -6,7 +6,11 @@
 // - "x-stall-after: N": send N bytes of the announced length and then nothing, connection open;
 // - "x-trickle-ms: N": send one byte every N ms;
 // - "x-endless: 1": send an endless body of spaces, without a length;
-// - "x-redirect-to: PATH": answer 302 to PATH (two such objects make a loop).
+// - "x-redirect-to: PATH": answer 302 to PATH (two such objects make a loop);
+// - "x-framing: chunked" or "close": send the body without its length, in chunks or up to the
+//   end of the connection (with the behaviours above too; an endless body is chunked unless so);
+// - "x-announce: N": announce the length N and send nothing, connection open;
+// - "x-status: N": answer the status N with the object (none for 204).
 // GET /__control/log lists the paths asked for.
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -26,6 +30,9 @@ export interface ObjectBehaviour {
   trickleMs?: number;
   endless?: boolean;
   redirectTo?: string;
+  framing?: 'chunked' | 'close';
+  announce?: number;
+  status?: number;
 }
 
 function behaviourOf(req: IncomingMessage): ObjectBehaviour {
@@ -34,12 +41,16 @@ function behaviourOf(req: IncomingMessage): ObjectBehaviour {
     return typeof value === 'string' ? Number(value) : undefined;
   };
   const redirect = req.headers['x-redirect-to'];
+  const framing = req.headers['x-framing'];
   return {
     cutAfter: number('x-cut-after'),
     stallAfter: number('x-stall-after'),
     trickleMs: number('x-trickle-ms'),
     endless: req.headers['x-endless'] === '1',
     redirectTo: typeof redirect === 'string' ? redirect : undefined,
+    framing: framing === 'chunked' || framing === 'close' ? framing : undefined,
+    announce: number('x-announce'),
+    status: number('x-status'),
   };
 }
 
@@ -99,13 +110,25 @@ export async function startUpdateStorageStandIn(port = 0): Promise<UpdateStorage
       return;
     }
     const type = path.endsWith('.json') ? 'application/json' : 'application/octet-stream';
+    // Without a length Node sends chunks; told not to, it ends the body by closing the connection.
+    if (object.framing === 'close') res.useChunkedEncodingByDefault = false;
+    const status = object.status ?? 200;
     if (object.endless) {
-      res.writeHead(200, { 'Content-Type': type });
+      res.writeHead(status, { 'Content-Type': type });
       const spaces = Buffer.alloc(64 * 1024, ' ');
       writeForever(res, () => spaces);
       return;
     }
-    res.writeHead(200, { 'Content-Type': type, 'Content-Length': String(object.bytes.length) });
+    if (status === 204) {
+      res.writeHead(204).end();
+      return;
+    }
+    const length = object.announce ?? (object.framing ? undefined : object.bytes.length);
+    res.writeHead(status, { 'Content-Type': type, ...(length === undefined ? {} : { 'Content-Length': String(length) }) });
+    if (object.announce !== undefined) {
+      res.flushHeaders();
+      return;
+    }
     if (object.trickleMs !== undefined) {
       let sent = 0;
       const timer = setInterval(() => {
