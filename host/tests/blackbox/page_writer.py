@@ -8,10 +8,10 @@ Each sample says where it stands: sample n is 0.25 + n / 2^22, exact in 32-bit f
 recording shows every sample's running position, and so what was lost, repeated or reordered.
 
 Prints one JSON object: the samples written, whether every call answered null, and for every
-block the machine's own timing as the writer saw it: how much later than planned the call came
-(against the first call's lateness) and how far the ring's reader had fallen behind real time
-when it came (against the least it was behind before). Those two tell a hole the machine caused
-from one the product made.
+block the machine's own timing as the writer saw it: how much later than the page would have
+sent it the block landed, and how far the ring's reader had fallen behind real time when it came
+(against the least it was behind before). Those two tell a hole the machine caused from one the
+product made.
 """
 
 import argparse
@@ -72,10 +72,11 @@ def main():
 
     time.sleep(0.3)  # the reader runs on silence, so the first write restarts the lead
     start = time.monotonic() + 0.05
-    lateness, reader_lag, sent = [], [], []
+    delay, reader_lag, sent = [], [], []
     _, first_read = positions()
     for i, line in enumerate(lines):
-        pause = start + i * 0.040 + page_lateness(i, rng) - time.monotonic()
+        planned = start + i * 0.040 + page_lateness(i, rng)
+        pause = planned - time.monotonic()
         if pause > 0:
             time.sleep(pause)
         now = time.monotonic()
@@ -84,14 +85,15 @@ def main():
         # How many milliseconds of audio the reader owes real time since the first write.
         reader_lag.append((now - start) * 1000 - (r - first_read) / RATE * 1000)
         ok = b'"ok":true,"value":null' in call(line) and ok
-        lateness.append((time.monotonic() - start - i * 0.040) * 1000)
+        # How much later than the page would have sent it the block landed.
+        delay.append((time.monotonic() - planned) * 1000)
     time.sleep(0.3)
     call("virtual_mic_stop")
     proc.stdin.close()
     proc.wait(10)
     gaps = sorted(b - a for a, b in zip(sent, sent[1:]))
     json.dump({"samples": blocks * BLOCK, "block": BLOCK, "all_ok": ok,
-               "late_ms": [round(x - lateness[0], 1) for x in lateness],
+               "delay_ms": [round(x, 1) for x in delay],
                "reader_behind_ms": [round(x - min(reader_lag[: k + 1]), 1) for k, x in enumerate(reader_lag)],
                "interval_median_ms": statistics.median(gaps) * 1000,
                "interval_p99_ms": gaps[int(0.99 * (len(gaps) - 1))] * 1000}, sys.stdout)

@@ -2,10 +2,11 @@
 # runs on: pulseaudio pipewire
 # A meeting hears the interpreter without gaps: a continuous signal written through vemora-cmd at
 # the page's real timing (writes late by up to 22 ms) and recorded from the virtual microphone
-# arrives in order, every sample at most once and unchanged, no faster than real time, and with
-# no hole that the machine's own timing does not explain. A busy machine delays calls and holds
-# the ring's reader back, and the ring then drops or pads by design; the writer measures both
-# per block, so a hole counts only where neither happened (the figures are scripts/bench's).
+# arrives unchanged, no faster than real time, in order, every sample once, with no hole that the
+# machine's own timing does not explain. A busy machine delays calls and holds the ring's reader
+# back, and the ring then drops, pads or (pulled back while read) repeats by design; the writer
+# measures both per block, so a hole counts only where neither happened (the figures are
+# scripts/bench's).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 # A sound server too busy to answer fails the call instead of holding the test.
@@ -24,13 +25,14 @@ import array, json, sys
 samples = array.array("f", open(sys.argv[1], "rb").read())
 writer = json.load(open(sys.argv[2]))
 recorded_s = int(sys.argv[3]) / 1e6
-late, behind, block = writer["late_ms"], writer["reader_behind_ms"], writer["block"]
-# The lead the ring keeps (30 ms) covers a write that late, or a reader that far behind.
-COVERED_MS = 28
+delay, behind, block = writer["delay_ms"], writer["reader_behind_ms"], writer["block"]
+# The ring's lead (30 ms) covers the page's own lateness (up to 22 ms) and 8 ms more: a block that
+# landed later than that, or a reader that fell as far behind, is the machine's doing.
+COVERED_MS = 8
 def machine_disturbed(position):
     i = position // block
-    near = range(max(0, i - 3), min(len(late), i + 2))
-    return any(late[j] > COVERED_MS or behind[j] > COVERED_MS for j in near)
+    near = range(max(0, i - 3), min(len(delay), i + 2))
+    return any(delay[j] > COVERED_MS or behind[j] > COVERED_MS for j in near)
 
 bad, arrived, holes, unexplained = [], 0, 0, []
 previous, silent = None, 0
@@ -39,17 +41,17 @@ for v in samples:
         silent += 1
         continue
     n = round((v - 0.25) * 2**22)
-    if array.array("f", [0.25 + n / 2**22])[0] != v or not 0 <= n < writer["samples"]:
+    # Written values are exact in 32-bit float, so exact as read back.
+    if 0.25 + n / 2**22 != v or not 0 <= n < writer["samples"]:
         bad.append(f"a sample {v!r} that was never written")
         break
-    if previous is not None:
-        if n <= previous:
-            bad.append(f"sample {n} after {previous}: repeated or out of order")
-            break
-        if n > previous + 1 or silent:
-            holes += 1
-            if not machine_disturbed(previous + 1):
-                unexplained.append(f"{n - previous - 1} lost and {silent} silent at {previous / 48000:.3f} s")
+    # A pull-back (the reader held back, the writer too far ahead) rewrites slots the reader may be
+    # reading at that moment, so it can also bring older samples back.
+    if previous is not None and (n != previous + 1 or silent):
+        holes += 1
+        if not machine_disturbed(min(n, previous + 1)):
+            what = f"{n - previous - 1} lost" if n > previous else f"sample {n} after {previous}"
+            unexplained.append(f"{what} and {silent} silent at {previous / 48000:.3f} s")
     previous, silent = n, 0
     arrived += 1
 if not arrived:
