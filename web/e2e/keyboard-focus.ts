@@ -1,0 +1,54 @@
+// Where the keyboard focus goes, read from the page as real Tab presses move it.
+import type { Page } from 'playwright-core';
+
+/** Marks the controls inside `scope` that a Tab can reach and answers their names, in page order. */
+function markControls(page: Page, scope: string): Promise<string[]> {
+  return page.evaluate((sel) => {
+    const root = document.querySelector(sel);
+    if (!root) throw new Error(`nothing matches ${sel}`);
+    const controls = [...root.querySelectorAll<HTMLElement>('button, input, select, textarea, a[href], [tabindex]')].filter(
+      (el) => el.tabIndex >= 0 && !(el as HTMLButtonElement).disabled && el.checkVisibility({ checkVisibilityCSS: true }),
+    );
+    return controls.map((el, i) => {
+      el.setAttribute('data-e2e-control', String(i));
+      return el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent?.trim() || `${el.tagName} ${i}`;
+    });
+  }, scope);
+}
+
+/** The focused element: its control number inside `scope`, or "outside: " and what it is. */
+export function focusIn(page: Page, scope: string): Promise<string> {
+  return page.evaluate((sel) => {
+    const el = document.activeElement as HTMLElement | null;
+    if (el && document.querySelector(sel)?.contains(el)) return el.getAttribute('data-e2e-control') ?? `the scope itself (${el.tagName})`;
+    if (!el || el === document.body) return 'outside: the page';
+    return `outside: ${el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent?.trim().slice(0, 40) || el.tagName}`;
+  }, scope);
+}
+
+export interface FocusWalk {
+  /** Where the focus was before the first press. */
+  start: string;
+  /** Each press that took the focus out of the scope. */
+  outside: string[];
+  /** Controls of the scope that no press reached. */
+  missed: string[];
+}
+
+/**
+ * Presses `key` twice round the controls of `scope` and once more, and says where the focus went:
+ * a dialog that holds the focus has no press outside and misses none of its controls.
+ */
+export async function walkFocus(page: Page, scope: string, key: 'Tab' | 'Shift+Tab'): Promise<FocusWalk> {
+  const names = await markControls(page, scope);
+  const start = await focusIn(page, scope);
+  const seen = new Set<string>();
+  const outside: string[] = [];
+  for (let i = 0; i < 2 * names.length + 1; i++) {
+    await page.keyboard.press(key);
+    const at = await focusIn(page, scope);
+    if (at.startsWith('outside')) outside.push(`${key} ${i + 1}: ${at}`);
+    else seen.add(at);
+  }
+  return { start, outside, missed: names.filter((_, i) => !seen.has(String(i))) };
+}
