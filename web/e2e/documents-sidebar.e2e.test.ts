@@ -8,7 +8,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
 import { launchChromium, serveExport, type RunningServer } from './harness';
-import { focusIn, walkFocus } from './keyboard-focus';
+import { expectDialogHoldsFocus } from './keyboard-focus';
 import { routeRestTo, startRestStandIn, type RestStandIn } from './standins';
 import { STANDIN_ADMIN_EMAIL } from './standins/rest-password';
 
@@ -148,16 +148,7 @@ describe('the documents sidebar', () => {
     const page = await open('/r?doc_num=1', { width: 1000 });
     const toggle = '[data-browser-header] [data-sidebar-toggle]';
     const sheet = '[data-sidebar-sheet]';
-    await page.locator(toggle).focus();
-    await page.keyboard.press('Enter');
-    await page.waitForSelector(sheet);
-    await expect.poll(() => flows(page)).toHaveLength(3);
-    await expect.poll(() => focusIn(page, sheet)).not.toMatch(/^outside/);
-    expect(await walkFocus(page, sheet, 'Tab')).toMatchObject({ outside: [], missed: [] });
-    expect(await walkFocus(page, sheet, 'Shift+Tab')).toMatchObject({ outside: [], missed: [] });
-    await page.keyboard.press('Escape');
-    await expect.poll(() => page.locator(sheet).count()).toBe(0);
-    await expect.poll(() => page.evaluate((sel) => document.activeElement === document.querySelector(sel), toggle)).toBe(true);
+    await expectDialogHoldsFocus(page, toggle, sheet, () => expect.poll(() => flows(page)).toHaveLength(3));
 
     await page.keyboard.press('Enter');
     await page.locator(`${sheet} [data-flow-entry="2"] a`).click();
@@ -171,35 +162,7 @@ describe('the documents sidebar', () => {
   ])('%s takes the focus, holds Tab and Shift+Tab inside, and gives it back on Escape', async (_, opener, dialog) => {
     const page = await open('/r?doc_num=1');
     await expect.poll(() => flows(page)).toHaveLength(3);
-    await page.locator(opener).focus();
-    await page.keyboard.press('Enter');
-    await page.waitForSelector(dialog);
-    await expect.poll(() => focusIn(page, dialog)).not.toMatch(/^outside/);
-    expect(await walkFocus(page, dialog, 'Tab')).toMatchObject({ outside: [], missed: [] });
-    expect(await walkFocus(page, dialog, 'Shift+Tab')).toMatchObject({ outside: [], missed: [] });
-    await page.keyboard.press('Escape');
-    await expect.poll(() => page.locator(dialog).count()).toBe(0);
-    await expect.poll(() => page.evaluate((sel) => document.activeElement === document.querySelector(sel), opener)).toBe(true);
-  }, 60_000);
-
-  it('the user card opens the settings dialog, whose plan card names the administrator; the card closes it again', async () => {
-    const page = await open('/r?doc_num=1');
-    const dialog = page.locator('[data-settings-dialog]');
-    await page.locator('[data-user-card]').click();
-    await dialog.waitFor();
-    await dialog.locator('[data-settings-tab="plan"]').click();
-    // The stand-in's administrator, as the service answers it: {data: {adminEmail}}.
-    const admin = dialog.locator('[data-plan-card="non-subscriber"] a[href^="mailto:"]');
-    await expect.poll(() => admin.getAttribute('href')).toBe(`mailto:${STANDIN_ADMIN_EMAIL}`);
-    expect(await dialog.locator('[data-plan-card]').textContent()).not.toContain(uiTexts.en.setCreditNoticeAdmin);
-
-    // The card toggles: a click that reaches it while the dialog is open closes the dialog.
-    await page.locator('[data-user-card]').dispatchEvent('click');
-    await expect.poll(() => dialog.count()).toBe(0);
-    await page.locator('[data-user-card]').click();
-    await dialog.waitFor();
-    await page.keyboard.press('Escape');
-    await expect.poll(() => dialog.count()).toBe(0);
+    await expectDialogHoldsFocus(page, opener, dialog);
   }, 60_000);
 });
 

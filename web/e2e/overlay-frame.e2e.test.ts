@@ -9,7 +9,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
 import { deferVirtualMicInstall } from './deferred-virtual-mic';
-import { focusIn, walkFocus } from './keyboard-focus';
+import { expectDialogHoldsFocus } from './keyboard-focus';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import { installFakeBridge, routeRestTo, startRestStandIn, type FakeBridgeOptions, type RestStandIn } from './standins';
 
@@ -273,15 +273,7 @@ describe('keyboard focus in the overlay\'s dialogs', () => {
     await page.locator('[data-input-reminder]').waitFor({ state: 'visible' });
     await page.waitForSelector('[data-record-button]:not([disabled])');
     await before?.(page);
-    await page.locator(opener).focus();
-    await page.keyboard.press('Enter');
-    await page.waitForSelector(dialog);
-    await expect.poll(() => focusIn(page, dialog)).not.toMatch(/^outside/);
-    expect(await walkFocus(page, dialog, 'Tab')).toMatchObject({ outside: [], missed: [] });
-    expect(await walkFocus(page, dialog, 'Shift+Tab')).toMatchObject({ outside: [], missed: [] });
-    await page.keyboard.press('Escape');
-    await page.locator(dialog).waitFor({ state: 'detached' });
-    await expect.poll(() => page.evaluate((sel) => document.activeElement === document.querySelector(sel), opener)).toBe(true);
+    await expectDialogHoldsFocus(page, opener, dialog);
   }, 60_000);
 
   it('the input reminder keeps no focus: Tab and Shift+Tab go on past its two controls', async () => {

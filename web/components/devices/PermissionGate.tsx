@@ -46,110 +46,109 @@ export function PermissionGate({ gate }: { gate: Gate }) {
   const busy = gate.busy !== null;
   const granted = gate.virtualMic === 'granted';
 
-  return (
-    <DialogFocus>
-      <div
-        data-permission-gate=""
-        data-overlay-interactive=""
-        data-no-drag=""
-        className="fixed inset-0 z-[60] flex items-center justify-center bg-black/70 p-4 text-white"
-      >
-        <div className="w-full max-w-md rounded-xl bg-neutral-900 p-5 shadow-xl">
-          <div className="flex items-center gap-2 text-lg font-semibold"><ShieldCheckIcon />{t('pgTitle')}</div>
-          <p className="mt-1 text-sm text-neutral-300">{t('pgSubtitle')}</p>
+  const layer = (
+    <div
+      data-permission-gate=""
+      data-overlay-interactive=""
+      data-no-drag=""
+      className="fixed inset-0 z-[60] flex items-center justify-center bg-black/70 p-4 text-white"
+    >
+      <div className="w-full max-w-md rounded-xl bg-neutral-900 p-5 shadow-xl">
+        <div className="flex items-center gap-2 text-lg font-semibold"><ShieldCheckIcon />{t('pgTitle')}</div>
+        <p className="mt-1 text-sm text-neutral-300">{t('pgSubtitle')}</p>
 
-          <div className="mt-4 text-xs text-neutral-400">{t('ovLanguage')}</div>
-          <div className="mt-1 flex flex-wrap gap-1">
-            {LANGUAGES.map(([code, name]) => (
-              <button
-                key={code}
-                type="button"
-                data-gate-language={code}
-                aria-pressed={language === code}
-                className={`rounded px-2 py-1 text-xs ${language === code ? 'bg-blue-600' : 'bg-neutral-800 hover:bg-neutral-700'}`}
-                onClick={() => setLanguage(code)}
-              >
-                {name}
-              </button>
-            ))}
-          </div>
-
-          <div data-gate-row="virtual_mic" className="mt-4 flex items-center gap-3 rounded-lg bg-neutral-800 p-3">
-            <span className={granted ? 'text-green-400' : ''}>{granted ? <CheckIcon className="h-5 w-5" /> : <MicIcon />}</span>
-            <div className="min-w-0 flex-1">
-              <div className="text-sm font-medium">{t('pgVmicTitle')}</div>
-              <div className="text-xs text-neutral-400">{t('pgVmicDesc')}</div>
-            </div>
-            {granted ? (
-              <span data-gate-granted="" className="text-sm text-green-400">{t('pgStatusGranted')}</span>
-            ) : (
-              <button
-                type="button"
-                data-gate-install=""
-                disabled={busy}
-                className="rounded bg-blue-600 px-3 py-1 text-sm disabled:opacity-50"
-                onClick={gate.grantVirtualMic}
-              >
-                {gate.busy === 'virtual_mic' ? <SpinnerIcon className="h-4 w-4 animate-spin" /> : t('pgInstall')}
-              </button>
-            )}
-          </div>
-
-          {!granted && gate.virtualMicInstallFailed && !gate.virtualMicDeferred && (
-            <div className="mt-3 text-xs text-neutral-300">
-              <p>{t('pgVmicLaterHint')}</p>
-              <button type="button" data-gate-later="" disabled={busy} className="mt-1 underline disabled:opacity-50" onClick={() => setConfirming(true)}>
-                {t('pgLater')}
-              </button>
-            </div>
-          )}
-
-          <div className="mt-4 flex items-center justify-end gap-2">
+        <div className="mt-4 text-xs text-neutral-400">{t('ovLanguage')}</div>
+        <div className="mt-1 flex flex-wrap gap-1">
+          {LANGUAGES.map(([code, name]) => (
             <button
+              key={code}
               type="button"
-              data-gate-recheck=""
-              disabled={busy}
-              className="flex items-center gap-1 rounded bg-neutral-800 px-3 py-1 text-sm disabled:opacity-50"
-              onClick={gate.recheck}
+              data-gate-language={code}
+              aria-pressed={language === code}
+              className={`rounded px-2 py-1 text-xs ${language === code ? 'bg-blue-600' : 'bg-neutral-800 hover:bg-neutral-700'}`}
+              onClick={() => setLanguage(code)}
             >
-              <RecheckIcon spinning={gate.busy === 'recheck'} />
-              {t('pgRecheck')}
+              {name}
             </button>
-            {gate.forcedOpen && gate.allGranted && (
-              <button type="button" data-gate-proceed="" className="rounded bg-blue-600 px-3 py-1 text-sm" onClick={gate.proceed}>
-                {t('pgProceed')}
-              </button>
-            )}
-          </div>
+          ))}
         </div>
 
-        {confirming && (
-          <DialogFocus>
-            <div data-gate-defer-confirm="" className="fixed inset-0 flex items-center justify-center bg-black/50" onClick={() => setConfirming(false)}>
-              <div className="w-full max-w-sm rounded-lg bg-neutral-900 p-4" onClick={(e) => e.stopPropagation()}>
-                <div className="font-semibold">{t('pgVmicDeferConfirmTitle')}</div>
-                <p className="mt-2 whitespace-pre-line text-sm text-neutral-300">{t('pgVmicDeferConfirmBody')}</p>
-                <div className="mt-4 flex justify-end gap-2">
-                  <button type="button" data-gate-defer-cancel="" className="rounded bg-neutral-800 px-3 py-1 text-sm" onClick={() => setConfirming(false)}>
-                    {t('pgVmicDeferCancel')}
-                  </button>
-                  <button
-                    type="button"
-                    data-gate-defer-ok=""
-                    className="rounded bg-blue-600 px-3 py-1 text-sm"
-                    onClick={() => {
-                      setConfirming(false);
-                      gate.deferVirtualMic();
-                    }}
-                  >
-                    {t('pgVmicDeferOk')}
-                  </button>
-                </div>
+        <div data-gate-row="virtual_mic" className="mt-4 flex items-center gap-3 rounded-lg bg-neutral-800 p-3">
+          <span className={granted ? 'text-green-400' : ''}>{granted ? <CheckIcon className="h-5 w-5" /> : <MicIcon />}</span>
+          <div className="min-w-0 flex-1">
+            <div className="text-sm font-medium">{t('pgVmicTitle')}</div>
+            <div className="text-xs text-neutral-400">{t('pgVmicDesc')}</div>
+          </div>
+          {granted ? (
+            <span data-gate-granted="" className="text-sm text-green-400">{t('pgStatusGranted')}</span>
+          ) : (
+            <button
+              type="button"
+              data-gate-install=""
+              disabled={busy}
+              className="rounded bg-blue-600 px-3 py-1 text-sm disabled:opacity-50"
+              onClick={gate.grantVirtualMic}
+            >
+              {gate.busy === 'virtual_mic' ? <SpinnerIcon className="h-4 w-4 animate-spin" /> : t('pgInstall')}
+            </button>
+          )}
+        </div>
+
+        {!granted && gate.virtualMicInstallFailed && !gate.virtualMicDeferred && (
+          <div className="mt-3 text-xs text-neutral-300">
+            <p>{t('pgVmicLaterHint')}</p>
+            <button type="button" data-gate-later="" disabled={busy} className="mt-1 underline disabled:opacity-50" onClick={() => setConfirming(true)}>
+              {t('pgLater')}
+            </button>
+          </div>
+        )}
+
+        <div className="mt-4 flex items-center justify-end gap-2">
+          <button
+            type="button"
+            data-gate-recheck=""
+            disabled={busy}
+            className="flex items-center gap-1 rounded bg-neutral-800 px-3 py-1 text-sm disabled:opacity-50"
+            onClick={gate.recheck}
+          >
+            <RecheckIcon spinning={gate.busy === 'recheck'} />
+            {t('pgRecheck')}
+          </button>
+          {gate.forcedOpen && gate.allGranted && (
+            <button type="button" data-gate-proceed="" className="rounded bg-blue-600 px-3 py-1 text-sm" onClick={gate.proceed}>
+              {t('pgProceed')}
+            </button>
+          )}
+        </div>
+      </div>
+
+      {confirming && (
+        <DialogFocus>
+          <div data-gate-defer-confirm="" className="fixed inset-0 flex items-center justify-center bg-black/50" onClick={() => setConfirming(false)}>
+            <div className="w-full max-w-sm rounded-lg bg-neutral-900 p-4" onClick={(e) => e.stopPropagation()}>
+              <div className="font-semibold">{t('pgVmicDeferConfirmTitle')}</div>
+              <p className="mt-2 whitespace-pre-line text-sm text-neutral-300">{t('pgVmicDeferConfirmBody')}</p>
+              <div className="mt-4 flex justify-end gap-2">
+                <button type="button" data-gate-defer-cancel="" className="rounded bg-neutral-800 px-3 py-1 text-sm" onClick={() => setConfirming(false)}>
+                  {t('pgVmicDeferCancel')}
+                </button>
+                <button
+                  type="button"
+                  data-gate-defer-ok=""
+                  className="rounded bg-blue-600 px-3 py-1 text-sm"
+                  onClick={() => {
+                    setConfirming(false);
+                    gate.deferVirtualMic();
+                  }}
+                >
+                  {t('pgVmicDeferOk')}
+                </button>
               </div>
             </div>
-          </DialogFocus>
-        )}
-      </div>
-    </DialogFocus>
+          </div>
+        </DialogFocus>
+      )}
+    </div>
   );
+  return <DialogFocus>{layer}</DialogFocus>;
 }
