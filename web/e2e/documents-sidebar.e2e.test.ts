@@ -164,6 +164,26 @@ describe('the documents sidebar', () => {
     await expect.poll(() => flows(page)).toHaveLength(3);
     await expectDialogHoldsFocus(page, opener, dialog);
   }, 60_000);
+
+  it('the user card opens the settings dialog, whose plan card names the administrator; the card closes it again', async () => {
+    const page = await open('/r?doc_num=1');
+    const dialog = page.locator('[data-settings-dialog]');
+    await page.locator('[data-user-card]').click();
+    await dialog.waitFor();
+    await dialog.locator('[data-settings-tab="plan"]').click();
+    // The stand-in's administrator, as the service answers it: {data: {adminEmail}}.
+    const admin = dialog.locator('[data-plan-card="non-subscriber"] a[href^="mailto:"]');
+    await expect.poll(() => admin.getAttribute('href')).toBe(`mailto:${STANDIN_ADMIN_EMAIL}`);
+    expect(await dialog.locator('[data-plan-card]').textContent()).not.toContain(uiTexts.en.setCreditNoticeAdmin);
+
+    // The card toggles: a click that reaches it while the dialog is open closes the dialog.
+    await page.locator('[data-user-card]').dispatchEvent('click');
+    await expect.poll(() => dialog.count()).toBe(0);
+    await page.locator('[data-user-card]').click();
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+  }, 60_000);
 });
 
 describe('a flow whose stored log is late or fails', () => {
