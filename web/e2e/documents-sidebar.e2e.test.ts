@@ -8,6 +8,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
 import { launchChromium, serveExport, type RunningServer } from './harness';
+import { expectDialogHoldsFocus } from './keyboard-focus';
 import { routeRestTo, startRestStandIn, type RestStandIn } from './standins';
 import { STANDIN_ADMIN_EMAIL } from './standins/rest-password';
 
@@ -141,6 +142,27 @@ describe('the documents sidebar', () => {
     await expect.poll(() => page.locator('[data-documents-sidebar]').count()).toBe(0);
     await page.locator('[data-browser-header] [data-sidebar-toggle]').click();
     await expect.poll(() => page.locator('[data-sidebar-sheet]').count()).toBe(1);
+  }, 60_000);
+
+  it('as a sheet it takes the focus and holds Tab, closes on Escape with the focus back on its toggle, and closes on a pick', async () => {
+    const page = await open('/r?doc_num=1', { width: 1000 });
+    const toggle = '[data-browser-header] [data-sidebar-toggle]';
+    const sheet = '[data-sidebar-sheet]';
+    await expectDialogHoldsFocus(page, toggle, sheet, () => expect.poll(() => flows(page)).toHaveLength(3));
+
+    await page.keyboard.press('Enter');
+    await page.locator(`${sheet} [data-flow-entry="2"] a`).click();
+    await page.waitForURL(/\/r\?doc_num=2$/);
+    await expect.poll(() => page.locator(sheet).count()).toBe(0);
+  }, 60_000);
+
+  it.each([
+    ['the settings dialog', '[data-user-card]', '[data-settings-dialog]'],
+    ['the delete question', '[data-flow-entry="2"] [data-flow-delete]', '[role="dialog"][aria-label="Delete Flow"]'],
+  ])('%s takes the focus, holds Tab and Shift+Tab inside, and gives it back on Escape', async (_, opener, dialog) => {
+    const page = await open('/r?doc_num=1');
+    await expect.poll(() => flows(page)).toHaveLength(3);
+    await expectDialogHoldsFocus(page, opener, dialog);
   }, 60_000);
 
   it('the user card opens the settings dialog, whose plan card names the administrator; the card closes it again', async () => {

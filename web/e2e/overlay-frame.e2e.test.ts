@@ -9,6 +9,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
 import { deferVirtualMicInstall } from './deferred-virtual-mic';
+import { expectDialogHoldsFocus } from './keyboard-focus';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import { installFakeBridge, routeRestTo, startRestStandIn, type FakeBridgeOptions, type RestStandIn } from './standins';
 
@@ -35,8 +36,8 @@ const FAR = String(Date.now() + 3600_000);
 const TOKENS = { cookie_accessToken: 'acc-1', cookie_accessToken_exp: FAR, cookie_refreshToken: 'ref-1', cookie_refreshToken_exp: FAR };
 const USER = { role: 'user', is_approved: true, email: 'u@example.test', name: 'U', picture: [], affiliation: '', can_broadcast: false };
 
-async function open(host: FakeBridgeOptions, storage: Record<string, string> = {}): Promise<Page> {
-  rest.script('/api/auth', [{ body: { data: USER } }, { body: { data: USER } }]);
+async function open(host: FakeBridgeOptions, storage: Record<string, string> = {}, user: typeof USER = USER): Promise<Page> {
+  rest.script('/api/auth', [{ body: { data: user } }, { body: { data: user } }]);
   context = await browser.newContext({ locale: 'en-US', timezoneId: 'UTC' });
   await installFakeBridge(context, host);
   await context.addInitScript(deferVirtualMicInstall);
@@ -131,8 +132,8 @@ describe('the quit confirmation on the overlay', () => {
 });
 
 /** The overlay at `path`, signed in, past the first start (the interpreter setup does not cover it). */
-async function openOverlay(path: string, storage: Record<string, string> = {}): Promise<Page> {
-  const page = await open({ protectedStore: TOKENS }, { lc_speaker_setup_done: '1', ...storage });
+async function openOverlay(path: string, storage: Record<string, string> = {}, user: typeof USER = USER): Promise<Page> {
+  const page = await open({ protectedStore: TOKENS }, { lc_speaker_setup_done: '1', ...storage }, user);
   await page.goto(site.url + path);
   await page.waitForSelector('[data-control-bar]');
   return page;
@@ -244,5 +245,75 @@ describe('the settings panel\'s Support category', () => {
     expect(Object.keys(seen).sort()).toEqual([en.ovSupportListEmpty, en.ovSupportNewInquiry, en.ovSupportTitle].sort());
     expect(seen[en.ovSupportTitle]).toBeGreaterThanOrEqual(4.5);
     expect(seen[en.ovSupportListEmpty]).toBeGreaterThanOrEqual(4.5);
+  }, 60_000);
+});
+
+describe('keyboard focus in the overlay\'s dialogs', () => {
+  const named = (name: string, role = 'dialog') => `[role="${role}"][aria-label="${name}"]`;
+  // Each opened from the keyboard, as the user does, while the input reminder shows: the dialog
+  // takes the focus, Tab and Shift+Tab go round its controls only, Escape gives the focus back.
+  const sharer = { ...USER, can_broadcast: true };
+  const dialogs: Array<{ name: string; path: string; opener: string; dialog: string; user?: typeof USER; before?: (page: Page) => Promise<void> }> = [
+    { name: 'the settings panel', path: '/', opener: '[data-settings-button]', dialog: '[data-settings-panel]' },
+    { name: 'the settings reset question', path: '/', opener: '[data-settings-reset]', dialog: named(en.ovResetConfirmTitle, 'alertdialog'),
+      before: (page) => page.locator('[data-settings-button]').click() },
+    { name: 'the share notice', path: '/', opener: '[data-control-bar] [data-share]', dialog: named(en.lcStartRecordingFirst), user: sharer },
+    { name: 'the share dialog', path: '/r?doc_num=1', opener: '[data-control-bar] [data-share]', dialog: named(en.shmCreated), user: sharer },
+    { name: 'the quit confirmation', path: '/', opener: `[data-window-dots] button[aria-label="${en.mcClose}"]`, dialog: named(en.mcExitTitle) },
+    { name: 'the credit dialog', path: '/', opener: '[data-record-button]', dialog: named(en.cwTitle),
+      before: async () => rest.account.set({ minLeft: 0 }) },
+    { name: 'the new-document question', path: '/r?doc_num=1', opener: '[data-new-doc]', dialog: named(en.cbNewDocConfirmTitle),
+      before: async (page) => void await page.waitForSelector('[data-doc-list-button]') },
+  ];
+
+  it.each(dialogs)('$name takes the focus, holds Tab and Shift+Tab inside, and gives it back on Escape', async ({ path, opener, dialog, user, before }) => {
+    rest.account.set({ documents: [{ doc_num: 1, doc_name: 'Talk 1', timestamp: '2026-01-01T09:00:00Z' }] });
+    rest.logs.setLog('1', { transcription: [], interpretation: [], elapsedTime: 0 });
+    const page = await openOverlay(path, {}, user);
+    await page.locator('[data-input-reminder]').waitFor({ state: 'visible' });
+    await page.waitForSelector('[data-record-button]:not([disabled])');
+    await before?.(page);
+    await expectDialogHoldsFocus(page, opener, dialog);
+  }, 60_000);
+
+  it('the input reminder keeps no focus: Tab and Shift+Tab go on past its two controls', async () => {
+    const page = await openOverlay('/');
+    const reminder = '[data-input-reminder]';
+    await page.locator(reminder).waitFor({ state: 'visible' });
+    const trail = async (key: string, presses: number) => {
+      await page.locator(`${reminder} button`).focus();
+      const seen: boolean[] = [];
+      for (let i = 0; i < presses; i++) {
+        await page.keyboard.press(key);
+        seen.push(await page.evaluate((sel) => !!document.querySelector(sel)?.contains(document.activeElement), reminder));
+      }
+      return seen;
+    };
+    // From its close button: the check box, then on out of the bubble; backwards, out at once.
+    expect(await trail('Tab', 2)).toEqual([true, false]);
+    expect(await trail('Shift+Tab', 1)).toEqual([false]);
+  });
+});
+
+describe('the support list\'s dates', () => {
+  // 15:06 UTC on 4 March 2026, in a browser set to US English: each UI language writes it its own way.
+  const written: Array<[string, RegExp]> = [
+    ['en', /3\/4\/2026, 3:06:00\sPM/],
+    ['ko', /2026\. 3\. 4\.\s오후 3:06:00/],
+    ['ja', /2026\/3\/4 15:06:00/],
+    ['zh', /2026\/3\/4 15:06:00/],
+    ['vi', /15:06:00 4\/3\/2026/],
+  ];
+  it.each(written)('in %s follow the UI language', async (language, form) => {
+    const inquiry = {
+      id: 'q1', category: 'usage', status: 'open', user_unread: false, title: 'A question', body: 'Details',
+      created_at: '2026-03-04T15:06:00.000Z', updated_at: '2026-03-04T15:06:00.000Z', author: { email: USER.email, nickname: 'U' },
+    };
+    rest.script('/api/support', [{ body: { data: [inquiry] } }], 'GET');
+    const page = await openOverlay('/', { 'lc-overlay-settings-view': 'support', 'vemora-landing-language': language });
+    await page.locator('[data-control-bar] [data-settings-button]').click();
+    const row = page.locator('[data-support-panel] [data-support-row="q1"]');
+    await row.waitFor();
+    expect(await row.textContent()).toMatch(form);
   }, 60_000);
 });

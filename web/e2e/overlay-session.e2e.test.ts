@@ -3,6 +3,7 @@
 // click, with the input reminder, the settings panel and the fullscreen view.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { uiTexts } from '../lib/i18n/uiTexts';
 import { launchChromium, openPage, serveExport, type RunningServer } from './harness';
 
 let site: RunningServer;
@@ -343,6 +344,55 @@ describe('fullscreen view', () => {
         }, row);
       }).toEqual({ row, bad: [] });
     }
+    await close();
+  });
+});
+
+describe('caption alignment', () => {
+  const chooseAlign = async (page: Page, align: string) => {
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-category="display"]').click();
+    await page.locator(`[data-align-option="${align}"]`).click();
+    await page.keyboard.press('Escape');
+    await page.locator('[data-settings-panel]').waitFor({ state: 'detached' });
+  };
+
+  it('docked, the setting says where it applies; in fullscreen it puts the captions at the pane\'s left, centre or right', async () => {
+    const { page, close } = await openOverlay(1920, 1080, 1, { lc_input_device_reminder_dismissed: 'true' }, '?document');
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-category="display"]').click();
+    expect(await page.locator('[data-settings-display] [data-align-note]').textContent()).toBe(uiTexts.en.ovCaptionAlignTip);
+    await page.keyboard.press('Escape');
+
+    // A caption pane wider than the captions, so that there is room to place them.
+    await page.evaluate(() => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { isFullscreenMode: true, fullscreenSplitRatio: 0.4 } }));
+    await page.waitForSelector('[data-caption-pane] [data-overlay-captions]');
+    // Where the captions lie in their pane, from the gaps on either side.
+    const placement = () => page.evaluate(() => {
+      const pane = document.querySelector('[data-caption-pane]')!.getBoundingClientRect();
+      const panel = document.querySelector('[data-overlay-captions]')!.getBoundingClientRect();
+      const [left, right] = [panel.left - pane.left, pane.right - panel.right];
+      const at = Math.abs(left) < 1 && right > 1 ? 'left' : Math.abs(right) < 1 && left > 1 ? 'right' : Math.abs(left - right) < 1 && left > 1 ? 'center' : 'elsewhere';
+      return `${at}, ${Math.round(panel.width)} px wide`;
+    });
+    for (const align of ['right', 'center', 'left']) {
+      await chooseAlign(page, align);
+      await expect.poll(placement).toBe(`${align}, 700 px wide`);
+    }
+    // A pane narrower than the captions' width: whatever the alignment, they keep to the pane.
+    await page.evaluate(() => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { fullscreenSplitRatio: 0.65 } }));
+    const inPane = () => page.evaluate(() => {
+      const pane = document.querySelector('[data-caption-pane]')!.getBoundingClientRect();
+      const panel = document.querySelector('[data-overlay-captions]')!.getBoundingClientRect();
+      return panel.left >= pane.left - 0.5 && panel.right <= pane.right + 0.5;
+    });
+    for (const align of ['right', 'left']) {
+      await chooseAlign(page, align);
+      expect({ align, inPane: await inPane() }).toEqual({ align, inPane: true });
+    }
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-category="display"]').click();
+    expect(await page.locator('[data-settings-display] [data-align-note]').count()).toBe(0);
     await close();
   });
 });

@@ -171,6 +171,28 @@ describe('a recording on the overlay page', () => {
   }, 60_000);
 });
 
+describe('the document of a recording', () => {
+  it('after Stop its history row shows the generated title that the bar shows', async () => {
+    rest.account.set({ generatedTitle: 'Quarterly review' });
+    const page = await openRecordPage({}, '/');
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Stop');
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('oai-events')).length).toBe(2);
+    // One segment from each source: the second one names the document.
+    const said = { type: 'response.user_transcript.done', chat_history: [{ contentIndex: 0, content: [{ text: 'Good morning everyone.' }] }] };
+    expect(media.sendNow('oai-events', [JSON.stringify(said)])).toBe(2);
+    await expect.poll(() => page.locator('[data-title-field]').inputValue()).toBe('Quarterly review');
+    await expect.poll(() => rest.account.get().documents.map((d) => d.doc_name)).toEqual(['Quarterly review']);
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Start');
+
+    const docNum = new URL(page.url()).searchParams.get('doc_num');
+    await page.locator('[data-doc-list-button]').click();
+    await expect.poll(() => page.locator(`[data-doc-history] [data-doc-row="${docNum}"] [data-doc-title]`).textContent()).toBe('Quarterly review');
+  }, 60_000);
+});
+
 describe('repeated and interrupted starts and stops', () => {
   /** Waits until the record button reads e.g. "enabled Stop". */
   const untilButton = (page: Page, state: string) =>

@@ -1,6 +1,8 @@
 'use client';
 
 import * as Popover from '@radix-ui/react-popover';
+import * as Popper from '@radix-ui/react-popper';
+import { Portal } from '@radix-ui/react-portal';
 import { useEffect, useRef, useState } from 'react';
 import { CheckIcon, cn } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
@@ -71,8 +73,8 @@ export function MicPicker(props: MicPickerProps) {
     : selected?.label || t('cbMyMic');
 
   return (
-    <Popover.Root open={reminder?.shown ?? false}>
-      <Popover.Anchor virtualRef={aboveBar} />
+    <Popper.Root>
+      <Popper.Anchor virtualRef={aboveBar} />
       <span ref={picker} className="relative inline-flex">
         <Popover.Root open={open} onOpenChange={onOpenChange}>
           <Popover.Trigger asChild>
@@ -110,29 +112,28 @@ export function MicPicker(props: MicPickerProps) {
         </Popover.Root>
       </span>
       {/* In a layer of its own: the bar clips what overflows it, and the captions lie above it;
-          pop-overs and dialogs lie above the bubble. It follows the bar as it compacts. */}
-      <Popover.Portal>
-        <Popover.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
-          collisionPadding={4} updatePositionStrategy="always"
-          onOpenAutoFocus={(e) => e.preventDefault()}
-          onCloseAutoFocus={(e) => e.preventDefault()}
-          // it closes only by its button or by opening the picker
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          onInteractOutside={(e) => e.preventDefault()}
-          className="z-[45] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
-          <div className="flex items-start gap-2">
-            <MicIcon className="mt-0.5 shrink-0" />
-            <p className="flex-1">{t('cbInputReminderMsg')}</p>
-            <button type="button" aria-label={t('cbVmicHelpClose')} onClick={reminder?.close} className="shrink-0 opacity-70 hover:opacity-100">
-              <CloseIcon />
-            </button>
-          </div>
-          <label className="mt-2 flex items-center gap-1.5">
-            <input type="checkbox" checked={reminder?.dontShowAgain ?? false} onChange={(e) => reminder?.setDontShowAgain(e.target.checked)} />
-            {t('cbInputReminderDontShow')}
-          </label>
-        </Popover.Content>
-      </Popover.Portal>
-    </Popover.Root>
+          pop-overs and dialogs lie above the bubble. It follows the bar as it compacts. A note,
+          not a pop-over: it takes no focus and holds no Tab, and closes only by its button or by
+          opening the picker. */}
+      {reminder?.shown && (
+        <Portal>
+          <Popper.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
+            collisionPadding={4} updatePositionStrategy="always"
+            className="z-[45] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
+            <div className="flex items-start gap-2">
+              <MicIcon className="mt-0.5 shrink-0" />
+              <p className="flex-1">{t('cbInputReminderMsg')}</p>
+              <button type="button" aria-label={t('cbVmicHelpClose')} onClick={reminder.close} className="shrink-0 opacity-70 hover:opacity-100">
+                <CloseIcon />
+              </button>
+            </div>
+            <label className="mt-2 flex items-center gap-1.5">
+              <input type="checkbox" checked={reminder.dontShowAgain} onChange={(e) => reminder.setDontShowAgain(e.target.checked)} />
+              {t('cbInputReminderDontShow')}
+            </label>
+          </Popper.Content>
+        </Portal>
+      )}
+    </Popper.Root>
   );
 }
