@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { backendSessionOf } from '@/lib/ptt/backend-session';
+import { sendPushToTalk } from '@/lib/ptt/session-calls';
 import { createReconnection } from '@/lib/reconnection/reconnection';
 import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
@@ -187,6 +189,16 @@ describe('start', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(await start).toBe(false);
     expect(f.store.get().errorDialog).toEqual({ title: en('lcNetworkOfflineTitle'), message: en('lcNetworkOffline') });
+  });
+
+  it.each([
+    ['elsewhere exactly', false, { exact: 'usb' }],
+    ['on iOS by its plain id', true, 'usb'],
+  ])('the selected microphone is asked for %s', async (_name, isIOS, deviceId) => {
+    quiet();
+    const f = fakeEngine({ shell: { isIOS }, selectedMicId: 'usb' });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.constraints).toEqual([{ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true, deviceId } }]);
   });
 
   it('a busy selected microphone falls back to the default, which becomes the selection', async () => {
@@ -722,6 +734,27 @@ describe('during a recording', () => {
     expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
     expect(f.log.filter((line) => line.startsWith('stop_audio_capture'))).toEqual(['stop_audio_capture all']);
     expect(f.store.get().errorDialog).toEqual({ title: en('lcAudioDeviceNotFound'), message: en(message) });
+  });
+
+  it('a talk-key press while only the computer sound\'s session is known goes nowhere; once the microphone\'s is, to it', async () => {
+    const console_ = quiet();
+    const micSubscribed = deferred();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, mic: micSubscribed });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.store.get().phase).toBe('recording'));
+    const pressed: string[] = [];
+    const calls = {
+      base: () => 'http://media.test',
+      fetch: async (url: string) => { pressed.push(new URL(url).pathname); return new Response('{}'); },
+    };
+    const press = () => sendPushToTalk(calls, backendSessionOf(f.store.get(), f.store.actions.backendSessionIdOf, 'mic'), 'start');
+    expect(f.engine.getBackendSessionIds()).toEqual(['be-desktop']);
+    expect(await press()).toBe(false);
+    expect(console_.warned('[PTT] No active session')).toBe(true);
+    micSubscribed.resolve();
+    expect(await start).toBe(true);
+    expect(await press()).toBe(true);
+    expect(pressed).toEqual(['/api/webrtc/session/be-mic/ptt']);
   });
 
   it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {

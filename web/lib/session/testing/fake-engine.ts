@@ -199,7 +199,7 @@ export function fakeEngine(options: FakeOptions = {}) {
     stop: async () => { log.push('mixer stop'); mixer.up = false; },
     tts: { isMixerUp: () => false, attachTts: () => {} },
   };
-  const shell: ShellFlags = { inDesktopShell: false, isDesktopApp: false, isWindowsApp: false, isMacApp: false, ...options.shell };
+  const shell: ShellFlags = { inDesktopShell: false, isDesktopApp: false, isWindowsApp: false, isMacApp: false, isIOS: false, ...options.shell };
 
   const engine = createSessionEngine({
     store,
