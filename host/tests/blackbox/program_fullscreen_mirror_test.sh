@@ -114,7 +114,6 @@ changed() { local now; now=$(signature); [ -n "$now" ] && [ "$now" != "$first" ]
 wait_until changed 30 || fail "the mirror does not follow the clock's hands"
 pass "the mirror follows the clock as it changes"
 
-
 # Fullscreen switched off and on again with pointer clicks on the settings' hidden switch, after
 # the windowed overlay let the pointer through once: the window grown back to the screen takes
 # clicks on its controls outside the windowed size too.
