@@ -6,8 +6,7 @@ import { useLanguage } from '@/lib/i18n';
 export function StartHint({ word, className }: { word: string; className: string }) {
   const { t } = useLanguage();
   return (
-    // A low window (the smallest overlay) keeps the whole hint in its few lines of caption room.
-    <p data-start-hint="" className={`px-4 py-2 text-center text-sm [@media(min-height:360px)]:py-6 ${className}`}>
+    <p data-start-hint="" className={`px-4 py-6 text-center text-sm ${className}`}>
       {t('capStartHintPre')}
       <span className="mx-1 inline-flex items-center gap-1 rounded-full bg-neutral-500/20 px-2 py-0.5 text-xs font-semibold">
         <span className="h-2 w-2 rounded-full bg-red-500" />
