@@ -94,6 +94,12 @@ export function PermissionGate({ gate }: { gate: Gate }) {
           )}
         </div>
 
+        {!granted && gate.installError !== null && (
+          <p data-gate-install-error="" role="alert" className="mt-3 max-h-24 overflow-y-auto whitespace-pre-line break-words text-xs text-red-300">
+            {t('lcVirtualMicInstallFailed') + gate.installError}
+          </p>
+        )}
+
         {!granted && gate.virtualMicInstallFailed && !gate.virtualMicDeferred && (
           <div className="mt-3 text-xs text-neutral-300">
             <p>{t('pgVmicLaterHint')}</p>
