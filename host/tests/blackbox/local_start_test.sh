@@ -287,6 +287,10 @@ wait_until ours_served 20 || fail "no source of the local mode's ring beside ano
 page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
 got=$(record_button_becomes /r Stop)
 [ "$got" = '{"value":"/r Stop"}' ] || fail "the recording into the sample document did not start: $got"
+# Stop is offered once the first session connects; both must know their backend session before
+# there is anything of theirs to release.
+both_subscribed() { [ "$(curl -sf "$MEDIA/__control/peers" | grep -o '"openChannels":\[[^]]*"subscribed"' | wc -l)" -eq 2 ]; }
+wait_until both_subscribed 30 || fail "the two sessions of the recording did not open: $(curl -s "$MEDIA/__control/peers")"
 released_before=$(cleanups) || true  # none yet: grep finds nothing
 (while curl -sf -m 2 "$MEDIA/__control/requests" -o "$WORK/media-requests.part"; do
   mv "$WORK/media-requests.part" "$WORK/media-requests.json"; sleep 0.1
