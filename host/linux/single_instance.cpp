@@ -173,15 +173,14 @@ bool SingleInstance::listen(OnMessage on_message) {
   return true;
 }
 
-bool SingleInstance::take(int fd, const std::string& message) {
+void SingleInstance::take(int fd, const std::string& message) {
   std::lock_guard lock(mutex_);
-  if (!on_message_ && early_.size() >= k_max_early) return false;
-  if (send(fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) return false;
+  if (!on_message_ && early_.size() >= k_max_early) return;
+  if (send(fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) return;
   if (on_message_)
     on_message_(message);
   else
     early_.push_back(message);
-  return true;
 }
 
 void SingleInstance::serve(const sockaddr_un& addr) {

@@ -44,8 +44,8 @@ class SingleInstance {
   // As the lock's holder: binds the socket and answers on it from now on.
   void serve(const sockaddr_un& addr);
   // Confirms a whole message on its connection and hands it on (or keeps it for `listen`);
-  // false when it cannot be kept or its sender has gone.
-  bool take(int fd, const std::string& message);
+  // nothing of it when it cannot be kept or its sender has gone.
+  void take(int fd, const std::string& message);
 
   std::string identifier_;
   std::string error_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -357,4 +358,42 @@ TEST_F(SingleInstanceListener, AnOverLongMessageIsRefusedWithoutHoldingTheListen
   ASSERT_TRUE(inbox.wait_for_one());
   std::lock_guard lock(inbox.mutex);
   EXPECT_EQ(decode_hand_over(inbox.messages[0])->args, (std::vector<std::string>{"vemora", "--after"}));
+}
+
+TEST_F(SingleInstanceListener, AStartThatMeetsAnEndingInstanceTriesAgainAndIsTheFirstOnceTheLockIsFree) {
+  // An instance on its way out: it holds the lock and closes what reaches its socket unanswered.
+  int lock = open((runtime.path / (single_instance_lock_name(k_id) + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path().c_str(), sizeof(addr.sun_path) - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+
+  auto result = std::make_shared<std::promise<SingleInstance::Outcome>>();
+  auto done = result->get_future();
+  auto inbox = std::make_shared<Inbox>();
+  std::thread([result, inbox] {
+    SingleInstance start(k_id);
+    auto outcome = start.acquire(encode_hand_over("/", {"vemora", "--meanwhile"}));
+    result->set_value(outcome);
+    if (outcome == SingleInstance::Outcome::First && start.listen(inbox->sink())) inbox->wait_for_one();
+  }).detach();
+  // Turned away while the lock is held, it comes again instead of running beside the holder.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    pollfd ready{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no hand-over attempt " << attempt;
+    close(accept(listener, nullptr, nullptr));
+  }
+  close(listener);
+  close(lock);
+  ASSERT_EQ(done.wait_for(15s), std::future_status::ready);
+  EXPECT_EQ(done.get(), SingleInstance::Outcome::First);
+
+  // And it serves as the first instance.
+  auto later = acquire_bounded(encode_hand_over("/", {"vemora", "--later"}));
+  ASSERT_TRUE(later.has_value());
+  EXPECT_EQ(later->outcome, SingleInstance::Outcome::HandedOver);
+  ASSERT_TRUE(inbox->wait_for_one());
 }
