@@ -64,7 +64,7 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
   const { transcriptionArray: transcripts, interpretationArray: interpretations, interpretationVersion: version, inFlow } = props;
   const container = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
-  const hintRoom = useHintRoom(container);
+  const hintRoom = useHintRoom(container, list);
   const [panel, setPanelWidth] = usePanelSize();
   const zoom = useZoomFactor();
   const typing = useTyping(transcripts, interpretations, version);

@@ -9,6 +9,7 @@ import { CloseIcon, MicIcon, RefreshIcon } from './bar-icons';
 import type { AudioDevice } from './control-bar-props';
 import type { InputReminder } from './input-reminder';
 import { offeredDevices } from './mic-devices';
+import { POPOVER_EDGE_PX, usePopoverBounds } from './popover-bounds';
 
 export interface MicPickerProps {
   audioDevices: readonly AudioDevice[];
@@ -50,6 +51,7 @@ export function MicPicker(props: MicPickerProps) {
   const [open, setOpen] = useState(false);
   const reminder = props.reminder;
   const picker = useRef<HTMLSpanElement>(null);
+  const [anchorRef, bounds] = usePopoverBounds();
   const [aboveBar] = useState(() => ({ current: { getBoundingClientRect: () => reminderAnchor(picker.current) } }));
 
   useEffect(() => {
@@ -76,14 +78,15 @@ export function MicPicker(props: MicPickerProps) {
       <span ref={picker} className="relative inline-flex">
         <Popover.Root open={open} onOpenChange={onOpenChange}>
           <Popover.Trigger asChild>
-            <button type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
+            <button ref={anchorRef} type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
               className="inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
               <MicIcon className="shrink-0" />
               <span className="truncate" style={{ maxWidth: 'min(110px, 16vw)' }}>{text}</span>
             </button>
           </Popover.Trigger>
           <Popover.Portal>
-            <Popover.Content {...interactiveMarker} {...noDragMarker} side="top" align="end" sideOffset={8}
+            <Popover.Content {...interactiveMarker} {...noDragMarker} data-mic-popover="" side="top" align="end" sideOffset={8}
+              collisionBoundary={bounds} collisionPadding={POPOVER_EDGE_PX}
               className="z-[60] flex max-h-[320px] w-[260px] flex-col overflow-auto rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">
               <div className="px-2 py-1.5 font-semibold">{t('cbMyMic')}</div>
               {devices.length === 0 ? (
@@ -113,7 +116,7 @@ export function MicPicker(props: MicPickerProps) {
           pop-overs and dialogs lie above the bubble. It follows the bar as it compacts. */}
       <Popover.Portal>
         <Popover.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
-          collisionPadding={4} updatePositionStrategy="always"
+          collisionBoundary={bounds} collisionPadding={4} updatePositionStrategy="always"
           onOpenAutoFocus={(e) => e.preventDefault()}
           onCloseAutoFocus={(e) => e.preventDefault()}
           // it closes only by its button or by opening the picker

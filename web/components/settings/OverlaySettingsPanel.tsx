@@ -153,10 +153,13 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
             </div>
           </header>
           <div className="flex min-h-0 flex-1">
-            <nav className="flex w-32 shrink-0 flex-col gap-0.5 overflow-y-auto border-r border-border p-2" {...noDragMarker}>
+            {/* The longest label's longest word ("Interpretation") fits the column, and the ten fit its
+                height at the default window size; a word that does not fit breaks rather than adding a
+                scrollbar over the last category. */}
+            <nav className="flex w-32 shrink-0 flex-col gap-0.5 overflow-y-auto overflow-x-hidden border-r border-border p-2" {...noDragMarker}>
               {SETTINGS_CATEGORIES.map((c) => (
                 <button key={c.id} type="button" data-settings-category={c.id} aria-current={category === c.id ? 'page' : undefined}
-                  className={`relative rounded px-2 py-1.5 text-left text-sm ${category === c.id ? 'bg-muted font-semibold' : 'hover:bg-muted/60'}`}
+                  className={`relative break-words rounded px-1.5 py-1 text-left text-sm ${category === c.id ? 'bg-muted font-semibold' : 'hover:bg-muted/60'}`}
                   onClick={() => show(c.id)}>
                   {t(c.label)}
                   {c.id === 'support' && (props.supportUnreadCount ?? 0) > 0 && (
