@@ -148,6 +148,22 @@ class SingleInstanceListener : public ::testing::Test {
  protected:
   void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1); }
   fs::path socket_path() const { return runtime.path / single_instance_socket_name(k_id); }
+  // A holder of another make: it takes the lock and listens on the socket, and the test decides
+  // what it does with what arrives.
+  int take_lock() const {
+    int fd = open((runtime.path / (single_instance_lock_name(k_id) + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  }
+  int listen_on_socket(int backlog) const {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket_path().c_str(), sizeof(addr.sun_path) - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    EXPECT_EQ(listen(fd, backlog), 0);
+    return fd;
+  }
   Folder runtime;
 };
 
@@ -190,14 +206,8 @@ TEST_F(SingleInstanceListener, ATricklingClientNeitherHoldsTheListenerNorKeepsIt
 
 TEST_F(SingleInstanceListener, AHolderThatNeverAcceptsEndsTheSecondStartUnansweredNotBesideIt) {
   // The lock is held and the socket listens, but nobody accepts: the backlog fills up.
-  int lock = open((runtime.path / (single_instance_lock_name(k_id) + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket_path().c_str(), sizeof(addr.sun_path) - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
+  int lock = take_lock();
+  int listener = listen_on_socket(0);
   std::vector<int> queued;
   for (int fd; queued.size() < 64 && (fd = connect_to(socket_path(), true)) >= 0;) queued.push_back(fd);
 
@@ -362,14 +372,8 @@ TEST_F(SingleInstanceListener, AnOverLongMessageIsRefusedWithoutHoldingTheListen
 
 TEST_F(SingleInstanceListener, AStartThatMeetsAnEndingInstanceTriesAgainAndIsTheFirstOnceTheLockIsFree) {
   // An instance on its way out: it holds the lock and closes what reaches its socket unanswered.
-  int lock = open((runtime.path / (single_instance_lock_name(k_id) + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
-  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket_path().c_str(), sizeof(addr.sun_path) - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  int lock = take_lock();
+  int listener = listen_on_socket(4);
 
   auto result = std::make_shared<std::promise<SingleInstance::Outcome>>();
   auto done = result->get_future();
