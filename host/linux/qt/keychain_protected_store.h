@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ class Job;
 namespace vemora {
 
 // The page's token pair in the user's keyring (the Secret Service, through qtkeychain), never in
-// the web view's storage. A failure answers the keyring's own error text.
+// the web view's storage. Values never reach a log line.
 class KeychainProtectedStore : public ProtectedStore {
  public:
   explicit KeychainProtectedStore(std::string keyring_service) : keyring_service_(std::move(keyring_service)) {}
@@ -23,11 +24,17 @@ class KeychainProtectedStore : public ProtectedStore {
   void remove(const std::string& key, Responder respond) override;
 
  private:
-  // The reply of a finished job; nothing for a failure.
+  // The reply of a finished job; nothing for a failure, which is logged and answered.
   using Answer = std::function<std::optional<Reply>(QKeychain::Job&)>;
-  void run(QKeychain::Job* job, Responder respond, Answer answer);
+  void run(std::function<QKeychain::Job*()> make, std::string operation, std::string key, Responder respond,
+           Answer answer);
+  // Keyring jobs run one at a time so that a write and a following remove land in call order.
+  void enqueue(std::function<void()> job);
+  void job_done();
 
   std::string keyring_service_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
   QObject context_;  // drops the jobs' callbacks when the store goes away
 };
 

@@ -10,7 +10,6 @@ export function Toaster() {
       {toasts.map(({ id, title, description, action, variant, open, onOpenChange }) => (
         <ToastPrimitive.Root
           key={id}
-          data-toast=""
           open={open}
           onOpenChange={onOpenChange}
           className={[

@@ -1,2 +1,0 @@
-export { listenToStorageNotices, reportStorageFailure, type StorageFailure } from './storage-notices';
-export { watchProfileFolder } from './profile-watch';
