@@ -101,16 +101,16 @@ int main(int argc, char** argv) {
   FrameSlot slot;
   StderrLog log;
   DisplayCapturePorts ports{[&] { return Outcome<std::u16string>(to_wide(display)); }, outputs, counting, slot, log};
-  std::atomic<bool> stop{false};
+  CaptureFlags flags;
   double loop_cpu = 0;
   std::thread capture([&] {
     double start = thread_cpu_ms();
-    run_display_capture(stop, ports);
+    run_display_capture(flags, ports);
     loop_cpu = thread_cpu_ms() - start;
   });
   auto started = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  stop = true;
+  flags.stop = true;
   capture.join();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   long frames = counting.frames.load();

@@ -92,6 +92,30 @@ describe('the device flows in the session component', () => {
     await waitFor(() => expect(store.get().settings.isPushToTalkEnabled).toBe(true));
   });
 
+  it('an install the host refuses ends the spinner and shows its text in the gate while the host box stays unanswered', async () => {
+    const refusal = 'install script exited with code 20: [vemora-vmicd] /vemora_vmic_ring is served by another driver';
+    const loaded = { value: false };
+    const { host } = mount({
+      virtual_mic_is_loaded: () => loaded.value,
+      virtual_mic_install: () => { throw refusal; },
+      'plugin:dialog|message': () => new Promise(() => {}),
+    });
+    await waitFor(() => expect(document.querySelector('[data-gate-install]')).not.toBeNull());
+    act(() => document.querySelector<HTMLButtonElement>('[data-gate-install]')!.click());
+    await waitFor(() => expect(document.querySelector('[data-gate-install-error]')?.textContent).toBe(en.lcVirtualMicInstallFailed + refusal));
+    const install = document.querySelector<HTMLButtonElement>('[data-gate-install]')!;
+    expect({ text: install.textContent, disabled: install.disabled }).toEqual({ text: en.pgInstall, disabled: false });
+    expect(host.calls.filter((c) => c.command === 'plugin:dialog|message').map((c) => (c.args as { message: string }).message))
+      .toEqual([en.lcVirtualMicInstallFailed + refusal]);
+
+    // The driver found later takes the text away with the gate.
+    loaded.value = true;
+    act(() => {
+      window.dispatchEvent(new Event('focus'));
+    });
+    await waitFor(() => expect(document.querySelector('[data-permission-gate]')).toBeNull());
+  });
+
   it('the gate checks again when the window gains the focus, and a driver found then lets the user through', async () => {
     const loaded = { value: false };
     mount({ virtual_mic_is_loaded: () => loaded.value });

@@ -17,6 +17,8 @@ export interface GateState {
   installed: boolean | null;
   virtualMicInstallFailed: boolean;
   virtualMicDeferred: boolean;
+  /** Why the last install failed, shown in the gate itself: the host's box may go unseen. */
+  installError: string | null;
   busy: GateBusy;
   forcedOpen: boolean;
 }
@@ -82,6 +84,7 @@ export class PermissionGateModel {
       installed: null,
       virtualMicInstallFailed: this.read(VMIC_INSTALL_FAILED_KEY) === '1',
       virtualMicDeferred: this.read(VMIC_DEFERRED_KEY) === '1',
+      installError: null,
       busy: null,
       forcedOpen: false,
     };
@@ -132,7 +135,7 @@ export class PermissionGateModel {
     if (installed) {
       this.write(VMIC_DEFERRED_KEY, null);
       this.write(VMIC_INSTALL_FAILED_KEY, null);
-      this.set({ installed: true, virtualMicDeferred: false, virtualMicInstallFailed: false, ready: true });
+      this.set({ installed: true, virtualMicDeferred: false, virtualMicInstallFailed: false, installError: null, ready: true });
     } else {
       this.set({ installed: false, ready: true });
     }
@@ -159,7 +162,7 @@ export class PermissionGateModel {
     this.locked = true;
     this.write(VMIC_INSTALL_FAILED_KEY, null);
     this.write(VMIC_DEFERRED_KEY, null);
-    this.set({ virtualMicInstallFailed: false, virtualMicDeferred: false, busy: 'virtual_mic' });
+    this.set({ virtualMicInstallFailed: false, virtualMicDeferred: false, installError: null, busy: 'virtual_mic' });
     const t = this.deps.t();
     try {
       if (await this.probe()) {
@@ -180,9 +183,10 @@ export class PermissionGateModel {
       this.deps.reportInstalled();
     } catch (error) {
       (this.deps.log ?? ((m, e) => console.error(m, e)))('[PermissionGate] virtual mic install failed:', error);
-      this.set({ installed: false, virtualMicInstallFailed: true });
+      this.set({ installed: false, virtualMicInstallFailed: true, installError: errorText(error) });
       this.write(VMIC_INSTALL_FAILED_KEY, '1');
-      await this.deps.dialogs
+      // The install is over when the box shows, not when the user closes it.
+      void this.deps.dialogs
         .message({ text: t('lcVirtualMicInstallFailed') + errorText(error), kind: 'error' })
         .catch(() => {});
     } finally {
