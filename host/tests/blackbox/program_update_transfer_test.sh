@@ -84,16 +84,21 @@ after=$(peak)
 ((after - before < 64 * 1024)) || fail "the peak memory grew from $before kB to $after kB on the endless feed"
 pass "an endless feed is refused at its limit with the memory held ($before kB -> $after kB at peak)"
 
-# download_error PACKAGE_PATH: the error of a download and install of that package.
+# download_error PACKAGE_PATH: the error of a check that finds that package and then its
+# download and install, in one visit to the page.
 download_error() {
   publish 0.8.0 "$1" "$WORK/good.tar.gz.minisig"
-  local found rid
-  updater_call check check '{}'
-  found=$(updater_answer check 90)
-  rid=$(jq -r '.value.rid // empty' <<<"$found")
-  [ -n "$rid" ] || fail "the check found no update for $1: $found"
-  updater_call package download_and_install "{\"rid\": $rid}"
-  updater_error package 120
+  page_eval "(async () => {
+    const host = window.__VEMORA_HOST__;
+    try {
+      const found = await host.invoke('plugin:updater|check', {});
+      if (!found) return 'the check found no update: ' + JSON.stringify(found);
+      await host.invoke('plugin:updater|download_and_install', { rid: found.rid });
+      return 'no error';
+    } catch (e) {
+      return typeof e === 'string' ? e : String((e && e.message) || e);
+    }
+  })()" 210 | jq -r '.value // "no answer: \(.)"'
 }
 
 # Each answer of the storage and the error it must give. A body cut off that came without its

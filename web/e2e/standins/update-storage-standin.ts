@@ -115,7 +115,8 @@ export async function startUpdateStorageStandIn(port = 0): Promise<UpdateStorage
     const status = object.status ?? 200;
     if (object.endless) {
       res.writeHead(status, { 'Content-Type': type });
-      const spaces = Buffer.alloc(64 * 1024, ' ');
+      // Large chunks: a test sends more than 512 MB of it, and the cost is per write.
+      const spaces = Buffer.alloc(1024 * 1024, ' ');
       writeForever(res, () => spaces);
       return;
     }
