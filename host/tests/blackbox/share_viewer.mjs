@@ -45,7 +45,10 @@ try {
     await until(`wrong password ${attempt} refused`, async () =>
       (await page.locator('[data-share-password-error]').getAttribute('data-share-password-error')) === 'pwmIncorrect' && (await field.inputValue()) === '');
   }
-  const restAfter = (await json(`${rest}/__control/requests`)).slice(restBefore).filter((r) => !r.preflight).map((r) => `${r.method} ${r.path}`);
+  // The viewer's own requests: the recording program keeps calling the same service meanwhile.
+  const viewerOrigin = new URL(link).origin;
+  const restAfter = (await json(`${rest}/__control/requests`)).slice(restBefore)
+    .filter((r) => !r.preflight && r.headers?.origin === viewerOrigin).map((r) => `${r.method} ${r.path}`);
   if (JSON.stringify(restAfter) !== JSON.stringify(['POST /api/share/verify', 'POST /api/share/verify'])) fail(`after the wrong passwords the REST service saw ${restAfter}`);
   const dbAfter = (await json(`${db}/__control/log`)).slice(dbBefore).filter((e) => e.kind === 'select' || e.kind === 'join');
   if (dbAfter.length !== 0) fail(`after the wrong passwords the database saw ${JSON.stringify(dbAfter)}`);
