@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "base/app_config.h"
+#include "base/app_config_records.h"
 
 namespace vemora {
 
