@@ -1,21 +1,27 @@
 import tsParser from '@typescript-eslint/parser';
 import reactHooks from 'eslint-plugin-react-hooks';
 
-// Layering: lib/ is below components/, components/ is below the routes in app/, and the e2e
-// stand-ins are test code. A relative path counts by the folder it climbs to, which is enough
-// because no folder of those names exists inside lib/ or components/.
-const intoComponents = {
-  regex: '^(@/|(\\.\\./)+)components(/|$)',
-  message: 'lib/ is below components/: move the shared part into lib/ instead.',
+// Layering, as README gives it: app/ (the routes) uses components/, which use lib/; only tests
+// import e2e/. Each folder and the folders it may not import. A relative path counts by the folder
+// it climbs to, which is enough because no folder of those names exists inside lib/ or
+// components/, and app/e2e/ holds the e2e suite's own routes.
+const importsRefused = {
+  lib: ['components', 'app'],
+  components: ['app'],
 };
-const intoE2e = {
-  regex: '^(@/|(\\.\\./)+)e2e(/|$)',
-  message: 'The e2e stand-ins are test code: only *.test.ts(x) files in lib/ may import them.',
+const why = {
+  app: 'app/ holds the routes, above components/ and lib/: move the shared part into components/ or lib/.',
+  components: 'lib/ is below components/: move the shared part into lib/ instead.',
+  e2e: 'e2e/ is test code: only tests (*.test.ts(x), the e2e routes *.e2e.tsx, e2e/ itself) may import it.',
 };
-const intoApp = {
-  regex: '^(@/|(\\.\\./)+)app(/|$)',
-  message: 'components/ is below the routes in app/: move the shared part into components/ or lib/.',
-};
+const tests = ['**/*.test.{ts,tsx}', '**/*.e2e.tsx'];
+const refuse = (folders) => ({
+  'no-restricted-imports': [
+    'error',
+    { patterns: folders.map((folder) => ({ regex: `^(@/|(\\.\\./)+)${folder}(/|$)`, message: why[folder] })) },
+  ],
+});
+const sources = '**/*.{ts,tsx,js,mjs}';
 
 export default [
   {
@@ -36,16 +42,9 @@ export default [
       'react-hooks/exhaustive-deps': 'warn',
     },
   },
-  {
-    files: ['lib/**/*.{ts,tsx}'],
-    rules: { 'no-restricted-imports': ['error', { patterns: [intoComponents, intoE2e] }] },
-  },
-  {
-    files: ['lib/**/*.test.{ts,tsx}'],
-    rules: { 'no-restricted-imports': ['error', { patterns: [intoComponents] }] },
-  },
-  {
-    files: ['components/**/*.{ts,tsx}'],
-    rules: { 'no-restricted-imports': ['error', { patterns: [intoApp] }] },
-  },
+  { files: [sources], ignores: [...tests, 'e2e/**'], rules: refuse(['e2e']) },
+  ...Object.entries(importsRefused).flatMap(([folder, refused]) => [
+    { files: [`${folder}/${sources}`], rules: refuse([...refused, 'e2e']) },
+    { files: tests.map((test) => `${folder}/${test}`), rules: refuse(refused) },
+  ]),
 ];

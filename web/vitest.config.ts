@@ -6,7 +6,7 @@ export default defineConfig({
   resolve: { alias: { '@': fileURLToPath(new URL('.', import.meta.url)) } },
   test: {
     environment: 'jsdom',
-    include: ['{app,components,lib}/**/*.test.{ts,tsx}'],
+    include: ['{app,components,lib}/**/*.test.{ts,tsx}', 'eslint.config.test.ts'],
     restoreMocks: true,
     setupFiles: ['./vitest.setup.ts'],
     // Bounds for a hung test, not a speed check: the slowest files take over 20 s on a 2-core

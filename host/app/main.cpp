@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   PosixStackThreadRunner threads;
   PosixProcessExit exit;
 
-  QtAppHost host(argc, argv, log, exit, asset_server);
+  QtAppHost host(argc, argv, log, exit);
   WiringContext wiring{host, log, &host};
 
   const AppConfig config = make_app_config();

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "linux/interrupted_calls.h"
+
 extern char** environ;
 
 namespace vemora {
@@ -89,8 +91,7 @@ std::string drain(int fd, std::size_t limit) {
   std::string text;
   char buf[4096];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return read(fd, buf, sizeof buf); });
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     if (text.size() > limit) text.erase(0, text.size() - limit);

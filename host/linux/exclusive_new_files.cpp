@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "linux/interrupted_calls.h"
+
 namespace vemora {
 
 namespace {
@@ -20,11 +22,8 @@ class FdFile : public WritableFile {
   std::optional<std::string> write(std::span<const std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return last_error();
-      }
+      ssize_t n = retry_interrupted([&] { return ::write(fd_, bytes.data() + done, bytes.size() - done); });
+      if (n < 0) return last_error();
       done += static_cast<std::size_t>(n);
     }
     return std::nullopt;

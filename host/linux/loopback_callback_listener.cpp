@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/auth/request_line_reader.h"
+#include "linux/interrupted_calls.h"
 
 namespace vemora {
 
@@ -171,9 +172,8 @@ class PosixCallbackListener : public CallbackListener {
     }
     char chunk[4096];
     while (true) {
-      ssize_t n = ::recv(c.fd, chunk, std::min(c.reader.room(), sizeof chunk), 0);
+      ssize_t n = retry_interrupted([&] { return ::recv(c.fd, chunk, std::min(c.reader.room(), sizeof chunk), 0); });
       if (n < 0) {
-        if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) c.closed = true;
         return;
       }
@@ -203,8 +203,7 @@ class PosixCallbackListener : public CallbackListener {
   static void discard_unread(int fd) {
     char chunk[4096];
     for (int i = 0; i < 16; ++i) {
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = retry_interrupted([&] { return ::recv(fd, chunk, sizeof chunk, 0); });
       if (n <= 0) return;
     }
   }
@@ -212,12 +211,11 @@ class PosixCallbackListener : public CallbackListener {
   static void send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      ssize_t n = retry_interrupted([&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
       if (n >= 0) {
         sent += static_cast<std::size_t>(n);
         continue;
       }
-      if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;
       auto now = Clock::now();
       if (now >= deadline) return;

@@ -14,6 +14,7 @@
 #include "core/elevation/elevation_texts.h"
 #include "core/text/trim.h"
 #include "linux/child_process.h"
+#include "linux/interrupted_calls.h"
 #include "linux/posix_shared_section.h"
 
 namespace vemora {
@@ -35,10 +36,7 @@ enum class Read { Some, Nothing, End };
 // Keeps the last bytes of what arrived on fd.
 Read read_some(int fd, std::string& text) {
   char buf[4096];
-  ssize_t n;
-  do {
-    n = read(fd, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = retry_interrupted([&] { return read(fd, buf, sizeof buf); });
   if (n < 0 && errno == EAGAIN) return Read::Nothing;
   if (n <= 0) return Read::End;
   text.append(buf, static_cast<std::size_t>(n));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "linux/interrupted_calls.h"
 #include "linux/user_files.h"
 
 extern char** environ;
@@ -136,10 +137,7 @@ Outcome<std::uint32_t> ProcStandIns::start(const StandInProgram& program, const 
     return Outcome<std::uint32_t>::failure(os_error(err));
   }
   pid_t started = -1;
-  ssize_t n;
-  do {
-    n = read(report[0], &started, sizeof started);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = retry_interrupted([&] { return read(report[0], &started, sizeof started); });
   close(report[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/startup/single_instance_message.h"
+#include "linux/interrupted_calls.h"
 
 namespace vemora {
 
@@ -74,21 +75,21 @@ bool hand_over_to(const sockaddr_un& addr, const std::string& data, Clock::time_
   }
   std::size_t done = 0;
   while (ok && done < data.size()) {
-    ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    ssize_t n = retry_interrupted([&] { return send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL); });
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
       ok = wait_for(fd, POLLOUT, deadline);
-    } else if (!(n < 0 && errno == EINTR)) {
+    } else {
       ok = false;
     }
   }
   bool received = false;
   while (ok && !received && wait_for(fd, POLLIN, deadline)) {
     char answer = 0;
-    ssize_t n = recv(fd, &answer, 1, 0);
+    ssize_t n = retry_interrupted([&] { return recv(fd, &answer, 1, 0); });
     if (n == 1) received = answer == k_received;
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || (n == 1 && !received)) break;
+    if (n == 0 || (n < 0 && errno != EAGAIN) || (n == 1 && !received)) break;
   }
   close(fd);
   return received;
@@ -214,9 +215,9 @@ void SingleInstance::serve(const sockaddr_un& addr) {
         bool done = Clock::now() >= c.deadline;
         if (!done && (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
           char buf[4096];
-          ssize_t n = recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT);
+          ssize_t n = retry_interrupted([&] { return recv(c.fd, buf, sizeof(buf), MSG_DONTWAIT); });
           auto state = n > 0 ? c.framing.add({buf, static_cast<std::size_t>(n)}) : c.framing.state();
-          done = (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) || state != HandOverFraming::State::Reading;
+          done = (n == 0 || (n < 0 && errno != EAGAIN)) || state != HandOverFraming::State::Reading;
         }
         if (!done) continue;
         // A start that got no receipt tries again or gives up: its message is not ours to act on.

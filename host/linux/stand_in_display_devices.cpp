@@ -17,6 +17,7 @@
 #include "core/display/placement_list.h"
 #include "core/elevation/elevated_scripts.h"
 #include "linux/instance_lock.h"
+#include "linux/interrupted_calls.h"
 #include "linux/user_files.h"
 
 namespace vemora {
@@ -74,8 +75,7 @@ int connect_by(int fd, const sockaddr_un& address, Clock::time_point deadline) {
 
 bool send_all(int fd, const std::uint8_t* data, std::size_t size, Clock::time_point deadline) {
   while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
     if (n < 0 && errno == EAGAIN) {
       if (!wait_for_socket(fd, POLLOUT, deadline)) return false;
       continue;
@@ -93,8 +93,8 @@ std::optional<std::uint32_t> read_status(int fd, Clock::time_point deadline) {
   std::size_t got = 0;
   while (got < 4) {
     if (!wait_for_socket(fd, POLLIN, deadline)) return std::nullopt;
-    ssize_t n = recv(fd, bytes + got, 4 - got, MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    ssize_t n = retry_interrupted([&] { return recv(fd, bytes + got, 4 - got, MSG_DONTWAIT); });
+    if (n < 0 && errno == EAGAIN) continue;
     if (n <= 0) return std::nullopt;
     got += static_cast<std::size_t>(n);
   }
@@ -133,8 +133,7 @@ std::string read_list(const std::string& path) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= k_max_list_size) {
     char buf[8192];
     for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = retry_interrupted([&] { return read(fd, buf, sizeof buf); });
       if (n <= 0) break;
       text.append(buf, static_cast<std::size_t>(n));
       if (text.size() > k_max_list_size) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "linux/interrupted_calls.h"
+
 namespace vemora {
 
 namespace {
@@ -13,8 +15,7 @@ namespace {
 std::size_t write_all(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return write(fd, text.data() + done, text.size() - done); });
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }

@@ -23,6 +23,7 @@
 
 #include "core/display/monitor_list.h"
 #include "core/display/x_authority.h"
+#include "linux/interrupted_calls.h"
 #include "linux/stand_in_display_devices.h"
 
 namespace vemora {
@@ -59,8 +60,7 @@ std::string read_small_file(const std::string& path) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 4096) {
     char buf[4096];
     for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = retry_interrupted([&] { return read(fd, buf, sizeof buf); });
       if (n <= 0) break;
       text.append(buf, static_cast<std::size_t>(n));
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/command_call.h"
-#include "base/generated_context.h"
 #include "base/state_store.h"
+#include "ports/generated_context.h"
 
 namespace vemora {
 

@@ -12,17 +12,13 @@ GeneratedContext build_context() {
   context.config = make_app_config();
   context.acl = std::make_shared<AllowedCommandSet>(make_allowed_command_set());
   context.default_icon = default_window_icon();
-  context.assets = make_embedded_asset_table();
-  return context;
-}
-
-AssetServer asset_server(const GeneratedContext& context) {
-  auto table = context.assets;
-  return [table](std::string_view path) -> std::optional<PageAsset> {
+  auto table = make_embedded_asset_table();
+  context.assets = [table](std::string_view path) -> std::optional<PageAsset> {
     auto served = serve_asset(*table, path);
     if (!served) return std::nullopt;
     return PageAsset{std::move(served->bytes), std::move(served->content_type)};
   };
+  return context;
 }
 
 }  // namespace vemora

@@ -8,6 +8,7 @@
 #include "core/display/display_capture_loop.h"
 #include "core/display/monitor_list.h"
 #include "core/display/virtual_display_commands.h"
+#include "core/drivers/display_driver_commands.h"
 #include "core/drivers/stand_in_display_driver.h"
 #include "linux/executable_files.h"
 #include "linux/libjpeg_encoder.h"
@@ -55,8 +56,8 @@ struct StandInDisplayAdapters {
 
 void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context, VirtualDisplayState& state) {
   auto adapters = std::make_shared<StandInDisplayAdapters>(runtime_dir());
-  bind_virtual_display_commands(bodies, std::shared_ptr<VirtualDisplayDriver>(adapters, &adapters->driver),
-                                std::shared_ptr<DisplayDeviceControl>(adapters, &adapters->control));
+  bind_display_driver_commands(bodies, std::shared_ptr<VirtualDisplayDriver>(adapters, &adapters->driver));
+  bind_virtual_display_commands(bodies, std::shared_ptr<DisplayDeviceControl>(adapters, &adapters->control));
   LogSink& log = context.log;
   auto capture = [adapters, &log](CaptureFlags& flags) {
     DisplayCapturePorts ports{[adapters] { return adapters->control.find_display_device_name(); }, adapters->outputs,

@@ -5,16 +5,9 @@
 #include <string_view>
 
 #include "core/bridge/bridge_router.h"
+#include "ports/page_assets.h"
 
 namespace vemora {
-
-// An asset as the web view receives it.
-struct PageAsset {
-  Bytes bytes;
-  std::string content_type;
-};
-// Answers a request path (with query) of the program's own origin from the embedded assets.
-using AssetServer = std::function<std::optional<PageAsset>(std::string_view path)>;
 
 // One end of the page's message channel: turns the bridge script's JSON messages into bridge
 // requests and their replies back into messages. Outgoing messages may be sent from any thread.

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "base/app_config.h"
+#include "base/app_config_records.h"
 
 namespace vemora {
 

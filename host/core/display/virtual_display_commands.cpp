@@ -8,19 +8,7 @@ Reply null_or_error(const std::optional<std::string>& error) { return error ? Re
 
 }  // namespace
 
-void bind_virtual_display_commands(CommandBodies& bodies, std::shared_ptr<VirtualDisplayDriver> driver,
-                                   std::shared_ptr<DisplayDeviceControl> control) {
-  bodies.virtual_display_is_installed = [driver] { return Reply::json(driver->is_installed()); };
-  bodies.virtual_display_is_loaded = [driver] { return Reply::json(driver->is_loaded()); };
-  bodies.virtual_display_install = [driver] {
-    return driver_run_reply(driver->install(), "install script exited with code {0}: {1}",
-                            Reply::json(to_json(InstallResult{true, k_display_install_success})));
-  };
-  bodies.virtual_display_uninstall = [driver] {
-    // The removal's outcome is not examined: only a run that could not happen is an error.
-    auto run = driver->uninstall();
-    return run ? Reply::null() : Reply::error(run.error());
-  };
+void bind_virtual_display_commands(CommandBodies& bodies, std::shared_ptr<DisplayDeviceControl> control) {
   bodies.virtual_display_plug_in = [control](std::uint32_t connector, std::uint32_t edid) {
     return null_or_error(control->plug_in(connector, edid));
   };

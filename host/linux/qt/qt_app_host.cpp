@@ -57,8 +57,8 @@ QString channel_library() {
 
 }  // namespace
 
-QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, MakeAssetServer make_assets)
-    : argc_(argc), argv_(argv), log_(log), exit_(exit), make_assets_(std::move(make_assets)),
+QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit)
+    : argc_(argc), argv_(argv), log_(log), exit_(exit),
       states_([&exit](const std::string& message) { exit.fatal(message); }) {}
 
 QtAppHost::~QtAppHost() = default;
@@ -93,7 +93,6 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
       break;
   }
 
-  assets_ = make_assets_(*context_);
   register_app_scheme();
   QCoreApplication::setApplicationName(QString::fromStdString(context_->config.identifier));
   QGuiApplication::setApplicationDisplayName(QString::fromStdString(context_->config.product_name));
@@ -112,7 +111,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
   // A named profile keeps local storage and cookies; the default one is off the record.
   profile_ = new QWebEngineProfile(QStringLiteral("vemora"), app_.get());
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-  profile_->installUrlSchemeHandler(k_app_scheme, new AssetSchemeHandler(assets_, profile_));
+  profile_->installUrlSchemeHandler(k_app_scheme, new AssetSchemeHandler(context_->assets, profile_));
   new PageDownloadSaver(*profile_, k_app_origin, log_);
 
   QString library = channel_library();
@@ -158,7 +157,7 @@ void QtAppHost::create_startup_windows() {
     });
     channel->set_outbox(outbox);
     channel->set_endpoint(std::make_unique<ChannelEndpoint>(
-        config.label, key_, k_app_origin, *router_, assets_, log_,
+        config.label, key_, k_app_origin, *router_, context_->assets, log_,
         [outbox](std::string text) { outbox->send(std::move(text)); }));
     WindowNotifications notifications;
     notifications.moved = [this](const std::string& label, int x, int y) {

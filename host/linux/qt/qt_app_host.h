@@ -26,8 +26,7 @@ class WebWindow;
 // `emit`, which may be called from any thread.
 class QtAppHost : public AppHost, public EventSink, public ServiceHost, public WindowPlacer, public DeepLinkEvents {
  public:
-  using MakeAssetServer = std::function<AssetServer(const GeneratedContext&)>;
-  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, MakeAssetServer make_assets);
+  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit);
   ~QtAppHost() override;
 
   // AppHost
@@ -74,8 +73,6 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   char** argv_;
   LogSink& log_;
   ProcessExit& exit_;
-  MakeAssetServer make_assets_;
-  AssetServer assets_;
   std::string key_;
   StateStore states_;
   InvokeHandler invoke_;

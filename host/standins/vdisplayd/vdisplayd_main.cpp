@@ -30,6 +30,7 @@
 #include "core/display/device_frames.h"
 #include "core/display/monitor_list.h"
 #include "linux/instance_lock.h"
+#include "linux/interrupted_calls.h"
 #include "linux/stand_in_log.h"
 #include "linux/user_files.h"
 #include "standins/vdisplayd/xvfb_server.h"
@@ -182,8 +183,8 @@ void Daemon::close_client() {
 
 bool Daemon::serve_client() {
   std::uint8_t buf[4096];
-  ssize_t n = recv(client_.fd, buf, sizeof buf, 0);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  ssize_t n = retry_interrupted([&] { return recv(client_.fd, buf, sizeof buf, 0); });
+  if (n < 0 && errno == EAGAIN) return true;
   if (n <= 0) return false;
   client_.buffer.insert(client_.buffer.end(), buf, buf + n);
   auto frames = take_device_frames(client_.buffer);

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "linux/interrupted_calls.h"
+
 extern char** environ;
 
 namespace vemora {
@@ -52,8 +54,7 @@ void read_xvfb_output(XvfbServer& server, const XvfbLines& lines, bool to_end) {
   bool ended = false;
   for (;;) {
     char buf[4096];
-    ssize_t n = read(server.output, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return read(server.output, buf, sizeof buf); });
     if (n <= 0) {
       ended = n == 0 || errno != EAGAIN;
       break;
@@ -80,8 +81,7 @@ void read_xvfb_output(XvfbServer& server, const XvfbLines& lines, bool to_end) {
 std::optional<std::string> write_x_authority(const std::string& path) {
   unsigned char cookie[16];
   for (std::size_t got = 0; got < sizeof cookie;) {
-    ssize_t n = getrandom(cookie + got, sizeof cookie - got, 0);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return getrandom(cookie + got, sizeof cookie - got, 0); });
     if (n <= 0) return std::string("no random bytes: ") + std::strerror(errno);
     got += static_cast<std::size_t>(n);
   }
@@ -175,8 +175,7 @@ std::optional<XvfbServer> start_xvfb(std::uint32_t width, std::uint32_t height, 
     if (p[1].revents) read_xvfb_output(server, lines);
     if (!p[0].revents) continue;
     char buf[32];
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return read(fds[0], buf, sizeof buf); });
     if (n <= 0) break;
     number.append(buf, static_cast<std::size_t>(n));
     if (number.size() > 16) break;

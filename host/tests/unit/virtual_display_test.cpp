@@ -7,6 +7,7 @@
 #include "core/display/monitor_list.h"
 #include "core/display/placement_list.h"
 #include "core/display/virtual_display_commands.h"
+#include "core/drivers/display_driver_commands.h"
 #include "core/drivers/stand_in_display_driver.h"
 #include "tests/fakes/elevated_run_helpers.h"
 #include "tests/fakes/fake_display_devices.h"
@@ -42,7 +43,7 @@ struct DeviceCommands : testing::Test {
   CommandBodies bodies;
 
   void SetUp() override {
-    bind_virtual_display_commands(bodies, nullptr, std::make_shared<DisplayDeviceControl>(devices, random, sleeper));
+    bind_virtual_display_commands(bodies, std::make_shared<DisplayDeviceControl>(devices, random, sleeper));
   }
   void not_installed() { devices.open_failure = DeviceOpenFailure{DeviceOpenStep::enumerate, {259, "No more data is available."}}; }
 };
@@ -121,7 +122,7 @@ TEST_F(DeviceCommands, WithoutTheDriverNothingIsSentOrLeftOpen) {
 
 TEST_F(DeviceCommands, NoGuidClosesTheDeviceAndSendsNothing) {
   FakeRandomSource failing({}, true);
-  bind_virtual_display_commands(bodies, nullptr, std::make_shared<DisplayDeviceControl>(devices, failing, sleeper));
+  bind_virtual_display_commands(bodies, std::make_shared<DisplayDeviceControl>(devices, failing, sleeper));
   EXPECT_EQ(text_of(bodies.virtual_display_plug_in(0, 0)),
             R"(error: CoCreateGuid failed: Error { code: HRESULT(0x80004005), message: "Unspecified error" })");
   EXPECT_TRUE(devices.controls.empty());
@@ -283,7 +284,7 @@ struct PowerShellDisplay : testing::Test {
 
   void SetUp() override {
     auto driver = std::make_shared<PowerShellDisplayDriver>(files, runner, launcher, 4242);
-    bind_virtual_display_commands(bodies, driver, nullptr);
+    bind_display_driver_commands(bodies, driver);
   }
   void bundle() {
     files.add_file("VemoraDisplayDriver/VemoraDisplay.inf");

@@ -1,20 +1,18 @@
 #pragma once
 #include <memory>
-#include <string>
 
-#include "base/app_config.h"
+#include "base/app_config_records.h"
+#include "ports/host_services.h"
+#include "ports/page_assets.h"
 
 namespace vemora {
-
-class AllowedCommandSet;
-class EmbeddedAssetTable;
 
 // The start-up record: configuration, allowed-operation set, default icon, embedded assets.
 struct GeneratedContext {
   AppConfig config;
-  std::shared_ptr<const AllowedCommandSet> acl;
+  std::shared_ptr<const OperationAcl> acl;
   WindowIcon default_icon;
-  std::shared_ptr<const EmbeddedAssetTable> assets;
+  AssetServer assets;
 };
 
 }  // namespace vemora
