@@ -4,6 +4,8 @@
 // page. It stays connected to the page's DevTools endpoint until it is ended; "watching" on
 // standard output says it is in place.
 // usage: node --experimental-websocket toast_watch.mjs PORT
+import { connectToPage } from './cdp_page.mjs';
+
 const [port] = process.argv.slice(2);
 const deadline = Date.now() + 90_000;
 
@@ -28,34 +30,7 @@ const observer = `(() => {
   return true;
 })()`;
 
-async function pageTarget() {
-  while (Date.now() < deadline) {
-    try {
-      const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`, { signal: AbortSignal.timeout(3000) })).json();
-      const page = targets.find((t) => t.type === 'page' && t.url.startsWith('vemora-app://'));
-      if (page) return page;
-    } catch {}
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error('no page of the program appeared');
-}
-
-const page = await pageTarget();
-const ws = new WebSocket(page.webSocketDebuggerUrl);
-await new Promise((resolve, reject) => { ws.onopen = resolve; ws.onerror = reject; });
-let nextId = 1;
-function send(method, params) {
-  const id = nextId++;
-  ws.send(JSON.stringify({ id, method, params }));
-  return new Promise((resolve) => {
-    ws.addEventListener('message', function onMessage(event) {
-      const message = JSON.parse(event.data);
-      if (message.id !== id) return;
-      ws.removeEventListener('message', onMessage);
-      resolve(message);
-    });
-  });
-}
+const { ws, send } = await connectToPage(port, deadline);
 await send('Page.addScriptToEvaluateOnNewDocument', { source: observer });
 await send('Runtime.evaluate', { expression: observer, returnByValue: true });
 console.log('watching');
