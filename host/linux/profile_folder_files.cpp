@@ -37,11 +37,12 @@ ProfileFolderFiles::~ProfileFolderFiles() {
 }
 
 bool ProfileFolderFiles::takes(std::uint64_t bytes) {
+  // Before the first start the folder is not there yet: the engine makes it (private) where its
+  // nearest folder is.
+  fs::path where = folder_;
   std::error_code error;
-  // A first start: the engine would make the folder itself.
-  fs::create_directories(folder_, error);
-  if (error) return false;
-  std::string name = folder_ + "/.write-probe-XXXXXX";
+  while (!fs::is_directory(where, error) && where.has_relative_path()) where = where.parent_path();
+  std::string name = (where / ".write-probe-XXXXXX").string();
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // Not synced: the file systems of a home folder refuse blocks they do not have at the write,

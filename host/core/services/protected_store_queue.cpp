@@ -87,16 +87,19 @@ void ProtectedStoreQueue::submit(Call call) {
 }
 
 void ProtectedStoreQueue::read(const std::string& key, Responder respond) {
-  submit({"read", key, [&keyring = state_->keyring, key](Responder r) { keyring.read(key, std::move(r)); }, std::move(respond)});
+  submit({"read", key, [&keyring = state_->keyring, key](Responder r) { keyring.read(key, std::move(r)); },
+          std::move(respond)});
 }
 
 void ProtectedStoreQueue::write(const std::string& key, const std::string& value, Responder respond) {
-  submit({"write", key, [&keyring = state_->keyring, key, value](Responder r) { keyring.write(key, value, std::move(r)); },
+  submit({"write", key,
+          [&keyring = state_->keyring, key, value](Responder r) { keyring.write(key, value, std::move(r)); },
           std::move(respond)});
 }
 
 void ProtectedStoreQueue::remove(const std::string& key, Responder respond) {
-  submit({"remove", key, [&keyring = state_->keyring, key](Responder r) { keyring.remove(key, std::move(r)); }, std::move(respond)});
+  submit({"remove", key, [&keyring = state_->keyring, key](Responder r) { keyring.remove(key, std::move(r)); },
+          std::move(respond)});
 }
 
 }  // namespace vemora

@@ -45,8 +45,8 @@ QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
   const AppConfig& config = host.config();
   Adapters& a = *adapters_;
   router_ = std::make_unique<HostServiceRouter>(
-      HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates, a.protected_store,
-                       host.profile_placement()},
+      HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates,
+                       a.protected_store, host.profile_placement()},
       AppIdentity{config.product_name, config.version, config.identifier, std::string("Qt ") + qVersion()});
 }
 

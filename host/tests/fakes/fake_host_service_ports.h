@@ -204,7 +204,9 @@ struct FakeHostServicePorts {
   } profile_folder{*this};
   ProfilePlacement profile{profile_folder, profile_folder};
 
-  HostServicePorts ports() { return {windows, webviews, events, paths, process, dialogs, keys, updates, store, profile}; }
+  HostServicePorts ports() {
+    return {windows, webviews, events, paths, process, dialogs, keys, updates, store, profile};
+  }
 
   void act(std::string line) { acts.push_back(std::move(line)); }
 };

@@ -91,8 +91,10 @@ TEST(ProtectedStoreQueue, AFirstAnswerThatFailsOrDoesNotComeStandsForEveryLaterC
     q.read("cookie_refreshToken");
     ASSERT_EQ(q.timers.pending.size(), 1u);
     EXPECT_EQ(q.timers.pending[0].first, std::chrono::milliseconds(10000));
-    if (c.answer) q.keyring.answer(0, *c.answer);
-    else q.timers.fire(0);
+    if (c.answer)
+      q.keyring.answer(0, *c.answer);
+    else
+      q.timers.fire(0);
     ASSERT_FALSE(q.replies.empty());
     EXPECT_EQ(q.replies[0], c.first_reply);
     if (c.keyring_there) {
@@ -136,8 +138,9 @@ TEST(ProtectedStoreQueue, AfterTheKeyringHasAnsweredAFailedWriteFailsAlone) {
   q.keyring.answer(2, Reply::null());
   q.remove("cookie_accessToken");
   EXPECT_EQ(q.keyring.calls.back(), "remove cookie_accessToken");
-  EXPECT_EQ(q.replies[1],
-            "cookie_refreshToken: error protected store: write cookie_refreshToken failed: Could not write the keyring file");
+  EXPECT_EQ(
+      q.replies[1],
+      "cookie_refreshToken: error protected store: write cookie_refreshToken failed: Could not write the keyring file");
   EXPECT_EQ(q.replies[2], "cookie_refreshToken_exp: null");
   for (const auto& line : q.log.lines()) EXPECT_EQ(line.find("new-refresh"), std::string::npos) << line;
 }
