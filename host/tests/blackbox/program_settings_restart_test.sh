@@ -41,6 +41,12 @@ open_panel() {
   page_wait "document.querySelector('[data-settings-panel]')?.dataset.settingsView"
 }
 stored() { page_eval "localStorage.getItem('lc-overlay-settings-view') + ' ' + localStorage.getItem('lc_text_font_size')"; }
+# Takes every free block of the disk; again after a run, whose end may free some.
+fill_disk() {
+  dd if=/dev/zero of="$DATA/filler-$1" bs=1M >/dev/null 2>&1 || true
+  dd if=/dev/zero of="$DATA/filler-$1-tail" bs=4k >/dev/null 2>&1 || true
+  [ "$(df --output=avail -k "$DATA" | tail -n 1 | tr -d ' ')" = 0 ] || fail "the disk is not full: $(df -k "$DATA" | tail -n 1)"
+}
 quit_program() {
   page_eval "window.__VEMORA_HOST__.invoke('plugin:window|close', {}).then(() => true, (e) => String(e))" >/dev/null 2>&1 || true
   wait_until "! kill -0 $PROGRAM_PID" 30 || fail "the program did not end when its window closed"
@@ -71,19 +77,16 @@ page_eval "localStorage.setItem('lc-test-long-text', 'x'.repeat(200000)), true" 
 wait_until 'find "$DATA" -path "*Local Storage/leveldb/*.log" -size +150k | grep -q .' 30 ||
   fail "the long text did not reach the disk: $(ls -l "$DATA"/*/QtWebEngine/vemora/"Local Storage"/leveldb)"
 
-# The disk fills up while the program runs. A change then reads back, but the user is told
-# within the page's 30 s between checks that changes cannot be kept.
-dd if=/dev/zero of="$DATA/filler" bs=1M >/dev/null 2>&1 || true
-dd if=/dev/zero of="$DATA/filler-tail" bs=4k >/dev/null 2>&1 || true
-[ "$(df --output=avail -k "$DATA" | tail -n 1 | tr -d ' ')" = 0 ] || fail "the disk is not full: $(df -k "$DATA" | tail -n 1)"
-clicked '[data-settings-category="display"]'
-clicked '[data-font-step="up"]'
-check "a change on the full disk reads back" "localStorage.getItem('lc_text_font_size')" '{"value":"28"}'
+# The disk fills up while the program runs: the user is told within the page's 30 s between
+# checks that changes cannot be kept. (No setting is changed now: a small write may still land
+# in the free end of the storage log's last page, so whether it is on the disk is chance.)
+fill_disk while-running
 wait_until '[ "$(toasts_seen)" != "{\"value\":\"[]\"}" ]' 60 || fail "the user was not told when the disk filled"
 toasts=$(toasts_seen)
 [ "$toasts" = "$(toasts_of "$CHANGES_NOT_KEPT")" ] || fail "the toasts when the disk filled: $toasts"
 pass "a disk that fills while the program runs is told once, in a toast inside the window"
 quit_program
+fill_disk before-start
 # The next start, on the full disk, meets a stale access token: the renewal gives a new pair,
 # which the full disk's keyring cannot keep.
 script_rest GET /api/auth "[{\"status\":401},{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
@@ -119,7 +122,7 @@ pass "the user is told once, in a toast inside the window, that changes cannot b
 
 # With room again, the next start finds what was stored before the disk filled.
 quit_program
-rm -f "$DATA/filler" "$DATA/filler-tail"
+rm -f "$DATA"/filler-*
 script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
 start_program
 wait_for_page || fail "the page did not load once the disk had room"
