@@ -204,7 +204,15 @@ CONF
   track_pid $BUS_WITHOUT_KEYRING_PID
   wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
     || fail "the session bus without a keyring did not start"
+  # Each look-up of the keyring that finds no Secret Service asks the bus to start one.
+  dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.DBus',member='StartServiceByName',arg0='org.freedesktop.secrets'" \
+    >"$WORK/secret-service-starts.log" 2>&1 &
+  track_pid $!
+  wait_until "grep -q 'member=NameLost' '$WORK/secret-service-starts.log'" 10 || fail "the bus cannot be watched"
 }
+# How often the bus without a keyring was asked to start the Secret Service.
+secret_service_starts() { grep -c 'member=StartServiceByName' "$WORK/secret-service-starts.log" || true; }
 
 # The page's notices of what it cannot keep, in English.
 SIGN_IN_NOT_KEPT="Your sign-in cannot be kept on this desktop: no keyring answers. You will have to sign in again at the next start."

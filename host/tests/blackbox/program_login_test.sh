@@ -6,8 +6,8 @@
 # PATH) with the endpoint's port and nonce; a real HTTP client then sends the website's callback,
 # the tokens land in the protected store (a private keyring), the page moves on to "/" and the
 # window's size limits are lifted.
-# First, on a desktop whose Secret Service never answers, the login screen comes within a bound
-# that the keyring's D-Bus timeouts (25 s per entry) exceed, the user is told once that the
+# First, on a desktop whose Secret Service never answers, the login screen comes after one
+# look-up of the keyring, not one D-Bus timeout (25 s) per entry; the user is told once that the
 # sign-in cannot be kept, and a sign-in holds for the run all the same.
 source "$(dirname "$0")/lib.sh"
 
@@ -48,13 +48,20 @@ start_bus_without_keyring
 TEST_HOME="$WORK/home-without-keyring" start_program
 watch_toasts
 wait_for_page || fail "the page did not load without a keyring"
+# While the keyring is looked up the window is there and shows the loading view, not nothing.
+wait_until main_window 30 || fail "without a keyring the window did not show"
+[ "$(shown '[data-loading-view], [data-login-button]')" = true ] ||
+  fail "without a keyring the window shows neither the loading view nor the login screen: $(page_eval 'document.body.innerHTML.slice(0, 300)')"
+# The wait only guards against a stall; the verdict is how often the keyring was looked up.
 got=$(page_eval '(async () => {
-    for (let i = 0; i < 600 && !document.querySelector("[data-login-button]"); i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 1800 && !document.querySelector("[data-login-button]"); i++) await new Promise((r) => setTimeout(r, 100));
     return document.querySelector("[data-login-button]")?.textContent ?? null;
-  })()' 70)
+  })()' 190)
 [ "$got" = '{"value":"Log In"}' ] ||
-  fail "without a keyring the login screen did not come within 60 s: $got; the log: $(grep -F '[ProtectedStore]' "$WORK/vemora.log" | head -5)"
-pass "without a keyring the login screen comes within 60 s"
+  fail "without a keyring the login screen did not come: $got; the log: $(grep -F '[ProtectedStore]' "$WORK/vemora.log" | head -5)"
+[ "$(secret_service_starts)" = 1 ] ||
+  fail "before the login screen the keyring was looked up $(secret_service_starts) times: $(grep -F '[ProtectedStore]' "$WORK/vemora.log")"
+pass "without a keyring the login screen comes after one look-up of the keyring"
 [ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
 send_callback "acc-nokeyring"
 [ "$(on_route /)" = '{"value":"/"}' ] || fail "without a keyring the sign-in did not reach \"/\""
@@ -63,6 +70,7 @@ got=$(page_eval '(async () => {
     return !!document.querySelector("[data-control-bar]");
   })()' 40)
 [ "$got" = '{"value":true}' ] || fail "without a keyring the signed-in overlay did not show: $got"
+[ "$(secret_service_starts)" = 1 ] || fail "the sign-in's writes looked the keyring up again: $(secret_service_starts) look-ups"
 pass "without a keyring a sign-in holds for the run"
 # The sign-in's refused writes have had their answers by now; each toast's text and place.
 toasts=$(toasts_seen)
