@@ -135,7 +135,7 @@ describe('a protected store that answers late at start', () => {
     page.evaluate(() => Object.keys((window as unknown as Seen).__e2eProtectedStore).sort());
   const answerStore = (page: Page) =>
     page.evaluate(() => (window as unknown as { __e2eAnswerProtectedStore: () => void }).__e2eAnswerProtectedStore());
-  // Until the store has answered, nothing of the page may be on screen.
+  // Until the store has answered, no page is on screen, only the loading view (logo and spinner).
   const pageText = (page: Page) => page.evaluate(() => document.body.innerText.trim());
 
   async function whileHeld(page: Page) {
@@ -149,6 +149,7 @@ describe('a protected store that answers late at start', () => {
     await page.goto(`${site.url}/e2e/token-start`);
     await whileHeld(page);
     expect(await pageText(page)).toBe('');
+    expect(await page.locator('[data-loading-view]').count()).toBe(1);
     expect(rest.callsTo('/api/auth')).toHaveLength(0);
     await answerStore(page);
     await expect.poll(() => pageText(page)).toBe('signed in; user load: 200');

@@ -5,6 +5,7 @@
 #include "core/services/event_operations.h"
 #include "core/services/path_operations.h"
 #include "core/services/process_operations.h"
+#include "core/services/profile_operations.h"
 #include "core/services/protected_store_operations.h"
 #include "core/services/shortcut_operations.h"
 #include "core/services/updater_operations.h"
@@ -25,6 +26,7 @@ HostServiceRouter::HostServiceRouter(HostServicePorts ports, AppIdentity app) {
   shortcuts_ = &add("global-shortcut", std::make_unique<ShortcutOperations>(ports.keys, ports.events));
   add("updater", std::make_unique<UpdaterOperations>(ports.updates));
   add("protected-store", std::make_unique<ProtectedStoreOperations>(ports.protected_store));
+  add("profile", std::make_unique<ProfileOperations>(ports.profile));
 }
 
 HostServiceRouter::~HostServiceRouter() = default;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/services/app_operations.h"
+#include "core/services/profile_placement.h"
 #include "core/services/service_operations.h"
 #include "ports/host_services.h"
 #include "ports/key_grabber.h"
@@ -31,6 +32,7 @@ struct HostServicePorts {
   KeyGrabber& keys;
   UpdateJobs& updates;
   ProtectedStore& protected_store;
+  ProfilePlacement& profile;
 };
 
 // The host's own services by name, "plugin:{service}|{operation}": finds the service, has it

@@ -1,5 +1,4 @@
 #pragma once
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +14,7 @@ class Job;
 namespace vemora {
 
 // The page's token pair in the user's keyring (the Secret Service, through qtkeychain), never in
-// the web view's storage. Values never reach a log line.
+// the web view's storage. A failure answers the keyring's own error text.
 class KeychainProtectedStore : public ProtectedStore {
  public:
   explicit KeychainProtectedStore(std::string keyring_service) : keyring_service_(std::move(keyring_service)) {}
@@ -24,17 +23,11 @@ class KeychainProtectedStore : public ProtectedStore {
   void remove(const std::string& key, Responder respond) override;
 
  private:
-  // The reply of a finished job; nothing for a failure, which is logged and answered.
+  // The reply of a finished job; nothing for a failure.
   using Answer = std::function<std::optional<Reply>(QKeychain::Job&)>;
-  void run(std::function<QKeychain::Job*()> make, std::string operation, std::string key, Responder respond,
-           Answer answer);
-  // Keyring jobs run one at a time so that a write and a following remove land in call order.
-  void enqueue(std::function<void()> job);
-  void job_done();
+  void run(QKeychain::Job* job, Responder respond, Answer answer);
 
   std::string keyring_service_;
-  std::deque<std::function<void()>> queue_;
-  bool running_ = false;
   QObject context_;  // drops the jobs' callbacks when the store goes away
 };
 

@@ -23,6 +23,7 @@
 #include "linux/qt/web_window.h"
 #include "linux/child_process.h"
 #include "linux/link_switch_installer.h"
+#include "linux/profile_folder_files.h"
 #include "linux/termination_signals.h"
 
 namespace vemora {
@@ -110,6 +111,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
 
   // A named profile keeps local storage and cookies; the default one is off the record.
   profile_ = new QWebEngineProfile(QStringLiteral("vemora"), app_.get());
+  place_profile();
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile_->installUrlSchemeHandler(k_app_scheme, new AssetSchemeHandler(context_->assets, profile_));
   new PageDownloadSaver(*profile_, k_app_origin, log_);
@@ -141,6 +143,18 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
     });
   });
   return BuildOutcome::Built;
+}
+
+void QtAppHost::place_profile() {
+  profile_folder_ = std::make_unique<ProfileFolderFiles>(profile_->persistentStoragePath().toStdString());
+  profile_placement_ = std::make_unique<ProfilePlacement>(*profile_folder_, log_);
+  auto choice = profile_placement_->choose();
+  if (choice.place == ProfilePlace::MemoryCopy) {
+    profile_->setPersistentStoragePath(QString::fromStdString(choice.folder));
+  } else if (choice.place == ProfilePlace::OffTheRecord) {
+    delete profile_;
+    profile_ = new QWebEngineProfile(app_.get());
+  }
 }
 
 void QtAppHost::create_startup_windows() {

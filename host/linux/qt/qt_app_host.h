@@ -48,6 +48,8 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   void broadcast(std::string_view event, const Json& payload) override;
   void send_to(const std::string& label, std::string_view event, const Json& payload) override;
   const AppConfig& config() override { return context_->config; }
+  LogSink& log() override { return log_; }
+  ProfilePlacement& profile_placement() override { return *profile_placement_; }
   void exit(int code) override;
   void restart() override;
 
@@ -68,6 +70,8 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   // SIGTERM or SIGINT: every window is closed as by the user, then the event loop ends.
   void end_as_on_close();
   void release_web_engine();
+  // The named profile, or what stands in for it when its folder cannot be written.
+  void place_profile();
 
   int& argc_;
   char** argv_;
@@ -81,6 +85,9 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   std::vector<HostService> registered_;
   std::optional<GeneratedContext> context_;
   std::unique_ptr<SingleInstance> single_instance_;
+  // Both outlive the web engine, which keeps what pages store in the folder's copy.
+  std::unique_ptr<ProfileFolder> profile_folder_;
+  std::unique_ptr<ProfilePlacement> profile_placement_;
   std::unique_ptr<QApplication> app_;
   QObject* ui_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;

@@ -3,8 +3,10 @@
 #include <QtGlobal>
 
 #include "core/services/host_service_router.h"
+#include "core/services/protected_store_queue.h"
 #include "core/services/shortcut_operations.h"
 #include "linux/qt/keychain_protected_store.h"
+#include "linux/qt/qt_delayed_calls.h"
 #include "linux/qt/qt_message_dialogs.h"
 #include "linux/qt/qt_standard_paths.h"
 #include "linux/qt/qt_update_jobs.h"
@@ -22,7 +24,9 @@ struct QtHostServices::Adapters {
   QtMessageDialogs dialogs;
   X11KeyGrabber keys;
   QtUpdateJobs updates;
-  KeychainProtectedStore protected_store;
+  KeychainProtectedStore keyring;
+  QtDelayedCalls later;
+  ProtectedStoreQueue protected_store;
 
   Adapters(ServiceHost& host, X11KeyGrabber::KeyHandler on_key)
       : windows(host),
@@ -30,7 +34,8 @@ struct QtHostServices::Adapters {
         dialogs(host),
         keys(std::move(on_key)),
         updates(host),
-        protected_store(host.config().identifier) {}
+        keyring(host.config().identifier),
+        protected_store(keyring, later, host.log()) {}
 };
 
 QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
@@ -40,7 +45,8 @@ QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
   const AppConfig& config = host.config();
   Adapters& a = *adapters_;
   router_ = std::make_unique<HostServiceRouter>(
-      HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates, a.protected_store},
+      HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates,
+                       a.protected_store, host.profile_placement()},
       AppIdentity{config.product_name, config.version, config.identifier, std::string("Qt ") + qVersion()});
 }
 

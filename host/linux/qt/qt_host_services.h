@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "core/config/app_config.h"
+#include "core/services/profile_placement.h"
 #include "ports/host_services.h"
+#include "ports/log_sink.h"
 #include "ports/page_events.h"
 #include "ports/process_control.h"
 
@@ -22,6 +24,8 @@ class ServiceHost {
   virtual void broadcast(std::string_view event, const Json& payload) = 0;
   virtual void send_to(const std::string& label, std::string_view event, const Json& payload) = 0;
   virtual const AppConfig& config() = 0;
+  virtual LogSink& log() = 0;
+  virtual ProfilePlacement& profile_placement() = 0;
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
 };

@@ -176,6 +176,62 @@ start_keyring() {
   wait_until _secrets_up 10 || fail "the keyring daemon did not take the Secret Service name"
 }
 
+# Starts a private session bus on which the Secret Service never answers: its activation starts
+# a program that does not take the name, so each call waits for the D-Bus timeout (25 s), as on a
+# desktop whose keyring does not run. The program ends with the bus.
+start_bus_without_keyring() {
+  local bus="$WORK/bus-without-keyring"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+  mkdir -p "$WORK/dbus-services"
+  cat >"$WORK/dbus-services/org.freedesktop.secrets.service" <<SERVICE
+[D-BUS Service]
+Name=org.freedesktop.secrets
+Exec=/bin/sh -c 'while [ -S "$bus" ]; do sleep 1; done'
+SERVICE
+  cat >"$WORK/bus-without-keyring.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$WORK/dbus-services</servicedir>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$WORK/bus-without-keyring.conf" --nofork --nopidfile >"$WORK/dbus-without-keyring.log" 2>&1 &
+  BUS_WITHOUT_KEYRING_PID=$!
+  track_pid $BUS_WITHOUT_KEYRING_PID
+  wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
+    || fail "the session bus without a keyring did not start"
+  # Each look-up of the keyring that finds no Secret Service asks the bus to start one.
+  dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.DBus',member='StartServiceByName',arg0='org.freedesktop.secrets'" \
+    >"$WORK/secret-service-starts.log" 2>&1 &
+  track_pid $!
+  wait_until "grep -q 'member=NameLost' '$WORK/secret-service-starts.log'" 10 || fail "the bus cannot be watched"
+}
+# How often the bus without a keyring was asked to start the Secret Service.
+secret_service_starts() { grep -c 'member=StartServiceByName' "$WORK/secret-service-starts.log" || true; }
+
+# The page's notices of what it cannot keep, in English.
+SIGN_IN_NOT_KEPT="Your sign-in cannot be kept on this desktop: no keyring answers. You will have to sign in again at the next start."
+CHANGES_NOT_KEPT="Your changes cannot be kept: the disk is full or cannot be written. What was saved before is not lost."
+
+# Records every toast the program's page shows from now on (toast_watch.mjs), also across a
+# reload of the page, until the program ends.
+watch_toasts() {
+  node --experimental-websocket --no-warnings "$TESTS/blackbox/toast_watch.mjs" "$CDP_PORT" >"$WORK/toast-watch.log" 2>&1 &
+  track_pid $!
+  wait_until "grep -q '^watching' '$WORK/toast-watch.log'" 90 || fail "the page's toasts cannot be watched: $(cat "$WORK/toast-watch.log")"
+}
+# The toasts seen since watch_toasts, as {"value":"[{\"text\":...,\"inside\":...}]"}.
+toasts_seen() { page_eval 'sessionStorage.getItem("__toastsSeen") ?? "[]"'; }
+# The same for the toasts $1, $2 ... each seen inside the window.
+toasts_of() {
+  node -e 'console.log(JSON.stringify({value: JSON.stringify(process.argv.slice(1).map((text) => ({text, inside: true})))}))' "$@"
+}
+
 # For tests marked "# needs: standins": switches to the program built against the stand-ins and
 # starts the stand-ins on the loopback ports that build was given (the test runs in a network
 # namespace of its own, so nothing else listens there). Exports REST_STANDIN, the REST base.

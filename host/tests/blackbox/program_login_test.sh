@@ -6,28 +6,85 @@
 # PATH) with the endpoint's port and nonce; a real HTTP client then sends the website's callback,
 # the tokens land in the protected store (a private keyring), the page moves on to "/" and the
 # window's size limits are lifted.
+# First, on a desktop whose Secret Service never answers, the login screen comes after one
+# look-up of the keyring, not one D-Bus timeout (25 s) per entry; the user is told once that the
+# sign-in cannot be kept, and a sign-in holds for the run all the same.
 source "$(dirname "$0")/lib.sh"
 
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session-bus"
-dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
-track_pid $!
-wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
-  || fail "the session bus did not start"
-printf '%s' "vemora-test-password" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$WORK/keyring.log" 2>&1 &
-track_pid $!
-wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-  string:org.freedesktop.secrets | grep -q 'boolean true'" 10 || fail "the keyring daemon did not start"
 
 install_browser_standin
 # Once on "/", the overlay loads the user: the REST stand-in answers for an approved account.
 start_standins
 script_rest GET /api/auth "[{\"status\":200,\"body\":{\"data\":$APPROVED_USER}}]"
-
 start_xvfb
 start_window_manager
+
+# The website's callback to the loopback endpoint of the sign-in the page started: $1 the access token.
+send_callback() {
+  local url port nonce status
+  wait_until "[ -s '$WORK/opened' ]" 10 || fail "the browser was not asked to open the sign-in page"
+  url=$(tail -n 1 "$WORK/opened")
+  [[ "$url" =~ ^https?://[^/]+/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
+  port=${BASH_REMATCH[1]} nonce=${BASH_REMATCH[2]}
+  status=$(python3 - "http://127.0.0.1:$port/callback?nonce=$nonce&access=$1&refresh=ref%2B1" <<'PY'
+import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1], timeout=5).status)
+PY
+)
+  [ "$status" = 200 ] || fail "callback answered $status"
+}
+on_route() {
+  page_eval "(async () => {
+    for (let i = 0; i < 150 && location.pathname !== '$1'; i++) await new Promise((r) => setTimeout(r, 100));
+    return location.pathname;
+  })()" 30
+}
+
+# A home of its own: what this run's overlay stores is no concern of the signed-in one below.
+start_bus_without_keyring
+TEST_HOME="$WORK/home-without-keyring" start_program
+watch_toasts
+wait_for_page || fail "the page did not load without a keyring"
+# While the keyring is looked up the window is there and shows the loading view, not nothing.
+wait_until main_window 30 || fail "without a keyring the window did not show"
+[ "$(shown '[data-loading-view], [data-login-button]')" = true ] ||
+  fail "without a keyring the window shows neither the loading view nor the login screen: $(page_eval 'document.body.innerHTML.slice(0, 300)')"
+# The wait only guards against a stall; the verdict is how often the keyring was looked up.
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 1800 && !document.querySelector("[data-login-button]"); i++) await new Promise((r) => setTimeout(r, 100));
+    return document.querySelector("[data-login-button]")?.textContent ?? null;
+  })()' 190)
+[ "$got" = '{"value":"Log In"}' ] ||
+  fail "without a keyring the login screen did not come: $got; the log: $(grep -F '[ProtectedStore]' "$WORK/vemora.log" | head -5)"
+[ "$(secret_service_starts)" = 1 ] ||
+  fail "before the login screen the keyring was looked up $(secret_service_starts) times: $(grep -F '[ProtectedStore]' "$WORK/vemora.log")"
+pass "without a keyring the login screen comes after one look-up of the keyring"
+[ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
+send_callback "acc-nokeyring"
+[ "$(on_route /)" = '{"value":"/"}' ] || fail "without a keyring the sign-in did not reach \"/\""
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 300 && !document.querySelector("[data-control-bar]"); i++) await new Promise((r) => setTimeout(r, 100));
+    return !!document.querySelector("[data-control-bar]");
+  })()' 40)
+[ "$got" = '{"value":true}' ] || fail "without a keyring the signed-in overlay did not show: $got"
+[ "$(secret_service_starts)" = 1 ] || fail "the sign-in's writes looked the keyring up again: $(secret_service_starts) look-ups"
+pass "without a keyring a sign-in holds for the run"
+# The sign-in's refused writes have had their answers by now; each toast's text and place.
+toasts=$(toasts_seen)
+[ "$toasts" = "$(toasts_of "$SIGN_IN_NOT_KEPT")" ] || fail "the toasts without a keyring: $toasts"
+pass "the user is told once, in a toast inside the window, that the sign-in cannot be kept"
+kill "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+kill "$BUS_WITHOUT_KEYRING_PID"
+wait "$BUS_WITHOUT_KEYRING_PID" 2>/dev/null || true
+: >"$WORK/opened"
+
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
+start_keyring
+
 start_program
 wait_for_page || fail "the page did not load"
 got=$(page_eval '(async () => {
@@ -78,23 +135,11 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 pass "the window is framed, fixed at 800 x 600 and centred"
 
 [ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
-wait_until "[ -s '$WORK/opened' ]" 10 || fail "the browser was not asked to open the sign-in page"
-url=$(cat "$WORK/opened")
-[[ "$url" =~ ^https?://[^/]+/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
-port=${BASH_REMATCH[1]} nonce=${BASH_REMATCH[2]}
-pass "the system browser opens the desktop-auth page"
-
 token="acc-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-status=$(python3 - "http://127.0.0.1:$port/callback?nonce=$nonce&access=$token&refresh=ref%2B1" <<'PY'
-import sys, urllib.request
-print(urllib.request.urlopen(sys.argv[1], timeout=5).status)
-PY
-)
-[ "$status" = 200 ] || fail "callback answered $status"
-got=$(page_eval '(async () => {
-    for (let i = 0; i < 150 && location.pathname !== "/"; i++) await new Promise((r) => setTimeout(r, 100));
-    return location.pathname;
-  })()' 30)
+send_callback "$token"
+nonce=$(tail -n 1 "$WORK/opened" | sed 's/.*nonce=//')
+pass "the system browser opens the desktop-auth page"
+got=$(on_route /)
 [ "$got" = '{"value":"/"}' ] || fail "after the callback the page is on $got"
 pass "after the callback the page is on \"/\""
 

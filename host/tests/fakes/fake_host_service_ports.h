@@ -189,7 +189,24 @@ struct FakeHostServicePorts {
     }
   } store{*this};
 
-  HostServicePorts ports() { return {windows, webviews, events, paths, process, dialogs, keys, updates, store}; }
+  // A profile folder with `room` bytes free, on disk.
+  struct Profile : ProfileFolder, LogSink {
+    FakeHostServicePorts& fake;
+    std::uint64_t room = 1u << 30;
+    explicit Profile(FakeHostServicePorts& f) : fake(f) {}
+    bool takes(std::uint64_t bytes) override {
+      fake.act("profile.takes " + std::to_string(bytes));
+      return bytes <= room;
+    }
+    std::uint64_t storage_log_bytes() override { return 0; }
+    std::optional<std::string> copy_to_memory() override { return std::nullopt; }
+    void line(std::string_view) override {}
+  } profile_folder{*this};
+  ProfilePlacement profile{profile_folder, profile_folder};
+
+  HostServicePorts ports() {
+    return {windows, webviews, events, paths, process, dialogs, keys, updates, store, profile};
+  }
 
   void act(std::string line) { acts.push_back(std::move(line)); }
 };

@@ -45,7 +45,7 @@ TEST(AppConfig, DefaultIconIsThirtyTwoSquareRgba) {
 TEST(AllowedCommandSet, AdmitsExactlyTheProgramsOperationsForMain) {
   auto set = make_allowed_command_set();
   ASSERT_EQ(set.capabilities().size(), 1u);
-  EXPECT_EQ(set.capabilities()[0].operations.size(), 123u);
+  EXPECT_EQ(set.capabilities()[0].operations.size(), 124u);
   struct Case {
     const char* operation;
     bool admitted;
@@ -64,6 +64,7 @@ TEST(AllowedCommandSet, AdmitsExactlyTheProgramsOperationsForMain) {
       {"plugin:event|listen", true},          {"plugin:app|version", true},
       {"plugin:protected-store|read", true},  {"plugin:protected-store|write", true},
       {"plugin:protected-store|remove", true}, {"plugin:protected-store|list", false},
+      {"plugin:profile|writable", true},      {"plugin:profile|clear", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(set.admits("main", c.operation), c.admitted) << c.operation;

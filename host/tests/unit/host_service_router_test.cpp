@@ -140,6 +140,7 @@ TEST(HostServiceRouter, RefusesAWronglyTypedOrMissingArgumentBeforeActing) {
       {"window|fly", Json::object(), "unknown window operation fly"},
       {"app|quit", Json::object(), "unknown app operation quit"},
       {"protected-store|list", Json::object(), "unknown protected-store operation list"},
+      {"profile|clear", Json::object(), "unknown profile operation clear"},
   };
   for (const auto& c : cases) {
     Services s;
@@ -195,6 +196,7 @@ TEST(HostServiceRouter, ACorrectCallReachesThePortWithTheDecodedValues) {
       {"protected-store|write", {{"key", "cookie_refreshToken"}, {"value", "v"}}, nullptr,
        {"store.write cookie_refreshToken v"}},
       {"protected-store|read", {{"key", "cookie_accessToken_exp"}}, "secret", {"store.read cookie_accessToken_exp"}},
+      {"profile|writable", Json::object(), true, {"profile.takes 65536"}},
   };
   for (const auto& c : cases) {
     Services s;

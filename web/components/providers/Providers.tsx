@@ -5,6 +5,7 @@ import { LanguageProvider } from '@/lib/i18n';
 import { AnalyticsInit } from '@/components/AnalyticsInit';
 import { TokenStoreGate } from '@/components/auth/TokenStoreGate';
 import { ShowWindowOnMount } from '@/components/ShowWindowOnMount';
+import { StorageNotices } from '@/components/toast/StorageNotices';
 import { Toaster } from '@/components/toast/Toaster';
 import { UpdateDialog } from '@/components/update/UpdateDialog';
 import { AudioPermissionProvider } from './AudioPermissionProvider';
@@ -20,6 +21,7 @@ export function Providers({ children }: { children: ReactNode }) {
           {/* No page reads the tokens before the shell's protected store has answered. */}
           <TokenStoreGate>{children}</TokenStoreGate>
           <Toaster />
+          <StorageNotices />
           <UpdateDialog />
         </AudioPermissionProvider>
       </ThemeProvider>

@@ -10,6 +10,7 @@ export function Toaster() {
       {toasts.map(({ id, title, description, action, variant, open, onOpenChange }) => (
         <ToastPrimitive.Root
           key={id}
+          data-toast=""
           open={open}
           onOpenChange={onOpenChange}
           className={[

@@ -4,6 +4,7 @@ import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { AuthError } from './auth-error';
 import { authFetch, fetchWithRetry, refreshAccessToken } from './requests';
 import { installFakeRest, type FakeAnswer } from './testing/fake-rest';
+import { listenToStorageNotices, resetStorageNoticesForTests } from '@/lib/storage-notices/storage-notices';
 import { getStoredToken, resetTokenMemoryForTests, setStoredToken } from './token-store';
 
 const BASE = appConfig.api.orvelBaseUrl;
@@ -16,6 +17,7 @@ const renewed = (access: string, refresh?: string): FakeAnswer => ({
 let host: FakeHost;
 beforeEach(() => {
   resetTokenMemoryForTests();
+  resetStorageNoticesForTests();
   host = installFakeHost();
 });
 afterEach(() => {
@@ -157,6 +159,34 @@ describe('renewal', () => {
       { key: 'cookie_accessToken', value: 'a2' },
       { key: 'cookie_accessToken_exp', value: String(5_000_000 + 86400 * 1000) },
     ]);
+  });
+
+  it('a renewal the store refuses to keep stays in use for the run, and the user is told once', async () => {
+    seed({ access: 'old', refresh: 'r1' });
+    host.uninstall();
+    const writes: string[] = [];
+    host = installFakeHost({
+      'plugin:protected-store|write': (args) => {
+        writes.push((args as { key: string }).key);
+        throw 'protected store: write cookie_refreshToken failed: no space left on the device';
+      },
+    });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const told: string[] = [];
+    const stop = listenToStorageNotices((notice) => told.push(notice));
+    const rest = installFakeRest({
+      '/api/user/credit': [{ status: 401 }, { status: 200 }],
+      [REFRESH]: [renewed('a2', 'r2')],
+    });
+    expect((await authFetch(`${BASE}/api/user/credit`)).status).toBe(200);
+    await vi.waitFor(() => expect(writes).toHaveLength(4));
+    // The next request uses the renewed pair at once, without another renewal.
+    expect((await authFetch(`${BASE}/api/user/credit`)).status).toBe(200);
+    expect(rest.to('/api/user/credit').map(bearerOf)).toEqual(['Bearer old', 'Bearer a2', 'Bearer a2']);
+    expect(rest.to(REFRESH)).toHaveLength(1);
+    expect([getStoredToken('accessToken'), getStoredToken('refreshToken')]).toEqual(['a2', 'r2']);
+    expect(told).toEqual(['lcChangesNotKept']);
+    stop();
   });
 
   it('an access token whose expiry has passed is removed on read and renewed first', async () => {

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
+import { listenToStorageNotices, resetStorageNoticesForTests } from '@/lib/storage-notices/storage-notices';
 import {
   clearTokens, getStoredToken, isLoggedIn, loadStoredTokens, resetTokenMemoryForTests, setStoredToken,
 } from './token-store';
@@ -75,11 +76,22 @@ describe('inside the desktop shell', () => {
   it('a failing host store leaves the page signed out instead of breaking it', async () => {
     host.uninstall();
     resetTokenMemoryForTests();
-    host = installFakeHost({ 'plugin:protected-store|read': { error: 'protected store: read failed: no keyring' } });
+    host = installFakeHost({
+      'plugin:protected-store|read': { error: 'protected store: read cookie_accessToken failed: no keyring' },
+      'plugin:protected-store|write': { error: 'protected store: write cookie_accessToken failed: no keyring' },
+    });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    resetStorageNoticesForTests();
+    const told: string[] = [];
+    listenToStorageNotices((notice) => told.push(notice));
     await loadStoredTokens();
     expect(isLoggedIn()).toBe(false);
     expect(warn).toHaveBeenCalled();
+    // The user learns once that the sign-in is not kept; the sign-in's refused writes add nothing.
+    setStoredToken('accessToken', 'a1');
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledTimes(5));
+    expect(getStoredToken('accessToken')).toBe('a1');
+    expect(told).toEqual(['lcSignInNotKept']);
   });
 });
 

@@ -7,6 +7,7 @@
 import { deleteCookie, getCookie, setCookie } from 'cookies-next/client';
 import { inDesktopShell } from '@/lib/config/shell';
 import { protectedStore, type ProtectedEntry } from '@/lib/host/protectedStore';
+import { reportStorageFailure } from '@/lib/storage-notices';
 
 export type TokenName = 'accessToken' | 'refreshToken';
 
@@ -27,16 +28,23 @@ function logStoreFailure(what: string, entry: ProtectedEntry, error: unknown): v
   console.warn(`[Auth] protected store ${what} ${entry} failed:`, error);
 }
 
+// A store that refuses a change leaves the page's copy as it is: the tokens in memory stay
+// usable for this run, and the store keeps what it held before.
+function refused(what: string, entry: ProtectedEntry, error: unknown): void {
+  logStoreFailure(what, entry, error);
+  reportStorageFailure('protected-store-unwritable');
+}
+
 function writeEntry(entry: ProtectedEntry, value: string): void {
   memory.set(entry, value);
   changedSinceLoad.add(entry);
-  protectedStore.write(entry, value).catch((e) => logStoreFailure('write', entry, e));
+  protectedStore.write(entry, value).catch((e) => refused('write', entry, e));
 }
 
 function removeEntry(entry: ProtectedEntry): void {
   memory.delete(entry);
   changedSinceLoad.add(entry);
-  protectedStore.remove(entry).catch((e) => logStoreFailure('remove', entry, e));
+  protectedStore.remove(entry).catch((e) => refused('remove', entry, e));
 }
 
 /**
@@ -55,6 +63,7 @@ export function loadStoredTokens(): Promise<void> {
         } catch (error) {
           unreadable.set(entry, error ?? 'no reason given');
           logStoreFailure('read', entry, error);
+          reportStorageFailure('protected-store-unreadable');
         }
       }),
     ).then(() => undefined);

@@ -597,4 +597,18 @@ export const lcTexts = {
     zh: '更新失败',
     vi: 'Cập nhật thất bại',
   },
+  lcSignInNotKept: {
+    en: 'Your sign-in cannot be kept on this desktop: no keyring answers. You will have to sign in again at the next start.',
+    ko: '이 데스크톱에서는 로그인 상태를 저장할 수 없습니다. 응답하는 키링이 없습니다. 다음에 시작할 때 다시 로그인해야 합니다.',
+    ja: 'このデスクトップではサインイン状態を保存できません。応答するキーリングがありません。次回の起動時にもう一度サインインが必要です。',
+    zh: '无法在此桌面上保存登录状态：没有可响应的密钥环。下次启动时需要重新登录。',
+    vi: 'Không thể lưu trạng thái đăng nhập trên máy tính này: không có kho khóa (keyring) nào phản hồi. Bạn sẽ phải đăng nhập lại ở lần khởi động sau.',
+  },
+  lcChangesNotKept: {
+    en: 'Your changes cannot be kept: the disk is full or cannot be written. What was saved before is not lost.',
+    ko: '변경 내용을 저장할 수 없습니다. 디스크가 가득 찼거나 쓸 수 없습니다. 이전에 저장된 내용은 그대로 남아 있습니다.',
+    ja: '変更を保存できません。ディスクがいっぱいか、書き込みできません。以前に保存した内容は失われません。',
+    zh: '无法保存您的更改：磁盘已满或无法写入。之前保存的内容不会丢失。',
+    vi: 'Không thể lưu các thay đổi của bạn: ổ đĩa đã đầy hoặc không thể ghi. Những gì đã lưu trước đó không bị mất.',
+  },
 } satisfies TextGroup;

@@ -1,0 +1,2 @@
+export { listenToStorageNotices, reportStorageFailure, type StorageFailure } from './storage-notices';
+export { watchProfileFolder } from './profile-watch';
