@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace vemora {
 
@@ -52,6 +53,34 @@ ArgReader::ArgReader(std::string command, const CommandCall& call)
 
 ArgReader::ArgReader(std::string command, const Json& args) : command_(std::move(command)), args_(&args) {}
 
+ArgReader::ArgReader(std::string command, const Json& args, const ContractArgs& declared,
+                     const std::map<std::string, ContractArgs, std::less<>>& types)
+    : command_(std::move(command)), args_(&args), declared_(&declared), types_(&types) {}
+
+void ArgReader::expect(const char* key, std::string_view type) const {
+  if (!declared_) return;
+  for (const auto& arg : *declared_) {
+    if (arg.key != key) continue;
+    if (arg.type == type) return;
+    throw std::logic_error(command_ + " reads `" + prefix_ + key + "` as " + std::string(type) +
+                           ", the bridge contract lists " + arg.type);
+  }
+  throw std::logic_error(command_ + " reads `" + prefix_ + key + "`, which the bridge contract does not list");
+}
+
+const ContractArgs* ArgReader::expect_object(const char* key, bool optional) const {
+  if (!declared_) return nullptr;
+  for (const auto& arg : *declared_) {
+    if (arg.key != key) continue;
+    std::string_view type = arg.type;
+    if (optional && type.ends_with('?')) type.remove_suffix(1);
+    auto fields = types_->find(type);
+    if (fields != types_->end() && type.size() + (optional ? 1 : 0) == arg.type.size()) return &fields->second;
+  }
+  expect(key, optional ? "an optional object" : "an object");  // throws: listed otherwise or not at all
+  return nullptr;
+}
+
 const Json* ArgReader::find(const char* key) const {
   if (!args_ || !args_->is_object()) return nullptr;
   auto it = args_->find(key);
@@ -71,12 +100,18 @@ const Json& ArgReader::required(const char* key) const {
 }
 
 std::string ArgReader::string(const char* key) const {
+  expect(key, "string");
+  return read_string(key);
+}
+
+std::string ArgReader::read_string(const char* key) const {
   const Json& value = required(key);
   if (!value.is_string()) fail(key, describe_mismatch(value, "a string"));
   return value.get<std::string>();
 }
 
 std::optional<std::string> ArgReader::optional_string(const char* key) const {
+  expect(key, "string?");
   if (!args_) required(key);  // reports the bytes payload
   const Json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
@@ -85,40 +120,54 @@ std::optional<std::string> ArgReader::optional_string(const char* key) const {
 }
 
 std::int32_t ArgReader::i32(const char* key) const {
+  expect(key, "i32");
+  return read_i32(key);
+}
+
+std::int32_t ArgReader::read_i32(const char* key) const {
   std::string reason;
   if (auto v = read_integer<std::int32_t>(required(key), "i32", reason)) return *v;
   fail(key, reason);
 }
 
 std::optional<std::int32_t> ArgReader::optional_i32(const char* key) const {
+  expect(key, "i32?");
   if (!args_) required(key);
   const Json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
-  return i32(key);
+  return read_i32(key);
 }
 
 std::uint32_t ArgReader::u32(const char* key) const {
+  expect(key, "u32");
   std::string reason;
   if (auto v = read_integer<std::uint32_t>(required(key), "u32", reason)) return *v;
   fail(key, reason);
 }
 
 bool ArgReader::boolean(const char* key) const {
+  expect(key, "boolean");
   const Json& value = required(key);
   if (!value.is_boolean()) fail(key, describe_mismatch(value, "a boolean"));
   return value.get<bool>();
 }
 
 double ArgReader::f64(const char* key) const {
+  expect(key, "number");
+  return read_f64(key);
+}
+
+double ArgReader::read_f64(const char* key) const {
   const Json& value = required(key);
   if (!value.is_number()) fail(key, describe_mismatch(value, "f64"));
   return value.get<double>();
 }
 
 std::int32_t ArgReader::rounded_i32(const char* key) const {
+  expect(key, "pixels");
   const Json& value = required(key);
-  if (value.is_number_integer() || value.is_number_unsigned()) return i32(key);
-  double v = f64(key);
+  if (value.is_number_integer() || value.is_number_unsigned()) return read_i32(key);
+  double v = read_f64(key);
   double rounded = std::round(v);
   if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
     fail(key, "invalid value: " + unexpected(value) + ", expected i32");
@@ -126,7 +175,8 @@ std::int32_t ArgReader::rounded_i32(const char* key) const {
 }
 
 std::string ArgReader::choice(const char* key, std::initializer_list<std::string_view> choices) const {
-  std::string value = string(key);
+  expect(key, "string");
+  std::string value = read_string(key);
   std::string listed;
   for (auto c : choices) {
     if (c == value) return value;
@@ -136,6 +186,11 @@ std::string ArgReader::choice(const char* key, std::initializer_list<std::string
 }
 
 std::vector<std::string> ArgReader::strings(const char* key) const {
+  expect(key, "strings");
+  return read_strings(key);
+}
+
+std::vector<std::string> ArgReader::read_strings(const char* key) const {
   const Json& value = required(key);
   if (!value.is_array()) fail(key, describe_mismatch(value, "a sequence"));
   std::vector<std::string> out;
@@ -147,28 +202,35 @@ std::vector<std::string> ArgReader::strings(const char* key) const {
 }
 
 std::optional<std::vector<std::string>> ArgReader::optional_strings(const char* key) const {
+  expect(key, "strings?");
   if (!args_) required(key);
   const Json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
-  return strings(key);
+  return read_strings(key);
 }
 
-ArgReader ArgReader::object(const char* key) const {
+ArgReader ArgReader::object(const char* key) const { return read_object(key, expect_object(key, false)); }
+
+ArgReader ArgReader::read_object(const char* key, const ContractArgs* fields) const {
   const Json& value = required(key);
   if (!value.is_object()) fail(key, describe_mismatch(value, "a map"));
   ArgReader inner(command_, value);
   inner.prefix_ = prefix_ + key + ".";
+  inner.declared_ = fields;
+  inner.types_ = types_;
   return inner;
 }
 
 std::optional<ArgReader> ArgReader::optional_object(const char* key) const {
+  const ContractArgs* fields = expect_object(key, true);
   if (!args_) required(key);
   const Json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
-  return object(key);
+  return read_object(key, fields);
 }
 
 Json ArgReader::any(const char* key) const {
+  expect(key, "any");
   const Json* value = find(key);
   return value ? *value : Json(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/command_call.h"
+#include "core/commands/bridge_contract.h"
 
 namespace vemora {
 
@@ -24,6 +25,10 @@ class ArgReader {
   ArgReader(std::string command, const CommandCall& call);
   // The arguments of a host service operation, which are always JSON.
   ArgReader(std::string command, const Json& args);
+  // The same, read only as `declared` lists them (its object types from `types`): a read of
+  // another key or type is a fault of the host, thrown as std::logic_error.
+  ArgReader(std::string command, const Json& args, const ContractArgs& declared,
+            const std::map<std::string, ContractArgs, std::less<>>& types);
 
   std::string string(const char* key) const;
   std::optional<std::string> optional_string(const char* key) const;
@@ -51,10 +56,21 @@ class ArgReader {
  private:
   const Json& required(const char* key) const;
   const Json* find(const char* key) const;
+  // Throws unless the contract, if there is one, lists `key` as `type`.
+  void expect(const char* key, std::string_view type) const;
+  // The fields the contract lists for the object under `key` (null without a contract).
+  const ContractArgs* expect_object(const char* key, bool optional) const;
+  std::string read_string(const char* key) const;
+  std::int32_t read_i32(const char* key) const;
+  double read_f64(const char* key) const;
+  std::vector<std::string> read_strings(const char* key) const;
+  ArgReader read_object(const char* key, const ContractArgs* fields) const;
 
   std::string command_;
   const Json* args_;  // null for a bytes payload
   std::string prefix_;  // "value." inside the map under `value`
+  const ContractArgs* declared_ = nullptr;
+  const std::map<std::string, ContractArgs, std::less<>>* types_ = nullptr;
 };
 
 // The JSON reader's description of why `value` is not of the `expected` type.

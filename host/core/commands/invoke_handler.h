@@ -1,26 +1,30 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/command_call.h"
 #include "core/commands/arg_reader.h"
+#include "core/commands/bridge_contract.h"
 #include "core/commands/command_bodies.h"
 #include "core/runtime/task_runtime.h"
 
 namespace vemora {
 
-enum class CommandRuns { Ui, Async };
-
 // One row of the command table: its name, where it runs, and how its arguments are read and
 // handed to its body.
 struct CommandSpec {
-  std::string_view name;
+  std::string name;
   CommandRuns runs;
   std::function<Reply(const ArgReader&, const CommandCall&, const CommandBodies&)> invoke;
 };
 
-// The 35 application commands, in table order.
+// The commands of `contract`, in its order, each bound to its member of CommandBodies. Throws
+// std::logic_error when the contract and a body's parameters disagree.
+std::vector<CommandSpec> make_command_table(const BridgeContract& contract);
+
+// The 35 application commands of the embedded contract, in table order.
 const std::vector<CommandSpec>& command_table();
 
 // The application's dispatcher. It answers false, without replying, for a name it does not know.

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "core/commands/arg_reader.h"
+#include "core/services/operation_args.h"
 
 namespace vemora {
 
 bool DialogOperations::call(std::string_view op, const Json& args, const std::string& caller,
                             const Responder& respond) {
   if (op != "message") return false;
-  ArgReader a(std::string(op), args);
+  ArgReader a = operation_args("dialog", op, args);
   MessageDialog dialog;
   dialog.message = a.string("message");
   std::string title = a.optional_string("title").value_or("");

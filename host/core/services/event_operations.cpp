@@ -1,6 +1,6 @@
 #include "core/services/event_operations.h"
 
-#include "core/commands/arg_reader.h"
+#include "core/services/operation_args.h"
 
 namespace vemora {
 
@@ -19,7 +19,7 @@ std::string event_name(const ArgReader& a) {
 
 bool EventOperations::call(std::string_view op, const Json& args, const std::string& caller,
                            const Responder& respond) {
-  ArgReader a(std::string(op), args);
+  ArgReader a = operation_args("event", op, args);
   if (op == "listen") {
     // A page that listens to close requests decides when its window closes.
     if (event_name(a) == k_close_requested) events_.hold_close(caller, true);

@@ -42,9 +42,11 @@ void HostServiceRouter::call(std::string_view service, std::string_view operatio
     respond(Reply::error("plugin " + std::string(service) + " not found"));
     return;
   }
+  auto unknown = [&] { respond(Reply::error("unknown " + std::string(service) + " operation " + std::string(operation))); };
+  // A service reads only what the contract lists for the operation.
+  if (!bridge_contract().operation(service, operation)) return unknown();
   try {
-    if (!it->second->call(operation, args, window_label, respond))
-      respond(Reply::error("unknown " + std::string(service) + " operation " + std::string(operation)));
+    if (!it->second->call(operation, args, window_label, respond)) unknown();
   } catch (const ArgumentError& e) {
     // Arguments are read before anything is done or answered: the refusal is the only reply.
     respond(Reply::error(e.what()));

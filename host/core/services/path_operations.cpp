@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/commands/arg_reader.h"
+#include "core/services/operation_args.h"
 
 namespace vemora {
 
@@ -22,7 +22,7 @@ const std::map<std::string, BaseDirectory, std::less<>>& base_directories() {
 }  // namespace
 
 bool PathOperations::call(std::string_view op, const Json& args, const std::string&, const Responder& respond) {
-  ArgReader a(std::string(op), args);
+  ArgReader a = operation_args("path", op, args);
   auto path_arg = [&] { return a.string("path"); };
   if (op == "resolve_directory") {
     std::string directory = a.string("directory");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/commands/arg_reader.h"
+#include "core/services/operation_args.h"
 
 namespace vemora {
 
@@ -27,7 +27,7 @@ std::string progress_event(const ArgReader& a) {
 
 bool UpdaterOperations::call(std::string_view op, const Json& args, const std::string& caller,
                              const Responder& respond) {
-  ArgReader a(std::string(op), args);
+  ArgReader a = operation_args("updater", op, args);
   if (op == "check") {
     jobs_.check(respond);
   } else if (op == "download" || op == "download_and_install") {

@@ -1,12 +1,12 @@
 #include "core/services/webview_operations.h"
 
-#include "core/commands/arg_reader.h"
+#include "core/services/operation_args.h"
 
 namespace vemora {
 
 bool WebviewOperations::call(std::string_view op, const Json& args, const std::string& caller,
                              const Responder& respond) {
-  ArgReader a(std::string(op), args);
+  ArgReader a = operation_args("webview", op, args);
   if (op == "get_all_webviews") {
     Json list = Json::array();
     for (const auto& label : webviews_.labels()) list.push_back({{"label", label}, {"windowLabel", label}});

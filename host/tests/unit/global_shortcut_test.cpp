@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/accelerator.h"
-#include "core/shortcuts/global_shortcut_operations.h"
+#include "core/commands/arg_reader.h"
+#include "core/services/shortcut_operations.h"
 #include "tests/fakes/fake_key_grabber.h"
 
 using namespace vemora;
@@ -15,13 +16,35 @@ std::string parsed(std::string_view text) {
 
 Accelerator key(std::string_view text) { return parse_accelerator(text).value(); }
 
+// The page events of shortcuts, as "window shortcut id state".
+struct RecordingEvents : PageEvents {
+  std::vector<std::string> sent;
+  void broadcast(std::string_view, const Json&) override {}
+  void send_to(const std::string& label, std::string_view, const Json& payload) override {
+    sent.push_back(label + " " + payload["shortcut"].get<std::string>() + " " +
+                   std::to_string(payload["id"].get<std::uint32_t>()) + " " + payload["state"].get<std::string>());
+  }
+  void hold_close(const std::string&, bool) override {}
+};
+
 // The operations with a fake grabber, as the page of window "main" calls them.
 struct Shortcuts {
   FakeKeyGrabber grabber;
-  GlobalShortcutOperations ops{grabber};
+  RecordingEvents events;
+  ShortcutOperations ops{grabber, events};
 
+  // The one answer of a handled call; a refused argument is thrown, and the router answers it.
   Reply call(std::string_view op, const Json& args, const std::string& window = "main") {
-    return ops.call(op, args, window);
+    std::vector<Reply> replies;
+    bool handled = false;
+    try {
+      handled = ops.call(op, args, window, [&](Reply r) { replies.push_back(std::move(r)); });
+    } catch (const ArgumentError& e) {
+      return Reply::error(e.what());
+    }
+    if (!handled || replies.size() != 1) return Reply::error("handled " + std::to_string(handled) + ", answers " +
+                                                             std::to_string(replies.size()));
+    return replies[0];
   }
   Reply register_(std::vector<std::string> shortcuts, std::uint32_t handler, const std::string& window = "main") {
     return call("register", {{"shortcuts", shortcuts}, {"handler", handler}}, window);
@@ -30,13 +53,10 @@ struct Shortcuts {
     Reply r = call("is_registered", {{"shortcut", shortcut}});
     return r.ok ? r.body.json() : Json("error: " + r.error_message());
   }
-  // The events of one key change, as "window shortcut id state".
   std::vector<std::string> key_event(std::string_view combination, KeyState state) {
-    std::vector<std::string> out;
-    for (const auto& e : ops.on_key(key(combination), state))
-      out.push_back(e.window_label + " " + e.payload["shortcut"].get<std::string>() + " " +
-                    std::to_string(e.payload["id"].get<std::uint32_t>()) + " " + e.payload["state"].get<std::string>());
-    return out;
+    events.sent.clear();
+    ops.on_key(key(combination), state);
+    return events.sent;
   }
 };
 
@@ -158,7 +178,8 @@ TEST(GlobalShortcuts, ArgumentsAreCheckedBeforeAnythingIsRegistered) {
        "invalid args `shortcut` for command `is_registered`: invalid type: integer `5`, expected a string"},
       {"unregister", Json::object(),
        "invalid args `shortcuts` for command `unregister`: command unregister missing required key shortcuts"},
-      {"grab_everything", Json::object(), "unknown global-shortcut operation grab_everything"},
+      // Left to the router, which answers "unknown global-shortcut operation grab_everything".
+      {"grab_everything", Json::object(), "handled 0, answers 0"},
   };
   for (const auto& [op, args, error] : cases) {
     Shortcuts s;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "core/commands/bridge_contract.h"
+#include "core/config/allowed_command_set.h"
 #include "core/services/host_service_router.h"
 #include "core/services/shortcut_operations.h"
 #include "tests/fakes/fake_host_service_ports.h"
@@ -141,6 +147,7 @@ TEST(HostServiceRouter, RefusesAWronglyTypedOrMissingArgumentBeforeActing) {
       {"app|quit", Json::object(), "unknown app operation quit"},
       {"protected-store|list", Json::object(), "unknown protected-store operation list"},
       {"profile|clear", Json::object(), "unknown profile operation clear"},
+      {"global-shortcut|grab_everything", Json::object(), "unknown global-shortcut operation grab_everything"},
   };
   for (const auto& c : cases) {
     Services s;
@@ -267,4 +274,81 @@ TEST(HostServiceRouter, AGrabbedKeyReachesTheRegisteringWindow) {
   s.router.shortcuts().on_key(parse_accelerator("Ctrl+Alt+F9").value(), KeyState::Pressed);
   EXPECT_EQ(s.fake.acts, std::vector<std::string>{
                              R"(events.send_to overlay global-shortcut {"shortcut":"Ctrl+Alt+F9","id":7,"state":"Pressed"})"});
+}
+
+namespace {
+
+// A value of `arg` that its operation acts on without refusing it.
+Json valid_value(const ContractArg& arg) {
+  static const std::map<std::string, Json> examples = {
+      {"label", "main"}, {"directory", "Home"}, {"key", "cookie_accessToken"}, {"onEvent", "update-progress-a1"},
+      {"target", "main"}, {"shortcut", "Ctrl+Alt+F9"}, {"kind", "info"}};
+  if (arg.type.starts_with("strings")) return Json::array({"Ctrl+Alt+F9"});
+  if (arg.type.starts_with("string")) return examples.count(arg.key) ? examples.at(arg.key) : Json("East");
+  if (arg.type == "boolean") return true;
+  if (arg.type.starts_with("size")) return {{"width", 10}, {"height", 20}};
+  if (arg.type == "point") return {{"x", 10}, {"y", 20}};
+  if (arg.type == "any") return Json::object();
+  return 1;  // the numbers
+}
+
+// A value of another type than `arg`'s.
+Json wrong_value(const ContractArg& arg) {
+  if (arg.type.starts_with("string")) return 5;
+  if (arg.type == "boolean" || arg.type == "pixels" || arg.type == "number" || arg.type.starts_with("i32") ||
+      arg.type == "u32")
+    return "5";
+  return 5;  // the objects
+}
+
+}  // namespace
+
+TEST(HostServiceContract, ListsEveryAdmittedOperationOfTheOfferedServicesAndNoOther) {
+  Services s;
+  std::set<std::string, std::less<>> listed, offered;
+  for (const auto& [service, ops] : bridge_contract().operations) {
+    EXPECT_TRUE(s.router.has_service(service)) << service;
+    for (const auto& [op, args] : ops) listed.insert("plugin:" + service + "|" + op);
+  }
+  const AllowedCommandSet acl = make_allowed_command_set();
+  for (const auto& name : acl.capabilities().front().operations) {
+    auto service = name.substr(7, name.find('|') - 7);
+    if (s.router.has_service(service)) offered.insert(name);
+  }
+  EXPECT_EQ(listed, offered);
+}
+
+TEST(HostServiceContract, EveryOperationReadsAndChecksTheArgumentsItsRowLists) {
+  // A read the row does not list throws std::logic_error out of the router; a listed argument
+  // that the host never reads lets a wrong value through.
+  for (const auto& [service, ops] : bridge_contract().operations) {
+    for (const auto& [op, args] : ops) {
+      const std::string name = service + "|" + op;
+      Json required = Json::object(), all = Json::object();
+      for (const auto& arg : args) {
+        all[arg.key] = valid_value(arg);
+        if (!arg.type.ends_with('?')) required[arg.key] = valid_value(arg);
+      }
+      for (const Json& call : {required, all}) {
+        Services s;
+        try {
+          s.call(name, call);
+        } catch (const std::logic_error& e) {
+          ADD_FAILURE() << name << " " << call.dump() << ": " << e.what();
+        }
+      }
+      for (const auto& arg : args) {
+        if (arg.unread || arg.type == "any") continue;
+        Json call = required;
+        call[arg.key] = wrong_value(arg);
+        Services s;
+        try {
+          std::string answer = s.answer(name, call).dump();
+          EXPECT_NE(answer.find(arg.key), std::string::npos) << name << " " << call.dump() << ": " << answer;
+        } catch (const std::logic_error& e) {
+          ADD_FAILURE() << name << " " << call.dump() << ": " << e.what();
+        }
+      }
+    }
+  }
 }

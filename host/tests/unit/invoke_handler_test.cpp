@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <functional>
 #include <thread>
 
 #include "core/bridge/channel_endpoint.h"
@@ -66,6 +67,63 @@ TEST(CommandTable, HasTheThirtyFiveCommandsOnceEach) {
   EXPECT_EQ(names.size(), 35u);
   EXPECT_EQ(command_table().front().name, "get_cursor_position");
   EXPECT_EQ(command_table().back().name, "open_privacy_settings");
+}
+
+TEST(CommandTable, RefusesAContractThatDisagreesWithTheBodies) {
+  struct Case {
+    const char* fault;
+    std::function<void(BridgeContract&)> plant;
+    std::string message;
+  };
+  auto row = [](BridgeContract& c, std::string_view name) -> CommandContract& {
+    for (auto& r : c.commands)
+      if (r.name == name) return r;
+    throw std::out_of_range(std::string(name));
+  };
+  const std::vector<Case> cases = {
+      {"an argument of another type", [&](BridgeContract& c) { row(c, "virtual_display_plug_out").args[0].type = "i32"; },
+       "virtual_display_plug_out: the contract lists (i32), its body takes (u32)"},
+      {"an argument too many",
+       [&](BridgeContract& c) { row(c, "get_app_channel").args.push_back({"channel", "string"}); },
+       "get_app_channel: the contract lists (string), its body takes ()"},
+      {"an argument missing", [&](BridgeContract& c) { row(c, "wav_dump_start").args.pop_back(); },
+       "wav_dump_start: the contract lists (string, string), its body takes (string, string, u32)"},
+      {"no caller's window", [&](BridgeContract& c) { row(c, "set_window_geometry").takes_caller = false; },
+       "set_window_geometry: the contract lists (i32, i32, i32, i32), its body takes (string, i32, i32, i32, i32)"},
+      {"arguments for the bytes command", [&](BridgeContract& c) { row(c, "wav_dump_write").takes_bytes = false; },
+       "wav_dump_write: its body takes raw bytes and one header, the contract lists otherwise"},
+      {"bytes for a command of arguments", [&](BridgeContract& c) { row(c, "wav_dump_stop").takes_bytes = true; },
+       "wav_dump_stop: the contract gives it raw bytes, its body takes arguments"},
+      {"a command without a body",
+       [&](BridgeContract& c) {
+         c.commands.push_back(c.commands.front());
+         c.commands.back().name = "vpio_mic_start";
+       },
+       "vpio_mic_start: the contract's command has no body member"},
+      {"a body without a command", [&](BridgeContract& c) { c.commands.pop_back(); },
+       "open_privacy_settings: the body member has no command in the contract"},
+      {"a command twice", [&](BridgeContract& c) { c.commands.push_back(c.commands.front()); },
+       "get_cursor_position: the contract lists it twice"},
+  };
+  for (const auto& c : cases) {
+    BridgeContract contract = bridge_contract();
+    c.plant(contract);
+    try {
+      make_command_table(contract);
+      ADD_FAILURE() << c.fault << ": accepted";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(e.what(), c.message) << c.fault;
+    }
+  }
+}
+
+TEST(CommandTable, TheBlockingCommandsRunOnAWorkerAndTheOthersOnTheUiThread) {
+  const std::set<std::string> workers = {
+      "list_audio_devices",  "start_audio_capture",  "stop_audio_capture",    "wav_dump_start",
+      "wav_dump_write",      "wav_dump_stop",        "virtual_mic_is_loaded", "virtual_mic_install",
+      "virtual_mic_uninstall", "virtual_mic_diagnose", "virtual_mic_consumer_apps", "active_microphone_consumers"};
+  for (const auto& spec : command_table())
+    EXPECT_EQ(spec.runs, workers.count(spec.name) ? CommandRuns::Async : CommandRuns::Ui) << spec.name;
 }
 
 TEST(CommandTable, ArgumentDecodingCases) {

@@ -1,7 +1,8 @@
-import { invoke } from './bridge';
+import type { OperationArgs } from './contract';
+import { invokeOperation } from './operations';
 
-function call(operation: string): Promise<string> {
-  return invoke<string>(`plugin:app|${operation}`, {});
+function call(operation: keyof OperationArgs['app'] & string): Promise<string> {
+  return invokeOperation('app', operation) as Promise<string>;
 }
 
 export const hostApp = {

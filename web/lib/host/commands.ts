@@ -1,4 +1,5 @@
 import { invoke, type InvokeOptions } from './bridge';
+import type { CommandArgs, NoArgs } from './contract';
 
 export interface WasapiDeviceInfo {
   id: string;
@@ -20,49 +21,53 @@ export interface ActiveMicrophoneConsumer {
   isVemoraVirtualMic: boolean;
 }
 
-type NoArgs = Record<string, never>;
-
-/** The application's own commands: argument object and success value of each. */
-export interface AppCommands {
-  get_cursor_position: { args: NoArgs; result: [number, number] };
-  set_window_geometry: { args: { x: number; y: number; width: number; height: number }; result: null };
-  get_app_channel: { args: NoArgs; result: 'beta' | 'stable' };
-  begin_external_auth: { args: { baseUrl: string }; result: null };
-  open_external_url: { args: { url: string }; result: null };
-  list_audio_devices: { args: NoArgs; result: WasapiDeviceInfo[] };
-  start_audio_capture: { args: { mode: string; deviceId?: string | null; source?: string | null }; result: null };
-  stop_audio_capture: { args: { source?: string | null }; result: null };
-  wav_dump_start: { args: { streamId: string; fileName: string; sampleRate: number }; result: string };
-  wav_dump_stop: { args: { streamId: string }; result: null };
-  virtual_mic_start: { args: NoArgs; result: null };
-  virtual_mic_stop: { args: NoArgs; result: null };
-  virtual_mic_write: { args: { samplesB64: string }; result: null };
-  virtual_mic_is_installed: { args: NoArgs; result: boolean };
-  virtual_mic_is_loaded: { args: NoArgs; result: boolean };
-  virtual_mic_install: { args: NoArgs; result: InstallResult };
-  virtual_mic_uninstall: { args: NoArgs; result: null };
-  virtual_mic_diagnose: { args: NoArgs; result: string };
-  virtual_mic_consumer_pos: { args: NoArgs; result: number };
-  virtual_mic_consumer_apps: { args: NoArgs; result: string[] };
-  active_microphone_consumers: { args: NoArgs; result: ActiveMicrophoneConsumer[] };
-  virtual_display_is_installed: { args: NoArgs; result: boolean };
-  virtual_display_is_loaded: { args: NoArgs; result: boolean };
-  virtual_display_install: { args: NoArgs; result: InstallResult };
-  virtual_display_uninstall: { args: NoArgs; result: null };
-  virtual_display_plug_in: { args: { connectorIndex: number; edid: number }; result: null };
-  virtual_display_plug_in_offscreen: { args: { connectorIndex: number; edid: number }; result: null };
-  virtual_display_plug_out: { args: { connectorIndex: number }; result: null };
-  virtual_display_move_offscreen: { args: NoArgs; result: null };
-  virtual_display_update_mode: {
-    args: { connectorIndex: number; width: number; height: number; hz: number };
-    result: null;
-  };
-  virtual_display_start_capture: { args: NoArgs; result: null };
-  virtual_display_stop_capture: { args: NoArgs; result: null };
+/** The success value of each application command that takes JSON. */
+interface CommandResults {
+  get_cursor_position: [number, number];
+  set_window_geometry: null;
+  get_app_channel: 'beta' | 'stable';
+  begin_external_auth: null;
+  open_external_url: null;
+  list_audio_devices: WasapiDeviceInfo[];
+  start_audio_capture: null;
+  stop_audio_capture: null;
+  wav_dump_start: string;
+  wav_dump_stop: null;
+  virtual_mic_start: null;
+  virtual_mic_stop: null;
+  virtual_mic_write: null;
+  virtual_mic_is_installed: boolean;
+  virtual_mic_is_loaded: boolean;
+  virtual_mic_install: InstallResult;
+  virtual_mic_uninstall: null;
+  virtual_mic_diagnose: string;
+  virtual_mic_consumer_pos: number;
+  virtual_mic_consumer_apps: string[];
+  active_microphone_consumers: ActiveMicrophoneConsumer[];
+  virtual_display_is_installed: boolean;
+  virtual_display_is_loaded: boolean;
+  virtual_display_install: InstallResult;
+  virtual_display_uninstall: null;
+  virtual_display_plug_in: null;
+  virtual_display_plug_in_offscreen: null;
+  virtual_display_plug_out: null;
+  virtual_display_move_offscreen: null;
+  virtual_display_update_mode: null;
+  virtual_display_start_capture: null;
+  virtual_display_stop_capture: null;
   /** The newest JPEG frame; empty when there is none. */
-  virtual_display_get_frame: { args: NoArgs; result: ArrayBuffer };
-  open_privacy_settings: { args: { name: string }; result: null };
+  virtual_display_get_frame: ArrayBuffer;
+  open_privacy_settings: null;
 }
+
+/** The application's own commands: argument object (from the bridge's contract) and success value of each. */
+export type AppCommands = {
+  [K in keyof CommandArgs]: { args: CommandArgs[K]; result: K extends keyof CommandResults ? CommandResults[K] : never };
+};
+// A command of the contract without a result here, or a result of no command, fails the type check.
+type SameKeys<A, B> = [Exclude<keyof A, keyof B>, Exclude<keyof B, keyof A>] extends [never, never] ? true : never;
+const resultsMatchTheContract: SameKeys<CommandArgs, CommandResults> = true;
+void resultsMatchTheContract;
 
 export type AppCommandName = keyof AppCommands;
 

@@ -1,4 +1,5 @@
-import { invoke } from './bridge';
+import type { OperationArgs } from './contract';
+import { invokeOperation } from './operations';
 
 export type MessageKind = 'info' | 'warning' | 'error';
 
@@ -15,8 +16,10 @@ export interface AskOptions {
   cancelLabel?: string;
 }
 
-function withOptions(text: string, options: { title?: string; kind?: MessageKind }): Record<string, unknown> {
-  const args: Record<string, unknown> = { message: text };
+type MessageArgs = OperationArgs['dialog']['message'];
+
+function withOptions(text: string, options: { title?: string; kind?: MessageKind }): MessageArgs {
+  const args: MessageArgs = { message: text };
   if (options.title !== undefined) args.title = options.title;
   if (options.kind !== undefined) args.kind = options.kind;
   return args;
@@ -26,7 +29,7 @@ function withOptions(text: string, options: { title?: string; kind?: MessageKind
 export function message(text: string, options: MessageOptions = {}): Promise<string> {
   const args = withOptions(text, options);
   if (options.okLabel !== undefined) args.okLabel = options.okLabel;
-  return invoke<string>('plugin:dialog|message', args);
+  return invokeOperation('dialog', 'message', args) as Promise<string>;
 }
 
 /**
@@ -36,6 +39,6 @@ export function message(text: string, options: MessageOptions = {}): Promise<str
 export async function ask(text: string, options: AskOptions = {}): Promise<boolean> {
   const ok = options.okLabel ?? 'Ok';
   const cancel = options.cancelLabel ?? 'Cancel';
-  const chosen = await invoke<string>('plugin:dialog|message', { ...withOptions(text, options), buttons: [ok, cancel] });
+  const chosen = await invokeOperation('dialog', 'message', { ...withOptions(text, options), buttons: [ok, cancel] });
   return chosen === ok && ok !== cancel;
 }

@@ -1,5 +1,6 @@
-import { invoke, listenRaw, type HostEvent, type Unlisten } from './bridge';
+import { listenRaw, type HostEvent, type Unlisten } from './bridge';
 import type { PhysicalPosition, PhysicalSize } from './geometry';
+import { invokeOperation } from './operations';
 
 export interface AudioChunkEvent {
   samples_b64: string;
@@ -50,9 +51,9 @@ export function listen(event: string, handler: (e: HostEvent) => void): Promise<
 }
 
 export function emit(event: string, payload?: unknown): Promise<null> {
-  return invoke<null>('plugin:event|emit', { event, payload });
+  return invokeOperation('event', 'emit', { event, payload }) as Promise<null>;
 }
 
 export function emitTo(target: string, event: string, payload?: unknown): Promise<null> {
-  return invoke<null>('plugin:event|emit_to', { target, event, payload });
+  return invokeOperation('event', 'emit_to', { target, event, payload }) as Promise<null>;
 }

@@ -1,12 +1,13 @@
-import { invoke, type Unlisten } from './bridge';
+import type { Unlisten } from './bridge';
 import { listen, type GlobalShortcutEvent } from './events';
+import { invokeOperation } from './operations';
 
 // Handler numbers are the page's own: the host echoes them as `id` in `global-shortcut` events.
 let nextHandlerId = 1;
 const unlistenByShortcut = new Map<string, Unlisten>();
 
 export function isRegistered(shortcut: string): Promise<boolean> {
-  return invoke<boolean>('plugin:global-shortcut|is_registered', { shortcut });
+  return invokeOperation('global-shortcut', 'is_registered', { shortcut }) as Promise<boolean>;
 }
 
 /**
@@ -23,7 +24,7 @@ export async function register(
     if (e.payload.id === id) handler(e.payload);
   });
   try {
-    await invoke<null>('plugin:global-shortcut|register', { shortcuts: list, handler: id });
+    await invokeOperation('global-shortcut', 'register', { shortcuts: list, handler: id });
   } catch (error) {
     await unlisten().catch(() => {});
     throw error;
@@ -47,11 +48,11 @@ function dropHandlers(shortcuts: Iterable<string>): void {
 
 export async function unregister(shortcuts: string | string[]): Promise<void> {
   const list = Array.isArray(shortcuts) ? shortcuts : [shortcuts];
-  await invoke<null>('plugin:global-shortcut|unregister', { shortcuts: list });
+  await invokeOperation('global-shortcut', 'unregister', { shortcuts: list });
   dropHandlers(list);
 }
 
 export async function unregisterAll(): Promise<void> {
-  await invoke<null>('plugin:global-shortcut|unregister_all', {});
+  await invokeOperation('global-shortcut', 'unregister_all');
   dropHandlers([...unlistenByShortcut.keys()]);
 }

@@ -1,6 +1,3 @@
-import { readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { allowedCommands } from '@/e2e/standins/allowed-commands';
 import {
@@ -8,8 +5,8 @@ import {
   inDesktopShell, invoke, invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
 } from './index';
 import { protectedStore } from './protectedStore';
+import { callErrors, readBridgeContract } from './testing/bridge-contract';
 import { installFakeHost, type FakeHost } from './testing/fake-host';
-import { hostServiceReads } from './testing/host-service-reads';
 
 let fake: FakeHost | undefined;
 afterEach(() => {
@@ -17,21 +14,11 @@ afterEach(() => {
   fake = undefined;
 });
 
-// What the host itself admits and reads, from its own sources: the allowed-command set of its
-// services, the application's command table with the argument keys each command reads, and the
-// argument keys each service operation's handler reads.
-const HOST = resolve(dirname(fileURLToPath(import.meta.url)), '../../../host');
-/** Command name → the argument keys its entry of the command table reads. */
-function applicationCommands(): Map<string, string[]> {
-  const table = readFileSync(join(HOST, 'core/commands/invoke_handler.cpp'), 'utf8');
-  const entries = [...table.matchAll(/\{"([a-z_]+)", (?:Ui|Async),/g)];
-  return new Map(entries.map((entry, i) => {
-    const body = table.slice(entry.index, entries[i + 1]?.index ?? table.length);
-    return [entry[1], [...body.matchAll(/\ba\.[a-z0-9_]+\("([A-Za-z_]+)"/g)].map((m) => m[1]).sort()];
-  }));
-}
+// What the host admits and reads: its allowed-command set and the bridge's contract, the data
+// files it embeds.
+const contract = readBridgeContract();
 
-describe('host operations send names and argument keys the host admits and reads', () => {
+describe('host operations send names, argument keys and types the host admits and reads', () => {
   const w = currentWindow();
   const main = windowByLabel('main');
   const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
@@ -75,21 +62,12 @@ describe('host operations send names and argument keys the host admits and reads
   ];
 
   const admitted = new Set(allowedCommands());
-  const application = applicationCommands();
-  const serviceReads = hostServiceReads(HOST);
   it.each(cases)('%s', async (_name, call, command, args) => {
     fake = installFakeHost();
     await call();
     expect(fake.calls).toStrictEqual([{ command, args, options: undefined }]);
-    const keys = Object.keys(args as object).sort();
-    if (command.startsWith('plugin:')) {
-      expect(admitted.has(command)).toBe(true);
-      const reads = serviceReads.get(command);
-      expect(reads, `no handler of the host's services takes ${command}`).toBeDefined();
-      expect(keys.filter((key) => !reads!.has(key))).toEqual([]);
-    } else {
-      expect(application.get(command)).toEqual(keys);
-    }
+    if (command.startsWith('plugin:')) expect(admitted.has(command)).toBe(true);
+    expect(callErrors(contract, command, args)).toEqual([]);
   });
 
   it.each([
@@ -105,6 +83,7 @@ describe('host operations send names and argument keys the host admits and reads
     const bytes = new Float32Array([0.5, -0.5]);
     await wavDumpWrite('s1', bytes);
     expect(fake.calls).toEqual([{ command: 'wav_dump_write', args: bytes, options: { headers: { 'stream-id': 's1' } } }]);
+    expect(callErrors(contract, 'wav_dump_write', bytes)).toEqual([]);
   });
 });
 
@@ -154,8 +133,7 @@ describe('the update download', () => {
     expect(seen).toEqual([{ event: 'Finished' }]);
     expect(fake.listenerCount(args.onEvent)).toBe(0);
     expect(new Set(allowedCommands()).has(call.command)).toBe(true);
-    const reads = hostServiceReads(HOST).get(call.command);
-    expect(Object.keys(args).filter((key) => !reads?.has(key))).toEqual([]);
+    expect(callErrors(contract, call.command, args)).toEqual([]);
   });
 });
 

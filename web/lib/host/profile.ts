@@ -1,4 +1,4 @@
-import { invoke } from './bridge';
+import { invokeOperation } from './operations';
 
 /** Whether what the page stores now reaches the disk: false while the profile cannot be written. */
-export const profileWritable = () => invoke<boolean>('plugin:profile|writable', {});
+export const profileWritable = () => invokeOperation('profile', 'writable') as Promise<boolean>;

@@ -1,4 +1,4 @@
-import { invoke } from './bridge';
+import { invokeOperation } from './operations';
 
 // The host's per-user protected store (the Secret Service on Linux). It holds only the entries
 // of the token pair; the host refuses any other name.
@@ -9,7 +9,7 @@ export type ProtectedEntry =
   | 'cookie_refreshToken_exp';
 
 export const protectedStore = {
-  read: (key: ProtectedEntry) => invoke<string | null>('plugin:protected-store|read', { key }),
-  write: (key: ProtectedEntry, value: string) => invoke<null>('plugin:protected-store|write', { key, value }),
-  remove: (key: ProtectedEntry) => invoke<null>('plugin:protected-store|remove', { key }),
+  read: (key: ProtectedEntry) => invokeOperation('protected-store', 'read', { key }) as Promise<string | null>,
+  write: (key: ProtectedEntry, value: string) => invokeOperation('protected-store', 'write', { key, value }) as Promise<null>,
+  remove: (key: ProtectedEntry) => invokeOperation('protected-store', 'remove', { key }) as Promise<null>,
 };

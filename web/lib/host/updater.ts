@@ -1,4 +1,5 @@
-import { invoke, listenRaw } from './bridge';
+import { listenRaw } from './bridge';
+import { invokeOperation } from './operations';
 
 /** An update as the host's self-update service reports it. */
 export interface HostUpdate {
@@ -20,7 +21,7 @@ export type DownloadEvent =
 
 /** Asks the update feed; null when there is no newer release. */
 export function checkUpdate(): Promise<HostUpdate | null> {
-  return invoke<HostUpdate | null>('plugin:updater|check', {});
+  return invokeOperation('updater', 'check') as Promise<HostUpdate | null>;
 }
 
 function progressEventName(): string {
@@ -37,7 +38,7 @@ export async function downloadAndInstallUpdate(rid: number, onEvent?: (event: Do
   const name = progressEventName();
   const unlisten = await listenRaw<DownloadEvent>(name, (e) => onEvent?.(e.payload));
   try {
-    await invoke<null>('plugin:updater|download_and_install', { rid, onEvent: name });
+    await invokeOperation('updater', 'download_and_install', { rid, onEvent: name });
   } finally {
     await unlisten().catch(() => {});
   }

@@ -1,13 +1,9 @@
-import { invoke } from './bridge';
 import type { PhysicalPosition, PhysicalSize } from './geometry';
-
-function call<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
-  return invoke<T>(`plugin:webview|${operation}`, args);
-}
+import { invokeOperation } from './operations';
 
 export const webview = {
-  setZoom: (value: number) => call<null>('set_webview_zoom', { value }),
-  position: () => call<PhysicalPosition>('webview_position'),
-  size: () => call<PhysicalSize>('webview_size'),
-  toggleDevtools: () => call<null>('internal_toggle_devtools'),
+  setZoom: (value: number) => invokeOperation('webview', 'set_webview_zoom', { value }) as Promise<null>,
+  position: () => invokeOperation('webview', 'webview_position') as Promise<PhysicalPosition>,
+  size: () => invokeOperation('webview', 'webview_size') as Promise<PhysicalSize>,
+  toggleDevtools: () => invokeOperation('webview', 'internal_toggle_devtools') as Promise<null>,
 };

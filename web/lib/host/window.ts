@@ -1,5 +1,9 @@
 import { invoke } from './bridge';
+import type { OperationArgs } from './contract';
 import type { LogicalSize, Monitor, PhysicalPosition, PhysicalSize } from './geometry';
+import { invokeOperation, type ArgsParam } from './operations';
+
+type WindowArgs = OperationArgs['window'];
 
 export type ResizeDirection =
   | 'East' | 'North' | 'NorthEast' | 'NorthWest'
@@ -14,61 +18,62 @@ export type WindowTheme = 'light' | 'dark';
 export class HostWindow {
   constructor(readonly label?: string) {}
 
-  private call<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
-    const withLabel = this.label === undefined ? args : { label: this.label, ...args };
-    return invoke<T>(`plugin:window|${operation}`, withLabel);
+  private call<O extends keyof WindowArgs & string>(operation: O, ...[args]: ArgsParam<WindowArgs[O]>): Promise<unknown> {
+    const given = args ?? {};
+    const withLabel = this.label === undefined ? given : { label: this.label, ...given };
+    return invokeOperation('window', operation, ...([withLabel] as ArgsParam<WindowArgs[O]>));
   }
 
   // Queries
-  scaleFactor() { return this.call<number>('scale_factor'); }
-  innerPosition() { return this.call<PhysicalPosition>('inner_position'); }
-  outerPosition() { return this.call<PhysicalPosition>('outer_position'); }
-  innerSize() { return this.call<PhysicalSize>('inner_size'); }
-  outerSize() { return this.call<PhysicalSize>('outer_size'); }
-  currentMonitor() { return this.call<Monitor | null>('current_monitor'); }
-  primaryMonitor() { return this.call<Monitor | null>('primary_monitor'); }
-  availableMonitors() { return this.call<Monitor[]>('available_monitors'); }
-  monitorFromPoint(x: number, y: number) { return this.call<Monitor | null>('monitor_from_point', { x, y }); }
-  cursorPosition() { return this.call<PhysicalPosition>('cursor_position'); }
-  title() { return this.call<string>('title'); }
-  theme() { return this.call<WindowTheme>('theme'); }
-  isFullscreen() { return this.call<boolean>('is_fullscreen'); }
-  isMinimized() { return this.call<boolean>('is_minimized'); }
-  isMaximized() { return this.call<boolean>('is_maximized'); }
-  isFocused() { return this.call<boolean>('is_focused'); }
-  isDecorated() { return this.call<boolean>('is_decorated'); }
-  isResizable() { return this.call<boolean>('is_resizable'); }
-  isMaximizable() { return this.call<boolean>('is_maximizable'); }
-  isMinimizable() { return this.call<boolean>('is_minimizable'); }
-  isClosable() { return this.call<boolean>('is_closable'); }
-  isVisible() { return this.call<boolean>('is_visible'); }
-  isEnabled() { return this.call<boolean>('is_enabled'); }
-  isAlwaysOnTop() { return this.call<boolean>('is_always_on_top'); }
+  scaleFactor() { return this.call('scale_factor') as Promise<number>; }
+  innerPosition() { return this.call('inner_position') as Promise<PhysicalPosition>; }
+  outerPosition() { return this.call('outer_position') as Promise<PhysicalPosition>; }
+  innerSize() { return this.call('inner_size') as Promise<PhysicalSize>; }
+  outerSize() { return this.call('outer_size') as Promise<PhysicalSize>; }
+  currentMonitor() { return this.call('current_monitor') as Promise<Monitor | null>; }
+  primaryMonitor() { return this.call('primary_monitor') as Promise<Monitor | null>; }
+  availableMonitors() { return this.call('available_monitors') as Promise<Monitor[]>; }
+  monitorFromPoint(x: number, y: number) { return this.call('monitor_from_point', { x, y }) as Promise<Monitor | null>; }
+  cursorPosition() { return this.call('cursor_position') as Promise<PhysicalPosition>; }
+  title() { return this.call('title') as Promise<string>; }
+  theme() { return this.call('theme') as Promise<WindowTheme>; }
+  isFullscreen() { return this.call('is_fullscreen') as Promise<boolean>; }
+  isMinimized() { return this.call('is_minimized') as Promise<boolean>; }
+  isMaximized() { return this.call('is_maximized') as Promise<boolean>; }
+  isFocused() { return this.call('is_focused') as Promise<boolean>; }
+  isDecorated() { return this.call('is_decorated') as Promise<boolean>; }
+  isResizable() { return this.call('is_resizable') as Promise<boolean>; }
+  isMaximizable() { return this.call('is_maximizable') as Promise<boolean>; }
+  isMinimizable() { return this.call('is_minimizable') as Promise<boolean>; }
+  isClosable() { return this.call('is_closable') as Promise<boolean>; }
+  isVisible() { return this.call('is_visible') as Promise<boolean>; }
+  isEnabled() { return this.call('is_enabled') as Promise<boolean>; }
+  isAlwaysOnTop() { return this.call('is_always_on_top') as Promise<boolean>; }
   /** Not on this platform: the host answers an error. */
-  activityName() { return this.call<string>('activity_name'); }
+  activityName() { return this.call('activity_name') as Promise<string>; }
   /** Not on this platform: the host answers an error. */
-  sceneIdentifier() { return this.call<string>('scene_identifier'); }
+  sceneIdentifier() { return this.call('scene_identifier') as Promise<string>; }
 
   // Changes
-  center() { return this.call<null>('center'); }
-  close() { return this.call<null>('close'); }
-  destroy() { return this.call<null>('destroy'); }
-  minimize() { return this.call<null>('minimize'); }
-  toggleMaximize() { return this.call<null>('internal_toggle_maximize'); }
-  setAlwaysOnTop(value: boolean) { return this.call<null>('set_always_on_top', { value }); }
-  setDecorations(value: boolean) { return this.call<null>('set_decorations', { value }); }
-  setIgnoreCursorEvents(value: boolean) { return this.call<null>('set_ignore_cursor_events', { value }); }
-  setMaximizable(value: boolean) { return this.call<null>('set_maximizable', { value }); }
-  setMinimizable(value: boolean) { return this.call<null>('set_minimizable', { value }); }
-  setResizable(value: boolean) { return this.call<null>('set_resizable', { value }); }
-  setMinSize(value: LogicalSize | null) { return this.call<null>('set_min_size', { value }); }
-  setMaxSize(value: LogicalSize | null) { return this.call<null>('set_max_size', { value }); }
-  setSize(value: LogicalSize) { return this.call<null>('set_size', { value }); }
-  setPosition(value: PhysicalPosition) { return this.call<null>('set_position', { value }); }
-  startDragging() { return this.call<null>('start_dragging'); }
-  startResizeDragging(value: ResizeDirection) { return this.call<null>('start_resize_dragging', { value }); }
+  center() { return this.call('center') as Promise<null>; }
+  close() { return this.call('close') as Promise<null>; }
+  destroy() { return this.call('destroy') as Promise<null>; }
+  minimize() { return this.call('minimize') as Promise<null>; }
+  toggleMaximize() { return this.call('internal_toggle_maximize') as Promise<null>; }
+  setAlwaysOnTop(value: boolean) { return this.call('set_always_on_top', { value }) as Promise<null>; }
+  setDecorations(value: boolean) { return this.call('set_decorations', { value }) as Promise<null>; }
+  setIgnoreCursorEvents(value: boolean) { return this.call('set_ignore_cursor_events', { value }) as Promise<null>; }
+  setMaximizable(value: boolean) { return this.call('set_maximizable', { value }) as Promise<null>; }
+  setMinimizable(value: boolean) { return this.call('set_minimizable', { value }) as Promise<null>; }
+  setResizable(value: boolean) { return this.call('set_resizable', { value }) as Promise<null>; }
+  setMinSize(value: LogicalSize | null) { return this.call('set_min_size', { value }) as Promise<null>; }
+  setMaxSize(value: LogicalSize | null) { return this.call('set_max_size', { value }) as Promise<null>; }
+  setSize(value: LogicalSize) { return this.call('set_size', { value }) as Promise<null>; }
+  setPosition(value: PhysicalPosition) { return this.call('set_position', { value }) as Promise<null>; }
+  startDragging() { return this.call('start_dragging') as Promise<null>; }
+  startResizeDragging(value: ResizeDirection) { return this.call('start_resize_dragging', { value }) as Promise<null>; }
   /** Outside the allowed-command set: the host refuses it ("Command plugin:window|show not allowed by ACL"). */
-  show() { return this.call<null>('show'); }
+  show() { return invoke<null>('plugin:window|show', this.label === undefined ? {} : { label: this.label }); }
 }
 
 const callingWindow = new HostWindow();
@@ -83,5 +88,5 @@ export function windowByLabel(label: string): HostWindow {
 }
 
 export function allWindows(): Promise<string[]> {
-  return invoke<string[]>('plugin:window|get_all_windows', {});
+  return invokeOperation('window', 'get_all_windows') as Promise<string[]>;
 }
