@@ -18,6 +18,7 @@
 #include "linux/libjpeg_encoder.h"
 #include "linux/stand_in_display_devices.h"
 #include "linux/stderr_log.h"
+#include "linux/system_capture_clock.h"
 #include "linux/x11_display_capture.h"
 
 using namespace vemora;
@@ -100,17 +101,19 @@ int main(int argc, char** argv) {
   CountingEncoder counting;
   FrameSlot slot;
   StderrLog log;
-  DisplayCapturePorts ports{[&] { return Outcome<std::u16string>(to_wide(display)); }, outputs, counting, slot, log};
-  std::atomic<bool> stop{false};
+  SystemCaptureClock clock;
+  DisplayCapturePorts ports{[&] { return Outcome<std::u16string>(to_wide(display)); }, outputs, counting, slot, log,
+                            clock};
+  CaptureFlags flags;
   double loop_cpu = 0;
   std::thread capture([&] {
     double start = thread_cpu_ms();
-    run_display_capture(stop, ports);
+    run_display_capture(flags, ports);
     loop_cpu = thread_cpu_ms() - start;
   });
   auto started = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  stop = true;
+  flags.stop = true;
   capture.join();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   long frames = counting.frames.load();
