@@ -86,6 +86,29 @@ struct CaptureCommands : testing::Test {
     });
     return seen;
   }
+  using Colour = FakeDisplayWorld::Colour;
+  static Bytes rgb(Colour c) { return {c.r, c.g, c.b}; }
+  static Bytes first_pixel(const Bytes& frame) {
+    auto f = decode(frame);
+    return f.rgb.size() >= 3 ? Bytes(f.rgb.begin(), f.rgb.begin() + 3) : Bytes{};
+  }
+  // A running capture whose slot holds `untaken`, encoded at once after the page took `taken`.
+  bool untaken_frame_of(Colour taken, Colour untaken) {
+    world.plug_in(":7", 2, 2);
+    world.paint(taken);
+    if (start() != "null" || !frame_of(taken)) return false;
+    world.paint(untaken);
+    return eventually([&] { return encoder.encoded_firsts().back() == rgb(untaken); });
+  }
+  // Paints, and waits until the capture has the picture and has since waited for the next one
+  // twice: it has decided about this one.
+  bool paint_seen(Colour colour) {
+    const int delivered = world.frames_delivered();
+    world.paint(colour);
+    if (!eventually([&] { return world.frames_delivered() > delivered; })) return false;
+    const int waits = world.waits();
+    return eventually([&] { return world.waits() >= waits + 2; });
+  }
   std::vector<std::string> exits() {
     std::vector<std::string> out;
     for (auto& l : log.lines())
@@ -176,30 +199,12 @@ TEST_F(CaptureCommands, StopDoesNotWaitForASlowSetUp) {
 }
 
 TEST_F(CaptureCommands, AnUntakenFrameGivesWayToTheNewestPictureAfterOneFrameInterval) {
-  using Colour = FakeDisplayWorld::Colour;
-  const auto rgb = [](Colour c) { return std::vector<std::uint8_t>{c.r, c.g, c.b}; };
-  const auto first_of = [](const Bytes& frame) { return Bytes(frame.begin() + 8, frame.begin() + 11); };
   const Colour a{0x0A, 0, 0}, b{0x0B, 0, 0}, c{0x0C, 0, 0}, d{0x0D, 0, 0}, e{0x0E, 0, 0};
-  // Paints and waits until the capture has the picture and has waited for the next one twice,
-  // so that it has decided about this one.
-  const auto paint_seen = [&](Colour colour) {
-    const int delivered = world.frames_delivered();
-    world.paint(colour);
-    ASSERT_TRUE(eventually([&] { return world.frames_delivered() > delivered; }));
-    const int waits = world.waits();
-    ASSERT_TRUE(eventually([&] { return world.waits() >= waits + 2; }));
-  };
-  world.plug_in(":7", 2, 2);
-  world.paint(a);
-  EXPECT_EQ(start(), "null");
-  ASSERT_TRUE(frame_of(a));
-  // A taken frame lets the next picture in at once.
-  world.paint(b);
-  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().back() == rgb(b); }));
-  // While b is untaken and younger than a frame interval, c and d wait.
+  ASSERT_TRUE(untaken_frame_of(a, b));
+  // While b is younger than a frame interval, c and d wait.
   clock.advance(k_frame_interval - std::chrono::milliseconds(1));
-  paint_seen(c);
-  paint_seen(d);
+  ASSERT_TRUE(paint_seen(c));
+  ASSERT_TRUE(paint_seen(d));
   const auto held_back = encoder.encoded_firsts();
   EXPECT_EQ(held_back.back(), rgb(b)) << "a picture was encoded while the untaken frame was young";
   // Once b is a frame interval old, the newest picture takes its place without a read, and the
@@ -207,32 +212,23 @@ TEST_F(CaptureCommands, AnUntakenFrameGivesWayToTheNewestPictureAfterOneFrameInt
   clock.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().size() > held_back.size(); }));
   EXPECT_EQ(encoder.encoded_firsts().back(), rgb(d));
-  EXPECT_EQ(first_of(frame()), rgb(d));
+  EXPECT_EQ(first_pixel(frame()), rgb(d));
   // Taken, d lets e in at once, with the clock standing still; c was never encoded.
   world.paint(e);
   ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().back() == rgb(e); }));
   EXPECT_EQ(encoder.encoded_firsts().size(), held_back.size() + 2);
-  EXPECT_EQ(first_of(frame()), rgb(e));
+  EXPECT_EQ(first_pixel(frame()), rgb(e));
 }
 
 TEST_F(CaptureCommands, ATakenFrameLetsTheWaitingPictureInWithoutANewOne) {
-  using Colour = FakeDisplayWorld::Colour;
-  const auto rgb = [](Colour c) { return std::vector<std::uint8_t>{c.r, c.g, c.b}; };
   const Colour a{0x1A, 0, 0}, b{0x1B, 0, 0}, c{0x1C, 0, 0};
-  world.plug_in(":7", 2, 2);
-  world.paint(a);
-  EXPECT_EQ(start(), "null");
-  ASSERT_TRUE(frame_of(a));
-  world.paint(b);
-  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().back() == rgb(b); }));
-  const int delivered = world.frames_delivered();
-  world.paint(c);
-  ASSERT_TRUE(eventually([&] { return world.frames_delivered() > delivered; }));
+  ASSERT_TRUE(untaken_frame_of(a, b));
+  ASSERT_TRUE(paint_seen(c));
   const auto before_read = encoder.encoded_firsts();
-  EXPECT_EQ(decode(frame()).rgb, (Bytes{0x1B, 0, 0, 0x1B, 0, 0, 0x1B, 0, 0, 0x1B, 0, 0}));
+  EXPECT_EQ(before_read.back(), rgb(b)) << "a picture was encoded while the last frame was young and untaken";
+  EXPECT_EQ(first_pixel(frame()), rgb(b));
   // Once b is taken, c is encoded with nothing new on the screen and the clock standing still.
   ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().size() > before_read.size(); }));
-  EXPECT_EQ(before_read.back(), rgb(b)) << "a picture was encoded while the last frame was young and untaken";
   EXPECT_EQ(encoder.encoded_firsts().back(), rgb(c));
   EXPECT_TRUE(frame_of(c));
   EXPECT_EQ(encoder.encoded_firsts().size(), before_read.size() + 1);
