@@ -9,7 +9,8 @@ export default defineConfig({
     include: ['{app,components,lib}/**/*.test.{ts,tsx}'],
     restoreMocks: true,
     setupFiles: ['./vitest.setup.ts'],
-    // Bounds for a hung test, not a speed check: a loaded machine is slow.
-    testTimeout: 20_000,
+    // Bounds for a hung test, not a speed check: the slowest files take over 20 s on a 2-core
+    // machine under load.
+    testTimeout: 60_000,
   },
 });

@@ -153,7 +153,7 @@ BENCHMARK(figure_capture_chunk)->Name("figure/capture_chunk_20ms");
 void figure_bridge(benchmark::State& state, const std::string& command, const Json& payload) {
   std::string last_reply;
   InProcessBridge bridge([&last_reply](std::string m) { last_reply = std::move(m); });
-  bridge.vmic.start(*bridge.states.get<VirtualMicState>());
+  bridge.vmic.start(bridge.mic);
   const std::string text = InProcessBridge::message(command, payload);
   for (auto _ : state) {
     bridge.endpoint->receive(text);

@@ -22,10 +22,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t k_max_message = 64 * 1024;
 constexpr std::size_t k_max_clients = 32;
-// A client has this long, in all, to deliver its message; a second start as long to hand over.
+// Messages that arrive before the program listens: more are not confirmed, so their starts
+// try again.
+constexpr std::size_t k_max_early = 16;
+// A client has this long, in all, to deliver its message; a second start as long per attempt.
 constexpr auto k_connection_deadline = std::chrono::seconds(2);
+// How long a second start keeps trying while another instance holds the lock: beyond it, that
+// instance does not serve its socket (stopped, or hung).
+constexpr auto k_hand_over_deadline = std::chrono::seconds(10);
+constexpr auto k_retry_pause = std::chrono::milliseconds(50);
 
 bool socket_address(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof(addr));
@@ -126,35 +132,72 @@ SingleInstance::~SingleInstance() {
 SingleInstance::Outcome SingleInstance::acquire(const std::string& hand_over) {
   auto dir = runtime_dir(error_);
   if (!dir) return Outcome::First;
-  dir_ = *dir;
-  std::string lock_path = dir_ + "/" + single_instance_lock_name(identifier_) + ".lock";
+  std::string lock_path = *dir + "/" + single_instance_lock_name(identifier_) + ".lock";
   lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ >= 0 && flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return Outcome::First;
-  if (lock_fd_ >= 0) {
-    close(lock_fd_);
-    lock_fd_ = -1;
+  if (lock_fd_ < 0) {
+    error_ = "cannot open " + lock_path + ": " + std::strerror(errno);
+    return Outcome::First;
+  }
+  sockaddr_un addr;
+  if (!socket_address(*dir + "/" + single_instance_socket_name(identifier_), addr)) {
+    error_ = "the instance socket's path in " + *dir + " is too long";
+    return Outcome::First;
   }
 
-  sockaddr_un addr;
-  if (!socket_address(dir_ + "/" + single_instance_socket_name(identifier_), addr)) return Outcome::First;
-  return hand_over_to(addr, hand_over, Clock::now() + k_connection_deadline) ? Outcome::HandedOver : Outcome::First;
+  // Whoever takes the lock first is the first instance; every other start hands over to it,
+  // however soon after it came. The holder may not serve yet, or may be ending: try again.
+  const auto deadline = Clock::now() + k_hand_over_deadline;
+  while (true) {
+    if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
+      serve(addr);
+      return Outcome::First;
+    }
+    if (hand_over_to(addr, hand_over, std::min(deadline, Clock::now() + k_connection_deadline)))
+      return Outcome::HandedOver;
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(k_retry_pause);
+  }
+  close(lock_fd_);
+  lock_fd_ = -1;
+  error_ = "another instance holds " + lock_path + " but did not take this start within " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(k_hand_over_deadline).count()) + " s";
+  return Outcome::Unanswered;
 }
 
 bool SingleInstance::listen(OnMessage on_message) {
-  if (lock_fd_ < 0) return false;  // we are not the lock holder: nobody should find us
-  std::string sock_path = dir_ + "/" + single_instance_socket_name(identifier_);
-  sockaddr_un addr;
-  if (!socket_address(sock_path, addr)) return false;
-  // We hold the lock, so a socket file left there is stale.
-  unlink(sock_path.c_str());
-  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  std::lock_guard lock(mutex_);
   if (listen_fd_ < 0) return false;
-  mode_t old = umask(0077);
-  bool bound = bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-  umask(old);
-  if (!bound || ::listen(listen_fd_, 16) != 0) return false;
+  on_message_ = std::move(on_message);
+  for (const auto& message : early_) on_message_(message);
+  early_.clear();
+  return true;
+}
 
-  listener_ = std::thread([this, on_message = std::move(on_message)] {
+void SingleInstance::take(int fd, const std::string& message) {
+  std::lock_guard lock(mutex_);
+  if (!on_message_ && early_.size() >= k_max_early) return;
+  if (send(fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) return;
+  if (on_message_)
+    on_message_(message);
+  else
+    early_.push_back(message);
+}
+
+void SingleInstance::serve(const sockaddr_un& addr) {
+  // We hold the lock, so a socket file left there is stale.
+  unlink(addr.sun_path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  mode_t old = umask(0077);
+  bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+  umask(old);
+  if (!bound || ::listen(fd, 16) != 0) {
+    error_ = "cannot listen on " + std::string(addr.sun_path) + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return;
+  }
+  listen_fd_ = fd;
+
+  listener_ = std::thread([this] {
     // One thread serves every connection at once; each has a deadline for its whole message.
     std::vector<Client> clients;
     while (!stopping_) {
@@ -176,13 +219,10 @@ bool SingleInstance::listen(OnMessage on_message) {
           done = (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) || state != HandOverFraming::State::Reading;
         }
         if (!done) continue;
-        // A start that got no receipt goes on as an ordinary instance: its message is not ours
-        // to act on.
-        bool delivered = c.framing.state() == HandOverFraming::State::Whole &&
-                         send(c.fd, &k_received, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
+        // A start that got no receipt tries again or gives up: its message is not ours to act on.
+        if (c.framing.state() == HandOverFraming::State::Whole) take(c.fd, c.framing.message());
         close(c.fd);
         c.fd = -1;
-        if (delivered) on_message(c.framing.message());
       }
       clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
                     clients.end());
@@ -198,12 +238,11 @@ bool SingleInstance::listen(OnMessage on_message) {
           close(client);
           continue;
         }
-        clients.push_back({client, Clock::now() + k_connection_deadline, HandOverFraming(k_max_message)});
+        clients.push_back({client, Clock::now() + k_connection_deadline, HandOverFraming(k_max_hand_over_bytes)});
       }
     }
     for (const auto& c : clients) close(c.fd);
   });
-  return true;
 }
 
 }  // namespace vemora

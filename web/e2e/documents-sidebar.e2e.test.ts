@@ -8,6 +8,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
 import { launchChromium, serveExport, type RunningServer } from './harness';
+import { expectDialogHoldsFocus } from './keyboard-focus';
+import { loneSeparators } from './layout-measures';
 import { routeRestTo, startRestStandIn, type RestStandIn } from './standins';
 import { STANDIN_ADMIN_EMAIL } from './standins/rest-password';
 
@@ -36,8 +38,8 @@ afterEach(async () => {
   context = undefined;
 });
 
-async function open(path: string, options: { width?: number; role?: string; beforeLoad?: (page: Page) => Promise<unknown> } = {}): Promise<Page> {
-  rest.script('/api/auth', [{ body: { data: { ...USER, role: options.role ?? 'user' } } }]);
+async function open(path: string, options: { width?: number; role?: string; sharing?: boolean; beforeLoad?: (page: Page) => Promise<unknown> } = {}): Promise<Page> {
+  rest.script('/api/auth', [{ body: { data: { ...USER, role: options.role ?? 'user', can_broadcast: options.sharing ?? false } } }]);
   rest.account.set({ documents: DOCS, minLeft: 1500, totalCredits: 3000 });
   rest.logs.setLog('2', {
     transcription: [{ role: 'user', text: 'Middle words', timestamp: '00 : 01', contentIndex: 0, source: 'mic' }],
@@ -143,6 +145,27 @@ describe('the documents sidebar', () => {
     await expect.poll(() => page.locator('[data-sidebar-sheet]').count()).toBe(1);
   }, 60_000);
 
+  it('as a sheet it takes the focus and holds Tab, closes on Escape with the focus back on its toggle, and closes on a pick', async () => {
+    const page = await open('/r?doc_num=1', { width: 1000 });
+    const toggle = '[data-browser-header] [data-sidebar-toggle]';
+    const sheet = '[data-sidebar-sheet]';
+    await expectDialogHoldsFocus(page, toggle, sheet, () => expect.poll(() => flows(page)).toHaveLength(3));
+
+    await page.keyboard.press('Enter');
+    await page.locator(`${sheet} [data-flow-entry="2"] a`).click();
+    await page.waitForURL(/\/r\?doc_num=2$/);
+    await expect.poll(() => page.locator(sheet).count()).toBe(0);
+  }, 60_000);
+
+  it.each([
+    ['the settings dialog', '[data-user-card]', '[data-settings-dialog]'],
+    ['the delete question', '[data-flow-entry="2"] [data-flow-delete]', '[role="dialog"][aria-label="Delete Flow"]'],
+  ])('%s takes the focus, holds Tab and Shift+Tab inside, and gives it back on Escape', async (_, opener, dialog) => {
+    const page = await open('/r?doc_num=1');
+    await expect.poll(() => flows(page)).toHaveLength(3);
+    await expectDialogHoldsFocus(page, opener, dialog);
+  }, 60_000);
+
   it('the user card opens the settings dialog, whose plan card names the administrator; the card closes it again', async () => {
     const page = await open('/r?doc_num=1');
     const dialog = page.locator('[data-settings-dialog]');
@@ -162,6 +185,44 @@ describe('the documents sidebar', () => {
     await page.keyboard.press('Escape');
     await expect.poll(() => dialog.count()).toBe(0);
   }, 60_000);
+});
+
+describe('the page header and the bar of an open flow', () => {
+  /** What the header does not show whole: a title field too narrow to read, a start time cut or under another control, a page wider than the window. */
+  const headerProblems = (page: Page) => page.evaluate(() => {
+    const header = document.querySelector('[data-browser-header]')!;
+    const bad: string[] = [];
+    const title = header.querySelector('input')!.getBoundingClientRect();
+    // room for some twenty characters of the title
+    if (title.width < 150) bad.push(`the title field is ${Math.round(title.width)} px wide`);
+    const time = header.querySelector<HTMLElement>('[data-start-time]')!;
+    if (time.scrollWidth > time.clientWidth) bad.push('the start time is cut');
+    const range = document.createRange();
+    range.selectNodeContents(time);
+    for (const line of range.getClientRects()) {
+      for (const control of header.querySelectorAll<HTMLElement>('button, [role="combobox"]')) {
+        const c = control.getBoundingClientRect();
+        if (line.left < c.right && c.left < line.right && line.top < c.bottom && c.top < line.bottom) {
+          bad.push(`the start time runs under ${control.getAttribute('aria-label') || control.textContent}`);
+        }
+      }
+    }
+    const page = document.documentElement;
+    if (page.scrollWidth > page.clientWidth) bad.push(`the page scrolls sideways by ${page.scrollWidth - page.clientWidth} px`);
+    return bad;
+  });
+
+  it.each(['en', 'ko', 'ja', 'zh', 'vi'].flatMap((language) => [400, 1440].map((width) => [language, width] as const)))(
+    'in %s at %i px shows the title, its start time and the bar whole, no separator ending a row', async (language, width) => {
+      const page = await open('/r?doc_num=2', {
+        width, sharing: true,
+        beforeLoad: (p) => p.addInitScript((l) => localStorage.setItem('vemora-landing-language', l), language),
+      });
+      await page.locator('[data-browser-header] [data-share]').waitFor();
+      await expect.poll(() => page.locator('[data-start-time]').textContent()).toBe('2026/02/06 09:00');
+      await expect.poll(async () => ({ header: await headerProblems(page), separators: await loneSeparators(page) }))
+        .toEqual({ header: [], separators: [] });
+    }, 60_000);
 });
 
 describe('a flow whose stored log is late or fails', () => {

@@ -22,6 +22,7 @@ describe('UI language', () => {
     await page.goto(`${site.url}/e2e/language`);
     await expect.poll(() => page.locator('h1').textContent()).toBe('権限が必要です');
     expect(await page.locator('main').getAttribute('data-language')).toBe('ja');
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('ja');
     expect(await page.locator('p').textContent()).toBe(
       'Zoom は「USB $& Mic」を使用しています。通訳音声を送るには、会議アプリで「Vemora Virtual Mic」を選択してください。',
     );
@@ -36,11 +37,14 @@ describe('UI language', () => {
 
     await page.getByRole('button', { name: 'ko', exact: true }).click();
     await expect.poll(() => page.locator('h1').textContent()).toBe('권한이 필요합니다');
+    // The document's language follows at once: screen readers and the CJK glyphs go by it.
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('ko');
     expect(await page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY)).toBe('ko');
 
     await page.reload();
     await expect.poll(() => page.locator('h1').textContent()).toBe('권한이 필요합니다');
     expect(await page.locator('main').getAttribute('data-language')).toBe('ko');
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe('ko');
     await context.close();
   });
 });

@@ -2,14 +2,17 @@
 // and a language chosen there reaching the overlay without a reload, the quit confirmation
 // taking the whole window's mouse with its buttons drawn as buttons, a history pop-over of five
 // thousand documents that draws only the rows in sight and still reaches and opens its last
-// ones, and the settings panel's Support category reading clearly in the light and the dark
-// theme (contrast of the drawn colours).
+// ones, the settings panel's Support category reading clearly in the light and the dark
+// theme (contrast of the drawn colours), and the smallest window in every UI language: three
+// bar rows, the start hint and the newest caption whole, no separator ending a row.
 import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
 import { uiTexts } from '../lib/i18n/uiTexts';
 import { deferVirtualMicInstall } from './deferred-virtual-mic';
+import { expectDialogHoldsFocus } from './keyboard-focus';
 import { launchChromium, serveExport, type RunningServer } from './harness';
+import { barRows, boxOf, inside, loneSeparators, type Box } from './layout-measures';
 import { installFakeBridge, routeRestTo, startRestStandIn, type FakeBridgeOptions, type RestStandIn } from './standins';
 
 const en = uiTexts.en;
@@ -34,9 +37,10 @@ afterEach(async () => {
 const FAR = String(Date.now() + 3600_000);
 const TOKENS = { cookie_accessToken: 'acc-1', cookie_accessToken_exp: FAR, cookie_refreshToken: 'ref-1', cookie_refreshToken_exp: FAR };
 const USER = { role: 'user', is_approved: true, email: 'u@example.test', name: 'U', picture: [], affiliation: '', can_broadcast: false };
+const MICS = [{ id: 'usb-1', name: 'USB Microphone', device_type: 'capture', is_default: true }];
 
-async function open(host: FakeBridgeOptions, storage: Record<string, string> = {}): Promise<Page> {
-  rest.script('/api/auth', [{ body: { data: USER } }, { body: { data: USER } }]);
+async function open(host: FakeBridgeOptions, storage: Record<string, string> = {}, user: typeof USER = USER): Promise<Page> {
+  rest.script('/api/auth', [{ body: { data: user } }, { body: { data: user } }]);
   context = await browser.newContext({ locale: 'en-US', timezoneId: 'UTC' });
   await installFakeBridge(context, host);
   await context.addInitScript(deferVirtualMicInstall);
@@ -47,12 +51,6 @@ async function open(host: FakeBridgeOptions, storage: Record<string, string> = {
   return context.newPage();
 }
 
-type Box = { left: number; right: number; top: number; bottom: number };
-const box = (page: Page, selector: string): Promise<Box> =>
-  page.locator(selector).first().evaluate((el) => {
-    const r = el.getBoundingClientRect();
-    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
-  });
 
 describe('the login page in the desktop shell', () => {
   it('shows the globe beside the language label, and a language chosen there is the overlay\u2019s at once', async () => {
@@ -60,7 +58,7 @@ describe('the login page in the desktop shell', () => {
     await page.goto(`${site.url}/login`);
     const switcher = '[data-language-switcher]';
     await page.waitForSelector(switcher);
-    const globe = await box(page, `${switcher} svg`);
+    const globe = await boxOf(page, `${switcher} svg`);
     // The label's own text, wherever it sits in the trigger.
     const label = await page.locator(switcher).evaluate((trigger): Box => {
       const walker = document.createTreeWalker(trigger, NodeFilter.SHOW_TEXT, { acceptNode: (n) => (n.textContent === 'EN' ? 1 : 3) });
@@ -73,7 +71,7 @@ describe('the login page in the desktop shell', () => {
     expect(label.left).toBeGreaterThanOrEqual(globe.right);
     expect(label.top).toBeLessThan(globe.bottom);
     expect(label.bottom).toBeGreaterThan(globe.top);
-    const trigger = await box(page, switcher);
+    const trigger = await boxOf(page, switcher);
     expect([trigger.right - trigger.left, trigger.bottom - trigger.top]).toEqual([90, 42]);
 
     await page.locator(switcher).click();
@@ -131,8 +129,9 @@ describe('the quit confirmation on the overlay', () => {
 });
 
 /** The overlay at `path`, signed in, past the first start (the interpreter setup does not cover it). */
-async function openOverlay(path: string, storage: Record<string, string> = {}): Promise<Page> {
-  const page = await open({ protectedStore: TOKENS }, { lc_speaker_setup_done: '1', ...storage });
+async function openOverlay(path: string, storage: Record<string, string> = {}, options: { user?: typeof USER; size?: [number, number] } = {}): Promise<Page> {
+  const page = await open({ protectedStore: TOKENS, replies: { list_audio_devices: { value: MICS } } }, { lc_speaker_setup_done: '1', ...storage }, options.user);
+  if (options.size) await page.setViewportSize({ width: options.size[0], height: options.size[1] });
   await page.goto(site.url + path);
   await page.waitForSelector('[data-control-bar]');
   return page;
@@ -244,5 +243,144 @@ describe('the settings panel\'s Support category', () => {
     expect(Object.keys(seen).sort()).toEqual([en.ovSupportListEmpty, en.ovSupportNewInquiry, en.ovSupportTitle].sort());
     expect(seen[en.ovSupportTitle]).toBeGreaterThanOrEqual(4.5);
     expect(seen[en.ovSupportListEmpty]).toBeGreaterThanOrEqual(4.5);
+  }, 60_000);
+});
+
+describe('keyboard focus in the overlay\'s dialogs', () => {
+  const named = (name: string, role = 'dialog') => `[role="${role}"][aria-label="${name}"]`;
+  // Each opened from the keyboard, as the user does, while the input reminder shows: the dialog
+  // takes the focus, Tab and Shift+Tab go round its controls only, Escape gives the focus back.
+  const sharer = { ...USER, can_broadcast: true };
+  const dialogs: Array<{ name: string; path: string; opener: string; dialog: string; user?: typeof USER; before?: (page: Page) => Promise<void> }> = [
+    { name: 'the settings panel', path: '/', opener: '[data-settings-button]', dialog: '[data-settings-panel]' },
+    { name: 'the settings reset question', path: '/', opener: '[data-settings-reset]', dialog: named(en.ovResetConfirmTitle, 'alertdialog'),
+      before: (page) => page.locator('[data-settings-button]').click() },
+    { name: 'the share notice', path: '/', opener: '[data-control-bar] [data-share]', dialog: named(en.lcStartRecordingFirst), user: sharer },
+    { name: 'the share dialog', path: '/r?doc_num=1', opener: '[data-control-bar] [data-share]', dialog: named(en.shmCreated), user: sharer },
+    { name: 'the quit confirmation', path: '/', opener: `[data-window-dots] button[aria-label="${en.mcClose}"]`, dialog: named(en.mcExitTitle) },
+    { name: 'the credit dialog', path: '/', opener: '[data-record-button]', dialog: named(en.cwTitle),
+      before: async () => rest.account.set({ minLeft: 0 }) },
+    { name: 'the new-document question', path: '/r?doc_num=1', opener: '[data-new-doc]', dialog: named(en.cbNewDocConfirmTitle),
+      before: async (page) => void await page.waitForSelector('[data-doc-list-button]') },
+  ];
+
+  it.each(dialogs)('$name takes the focus, holds Tab and Shift+Tab inside, and gives it back on Escape', async ({ path, opener, dialog, user, before }) => {
+    rest.account.set({ documents: [{ doc_num: 1, doc_name: 'Talk 1', timestamp: '2026-01-01T09:00:00Z' }] });
+    rest.logs.setLog('1', { transcription: [], interpretation: [], elapsedTime: 0 });
+    const page = await openOverlay(path, {}, { user });
+    await page.locator('[data-input-reminder]').waitFor({ state: 'visible' });
+    await page.waitForSelector('[data-record-button]:not([disabled])');
+    await before?.(page);
+    await expectDialogHoldsFocus(page, opener, dialog);
+  }, 60_000);
+
+  it('the input reminder keeps no focus: Tab and Shift+Tab go on past its two controls', async () => {
+    const page = await openOverlay('/');
+    const reminder = '[data-input-reminder]';
+    await page.locator(reminder).waitFor({ state: 'visible' });
+    const trail = async (key: string, presses: number) => {
+      await page.locator(`${reminder} button`).focus();
+      const seen: boolean[] = [];
+      for (let i = 0; i < presses; i++) {
+        await page.keyboard.press(key);
+        seen.push(await page.evaluate((sel) => !!document.querySelector(sel)?.contains(document.activeElement), reminder));
+      }
+      return seen;
+    };
+    // From its close button: the check box, then on out of the bubble; backwards, out at once.
+    expect(await trail('Tab', 2)).toEqual([true, false]);
+    expect(await trail('Shift+Tab', 1)).toEqual([false]);
+  });
+});
+
+describe('the support list\'s dates', () => {
+  // 15:06 UTC on 4 March 2026, in a browser set to US English: each UI language writes it its own way.
+  const written: Array<[string, RegExp]> = [
+    ['en', /3\/4\/2026, 3:06:00\sPM/],
+    ['ko', /2026\. 3\. 4\.\s오후 3:06:00/],
+    ['ja', /2026\/3\/4 15:06:00/],
+    ['zh', /2026\/3\/4 15:06:00/],
+    ['vi', /15:06:00 4\/3\/2026/],
+  ];
+  it.each(written)('in %s follow the UI language', async (language, form) => {
+    const inquiry = {
+      id: 'q1', category: 'usage', status: 'open', user_unread: false, title: 'A question', body: 'Details',
+      created_at: '2026-03-04T15:06:00.000Z', updated_at: '2026-03-04T15:06:00.000Z', author: { email: USER.email, nickname: 'U' },
+    };
+    rest.script('/api/support', [{ body: { data: [inquiry] } }], 'GET');
+    const page = await openOverlay('/', { 'lc-overlay-settings-view': 'support', 'vemora-landing-language': language });
+    await page.locator('[data-control-bar] [data-settings-button]').click();
+    const row = page.locator('[data-support-panel] [data-support-row="q1"]');
+    await row.waitFor();
+    expect(await row.textContent()).toMatch(form);
+  }, 60_000);
+});
+
+describe('the overlay in its smallest window, 400 × 270', () => {
+  // A user who may share, so that the bar holds every control it can: the document area with its
+  // history, the mode switch, sharing, the microphone and the language pair.
+  const SHARING_USER = { ...USER, can_broadcast: true };
+  const DOCS = [
+    { doc_num: 3, doc_name: 'Weekly meeting', timestamp: '2026-03-07T09:00:00.000Z' },
+    { doc_num: 2, doc_name: '', timestamp: '2026-02-06T09:00:00.000Z' },
+  ];
+  const caption = (i: number, text: string) => ({ role: 'user' as const, text, timestamp: '00 : 01', contentIndex: i, source: 'mic' as const });
+  const LOG = {
+    transcription: [caption(0, 'Good morning, everyone.'), caption(1, 'Let us begin with the budget.')],
+    interpretation: [caption(0, '안녕하세요, 여러분.'), caption(1, '예산부터 시작하겠습니다.')],
+    elapsedTime: 4,
+  };
+
+  /** What is wrong with the bar: its rows, its separators, controls outside the window. */
+  async function barProblems(page: Page) {
+    const rows = await barRows(page);
+    const outside = await page.evaluate(() => [...document.querySelectorAll<HTMLElement>('[data-control-bar] :is(button, input)')]
+      .filter((el) => {
+        const r = el.getBoundingClientRect();
+        return r.width > 0 && (r.left < 0 || r.right > window.innerWidth || r.top < 0 || r.bottom > window.innerHeight);
+      })
+      .map((el) => el.getAttribute('aria-label') || el.textContent || el.tagName));
+    return { rows, separators: await loneSeparators(page), outside };
+  }
+
+  /** Lines of the element's text that the caption view does not show whole. */
+  const linesOutsideView = (page: Page, selector: string) => page.evaluate((sel) => {
+    const el = document.querySelectorAll(sel);
+    const target = el[el.length - 1];
+    const view = document.querySelector('[data-caption-scroll]')!.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(target);
+    return [...range.getClientRects()].filter((r) => r.width > 0 && (r.top < view.top - 0.5 || r.bottom > view.bottom + 0.5))
+      .map((r) => `${Math.round(r.top)}-${Math.round(r.bottom)} outside ${Math.round(view.top)}-${Math.round(view.bottom)}`);
+  }, selector);
+
+  it.each(['en', 'ko', 'ja', 'zh', 'vi'])('in %s the bar takes three rows, and the start hint and the newest caption show whole above it', async (language) => {
+    rest.account.set({ documents: DOCS });
+    rest.logs.setLog('2', { transcription: [], interpretation: [], elapsedTime: 0 });
+    rest.logs.setLog('3', LOG);
+    const page = await openOverlay('/r?doc_num=2', { 'vemora-landing-language': language, lc_input_device_reminder_dismissed: 'true' },
+      { user: SHARING_USER, size: [400, 270] });
+    await page.waitForSelector('[data-control-bar] [data-share]');
+    await page.waitForSelector('[data-control-bar] [data-doc-list-button]');
+    await page.waitForSelector('[data-start-hint]');
+    // The three rows: the record button with the sound switches beside it, the document area with
+    // the mode switch and sharing, the microphone with the languages.
+    await expect.poll(() => barProblems(page)).toEqual({ rows: 3, separators: [], outside: [] });
+    const view: Box = await boxOf(page, '[data-caption-scroll]');
+    expect(view.bottom - view.top).toBeGreaterThanOrEqual(80);
+    expect(await linesOutsideView(page, '[data-start-hint]')).toEqual([]);
+
+    // The earlier document, opened from the history as the user does.
+    await page.locator('[data-doc-list-button]').click();
+    await page.locator('[data-doc-row="3"] button').first().click();
+    await page.waitForURL(/\/r\?doc_num=3$/);
+    await page.waitForSelector('[data-caption-index="1"]');
+    await expect.poll(() => barProblems(page)).toEqual({ rows: 3, separators: [], outside: [] });
+    // The newest caption's source line and its interpretation, under the window's top strip.
+    await expect.poll(async () => ({
+      source: await linesOutsideView(page, '[data-caption-index="1"] [data-transcript]'),
+      interpretation: await linesOutsideView(page, '[data-caption-index="1"] [data-interpretation]'),
+      bubble: inside(await boxOf(page, '[data-caption-index="1"] [data-caption-bubble]'), await boxOf(page, '[data-caption-scroll]')),
+    })).toEqual({ source: [], interpretation: [], bubble: true });
   }, 60_000);
 });

@@ -3,7 +3,9 @@
 // click, with the input reminder, the settings panel and the fullscreen view.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { uiTexts } from '../lib/i18n/uiTexts';
 import { launchChromium, openPage, serveExport, type RunningServer } from './harness';
+import { boxOf, inside, loneSeparators } from './layout-measures';
 
 let site: RunningServer;
 let browser: Browser;
@@ -142,8 +144,8 @@ describe('docked overlay layout', () => {
         const row = `${width} × ${height}, zoom ${zoom}, ${bar}`;
         await expect.poll(async () => {
           await settle(page);
-          return { row, captions: await lastTwoLinesHidden(page), bar: await barControlsReachable(page) };
-        }).toEqual({ row, captions: [], bar: [] });
+          return { row, captions: await lastTwoLinesHidden(page), bar: await barControlsReachable(page), separators: await loneSeparators(page) };
+        }).toEqual({ row, captions: [], bar: [], separators: [] });
       }
     }
     await close();
@@ -319,13 +321,58 @@ describe('settings panel in the smallest window', () => {
   });
 });
 
+describe('the settings panel\'s categories', () => {
+  /** What the column does not show whole: a scrollbar across it, a label beyond its button's padding, a category out of sight. */
+  const columnProblems = (page: Page, allInSight: boolean) => page.evaluate((whole) => {
+    const buttons = [...document.querySelectorAll<HTMLElement>('[data-settings-category]')];
+    const column = buttons[0].parentElement!;
+    const seen = column.getBoundingClientRect();
+    const bad: string[] = [];
+    if (column.scrollWidth > column.clientWidth) bad.push(`the column scrolls sideways by ${column.scrollWidth - column.clientWidth} px`);
+    for (const button of buttons) {
+      const name = button.getAttribute('data-settings-category');
+      const r = button.getBoundingClientRect();
+      const style = getComputedStyle(button);
+      const [left, right] = [r.left + parseFloat(style.paddingLeft), r.right - parseFloat(style.paddingRight)];
+      const range = document.createRange();
+      range.selectNodeContents(button.firstChild!);
+      for (const line of range.getClientRects()) {
+        if (line.width > 0 && (line.left < left - 0.5 || line.right > right + 0.5)) bad.push(`${name}: "${button.textContent}" beyond its padding`);
+      }
+      if (whole && (r.top < seen.top - 0.5 || r.bottom > seen.bottom + 0.5)) bad.push(`${name} out of sight`);
+    }
+    return bad;
+  }, allInSight);
+
+  // The default window, 1000 × 470, shows all ten; the smallest scrolls them, but never sideways.
+  it.each(['en', 'ko', 'ja', 'zh', 'vi'])('in %s fit the column: no sideways scrollbar, every label inside its button, all in sight at the default size', async (language) => {
+    const { page, close } = await openOverlay(1000, 470, 1, { lc_input_device_reminder_dismissed: 'true', 'vemora-landing-language': language });
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-panel]').waitFor();
+    // the open category is drawn in a heavier weight
+    for (const category of ['interpretation', 'support']) {
+      await page.locator(`[data-settings-category="${category}"]`).click();
+      expect({ category, problems: await columnProblems(page, true) }).toEqual({ category, problems: [] });
+    }
+    await page.setViewportSize({ width: 400, height: 270 });
+    await settle(page);
+    expect(await columnProblems(page, false)).toEqual([]);
+    await close();
+  });
+});
+
 describe('fullscreen view', () => {
-  // The bar sits in the caption pane beside the mirror and compacts to it.
-  it.each(['en', 'vi'])('in %s keeps every control of the bar inside the caption pane', async (language) => {
-    const { page, close } = await openOverlay(1920, 1080, 1, { lc_input_device_reminder_dismissed: 'true', 'vemora-landing-language': language }, '?document');
-    await page.evaluate(() => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { isFullscreenMode: true } }));
+  const enterFullscreen = async (page: Page, ratio = 0.65) => {
+    await page.evaluate((r) => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { isFullscreenMode: true, fullscreenSplitRatio: r } }), ratio);
     await page.waitForSelector('[data-caption-pane] [data-control-bar]');
-    for (const [width, height] of [[1920, 1080], [1280, 800], [1000, 600]] as const) {
+  };
+
+  // The bar sits in the caption pane beside the mirror and compacts to it; at 900 px the pane
+  // has its least width, 323 px.
+  it.each(['en', 'vi'])('in %s keeps every control of the bar inside the caption pane, and no separator ends a row', async (language) => {
+    const { page, close } = await openOverlay(1920, 1080, 1, { lc_input_device_reminder_dismissed: 'true', 'vemora-landing-language': language }, '?document');
+    await enterFullscreen(page);
+    for (const [width, height] of [[1920, 1080], [1280, 800], [1000, 600], [900, 600]] as const) {
       await page.setViewportSize({ width, height });
       const row = `${width} × ${height}`;
       await expect.poll(async () => {
@@ -340,9 +387,82 @@ describe('fullscreen view', () => {
             else if (!el.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2))) bad.push(`${name} covered`);
           }
           return { row: r, bad };
-        }, row);
-      }).toEqual({ row, bad: [] });
+        }, row).then(async (seen) => ({ ...seen, separators: await loneSeparators(page) }));
+      }).toEqual({ row, bad: [], separators: [] });
     }
+    await close();
+  });
+
+  // The pop-overs of the bar open over the captions, never across the divider onto the mirror.
+  it.each([[1920, 1080, 0.65], [1000, 600, 0.9]])('at %i × %i with the split at %d the bar\'s pop-overs stay inside the caption pane', async (width, height, ratio) => {
+    const { page, close } = await openOverlay(width, height, 1, { lc_input_device_reminder_dismissed: 'true' }, '?document');
+    await enterFullscreen(page, ratio);
+    await settle(page);
+    const pane = await boxOf(page, '[data-caption-pane]');
+    const EDGE = 8;
+    const within = { ...pane, left: pane.left + EDGE - 0.5, right: pane.right - EDGE + 0.5 };
+    for (const [opener, popover] of [
+      ['[data-doc-list-button]', '[data-doc-history]'],
+      ['[data-mic-picker]', '[data-mic-popover]'],
+      ['[data-lang-picker="input"]', '[data-lang-list="input"]'],
+      ['[data-lang-picker="output"]', '[data-lang-list="output"]'],
+    ] as const) {
+      await page.locator(`[data-control-bar] ${opener}`).click();
+      await page.locator(popover).waitFor();
+      // Radix places its content a frame after it mounts.
+      await expect.poll(async () => ({ opener, inside: inside(await boxOf(page, popover), within) })).toEqual({ opener, inside: true });
+      await page.keyboard.press('Escape');
+      await page.locator(popover).waitFor({ state: 'detached' });
+    }
+    await close();
+  });
+});
+
+describe('caption alignment', () => {
+  const chooseAlign = async (page: Page, align: string) => {
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-category="display"]').click();
+    await page.locator(`[data-align-option="${align}"]`).click();
+    await page.keyboard.press('Escape');
+    await page.locator('[data-settings-panel]').waitFor({ state: 'detached' });
+  };
+
+  it('docked, the setting says where it applies; in fullscreen it puts the captions at the pane\'s left, centre or right', async () => {
+    const { page, close } = await openOverlay(1920, 1080, 1, { lc_input_device_reminder_dismissed: 'true' }, '?document');
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-category="display"]').click();
+    expect(await page.locator('[data-settings-display] [data-align-note]').textContent()).toBe(uiTexts.en.ovCaptionAlignTip);
+    await page.keyboard.press('Escape');
+
+    // A caption pane wider than the captions, so that there is room to place them.
+    await page.evaluate(() => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { isFullscreenMode: true, fullscreenSplitRatio: 0.4 } }));
+    await page.waitForSelector('[data-caption-pane] [data-overlay-captions]');
+    // Where the captions lie in their pane, from the gaps on either side.
+    const placement = () => page.evaluate(() => {
+      const pane = document.querySelector('[data-caption-pane]')!.getBoundingClientRect();
+      const panel = document.querySelector('[data-overlay-captions]')!.getBoundingClientRect();
+      const [left, right] = [panel.left - pane.left, pane.right - panel.right];
+      const at = Math.abs(left) < 1 && right > 1 ? 'left' : Math.abs(right) < 1 && left > 1 ? 'right' : Math.abs(left - right) < 1 && left > 1 ? 'center' : 'elsewhere';
+      return `${at}, ${Math.round(panel.width)} px wide`;
+    });
+    for (const align of ['right', 'center', 'left']) {
+      await chooseAlign(page, align);
+      await expect.poll(placement).toBe(`${align}, 700 px wide`);
+    }
+    // A pane narrower than the captions' width: whatever the alignment, they keep to the pane.
+    await page.evaluate(() => (window as unknown as E2eWindow).__e2eOverlay.set({ settings: { fullscreenSplitRatio: 0.65 } }));
+    const inPane = () => page.evaluate(() => {
+      const pane = document.querySelector('[data-caption-pane]')!.getBoundingClientRect();
+      const panel = document.querySelector('[data-overlay-captions]')!.getBoundingClientRect();
+      return panel.left >= pane.left - 0.5 && panel.right <= pane.right + 0.5;
+    });
+    for (const align of ['right', 'left']) {
+      await chooseAlign(page, align);
+      expect({ align, inPane: await inPane() }).toEqual({ align, inPane: true });
+    }
+    await page.locator('[data-settings-button]').click();
+    await page.locator('[data-settings-category="display"]').click();
+    expect(await page.locator('[data-settings-display] [data-align-note]').count()).toBe(0);
     await close();
   });
 });

@@ -6,6 +6,7 @@ import { networkInterfaces } from 'node:os';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
+import { MAX_SEGMENT_TEXT } from '../lib/session-events/event-fields';
 import { deferVirtualMicInstall } from './deferred-virtual-mic';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import {
@@ -171,13 +172,36 @@ describe('a recording on the overlay page', () => {
   }, 60_000);
 });
 
+describe('the document of a recording', () => {
+  it('after Stop its history row shows the generated title that the bar shows', async () => {
+    rest.account.set({ generatedTitle: 'Quarterly review' });
+    const page = await openRecordPage({}, '/');
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Stop');
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('oai-events')).length).toBe(2);
+    // One segment from each source: the second one names the document.
+    const said = { type: 'response.user_transcript.done', chat_history: [{ contentIndex: 0, content: [{ text: 'Good morning everyone.' }] }] };
+    expect(media.sendNow('oai-events', [JSON.stringify(said)])).toBe(2);
+    await expect.poll(() => page.locator('[data-title-field]').inputValue()).toBe('Quarterly review');
+    await expect.poll(() => rest.account.get().documents.map((d) => d.doc_name)).toEqual(['Quarterly review']);
+    await button.click();
+    await expect.poll(() => button.textContent()).toBe('Start');
+
+    const docNum = new URL(page.url()).searchParams.get('doc_num');
+    await page.locator('[data-doc-list-button]').click();
+    await expect.poll(() => page.locator(`[data-doc-history] [data-doc-row="${docNum}"] [data-doc-title]`).textContent()).toBe('Quarterly review');
+  }, 60_000);
+});
+
+/** Waits until the record button reads e.g. "enabled Stop". */
+const untilButton = (page: Page, state: string) =>
+  expect.poll(() => page.evaluate(() => {
+    const b = document.querySelector('[data-record-button]') as HTMLButtonElement | null;
+    return b ? `${b.disabled ? 'disabled' : 'enabled'} ${b.textContent}` : 'none';
+  }), { timeout: 30_000 }).toBe(state);
+
 describe('repeated and interrupted starts and stops', () => {
-  /** Waits until the record button reads e.g. "enabled Stop". */
-  const untilButton = (page: Page, state: string) =>
-    expect.poll(() => page.evaluate(() => {
-      const b = document.querySelector('[data-record-button]') as HTMLButtonElement | null;
-      return b ? `${b.disabled ? 'disabled' : 'enabled'} ${b.textContent}` : 'none';
-    }), { timeout: 30_000 }).toBe(state);
   const captureCalls = async (page: Page) =>
     (await hostCommands(page)).filter((c) => c.command === 'start_audio_capture' || c.command === 'stop_audio_capture');
 
@@ -282,4 +306,54 @@ describe('repeated and interrupted starts and stops', () => {
     }
     expect(await page.getByRole('dialog').count()).toBe(0);
   }, 60_000);
+});
+
+describe('captions without end', () => {
+  const MB = 1024 * 1024;
+  /** A final transcript of the longest text a segment may have (20 000 characters). */
+  const longCaption = (contentIndex: number) => JSON.stringify({
+    type: 'response.user_transcript.done',
+    chat_history: [{ contentIndex, content: [{ text: `caption ${contentIndex} `.padEnd(MAX_SEGMENT_TEXT, 'x') }] }],
+  });
+
+  it('a flood of 20 KB captions leaves the page\'s memory bounded; the newest is shown, the oldest let go, and Stop still stops', async () => {
+    const page = await openRecordPage();
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('oai-events')).length).toBe(2);
+    // One session floods; the other stays quiet, so the caption indexes follow the content indexes.
+    const flooding = media.peers().find((p) => p.openChannels.has('oai-events'))!;
+    const cdp = await context!.newCDPSession(page);
+    const heapUsed = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+    };
+    const shownIndexes = () => page.$$eval('[data-caption-index]', (els) => els.map((el) => Number(el.getAttribute('data-caption-index'))));
+    // In steps the data channel's send buffer holds, each sent once the page shows the one before.
+    const flood = async (from: number, to: number) => {
+      for (let batch = from; batch < to; batch += 100) {
+        const end = Math.min(to, batch + 100);
+        for (let i = batch; i < end; i++) flooding.send('oai-events', longCaption(i));
+        await expect.poll(() => page.locator(`[data-caption-index="${end - 1}"]`).count(), { timeout: 60_000 }).toBe(1);
+      }
+    };
+
+    // The page first holds as much as the transcript keeps; 1000 captions more are 20 MB of text.
+    await flood(0, 200);
+    const before = await heapUsed();
+    await flood(200, 1200);
+    const after = await heapUsed();
+    expect(after - before, `the page's heap grew from ${(before / MB).toFixed(1)} MB to ${(after / MB).toFixed(1)} MB`).toBeLessThan(8 * MB);
+
+    const shown = await shownIndexes();
+    expect(Math.max(...shown)).toBe(1199);
+    expect(Math.min(...shown)).toBeGreaterThan(1000);
+    expect(await page.locator('[data-caption-index="1199"] [data-transcript]').textContent()).toBe('caption 1199 '.padEnd(MAX_SEGMENT_TEXT, 'x'));
+    expect(consoleLines.filter((l) => l.includes('[Transcript] memory bound reached'))).toHaveLength(1);
+
+    await button.click();
+    await untilButton(page, 'enabled Start');
+    await expect.poll(() => calls('cleanup').length).toBe(2);
+  }, 300_000);
 });

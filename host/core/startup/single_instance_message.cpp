@@ -15,6 +15,26 @@ std::string encode_hand_over(const std::string& cwd, const std::vector<std::stri
   return text;
 }
 
+FittedHandOver fit_hand_over(const std::string& cwd, const std::vector<std::string>& args, std::size_t max_bytes) {
+  // The working directory's "|" and the closing NUL; each further argument adds its own "|".
+  std::size_t size = cwd.size() + 2;
+  const bool cwd_fits = size <= max_bytes;
+  if (!cwd_fits) size = 2;
+  FittedHandOver fitted;
+  std::vector<std::string> kept;
+  for (const auto& arg : args) {
+    std::size_t more = arg.size() + (kept.empty() ? 0 : 1);
+    if (size + more > max_bytes) {
+      ++fitted.left_out;
+      continue;
+    }
+    size += more;
+    kept.push_back(arg);
+  }
+  fitted.message = encode_hand_over(cwd_fits ? cwd : std::string(), kept);
+  return fitted;
+}
+
 std::optional<HandOver> decode_hand_over(std::string_view message) {
   if (message.empty() || message.back() != '\0') return std::nullopt;
   message.remove_suffix(1);

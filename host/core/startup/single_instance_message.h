@@ -6,9 +6,22 @@
 
 namespace vemora {
 
+// The most a hand-over may take, its closing NUL included; the first instance refuses more.
+inline constexpr std::size_t k_max_hand_over_bytes = 64 * 1024;
+
 // What a second start hands to the first: the working directory, "|", the arguments joined
 // with "|", and one NUL byte.
 std::string encode_hand_over(const std::string& cwd, const std::vector<std::string>& args);
+
+struct FittedHandOver {
+  std::string message;
+  std::size_t left_out = 0;  // arguments that did not fit
+};
+
+// The hand-over within `max_bytes`: the arguments that do not fit are left out (a working
+// directory that does not fit goes empty), so that the first instance still comes forward.
+FittedHandOver fit_hand_over(const std::string& cwd, const std::vector<std::string>& args,
+                             std::size_t max_bytes = k_max_hand_over_bytes);
 
 struct HandOver {
   std::string cwd;

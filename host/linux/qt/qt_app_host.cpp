@@ -75,11 +75,23 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
     return BuildOutcome::Failed;
   }
 
-  std::vector<std::string> args(argv_, argv_ + argc_);
+  // Before anything of the program starts: a second start must never run beside the first.
+  auto hand_over = fit_hand_over(working_directory(), std::vector<std::string>(argv_, argv_ + argc_));
   single_instance_ = std::make_unique<SingleInstance>(context_->config.identifier);
-  if (single_instance_->acquire(encode_hand_over(working_directory(), args)) == SingleInstance::Outcome::HandedOver)
-    return BuildOutcome::HandedOverToFirstInstance;
-  if (!single_instance_->error().empty()) log_.line("[single-instance] " + single_instance_->error());
+  switch (single_instance_->acquire(hand_over.message)) {
+    case SingleInstance::Outcome::HandedOver:
+      if (hand_over.left_out > 0)
+        log_.line("[single-instance] the running instance was given this start without " +
+                  std::to_string(hand_over.left_out) + (hand_over.left_out == 1 ? " argument" : " arguments") +
+                  ": a hand-over holds at most " + std::to_string(k_max_hand_over_bytes) + " bytes");
+      return BuildOutcome::HandedOverToFirstInstance;
+    case SingleInstance::Outcome::Unanswered:
+      error = single_instance_->error();
+      return BuildOutcome::Failed;
+    case SingleInstance::Outcome::First:
+      if (!single_instance_->error().empty()) log_.line("[single-instance] " + single_instance_->error());
+      break;
+  }
 
   assets_ = make_assets_(*context_);
   register_app_scheme();

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "linux/qt/web_window.h"
+#include "linux/qt/x11_input_shape.h"
 
 namespace vemora {
 
@@ -89,6 +90,7 @@ void QtWindowControl::set_hints(const std::string& label, const WindowHints& hin
   if (QWindow* handle = w->windowHandle()) {
     handle->setFlags(flags);
     w->overrideWindowFlags(flags);
+    if (!hints.transparent_for_input) take_input_everywhere(handle);
   } else {
     w->setWindowFlags(flags);
   }

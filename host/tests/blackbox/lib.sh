@@ -325,3 +325,69 @@ start_click_log() {
   CLICK_LOG_WINDOW=$(xdotool search --name "^vemora-click-log$" | head -1)
 }
 presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }
+
+# The centre of the page's element $1 (a CSS selector) in the program window's pixels, "x y",
+# once it is shown (within 10 s); nothing when it is not.
+element_centre() {
+  page_eval "(async () => {
+    for (let i = 0; i < 100; i++) {
+      const r = document.querySelector($(jq -Rn --arg s "$1" '$s'))?.getBoundingClientRect();
+      if (r && r.width > 0 && r.height > 0)
+        return [r.left + r.width / 2, r.top + r.height / 2].map((v) => Math.round(v * devicePixelRatio)).join(' ');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return '';
+  })()" 20 | jq -r '.value // empty'
+}
+
+# Whether the page has taken the window's size $1 ("WIDTHxHEIGHT", in pixels) for its layout
+# (within 10 s).
+page_fills() {
+  [ "$(page_eval "(async () => {
+    const size = () => Math.round(innerWidth * devicePixelRatio) + 'x' + Math.round(innerHeight * devicePixelRatio);
+    for (let i = 0; i < 100 && size() !== '$1'; i++) await new Promise((r) => setTimeout(r, 100));
+    return size();
+  })()" 20 | jq -r '.value')" = "$1" ]
+}
+
+# Whether the page shows an element matching the CSS selector $1 ("true" or "false"), once that
+# is $2 (within 10 s) or what it is then. Polled in the page: one call, however slow a start of
+# the DevTools client is on a busy machine.
+shown() {
+  page_eval "(async () => {
+    const shown = () => !!document.querySelector($(jq -Rn --arg s "$1" '$s'));
+    for (let i = 0; i < 100 && shown() !== ${2:-true}; i++) await new Promise((r) => setTimeout(r, 100));
+    return shown();
+  })()" 20 | jq -r '.value'
+}
+
+# The top-level window under the pointer as the X server picks it for input (a window manager's
+# frame, if any): input shapes count, so a window that lets the pointer through is not it.
+window_under_pointer() { xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'; }
+# The top-level window that holds window $1: itself, or the frame a window manager put it in.
+top_level_of() {
+  local w=$1 tree root parent
+  while tree=$(xwininfo -tree -id "$w"); do
+    root=$(sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
+    parent=$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")
+    if [ -z "$parent" ] || [ "$parent" = "$root" ]; then echo $((w)); return 0; fi
+    w=$parent
+  done
+  return 1
+}
+
+# Moves the pointer onto the centre of the page's element $1 (a CSS selector) in the program's
+# window and rests there until the window takes input under it (at most 5 s), as a user's hand
+# would, so that the overlay's click-through poll has seen it.
+point_at() {
+  local at X Y WIDTH HEIGHT SCREEN WINDOW win top
+  at=$(element_centre "$1")
+  [ -n "$at" ] || fail "the page shows no $1 to point at"
+  win=$(main_window) || fail "no window named Vemora shows"
+  top=$(top_level_of "$win") || fail "the window $win has gone"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + ${at% *})) $((Y + ${at#* }))
+  wait_until "[ \"\$(window_under_pointer)\" = '$top' ]" 5 || true
+}
+# A real pointer click on the page's element $1 (a CSS selector), after `point_at`.
+click_element() { point_at "$1"; xdotool click 1; }

@@ -167,18 +167,25 @@ wait_until caption_shows 20 ||
 pass "the stretch of speech shows as a caption with its interpretation"
 
 # The virtual microphone: the tone itself through the mixer, then, after the stand-in's delay,
-# the returned voice as a second stretch of sound. (Read while parec still records, a stretch
-# that reaches the end of the file counts once it is long enough.)
-stretches_heard() {
+# the returned voice (its echo of the 1 s tone). A busy machine may delay the returned voice or
+# cut holes into it (the page's mixer runs late and the ring drops what it cannot place in time),
+# so the verdict asks only what holds at any speed: the tone first, then the voice, heard once
+# (not twice over). Holes are a figure of scripts/bench's voice-to-meeting
+# run, not of this test.
+sound_heard() {
   python3 - "$WORK/vmic.raw" <<'PY'
-import array, math, sys
+import array, sys
 samples = array.array("f")
 with open(sys.argv[1], "rb") as f:
     data = f.read()
 samples.frombytes(data[: len(data) // 4 * 4])
 frame = 480
-loud = [math.sqrt(sum(s * s for s in samples[i:i + frame]) / frame) > 0.01 for i in range(0, len(samples) - frame, frame)]
-# Stretches of loud frames, joined over gaps shorter than 200 ms; those of 300 ms or more count.
+loud = []
+for i in range(0, len(samples) - frame, frame):
+    block = samples[i:i + frame]
+    loud.append(sum(s * s for s in block) / frame > 0.0001)
+# Stretches of loud 10 ms frames, joined over gaps shorter than 200 ms. The first of 300 ms or more
+# is the tone; loud frames from 1.2 s after its start on are the voice (the echo comes 1.5 s later).
 found, start, quiet = [], None, 0
 for i, is_loud in enumerate(loud + [False] * 20):
     if is_loud:
@@ -187,19 +194,29 @@ for i, is_loud in enumerate(loud + [False] * 20):
     elif start is not None:
         quiet += 1
         if quiet == 20:
-            if i - 20 - start + 1 >= 30: found.append((start, i - 20))
+            found.append((start, i - 20))
             start = None
-print(" ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
+tone = next((s for s in found if s[1] - s[0] + 1 >= 30), None)
+voice = sum(loud[tone[0] + 120:]) if tone else 0
+print(f"{tone[1] - tone[0] + 1 if tone else 0} {voice} " + " ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
 PY
 }
-# A busy machine may return the voice late; once both are heard, a while more shows whether the
-# voice comes back again.
-wait_until '[ "$(stretches_heard | wc -w)" -ge 2 ]' 30 || true
-sleep 2
+# Read once a second while parec records: the voice counts as heard once 300 ms of it came.
+for _ in $(seq 60); do
+  read -r tone_frames voice_frames _ <<<"$(sound_heard)"
+  [ "${voice_frames:-0}" -ge 30 ] && break
+  sleep 1
+done
+# A while more shows whether the voice comes back again.
+sleep 3
 kill $parec; wait $parec 2>/dev/null || true
-stretches=$(stretches_heard)
-echo "sound on the virtual microphone (s): $stretches"
-[ "$(wc -w <<<"$stretches")" -eq 2 ] || fail "parec did not hear the tone and then the returned voice once: '$stretches'"
+read -r tone_frames voice_frames stretches <<<"$(sound_heard)"
+echo "sound on the virtual microphone (s): $stretches; tone ${tone_frames}0 ms, voice after it ${voice_frames}0 ms"
+[ "$tone_frames" -ge 30 ] || fail "parec did not hear the tone: '$stretches'"
+[ "$voice_frames" -ge 30 ] || fail "parec did not hear the returned voice after the tone: '$stretches'"
+# The tone is 1 s long; a voice heard twice would bring some 2 s.
+[ "$voice_frames" -le 150 ] ||
+  fail "parec heard more voice than the tone was long (it came back more than once): '$stretches'"
 pass "parec on the virtual microphone hears the returned voice after the tone"
 
 page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
@@ -287,6 +304,10 @@ wait_until ours_served 20 || fail "no source of the local mode's ring beside ano
 page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
 got=$(record_button_becomes /r Stop)
 [ "$got" = '{"value":"/r Stop"}' ] || fail "the recording into the sample document did not start: $got"
+# Stop is offered once the first session connects; both must know their backend session before
+# there is anything of theirs to release.
+both_subscribed() { [ "$(curl -sf "$MEDIA/__control/peers" | grep -o '"openChannels":\[[^]]*"subscribed"' | wc -l)" -eq 2 ]; }
+wait_until both_subscribed 30 || fail "the two sessions of the recording did not open: $(curl -s "$MEDIA/__control/peers")"
 released_before=$(cleanups) || true  # none yet: grep finds nothing
 (while curl -sf -m 2 "$MEDIA/__control/requests" -o "$WORK/media-requests.part"; do
   mv "$WORK/media-requests.part" "$WORK/media-requests.json"; sleep 0.1

@@ -3,9 +3,9 @@
 # needs: standins
 # The program built against the stand-ins, signed in through the REST stand-in, makes its window
 # the overlay on a 1920 x 1080 screen: frameless, 1000 x 470 at (460, 530). A click on an empty
-# part of it reaches the window below; a click on an interactive element stays in the page. The
-# reset shortcut places the window again while another window has the focus, and leaving for
-# "/login" gives the window its frame back.
+# part of it reaches the window below; a click on an interactive element stays in the page, also
+# on a part the window gained when it grew. The reset shortcut places the window again while
+# another window has the focus, and leaving for "/login" gives the window its frame back.
 source "$(dirname "$0")/lib.sh"
 start_signed_in_services
 
@@ -65,6 +65,23 @@ xdotool click 1
 wait_until '[ "$(page_eval "window.__presses")" = "{\"value\":1}" ]' 5 || fail "the interactive element got no click"
 [ "$(presses)" = "$before" ] || fail "the click on the interactive element also reached the window below"
 pass "a click on an interactive element stays in the overlay"
+
+# Grown with the pointer resting on the interactive element, so that the window never lets the
+# pointer through in between: the new part takes clicks too. The settings button sits right of
+# the old 1000 pixels.
+page_eval "window.__VEMORA_HOST__.invoke('set_window_geometry', {x: 460, y: 530, width: 1400, height: 540})" >/dev/null
+wait_until '[ "$(geometry)" = "1400x540+460+530" ]' 10 || fail "the window did not grow: $(geometry)"
+page_fills 1400x540 || fail "the page did not take the grown size"
+read -r gear_x _ <<<"$(element_centre '[data-settings-button]')"
+[ "${gear_x:-0}" -ge 1000 ] || fail "the settings button is not in the grown part: x = ${gear_x:-none}"
+before=$(presses)
+click_element '[data-settings-button]'
+[ "$(shown '[data-settings-panel]')" = true ] ||
+  fail "a click on the settings button in the grown part did not open the settings (window under the pointer: $(window_under_pointer))"
+[ "$(presses)" = "$before" ] || fail "the click on the settings button reached the window below"
+pass "after growing, a click on the control bar's far end opens the settings"
+page_eval "document.querySelector('[data-settings-close]').click()" >/dev/null
+[ "$(shown '[data-settings-panel]' false)" = false ] || fail "the settings did not close"
 
 # Moved away, then the reset shortcut while the click log has the focus.
 page_eval "window.__VEMORA_HOST__.invoke('set_window_geometry', {x: 100, y: 80, width: 800, height: 400})" >/dev/null

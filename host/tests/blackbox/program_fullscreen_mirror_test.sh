@@ -5,7 +5,8 @@
 # settings and a virtual monitor plugged in through the display stand-in: the overlay covers the
 # screen and shows the split view, whose mirror pane draws what the virtual monitor's X server
 # shows. An xclock put on that monitor appears in the mirror (its pixels, read back through the
-# page) and the mirror follows its changes.
+# page) and the mirror follows its changes. Fullscreen switched off and on again with pointer
+# clicks leaves the whole screen-sized window taking clicks.
 source "$(dirname "$0")/lib.sh"
 HEADLESS_BUILD=$BUILD
 export SCREEN_SHOWN="$WORK/screen"
@@ -112,3 +113,64 @@ first=$(signature)
 changed() { local now; now=$(signature); [ -n "$now" ] && [ "$now" != "$first" ]; }
 wait_until changed 30 || fail "the mirror does not follow the clock's hands"
 pass "the mirror follows the clock as it changes"
+
+# Fullscreen switched off and on again with pointer clicks on the settings' hidden switch, after
+# the windowed overlay let the pointer through once: the window grown back to the screen takes
+# clicks on its controls outside the windowed size too.
+flip_fullscreen() {
+  click_element '[data-settings-button]'
+  [ "$(shown '[data-settings-panel]')" = true ] || fail "the settings button did not open the settings"
+  click_element '[data-settings-category="about"]'
+  # The hidden section opens with five clicks on the title's last letter within two seconds.
+  point_at '[data-settings-secret]'
+  xdotool click --repeat 5 --delay 100 1
+  click_element '[data-fullscreen-switch]'
+}
+# The settings may stay open over the new layout; closed through the page, as that is not what
+# is tested here.
+close_settings() {
+  page_eval "document.querySelector('[data-settings-close]')?.click()" >/dev/null
+  [ "$(shown '[data-settings-panel]' false)" = false ] || fail "the settings did not close"
+}
+flip_fullscreen
+wait_until '[ "$(geometry)" != 1920x1080 ]' 30 || fail "switching fullscreen off left the window at $(geometry)"
+check "the overlay is windowed" "!!document.querySelector('[data-fullscreen-split]')" '{"value":false}'
+read -r windowed_w windowed_h < <(geometry | tr x ' ')
+page_fills "${windowed_w}x$windowed_h" || fail "the page did not take the windowed size"
+close_settings
+pass "the settings' switch takes fullscreen off (${windowed_w}x${windowed_h})"
+
+# A spot of the windowed overlay outside every element that takes the mouse.
+free=$(page_eval '(() => {
+    const boxes = [...document.querySelectorAll("[data-overlay-interactive]")].map((e) => e.getBoundingClientRect());
+    const taken = (x, y) => boxes.some((r) => x >= r.left - 1 && x <= r.right + 1 && y >= r.top - 1 && y <= r.bottom + 1);
+    for (let y = innerHeight - 2; y > 1; y -= 2)
+      for (let x = 2; x < innerWidth - 1; x += 4) if (!taken(x, y)) return [x, y].map((v) => Math.round(v * devicePixelRatio)).join(" ");
+    return "";
+  })()' | jq -r '.value // empty')
+[ -n "$free" ] || fail "no part of the windowed overlay lets the pointer through"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + ${free% *})) $((Y + ${free#* }))
+top=$(top_level_of "$win")
+wait_until '[ "$(window_under_pointer)" != "$top" ]' 10 || fail "the windowed overlay does not let the pointer through at ($free)"
+pass "the windowed overlay lets the pointer through outside its controls"
+
+flip_fullscreen
+wait_until '[ "$(geometry)" = 1920x1080 ]' 30 || fail "switching fullscreen on left the window at $(geometry)"
+check "the split view is back" "!!document.querySelector('[data-fullscreen-split]')" '{"value":true}'
+page_fills 1920x1080 || fail "the page did not take the screen's size"
+close_settings
+# Each button is clicked where the windowed window did not reach.
+click_outside_windowed() {  # selector, what its click shows, what that is
+  local x y
+  read -r x y <<<"$(element_centre "$1")"
+  [ -n "$x" ] && { [ "$x" -ge "$windowed_w" ] || [ "$y" -ge "$windowed_h" ]; } ||
+    fail "$1 is not outside the windowed ${windowed_w}x${windowed_h}: (${x:-none}, ${y:-none})"
+  click_element "$1"
+  [ "$(shown "$2")" = true ] ||
+    fail "in fullscreen a click on $1 at ($x, $y) did not open $3 (the window under the pointer: $(window_under_pointer), the program's: $top)"
+}
+click_outside_windowed '[data-settings-button]' '[data-settings-panel]' "the settings"
+close_settings
+click_outside_windowed '[data-new-doc]' '[data-confirm-new-doc]' "the new-document dialog"
+pass "back in fullscreen, the control bar's buttons outside the windowed size take pointer clicks"

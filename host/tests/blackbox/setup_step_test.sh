@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # needs: gui
 # The set-up step under Xvfb with a window manager: the hidden window shows itself after the
-# delay, a second start and a vemora: link bring it forward without reaching the page, the URL
-# scheme is registered for the user, and the microphone is the only device the page is granted.
+# delay, a second start and a vemora: link bring it forward without reaching the page, one with
+# an over-long argument still ends, starts close together leave one program, the URL scheme is
+# registered for the user, and the microphone is the only device the page is granted.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_window_manager
@@ -90,6 +91,21 @@ kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the first instance ended: $(tail -5 
 [ "$(page_eval '1 + 1')" = '{"value":2}' ] || fail "the first instance's page no longer answers"
 pass "a link with a byte that is not UTF-8 leaves the first instance running"
 
+# An argument longer than a hand-over holds, a link and a plain one: the second start hands over
+# the rest, says what it left out and exits.
+long=$(head -c 102400 /dev/zero | tr '\0' a)
+for arg in "vemora://open?doc=$long" "$long"; do
+  code=0
+  timeout 30 "$BUILD/vemora" "$arg" >"$WORK/second.log" 2>&1 || code=$?
+  [ "$code" -eq 0 ] || fail "a second start with a ${#arg}-byte argument exited $code: $(head -c 300 "$WORK/second.log")"
+  grep -qxF '[single-instance] the running instance was given this start without 1 argument: a hand-over holds at most 65536 bytes' \
+    "$WORK/second.log" || fail "the second start with a ${#arg}-byte argument says: $(head -c 300 "$WORK/second.log")"
+done
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the first instance ended: $(tail -5 "$WORK/vemora.log")"
+[ "$(page_eval '1 + 1')" = '{"value":2}' ] || fail "the first instance's page no longer answers"
+[ "$(xdotool search --all --onlyvisible --name '^Vemora$' | wc -l)" -eq 1 ] || fail "a start with a long argument made a window"
+pass "a second start with a 100 KB argument says it left it out and exits; the first still answers"
+
 timeout 10 xdotool windowminimize --sync "$win" || true
 wait_until "[ \"\$(map_state $win)\" != IsViewable ]" 5 || fail "could not minimize main"
 # xdg-open's own generic fallback does not unquote Exec lines; a desktop (here GNOME's gio)
@@ -107,6 +123,44 @@ case "$got" in *refused*) ;; *) fail "camera: $got" ;; esac
 pass "microphone granted without a prompt, camera refused at once"
 
 kill "$PROGRAM_PID"; wait "$PROGRAM_PID" 2>/dev/null || true
+
+# Starts that come close together: 0.2 s after a start, two more at the same moment. Whichever
+# takes the lock is the program; the others hand over to it and end with 0.
+start_program
+starts=("$PROGRAM_PID")
+sleep 0.2
+for n in 1 2; do
+  QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" "$BUILD/vemora" --close-by >"$WORK/close-by-$n.log" 2>&1 &
+  starts+=($!)
+  track_pid $!
+done
+# Whether the child $1 still runs (one that ended stays a zombie until waited for), read by the
+# shell alone: on a busy machine a check that starts programs takes longer than its pause.
+runs() {
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+running() { local pid n=0; for pid in "${starts[@]}"; do if runs "$pid"; then n=$((n + 1)); fi; done; echo "$n"; }
+wait_until '[ "$(running)" -eq 1 ]' 60 || fail "$(running) of three close starts still run after 60 s"
+wait_for_page || fail "the page did not load after three close starts"
+wait_until '[ -n "$(main_window)" ]' 30 || fail "main never showed itself after three close starts"
+sleep 2
+[ "$(running)" -eq 1 ] || fail "$(running) of three close starts run once main has shown"
+[ "$(xdotool search --all --onlyvisible --name '^Vemora$' | wc -l)" -eq 1 ] || fail "three close starts made more than one window"
+for pid in "${starts[@]}"; do
+  if runs "$pid"; then
+    survivor=$pid
+    continue
+  fi
+  code=0
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || fail "a close start exited $code: $(cat "$WORK"/close-by-*.log; tail -5 "$WORK/vemora.log")"
+done
+pass "three starts close together leave one program and one window; the others exit 0"
+kill "$survivor"; wait "$survivor" 2>/dev/null || true
+
 rm -rf "$XDG_DATA_HOME"; mkdir -p "$(dirname "$XDG_DATA_HOME")"; echo "not a folder" >"$XDG_DATA_HOME"
 start_program
 wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 30 || fail "the start did not end"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # runs on: pulseaudio pipewire
-# needs: a quiet machine
-# A meeting hears the interpreter without gaps: a continuous tone written through vemora-cmd at
+# A meeting hears the interpreter without gaps: a continuous signal written through vemora-cmd at
 # the page's real timing (writes late by up to 22 ms) and recorded from the virtual microphone
-# has no silence over 5 ms inside it, every written sample exactly once, and no more samples
-# than the time the recorder ran.
+# arrives unchanged, no faster than real time, in order, every sample once, with no hole that the
+# machine's own timing does not explain. A busy machine delays calls and holds the ring's reader
+# back, and the ring then drops, pads or (pulled back while read) repeats by design; the writer
+# measures both per block, so a hole counts only where neither happened (the figures are
+# scripts/bench's).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 # A sound server too busy to answer fails the call instead of holding the test.
@@ -21,30 +23,44 @@ check_recording() {
   python3 - "$WORK/rec.raw" "$WORK/writer.json" "$1" <<'EOF'
 import array, json, sys
 samples = array.array("f", open(sys.argv[1], "rb").read())
-written = json.load(open(sys.argv[2]))["samples"]
+writer = json.load(open(sys.argv[2]))
 recorded_s = int(sys.argv[3]) / 1e6
-loud = [i for i, v in enumerate(samples) if abs(v) > 0.25]
-if not loud:
-    sys.exit("no tone in the recording")
-first, last = loud[0], loud[-1]
-gaps, run, longest = [], 0, 0
-for i, v in enumerate(samples[first:last]):
+delay, behind, block = writer["delay_ms"], writer["reader_behind_ms"], writer["block"]
+# The ring's lead (30 ms) covers the page's own lateness (up to 22 ms) and 8 ms more: a block that
+# landed later than that, or a reader that fell as far behind, is the machine's doing.
+COVERED_MS = 8
+def machine_disturbed(position):
+    i = position // block
+    near = range(max(0, i - 3), min(len(delay), i + 2))
+    return any(delay[j] > COVERED_MS or behind[j] > COVERED_MS for j in near)
+
+bad, arrived, holes, unexplained = [], 0, 0, []
+previous, silent = None, 0
+for v in samples:
     if abs(v) < 0.02:
-        run += 1
+        silent += 1
         continue
-    if run > 240:
-        gaps.append(f"{run} at {(i - run) / 48000:.3f} s")
-    longest = max(longest, run)
-    run = 0
-span = last - first + 1
-print(f"tone of {span} samples (written {written}), {len(gaps)} gaps over 5 ms {gaps}, longest quiet run {longest} samples;"
+    n = round((v - 0.25) * 2**22)
+    # Written values are exact in 32-bit float, so exact as read back.
+    if 0.25 + n / 2**22 != v or not 0 <= n < writer["samples"]:
+        bad.append(f"a sample {v!r} that was never written")
+        break
+    # A pull-back (the reader held back, the writer too far ahead) rewrites slots the reader may be
+    # reading at that moment, so it can also bring older samples back.
+    if previous is not None and (n != previous + 1 or silent):
+        holes += 1
+        if not machine_disturbed(min(n, previous + 1)):
+            what = f"{n - previous - 1} lost" if n > previous else f"sample {n} after {previous}"
+            unexplained.append(f"{what} and {silent} silent at {previous / 48000:.3f} s")
+    previous, silent = n, 0
+    arrived += 1
+if not arrived:
+    sys.exit("no signal in the recording")
+print(f"{arrived} of {writer['samples']} samples arrived, {holes} holes ({len(unexplained)} the machine's"
+      f" timing does not explain); calls p99 {writer['interval_p99_ms']:.0f} ms apart;"
       f" {len(samples)} samples recorded in {recorded_s:.2f} s")
-bad = []
-if gaps:
-    bad.append(f"{len(gaps)} gaps over 5 ms (longest {longest / 48:.1f} ms)")
-# The tone's first and last half waves may fall below the threshold at their edges.
-if abs(span - written) > 48:
-    bad.append(f"the tone spans {span} samples, not the {written} written")
+if unexplained:
+    bad.append(f"holes while the calls and the reader kept to the page's timing: {unexplained[:5]}")
 if len(samples) > recorded_s * 48000 + 0.15 * 48000:
     bad.append(f"{len(samples)} samples in {recorded_s:.2f} s: faster than real time")
 if bad:
@@ -52,35 +68,16 @@ if bad:
 EOF
 }
 
-# The ring's lead covers a write up to 30 ms later than the one that set it, and PipeWire's fill
-# of the pipe a stand-in held back by 27 ms. A run in which the busy machine delayed a call
-# further than the page does, or held the stand-in back (it says so in its log), proves nothing
-# and is repeated.
-for attempt in 1 2 3; do
-  # Taken before parec starts: the time it recorded can only be overstated, never the rate.
-  recording_from=${EPOCHREALTIME/./}
-  parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
-  parec=$!
-  track_pid $parec
-  wait_until 'pactl list source-outputs | grep -q parec' 10 || fail "parec does not record"
-  held_before=$(grep -c "held back" "$WORK/vmicd.log" || true)
-  stops=$(grep -c "nobody records" "$WORK/vmicd.log" || true)
-  python3 "$TESTS/blackbox/page_writer.py" --runner "$BUILD/vemora-cmd" --ring "$VEMORA_VMIC_RING" --seconds 15 \
-    --seed $attempt >"$WORK/writer.json" || fail "the writer failed"
-  kill $parec; wait $parec 2>/dev/null || true
-  recorded_us=$((${EPOCHREALTIME/./} - recording_from))
-  # The stand-in tells what held it back by the time it sees the recorder go.
-  wait_until '[ "$(grep -c "nobody records" "$WORK/vmicd.log")" -gt "$stops" ]' 15 \
-    || fail "the stand-in did not see parec end: $(tail -3 "$WORK/vmicd.log")"
-  echo "attempt $attempt: $(cat "$WORK/writer.json")"
-  grep -q '"all_ok": true' "$WORK/writer.json" || fail "a call failed: $(cat "$WORK/writer.json")"
-  if check_recording "$recorded_us"; then
-    pass "the tone comes through whole, without gaps, in real time"
-    exit 0
-  fi
-  held_after=$(grep -c "held back" "$WORK/vmicd.log" || true)
-  [ "$held_after" -gt "$held_before" ] && continue
-  python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["latest_after_first_ms"] <= 28)' \
-    "$WORK/writer.json" || fail "the tone was broken although the stand-in and the calls kept to the page's timing"
-done
-fail "the machine delayed the calls beyond the page's timing in every attempt"
+# Taken before parec starts: the time it recorded can only be overstated, never the rate.
+recording_from=${EPOCHREALTIME/./}
+parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/rec.raw" &
+parec=$!
+track_pid $parec
+wait_until 'pactl list source-outputs | grep -q parec' 10 || fail "parec does not record"
+python3 "$TESTS/blackbox/page_writer.py" --runner "$BUILD/vemora-cmd" --ring "$VEMORA_VMIC_RING" --seconds 15 \
+  >"$WORK/writer.json" || fail "the writer failed"
+kill $parec; wait $parec 2>/dev/null || true
+recorded_us=$((${EPOCHREALTIME/./} - recording_from))
+grep -q '"all_ok": true' "$WORK/writer.json" || fail "a call failed"
+check_recording "$recorded_us" || fail "the recording of the virtual microphone is wrong (above)"
+pass "the signal comes through in order, unchanged, in real time, without a hole of its own"

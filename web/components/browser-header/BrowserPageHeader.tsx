@@ -65,7 +65,8 @@ export function BrowserPageHeader(props: BrowserPageHeaderProps) {
   return (
     <header data-browser-header="" className="flex flex-wrap items-center gap-3 border-b px-4 py-2">
       <PageHeaderSidebarToggle />
-      <div className="min-w-0 flex-1">
+      {/* Room for a readable title: in a narrow window the tools move to a row of their own instead. */}
+      <div className="min-w-0 flex-[1_1_10rem]">
         <Input
           value={props.title}
           placeholder={t('mcUntitled')}
@@ -75,7 +76,7 @@ export function BrowserPageHeader(props: BrowserPageHeaderProps) {
           }}
           className="border-none px-0 text-lg font-semibold shadow-none"
         />
-        <div data-start-time="" className={`text-xs ${props.startTime ? 'text-neutral-500' : 'text-neutral-400'}`}>
+        <div data-start-time="" className={`truncate text-xs ${props.startTime ? 'text-neutral-500' : 'text-neutral-400'}`}>
           {props.startTime ?? START_TIME_PLACEHOLDER}
         </div>
       </div>

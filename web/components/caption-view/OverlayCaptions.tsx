@@ -51,10 +51,12 @@ export interface OverlayCaptionsProps {
   onDocumentLoadRetry?: () => void;
 }
 
+// Against an edge the panel keeps to its pane even when the pane is narrower than the panel's
+// width: at the right it would otherwise reach over the divider into the mirror.
 function floatingPlacement(align: CaptionAlign, width: number): React.CSSProperties {
   const base: React.CSSProperties = { position: 'fixed', bottom: FLOATING_BOTTOM_PX };
-  if (align === 'left') return { ...base, left: 0, width };
-  if (align === 'right') return { ...base, right: 0, width };
+  if (align === 'left') return { ...base, left: 0, width, maxWidth: '100%' };
+  if (align === 'right') return { ...base, right: 0, width, maxWidth: '100%' };
   return { ...base, left: 0, right: 0, marginInline: 'auto', maxWidth: width };
 }
 
@@ -64,7 +66,7 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
   const { transcriptionArray: transcripts, interpretationArray: interpretations, interpretationVersion: version, inFlow } = props;
   const container = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
-  const hintRoom = useHintRoom(container);
+  const hintRoom = useHintRoom(container, list);
   const [panel, setPanelWidth] = usePanelSize();
   const zoom = useZoomFactor();
   const typing = useTyping(transcripts, interpretations, version);

@@ -37,6 +37,9 @@ export function BarSwitch({ label, ariaLabel, tooltip, on, tone = 'primary', dis
   );
 }
 
+/** The bar hides a separator that no control follows on its row (`hideLoneSeparators`). */
+export const SEPARATOR_ATTR = 'data-bar-separator';
+
 export function Separator() {
-  return <span aria-hidden="true" className="px-1 text-neutral-500">|</span>;
+  return <span aria-hidden="true" {...{ [SEPARATOR_ATTR]: '' }} className="px-1 text-neutral-500">|</span>;
 }

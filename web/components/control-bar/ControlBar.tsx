@@ -11,16 +11,20 @@ import { BarTooltip, BarTooltipProvider } from './BarTooltip';
 import { useCompactionLevel } from './compaction';
 import type { ControlBarProps } from './control-bar-props';
 import { useInputReminder } from './input-reminder';
+import { useLoneSeparatorsHidden } from './lone-separators';
 import { MainGroup } from './MainGroup';
 import { ReconnectBadge } from './ReconnectBadge';
 import { RecordButton } from './RecordButton';
 import { ComputerSoundGroup, MicGroup } from './SoundGroups';
 
-function DocumentArea({ props, shared }: { props: ControlBarProps; shared: boolean }) {
+/** `shared`: beside other groups on a row; `flow`: filling what the main group's controls leave of its row. */
+function DocumentArea({ props, place }: { props: ControlBarProps; place: 'shared' | 'row' | 'flow' }) {
   const { t } = useLanguage();
   return (
-    <div data-group="document" className="flex min-w-0 items-center gap-1">
-      {props.documentControls && <div className={cn('flex min-w-0 items-center gap-1', shared && 'max-w-[320px]')}>{props.documentControls}</div>}
+    <div data-group="document" className={cn('flex min-w-0 items-center gap-1', place === 'flow' && 'flex-1')}>
+      {props.documentControls && (
+        <div className={cn('flex min-w-0 items-center gap-1', place === 'shared' && 'max-w-[320px]', place === 'flow' && 'flex-1')}>{props.documentControls}</div>
+      )}
       {props.onSettingsClick && (
         <BarTooltip text={t('cbOverlaySettings')}>
           <button type="button" data-settings-button="" aria-label={t('cbOverlaySettings')} onClick={props.onSettingsClick}
@@ -39,6 +43,7 @@ export function ControlBar(props: ControlBarProps) {
   const barRef = useRef<HTMLDivElement>(null);
   const inline = props.inline ?? false;
   const level = useCompactionLevel(barRef);
+  useLoneSeparatorsHidden(barRef);
   const reconnectPhase = props.reconnectPhase ?? 'idle';
   const reminder = useInputReminder(props.onAudioDeviceChange !== undefined, reconnectPhase !== 'idle');
   // At the last level nothing moves any more: the rows wrap, so no control ends outside the bar,
@@ -62,8 +67,8 @@ export function ControlBar(props: ControlBarProps) {
   const hasSound = props.onToggleDesktopMute || props.onToggleDesktopTts;
   const hasMic = props.onToggleMicMute || props.onToggleMicTts || props.onSelectRecMode;
   const hasDocument = props.documentControls || props.onSettingsClick;
-  const main = <MainGroup props={props} reminder={reminder} wrap={wrap} />;
-  const documentArea = (shared: boolean) => hasDocument && <DocumentArea props={props} shared={shared} />;
+  const main = <MainGroup props={props} reminder={reminder} flow={wrap} />;
+  const documentArea = (place: 'shared' | 'row' | 'flow') => hasDocument && <DocumentArea props={props} place={place} />;
 
   return (
     <BarTooltipProvider>
@@ -83,7 +88,7 @@ export function ControlBar(props: ControlBarProps) {
                 {hasSound && (
                   <div className={cn(level >= 1 && 'ml-auto')}><ComputerSoundGroup props={props} labelRef={measureSoundLabel} wrap={wrap} /></div>
                 )}
-                {level === 0 && <div className="ml-auto">{documentArea(true)}</div>}
+                {level === 0 && <div className="ml-auto">{documentArea('shared')}</div>}
               </div>
               <div className={row}>
                 {hasMic && <div className={cn(level === 2 && 'ml-auto')}><MicGroup props={props} level={level} labelWidth={soundLabelWidth} /></div>}
@@ -91,16 +96,18 @@ export function ControlBar(props: ControlBarProps) {
               </div>
             </div>
           </div>
-          {level === 1 && hasDocument && <div data-row="document" className="flex w-full flex-nowrap">{documentArea(false)}</div>}
+          {level === 1 && hasDocument && <div data-row="document" className="flex w-full flex-nowrap">{documentArea('row')}</div>}
           {level === 2 && (
-            // The document area keeps the row to itself only when its title field needs the room:
-            // the settings button alone goes before the main group, so a narrow, low window keeps
-            // its height for the captions.
-            <div className="flex w-full flex-wrap items-center gap-x-3 gap-y-2">
+            // The document area and the main group's controls share one wrapping flow: the title
+            // field keeps room for a short title, and the controls fill its row before they start
+            // one of their own, so that a narrow, low window keeps its height for the captions.
+            <div className="flex w-full flex-wrap items-center gap-x-1 gap-y-2">
               {hasDocument && (
-                <div data-row="document" className={cn('flex min-w-0 flex-nowrap', props.documentControls && 'basis-full')}>{documentArea(false)}</div>
+                <div data-row="document" className={cn('mr-2 flex min-w-0 flex-nowrap', props.documentControls && 'flex-[1_1_180px]')}>
+                  {documentArea('flow')}
+                </div>
               )}
-              <div data-row="main" className="flex min-w-0 flex-wrap">{main}</div>
+              <div data-row="main" className="contents">{main}</div>
             </div>
           )}
         </div>

@@ -9,8 +9,9 @@ import { historyTime } from '@/lib/document-history/document-dates';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useWindowedRows } from '@/lib/hooks/use-windowed-rows';
 import { useLanguage } from '@/lib/i18n';
-import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
+import { interactiveMarker, noDragMarker, popoverBoundsOf } from '@/lib/overlay/markers';
 import { BarTooltip } from './BarTooltip';
+import { POPOVER_EDGE_PX as EDGE } from './popover-bounds';
 
 export interface DocumentControlsProps {
   transcriptionTitle: string;
@@ -22,7 +23,6 @@ export interface DocumentControlsProps {
   isAudioRecording: boolean;
 }
 
-const EDGE = 8;
 const WIDTH = 320;
 const MAX_HEIGHT = 360;
 // Every history row has this height, which lets the list draw only the rows in sight.
@@ -63,12 +63,17 @@ function DeleteConfirm({ open, onOpenChange, onConfirm }: { open: boolean; onOpe
   );
 }
 
+/** Right-aligned above `anchor`, kept EDGE inside the window, or inside the fullscreen view's caption pane. */
 function placeAbove(anchor: HTMLElement): CSSProperties {
   const box = anchor.getBoundingClientRect();
-  const width = Math.min(WIDTH, window.innerWidth - 2 * EDGE);
-  const right = Math.min(Math.max(EDGE, window.innerWidth - box.right), window.innerWidth - EDGE - width);
-  const available = Math.max(0, box.top - EDGE - EDGE);
-  return { position: 'fixed', right, bottom: window.innerHeight - box.top + EDGE, width, maxHeight: Math.min(MAX_HEIGHT, available) };
+  const area = popoverBoundsOf(anchor)?.getBoundingClientRect() ?? new DOMRect(0, 0, window.innerWidth, window.innerHeight);
+  const width = Math.max(0, Math.min(WIDTH, area.width - 2 * EDGE));
+  const rightEdge = Math.min(area.right - EDGE, Math.max(area.left + EDGE + width, box.right));
+  const available = Math.max(0, box.top - area.top - EDGE - EDGE);
+  return {
+    position: 'fixed', right: window.innerWidth - rightEdge, bottom: window.innerHeight - box.top + EDGE, width,
+    maxHeight: Math.min(MAX_HEIGHT, available),
+  };
 }
 
 /** The rows in sight of the pop-over's scrolling list; a long history draws no more than a short one. */

@@ -6,6 +6,7 @@ import { useRef, useState } from 'react';
 import { languageDisplayName, useLanguage } from '@/lib/i18n';
 import { interactiveMarker } from '@/lib/overlay/markers';
 import type { LanguageChoice } from './control-bar-props';
+import { POPOVER_EDGE_PX, usePopoverBounds } from './popover-bounds';
 
 export interface LanguagePickerProps {
   direction: 'input' | 'output';
@@ -20,17 +21,18 @@ export function LanguagePicker({ direction, languages, selected, onSelect, disab
   const { language } = useLanguage();
   const [open, setOpen] = useState(false);
   const list = useRef<HTMLDivElement>(null);
+  const [anchorRef, bounds] = usePopoverBounds();
   const shown = (name: string) => languageDisplayName(name, language);
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger asChild>
-        <button type="button" role="combobox" aria-expanded={open} data-lang-picker={direction} disabled={disabled}
+        <button ref={anchorRef} type="button" role="combobox" aria-expanded={open} data-lang-picker={direction} disabled={disabled}
           className="inline-flex items-center rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
           <span className="max-w-[60px] truncate">{selected ? shown(selected) : ''}</span>
         </button>
       </Popover.Trigger>
       <Popover.Portal>
-        <Popover.Content {...interactiveMarker} side="top" sideOffset={8}
+        <Popover.Content {...interactiveMarker} data-lang-list={direction} side="top" sideOffset={8} collisionBoundary={bounds} collisionPadding={POPOVER_EDGE_PX}
           // the list takes the keys, for its arrow and Enter navigation
           onOpenAutoFocus={(e) => { e.preventDefault(); list.current?.focus(); }}
           className="z-[60] min-w-[120px] max-w-[280px] rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">

@@ -1,6 +1,8 @@
 'use client';
 
 import * as Popover from '@radix-ui/react-popover';
+import * as Popper from '@radix-ui/react-popper';
+import { Portal } from '@radix-ui/react-portal';
 import { useEffect, useRef, useState } from 'react';
 import { CheckIcon, cn } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
@@ -9,6 +11,7 @@ import { CloseIcon, MicIcon, RefreshIcon } from './bar-icons';
 import type { AudioDevice } from './control-bar-props';
 import type { InputReminder } from './input-reminder';
 import { offeredDevices } from './mic-devices';
+import { POPOVER_EDGE_PX, usePopoverBounds } from './popover-bounds';
 
 export interface MicPickerProps {
   audioDevices: readonly AudioDevice[];
@@ -50,6 +53,7 @@ export function MicPicker(props: MicPickerProps) {
   const [open, setOpen] = useState(false);
   const reminder = props.reminder;
   const picker = useRef<HTMLSpanElement>(null);
+  const [anchorRef, bounds] = usePopoverBounds();
   const [aboveBar] = useState(() => ({ current: { getBoundingClientRect: () => reminderAnchor(picker.current) } }));
 
   useEffect(() => {
@@ -71,19 +75,20 @@ export function MicPicker(props: MicPickerProps) {
     : selected?.label || t('cbMyMic');
 
   return (
-    <Popover.Root open={reminder?.shown ?? false}>
-      <Popover.Anchor virtualRef={aboveBar} />
+    <Popper.Root>
+      <Popper.Anchor virtualRef={aboveBar} />
       <span ref={picker} className="relative inline-flex">
         <Popover.Root open={open} onOpenChange={onOpenChange}>
           <Popover.Trigger asChild>
-            <button type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
+            <button ref={anchorRef} type="button" data-mic-picker="" disabled={locked} title={title} aria-label={t('cbSelectMyMic')}
               className="inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
               <MicIcon className="shrink-0" />
               <span className="truncate" style={{ maxWidth: 'min(110px, 16vw)' }}>{text}</span>
             </button>
           </Popover.Trigger>
           <Popover.Portal>
-            <Popover.Content {...interactiveMarker} {...noDragMarker} side="top" align="end" sideOffset={8}
+            <Popover.Content {...interactiveMarker} {...noDragMarker} data-mic-popover="" side="top" align="end" sideOffset={8}
+              collisionBoundary={bounds} collisionPadding={POPOVER_EDGE_PX}
               className="z-[60] flex max-h-[320px] w-[260px] flex-col overflow-auto rounded-lg border border-white/10 bg-neutral-900 p-1 text-xs text-white shadow-lg">
               <div className="px-2 py-1.5 font-semibold">{t('cbMyMic')}</div>
               {devices.length === 0 ? (
@@ -110,29 +115,28 @@ export function MicPicker(props: MicPickerProps) {
         </Popover.Root>
       </span>
       {/* In a layer of its own: the bar clips what overflows it, and the captions lie above it;
-          pop-overs and dialogs lie above the bubble. It follows the bar as it compacts. */}
-      <Popover.Portal>
-        <Popover.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
-          collisionPadding={4} updatePositionStrategy="always"
-          onOpenAutoFocus={(e) => e.preventDefault()}
-          onCloseAutoFocus={(e) => e.preventDefault()}
-          // it closes only by its button or by opening the picker
-          onEscapeKeyDown={(e) => e.preventDefault()}
-          onInteractOutside={(e) => e.preventDefault()}
-          className="z-[45] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
-          <div className="flex items-start gap-2">
-            <MicIcon className="mt-0.5 shrink-0" />
-            <p className="flex-1">{t('cbInputReminderMsg')}</p>
-            <button type="button" aria-label={t('cbVmicHelpClose')} onClick={reminder?.close} className="shrink-0 opacity-70 hover:opacity-100">
-              <CloseIcon />
-            </button>
-          </div>
-          <label className="mt-2 flex items-center gap-1.5">
-            <input type="checkbox" checked={reminder?.dontShowAgain ?? false} onChange={(e) => reminder?.setDontShowAgain(e.target.checked)} />
-            {t('cbInputReminderDontShow')}
-          </label>
-        </Popover.Content>
-      </Popover.Portal>
-    </Popover.Root>
+          pop-overs and dialogs lie above the bubble. It follows the bar as it compacts. A note,
+          not a pop-over: it takes no focus and holds no Tab, and closes only by its button or by
+          opening the picker. */}
+      {reminder?.shown && (
+        <Portal>
+          <Popper.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
+            collisionBoundary={bounds} collisionPadding={4} updatePositionStrategy="always"
+            className="z-[45] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
+            <div className="flex items-start gap-2">
+              <MicIcon className="mt-0.5 shrink-0" />
+              <p className="flex-1">{t('cbInputReminderMsg')}</p>
+              <button type="button" aria-label={t('cbVmicHelpClose')} onClick={reminder.close} className="shrink-0 opacity-70 hover:opacity-100">
+                <CloseIcon />
+              </button>
+            </div>
+            <label className="mt-2 flex items-center gap-1.5">
+              <input type="checkbox" checked={reminder.dontShowAgain} onChange={(e) => reminder.setDontShowAgain(e.target.checked)} />
+              {t('cbInputReminderDontShow')}
+            </label>
+          </Popper.Content>
+        </Portal>
+      )}
+    </Popper.Root>
   );
 }

@@ -39,7 +39,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
 
   const calls: SessionCallsOptions = useMemo(() => ({ base: () => store.get().webRtcBase }), [store]);
   const backendSession = useCallback(
-    (source: SessionSource) => backendSessionOf(store.get(), store.actions.getBackendSessionIds(), source),
+    (source: SessionSource) => backendSessionOf(store.get(), store.actions.backendSessionIdOf, source),
     [store],
   );
 

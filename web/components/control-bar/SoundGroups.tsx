@@ -100,7 +100,7 @@ export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps;
       )}
       {level === 0 && status}
       {sourceSwitch && (
-        <>
+        <span className="inline-flex items-center gap-1">
           <BarSwitch data-switch="source-mic" ariaLabel={t('cbMyMic')} on={rec === 'offline'} disabled={recording}
             tooltip={rec === 'offline' ? t('cbOfflineActive') : t('cbOfflineSwitch')}
             onPress={() => props.onSelectRecMode?.('offline')} icon={<MicIcon />} />
@@ -110,7 +110,7 @@ export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps;
               onPress={() => props.onSelectRecMode?.('online')} icon={<MonitorIcon />} />
           )}
           <Separator />
-        </>
+        </span>
       )}
     </div>
   );

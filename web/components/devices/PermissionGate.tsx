@@ -1,6 +1,7 @@
 'use client';
 
 import { useState } from 'react';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { CheckIcon, SpinnerIcon } from '@/components/ui/icons';
 import { gateShown } from '@/lib/devices/permission-gate';
 import type { PermissionGate as Gate } from '@/lib/devices/use-permission-gate';
@@ -45,7 +46,7 @@ export function PermissionGate({ gate }: { gate: Gate }) {
   const busy = gate.busy !== null;
   const granted = gate.virtualMic === 'granted';
 
-  return (
+  const layer = (
     <div
       data-permission-gate=""
       data-overlay-interactive=""
@@ -128,29 +129,32 @@ export function PermissionGate({ gate }: { gate: Gate }) {
       </div>
 
       {confirming && (
-        <div data-gate-defer-confirm="" className="fixed inset-0 flex items-center justify-center bg-black/50" onClick={() => setConfirming(false)}>
-          <div className="w-full max-w-sm rounded-lg bg-neutral-900 p-4" onClick={(e) => e.stopPropagation()}>
-            <div className="font-semibold">{t('pgVmicDeferConfirmTitle')}</div>
-            <p className="mt-2 whitespace-pre-line text-sm text-neutral-300">{t('pgVmicDeferConfirmBody')}</p>
-            <div className="mt-4 flex justify-end gap-2">
-              <button type="button" data-gate-defer-cancel="" className="rounded bg-neutral-800 px-3 py-1 text-sm" onClick={() => setConfirming(false)}>
-                {t('pgVmicDeferCancel')}
-              </button>
-              <button
-                type="button"
-                data-gate-defer-ok=""
-                className="rounded bg-blue-600 px-3 py-1 text-sm"
-                onClick={() => {
-                  setConfirming(false);
-                  gate.deferVirtualMic();
-                }}
-              >
-                {t('pgVmicDeferOk')}
-              </button>
+        <DialogFocus>
+          <div data-gate-defer-confirm="" className="fixed inset-0 flex items-center justify-center bg-black/50" onClick={() => setConfirming(false)}>
+            <div className="w-full max-w-sm rounded-lg bg-neutral-900 p-4" onClick={(e) => e.stopPropagation()}>
+              <div className="font-semibold">{t('pgVmicDeferConfirmTitle')}</div>
+              <p className="mt-2 whitespace-pre-line text-sm text-neutral-300">{t('pgVmicDeferConfirmBody')}</p>
+              <div className="mt-4 flex justify-end gap-2">
+                <button type="button" data-gate-defer-cancel="" className="rounded bg-neutral-800 px-3 py-1 text-sm" onClick={() => setConfirming(false)}>
+                  {t('pgVmicDeferCancel')}
+                </button>
+                <button
+                  type="button"
+                  data-gate-defer-ok=""
+                  className="rounded bg-blue-600 px-3 py-1 text-sm"
+                  onClick={() => {
+                    setConfirming(false);
+                    gate.deferVirtualMic();
+                  }}
+                >
+                  {t('pgVmicDeferOk')}
+                </button>
+              </div>
             </div>
           </div>
-        </div>
+        </DialogFocus>
       )}
     </div>
   );
+  return <DialogFocus>{layer}</DialogFocus>;
 }

@@ -5,9 +5,11 @@ import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useState, type ReactNode } from 'react';
 import { OverlayDialog } from '@/components/overlay/OverlayDialog';
 import { Button, cn, Logo } from '@/components/ui';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { profilePictureUrl, type UserProfile } from '@/lib/auth/user-profile';
 import { documentUrl } from '@/lib/document-history/document-actions';
 import { sidebarDate } from '@/lib/document-history/document-dates';
+import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n';
 import { toast } from '@/lib/toast/toast-store';
 import { SidebarToggle, useSidebarFrame } from './sidebar-frame';
@@ -82,7 +84,16 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
   const deletable = (docNum: number) => !(recording && pathname === '/r' && openDocNum === String(docNum));
   const admin = user?.role === 'admin' || user?.role === 'super_admin';
 
+  const open = frame?.open ?? true;
+  const narrow = frame?.narrow ?? false;
+  // The sheet lies over the page: Escape closes it, and so does leaving for another flow.
+  const closeSheet = () => {
+    if (narrow) frame?.setOpen(false);
+  };
+  useEscapeStack(narrow && open, closeSheet);
+
   const startNewFlow = async () => {
+    closeSheet();
     try {
       await release.current?.();
     } catch (error) {
@@ -102,8 +113,6 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
     }
   };
 
-  const open = frame?.open ?? true;
-  const narrow = frame?.narrow ?? false;
   const body = (
     <div data-documents-sidebar="" data-open={open} className="flex h-full w-60 flex-col border-r bg-background text-foreground">
       <div className="flex items-center justify-between px-3 py-3">
@@ -123,7 +132,7 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
             {(data.docList ?? []).map((entry) => (
               <li key={entry.doc_num} data-flow-entry={entry.doc_num}
                 className={cn('group/entry relative mx-2 rounded-md hover:bg-neutral-500/10', openDocNum === String(entry.doc_num) && 'bg-neutral-500/10')}>
-                <Link href={documentUrl(entry.doc_num)} className="flex flex-col px-2 py-1.5 pr-8">
+                <Link href={documentUrl(entry.doc_num)} onClick={closeSheet} className="flex flex-col px-2 py-1.5 pr-8">
                   <span className="text-[11px] text-neutral-500">{sidebarDate(entry.timestamp)}</span>
                   <span data-flow-title="" className="truncate text-sm">{entry.doc_name}</span>
                 </Link>
@@ -154,8 +163,10 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
   if (narrow) {
     return open ? (
       <>
-        <div data-sidebar-scrim="" className="fixed inset-0 z-40 bg-black/50" onMouseDown={() => frame?.setOpen(false)} />
-        <div data-sidebar-sheet="" className="fixed inset-y-0 left-0 z-40">{body}</div>
+        <div data-sidebar-scrim="" className="fixed inset-0 z-40 bg-black/50" onMouseDown={closeSheet} />
+        <DialogFocus>
+          <div data-sidebar-sheet="" role="dialog" aria-modal="true" className="fixed inset-y-0 left-0 z-40">{body}</div>
+        </DialogFocus>
       </>
     ) : null;
   }

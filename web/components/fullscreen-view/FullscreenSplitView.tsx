@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useLanguage } from '@/lib/i18n';
-import { interactiveMarker } from '@/lib/overlay/markers';
+import { interactiveMarker, popoverBoundsMarker } from '@/lib/overlay/markers';
 import { DIVIDER_PX, ratioForDrag, ratioForWidth } from './split-ratio';
 
 export interface FullscreenSplitViewProps {
@@ -79,6 +79,7 @@ export function FullscreenSplitView({ splitRatio, onSplitRatioChange, leftPane, 
       <div
         data-caption-pane=""
         {...interactiveMarker}
+        {...popoverBoundsMarker}
         className="flex h-full shrink-0 flex-col"
         style={{ width: `calc(${(1 - splitRatio) * 100}% - ${HALF_DIVIDER}px)`, background: '#0F141C' }}
       >

@@ -2,6 +2,7 @@
 
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
@@ -19,9 +20,10 @@ export interface OverlayDialogProps {
 /**
  * The overlay's dialog: an open dialog takes the whole window's mouse. Its backdrop is clear in
  * the desktop shell (the overlay floats over other programs) and darkens the page in a browser;
- * a press on the backdrop closes it, Escape closes the most recent dialog, and the content moves
- * the window when an empty part of it is dragged. It renders into the body, so that no stacking
- * context of the component that opens it (a fixed panel) leaves the control bar above it.
+ * a press on the backdrop closes it, Escape closes the most recent dialog, it holds the keyboard
+ * focus while open, and the content moves the window when an empty part of it is dragged. It
+ * renders into the body, so that no stacking context of the component that opens it (a fixed
+ * panel) leaves the control bar above it.
  */
 export function OverlayDialog({ open, onOpenChange, label, className, children }: OverlayDialogProps) {
   useEscapeStack(open, () => onOpenChange(false));
@@ -38,16 +40,18 @@ export function OverlayDialog({ open, onOpenChange, label, className, children }
         onMouseDown={() => onOpenChange(false)}
       />
       <div className="pointer-events-none fixed inset-0 z-50 flex items-center justify-center">
-        <div
-          {...interactiveMarker}
-          role="dialog"
-          aria-modal="true"
-          aria-label={label}
-          onMouseDown={startOverlayDrag}
-          className={`pointer-events-auto ${className ?? 'max-h-[90vh] overflow-auto rounded-2xl bg-background p-6 text-foreground shadow-xl'}`}
-        >
-          {children}
-        </div>
+        <DialogFocus>
+          <div
+            {...interactiveMarker}
+            role="dialog"
+            aria-modal="true"
+            aria-label={label}
+            onMouseDown={startOverlayDrag}
+            className={`pointer-events-auto ${className ?? 'max-h-[90vh] overflow-auto rounded-2xl bg-background p-6 text-foreground shadow-xl'}`}
+          >
+            {children}
+          </div>
+        </DialogFocus>
       </div>
     </>,
     document.body,

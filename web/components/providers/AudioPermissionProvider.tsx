@@ -2,6 +2,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { AudioPermissionContext, type AudioPermissionRecord } from '@/lib/audio-permission/audio-permission-context';
+import { IOS_DEVICE_PATTERN } from '@/lib/config/shell';
 import { useLanguage, type TextKey } from '@/lib/i18n';
 import {
   audioInputs,
@@ -14,7 +15,7 @@ import {
 } from '@/lib/audio-permission/permission-model';
 
 function platformOf(userAgent: string) {
-  const isIOS = /iPhone|iPad|iPod/.test(userAgent);
+  const isIOS = IOS_DEVICE_PATTERN.test(userAgent);
   const isAndroid = /Android/.test(userAgent);
   return { isIOS, isAndroid, isMobile: isIOS || isAndroid };
 }

@@ -9,6 +9,7 @@ import type { DocumentEntry } from '@/lib/api';
 import { CreditDialog } from '@/components/credit-dialog/CreditDialog';
 import { useCredits } from '@/lib/credits';
 import { usePublishDocumentArea } from '@/lib/document-history/document-area-slot';
+import { useSavedTitles } from '@/lib/document-history/saved-titles';
 import { useDocumentLoader } from '@/lib/document-reopening/use-document-loader';
 import { useDocumentTitle, type DocumentTitleState, type TranscriptText } from '@/lib/documents';
 import { useAccountSlot, useSession, useSessionStore } from '@/lib/session';
@@ -38,8 +39,9 @@ export function RecordingAccount({ transcriptionArray = NO_TRANSCRIPT, interpret
     stopRecording: () => actions.stopRealtimeSession(false),
   });
   const docTitle = useDocumentTitle({ docNum, transcriptionArray, interpretationVersion, outputLang: state.settings.outputLang });
-  // The control bar's history shows the list as it was when this document opened.
+  // The control bar's history shows the list as it was when this document opened, with the titles saved since.
   const [docList, setDocList] = useState<DocumentEntry[]>([]);
+  useSavedTitles(setDocList);
   const { applyDocumentList } = docTitle;
   const onDocumentList = useCallback((entries: DocumentEntry[]) => {
     applyDocumentList(entries);

@@ -2,6 +2,7 @@
 
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { usePermissionGateContext } from '@/components/devices/DeviceFlows';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
@@ -25,34 +26,36 @@ export function InterpreterSetupDialog({ interpretation }: { interpretation: Int
   const settings = state.settings;
   return createPortal(
     <div {...interactiveMarker} className="fixed inset-0 z-[70] flex items-center justify-center">
-      <div role="dialog" aria-modal="true" aria-label={t('lcSpeakerSetupTitle')} data-interpreter-setup=""
-        className="flex max-h-screen w-[340px] flex-col gap-3 overflow-y-auto rounded-2xl bg-background p-4 text-foreground shadow-xl">
-        <h2 className="text-base font-semibold">{t('lcSpeakerSetupTitle')}</h2>
-        <p className="text-sm text-muted-foreground">{t('lcSpeakerSetupDesc')}</p>
-        <InterpretationChoices
-          meetingChosen={settings.isPushToTalkEnabled && installed}
-          virtualMicInstalled={installed}
-          onModeChange={interpretation.onMeetingModeChange}
-          speakerGender={settings.speakerGender}
-          onSpeakerGenderChange={(speakerGender) => actions.updateSettings({ speakerGender })}
-          interpreterVoice={settings.interpreterVoice}
-          onInterpreterVoiceChange={(interpreterVoice) => actions.updateSettings({ interpreterVoice })}
-        />
-        <div className="flex justify-end gap-2">
-          {gateActive && (
-            <button type="button" data-setup-back="" className="rounded border border-border px-3 py-1 text-sm" onClick={() => gate!.reopen()}>
-              {t('lcBack')}
+      <DialogFocus>
+        <div role="dialog" aria-modal="true" aria-label={t('lcSpeakerSetupTitle')} data-interpreter-setup=""
+          className="flex max-h-screen w-[340px] flex-col gap-3 overflow-y-auto rounded-2xl bg-background p-4 text-foreground shadow-xl">
+          <h2 className="text-base font-semibold">{t('lcSpeakerSetupTitle')}</h2>
+          <p className="text-sm text-muted-foreground">{t('lcSpeakerSetupDesc')}</p>
+          <InterpretationChoices
+            meetingChosen={settings.isPushToTalkEnabled && installed}
+            virtualMicInstalled={installed}
+            onModeChange={interpretation.onMeetingModeChange}
+            speakerGender={settings.speakerGender}
+            onSpeakerGenderChange={(speakerGender) => actions.updateSettings({ speakerGender })}
+            interpreterVoice={settings.interpreterVoice}
+            onInterpreterVoiceChange={(interpreterVoice) => actions.updateSettings({ interpreterVoice })}
+          />
+          <div className="flex justify-end gap-2">
+            {gateActive && (
+              <button type="button" data-setup-back="" className="rounded border border-border px-3 py-1 text-sm" onClick={() => gate!.reopen()}>
+                {t('lcBack')}
+              </button>
+            )}
+            <button type="button" data-setup-confirm="" className="rounded bg-primary px-3 py-1 text-sm text-primary-foreground"
+              onClick={() => {
+                markSpeakerSetupDone();
+                setOpen(false);
+              }}>
+              {t('lcConfirm')}
             </button>
-          )}
-          <button type="button" data-setup-confirm="" className="rounded bg-primary px-3 py-1 text-sm text-primary-foreground"
-            onClick={() => {
-              markSpeakerSetupDone();
-              setOpen(false);
-            }}>
-            {t('lcConfirm')}
-          </button>
+          </div>
         </div>
-      </div>
+      </DialogFocus>
     </div>,
     document.body,
   );

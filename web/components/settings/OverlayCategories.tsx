@@ -54,6 +54,8 @@ export function DisplayCategory(p: OverlaySettingsPanelProps) {
           </button>
         ))}
       </Row>
+      {/* The docked captions fill the window: only the floating ones of fullscreen are placed by it. */}
+      {!p.isFullscreenMode && <p data-align-note="" className="-mt-2 text-xs text-muted-foreground">{t('ovCaptionAlignTip')}</p>}
       {p.onWindowOpacityChange && (
         <Row label={t('ovWindowOpacity')} title={t('ovWindowOpacityTip')}>
           <input type="range" data-opacity-slider="" className={slider} min={WINDOW_OPACITY.min} max={WINDOW_OPACITY.max} step={WINDOW_OPACITY.step}

@@ -2,6 +2,7 @@
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { isDesktopApp } from '@/lib/config/shell';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
@@ -26,9 +27,11 @@ function SmallDialog({ label, children, onClose }: { label: string; children: Re
   useEscapeStack(true, onClose);
   return (
     <div {...interactiveMarker} {...noDragMarker} className="fixed inset-0 z-[60] flex items-center justify-center" onMouseDown={onClose}>
-      <div role="alertdialog" aria-label={label} className="w-80 rounded-xl bg-background p-4 text-foreground shadow-xl" onMouseDown={(e) => e.stopPropagation()}>
-        {children}
-      </div>
+      <DialogFocus>
+        <div role="alertdialog" aria-modal="true" aria-label={label} className="w-80 rounded-xl bg-background p-4 text-foreground shadow-xl" onMouseDown={(e) => e.stopPropagation()}>
+          {children}
+        </div>
+      </DialogFocus>
     </div>
   );
 }
@@ -128,46 +131,51 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
     <>
       <div {...interactiveMarker} {...noDragMarker} data-settings-backdrop="" className="fixed inset-0 z-50 bg-transparent" onMouseDown={onClose} />
       <div className="pointer-events-none fixed inset-0 z-50 flex items-center justify-center">
-        <div
-          {...interactiveMarker}
-          role="dialog"
-          aria-modal="true"
-          aria-label={t('ovTitleA') + t('ovTitleSecret') + t('ovTitleB')}
-          data-settings-panel=""
-          data-settings-view={view}
-          onMouseDown={startOverlayDrag}
-          className="pointer-events-auto flex flex-col overflow-hidden rounded-2xl border border-border bg-background text-foreground shadow-xl"
-          style={{ width: 'min(720px, 94vw)', height: 'min(560px, 88vh)' }}
-        >
-          <header className="flex items-center justify-between border-b border-border px-4 py-2">
-            <h2 className="text-base font-semibold">
-              {t('ovTitleA')}
-              <span data-settings-secret="" {...noDragMarker} className="cursor-text" onClick={onSecretClick}>{t('ovTitleSecret')}</span>
-              {t('ovTitleB')}
-            </h2>
-            <div className="flex gap-1" {...noDragMarker}>
-              <button type="button" data-settings-reset="" aria-label={t('ovReset')} title={t('ovReset')} className="rounded px-2 py-1 text-sm hover:bg-muted"
-                onClick={() => setConfirmReset(true)}>↺</button>
-              <button type="button" data-settings-close="" aria-label={t('ovClose')} title={t('ovClose')} className="rounded px-2 py-1 text-sm hover:bg-muted"
-                onClick={onClose}>✕</button>
+        <DialogFocus>
+          <div
+            {...interactiveMarker}
+            role="dialog"
+            aria-modal="true"
+            aria-label={t('ovTitleA') + t('ovTitleSecret') + t('ovTitleB')}
+            data-settings-panel=""
+            data-settings-view={view}
+            onMouseDown={startOverlayDrag}
+            className="pointer-events-auto flex flex-col overflow-hidden rounded-2xl border border-border bg-background text-foreground shadow-xl"
+            style={{ width: 'min(720px, 94vw)', height: 'min(560px, 88vh)' }}
+          >
+            <header className="flex items-center justify-between border-b border-border px-4 py-2">
+              <h2 className="text-base font-semibold">
+                {t('ovTitleA')}
+                <span data-settings-secret="" {...noDragMarker} className="cursor-text" onClick={onSecretClick}>{t('ovTitleSecret')}</span>
+                {t('ovTitleB')}
+              </h2>
+              <div className="flex gap-1" {...noDragMarker}>
+                <button type="button" data-settings-reset="" aria-label={t('ovReset')} title={t('ovReset')} className="rounded px-2 py-1 text-sm hover:bg-muted"
+                  onClick={() => setConfirmReset(true)}>↺</button>
+                <button type="button" data-settings-close="" aria-label={t('ovClose')} title={t('ovClose')} className="rounded px-2 py-1 text-sm hover:bg-muted"
+                  onClick={onClose}>✕</button>
+              </div>
+            </header>
+            <div className="flex min-h-0 flex-1">
+              {/* The longest label's longest word ("Interpretation") fits the column, and the ten fit its
+                  height at the default window size; a word that does not fit breaks rather than adding a
+                  scrollbar over the last category. */}
+              <nav className="flex w-32 shrink-0 flex-col gap-0.5 overflow-y-auto overflow-x-hidden border-r border-border p-2" {...noDragMarker}>
+                {SETTINGS_CATEGORIES.map((c) => (
+                  <button key={c.id} type="button" data-settings-category={c.id} aria-current={category === c.id ? 'page' : undefined}
+                    className={`relative break-words rounded px-1.5 py-1 text-left text-sm ${category === c.id ? 'bg-muted font-semibold' : 'hover:bg-muted/60'}`}
+                    onClick={() => show(c.id)}>
+                    {t(c.label)}
+                    {c.id === 'support' && (props.supportUnreadCount ?? 0) > 0 && (
+                      <span data-support-unread="" className="absolute right-1 top-1.5 h-2 w-2 rounded-full bg-red-500" />
+                    )}
+                  </button>
+                ))}
+              </nav>
+              <section className="min-h-0 flex-1 overflow-y-auto p-4" {...noDragMarker}>{content}</section>
             </div>
-          </header>
-          <div className="flex min-h-0 flex-1">
-            <nav className="flex w-32 shrink-0 flex-col gap-0.5 overflow-y-auto border-r border-border p-2" {...noDragMarker}>
-              {SETTINGS_CATEGORIES.map((c) => (
-                <button key={c.id} type="button" data-settings-category={c.id} aria-current={category === c.id ? 'page' : undefined}
-                  className={`relative rounded px-2 py-1.5 text-left text-sm ${category === c.id ? 'bg-muted font-semibold' : 'hover:bg-muted/60'}`}
-                  onClick={() => show(c.id)}>
-                  {t(c.label)}
-                  {c.id === 'support' && (props.supportUnreadCount ?? 0) > 0 && (
-                    <span data-support-unread="" className="absolute right-1 top-1.5 h-2 w-2 rounded-full bg-red-500" />
-                  )}
-                </button>
-              ))}
-            </nav>
-            <section className="min-h-0 flex-1 overflow-y-auto p-4" {...noDragMarker}>{content}</section>
           </div>
-        </div>
+        </DialogFocus>
       </div>
       {confirmReset && (
         <SmallDialog label={t('ovResetConfirmTitle')} onClose={() => setConfirmReset(false)}>

@@ -2,6 +2,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
@@ -168,27 +169,29 @@ export function SettingsDialog({ open, onOpenChange, user }: { open: boolean; on
     <>
       <div {...interactiveMarker} data-settings-dialog-backdrop="" className="fixed inset-0 z-50 bg-black/80" onMouseDown={() => onOpenChange(false)} />
       <div className="pointer-events-none fixed inset-0 z-50 flex items-center justify-center">
-        <div {...interactiveMarker} role="dialog" aria-modal="true" aria-label={t('setSettingsTitle')} data-settings-dialog={wide ? 'wide' : 'narrow'}
-          data-settings-tab-shown={tab}
-          className={`pointer-events-auto flex overflow-hidden bg-background text-foreground shadow-xl ${wide ? 'rounded-2xl' : 'flex-col'}`}
-          style={wide ? { width: 'min(814px, 100vw)', height: 'min(730px, 90vh)' } : { width: '100vw', height: '100vh' }}>
-          {wide ? (
-            <nav className="flex w-44 shrink-0 flex-col gap-1 border-r border-border p-3">{tabs}</nav>
-          ) : (
-            <div className="border-b border-border px-4 pt-3">
-              <div className="flex items-center justify-between">
-                <h2 className="text-base font-semibold">{t('setSettingsTitle')}</h2>
-                <button type="button" data-settings-dialog-close="" aria-label={t('ovClose')} onClick={() => onOpenChange(false)}>✕</button>
+        <DialogFocus>
+          <div {...interactiveMarker} role="dialog" aria-modal="true" aria-label={t('setSettingsTitle')} data-settings-dialog={wide ? 'wide' : 'narrow'}
+            data-settings-tab-shown={tab}
+            className={`pointer-events-auto flex overflow-hidden bg-background text-foreground shadow-xl ${wide ? 'rounded-2xl' : 'flex-col'}`}
+            style={wide ? { width: 'min(814px, 100vw)', height: 'min(730px, 90vh)' } : { width: '100vw', height: '100vh' }}>
+            {wide ? (
+              <nav className="flex w-44 shrink-0 flex-col gap-1 border-r border-border p-3">{tabs}</nav>
+            ) : (
+              <div className="border-b border-border px-4 pt-3">
+                <div className="flex items-center justify-between">
+                  <h2 className="text-base font-semibold">{t('setSettingsTitle')}</h2>
+                  <button type="button" data-settings-dialog-close="" aria-label={t('ovClose')} onClick={() => onOpenChange(false)}>✕</button>
+                </div>
+                <div ref={strip} className="relative flex gap-1 overflow-x-auto pb-1" style={{ paddingLeft: UNDERLINE_OFFSET_PX }}>
+                  {tabs}
+                  <span data-tab-underline="" className="absolute bottom-0 h-0.5 bg-primary transition-all duration-200"
+                    style={{ left: underline.left, width: underline.width }} />
+                </div>
               </div>
-              <div ref={strip} className="relative flex gap-1 overflow-x-auto pb-1" style={{ paddingLeft: UNDERLINE_OFFSET_PX }}>
-                {tabs}
-                <span data-tab-underline="" className="absolute bottom-0 h-0.5 bg-primary transition-all duration-200"
-                  style={{ left: underline.left, width: underline.width }} />
-              </div>
-            </div>
-          )}
-          <section className="min-h-0 flex-1 overflow-y-auto p-5">{content}</section>
-        </div>
+            )}
+            <section className="min-h-0 flex-1 overflow-y-auto p-5">{content}</section>
+          </div>
+        </DialogFocus>
       </div>
     </>,
     document.body,

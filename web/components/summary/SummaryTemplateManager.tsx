@@ -4,6 +4,7 @@
 // state between openings: the caller mounts it only while it is open.
 import { useState } from 'react';
 import { Button } from '@/components/ui';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n';
 import type { SummaryTemplate } from '@/lib/api';
@@ -30,60 +31,62 @@ export function SummaryTemplateManager({ templates, controller, onClose }: Summa
   const title = view.kind === 'list' ? t('smManageTitle') : view.kind === 'create' ? t('smCreateTitle') : t('smEditTitle');
   return (
     <div data-summary-template-manager="" className="fixed inset-0 z-50 flex items-center justify-center bg-black/50" onClick={onClose}>
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        className="w-[min(32rem,92vw)] rounded-lg bg-white p-5 shadow-xl dark:bg-neutral-900"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <h2 className="mb-4 text-lg font-semibold">{title}</h2>
-        {view.kind === 'list' && (
-          <>
-            {templates.length === 0 ? (
-              <div data-no-templates="" className="rounded-md border border-dashed p-6 text-center text-sm text-neutral-500">{t('smNoTemplates')}</div>
-            ) : (
-              <ul className="flex max-h-80 flex-col gap-2 overflow-y-auto">
-                {templates.map((template) => (
-                  <li key={template.id} data-template-row={template.id} className="flex items-start gap-2 rounded-md border p-3">
-                    <div className="min-w-0 flex-1">
-                      <div data-template-name="" className="truncate font-medium">{template.name}</div>
-                      <div data-template-prompt="" className="break-words text-xs text-neutral-500">
-                        {`${template.prompt_template.slice(0, PROMPT_PREVIEW_CHARS)}…`}
+      <DialogFocus>
+        <div
+          role="dialog"
+          aria-modal="true"
+          aria-label={title}
+          className="w-[min(32rem,92vw)] rounded-lg bg-white p-5 shadow-xl dark:bg-neutral-900"
+          onClick={(event) => event.stopPropagation()}
+        >
+          <h2 className="mb-4 text-lg font-semibold">{title}</h2>
+          {view.kind === 'list' && (
+            <>
+              {templates.length === 0 ? (
+                <div data-no-templates="" className="rounded-md border border-dashed p-6 text-center text-sm text-neutral-500">{t('smNoTemplates')}</div>
+              ) : (
+                <ul className="flex max-h-80 flex-col gap-2 overflow-y-auto">
+                  {templates.map((template) => (
+                    <li key={template.id} data-template-row={template.id} className="flex items-start gap-2 rounded-md border p-3">
+                      <div className="min-w-0 flex-1">
+                        <div data-template-name="" className="truncate font-medium">{template.name}</div>
+                        <div data-template-prompt="" className="break-words text-xs text-neutral-500">
+                          {`${template.prompt_template.slice(0, PROMPT_PREVIEW_CHARS)}…`}
+                        </div>
                       </div>
-                    </div>
-                    <Button variant="ghost" size="icon" title={t('smEditTooltip')} aria-label={t('smEditTooltip')} onClick={() => setView({ kind: 'edit', template })}>
-                      <PencilIcon className="h-4 w-4" />
-                    </Button>
-                    <Button
-                      variant="ghost"
-                      size="icon"
-                      title={t('smDeleteTooltip')}
-                      aria-label={t('smDeleteTooltip')}
-                      onClick={() => {
-                        if (window.confirm(t('smDeleteConfirm'))) void controller.deleteTemplate(template.id);
-                      }}
-                    >
-                      <TrashIcon className="h-4 w-4" />
-                    </Button>
-                  </li>
-                ))}
-              </ul>
-            )}
-            <Button variant="outline" className="mt-4 w-full" onClick={() => setView({ kind: 'create' })}>{t('smAddTemplate')}</Button>
-          </>
-        )}
-        {view.kind === 'create' && (
-          <SummaryTemplateForm onCancel={toList} onSave={(fields) => controller.createTemplate(fields).finally(toList)} />
-        )}
-        {view.kind === 'edit' && (
-          <SummaryTemplateForm
-            initial={{ name: view.template.name, promptTemplate: view.template.prompt_template }}
-            onCancel={toList}
-            onSave={(fields) => controller.updateTemplate(view.template.id, fields).finally(toList)}
-          />
-        )}
-      </div>
+                      <Button variant="ghost" size="icon" title={t('smEditTooltip')} aria-label={t('smEditTooltip')} onClick={() => setView({ kind: 'edit', template })}>
+                        <PencilIcon className="h-4 w-4" />
+                      </Button>
+                      <Button
+                        variant="ghost"
+                        size="icon"
+                        title={t('smDeleteTooltip')}
+                        aria-label={t('smDeleteTooltip')}
+                        onClick={() => {
+                          if (window.confirm(t('smDeleteConfirm'))) void controller.deleteTemplate(template.id);
+                        }}
+                      >
+                        <TrashIcon className="h-4 w-4" />
+                      </Button>
+                    </li>
+                  ))}
+                </ul>
+              )}
+              <Button variant="outline" className="mt-4 w-full" onClick={() => setView({ kind: 'create' })}>{t('smAddTemplate')}</Button>
+            </>
+          )}
+          {view.kind === 'create' && (
+            <SummaryTemplateForm onCancel={toList} onSave={(fields) => controller.createTemplate(fields).finally(toList)} />
+          )}
+          {view.kind === 'edit' && (
+            <SummaryTemplateForm
+              initial={{ name: view.template.name, promptTemplate: view.template.prompt_template }}
+              onCancel={toList}
+              onSave={(fields) => controller.updateTemplate(view.template.id, fields).finally(toList)}
+            />
+          )}
+        </div>
+      </DialogFocus>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 'use client';
 
 import { useEffect } from 'react';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { useLanguage } from '@/lib/i18n';
 
 /** The picture over a dark layer; a click beside it, Close or Escape closes it. */
@@ -18,13 +19,15 @@ export function ImageViewer({ src, onClose }: { src: string; onClose: () => void
     return () => window.removeEventListener('keydown', onKey, true);
   }, [onClose]);
   return (
-    <div data-support-image-viewer="" data-no-drag="" data-overlay-interactive="" role="dialog"
-      className="fixed inset-0 z-[100] flex items-center justify-center bg-black/85" onClick={onClose}>
-      <img src={src} alt="" className="max-h-[90%] max-w-[90%] object-contain" onClick={(e) => e.stopPropagation()} />
-      <button type="button" aria-label={t('ovSupportImageClose')} onClick={onClose}
-        className="absolute right-4 top-4 rounded-full bg-white/10 px-3 py-1 text-white hover:bg-white/20">
-        ✕
-      </button>
-    </div>
+    <DialogFocus>
+      <div data-support-image-viewer="" data-no-drag="" data-overlay-interactive="" role="dialog" aria-modal="true"
+        className="fixed inset-0 z-[100] flex items-center justify-center bg-black/85" onClick={onClose}>
+        <img src={src} alt="" className="max-h-[90%] max-w-[90%] object-contain" onClick={(e) => e.stopPropagation()} />
+        <button type="button" aria-label={t('ovSupportImageClose')} onClick={onClose}
+          className="absolute right-4 top-4 rounded-full bg-white/10 px-3 py-1 text-white hover:bg-white/20">
+          ✕
+        </button>
+      </div>
+    </DialogFocus>
   );
 }

@@ -37,7 +37,7 @@ function Photos({ images, size, onOpen }: { images: SupportImage[] | undefined; 
 
 /** One inquiry with its conversation, the role's actions and the reply area. */
 export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, onUnreadChange, onDeleted, onOpenImage }: DetailProps) {
-  const { t } = useLanguage();
+  const { t, language } = useLanguage();
   const isSuperAdmin = userData?.role === 'super_admin';
   const owns = (email: string) => !!userData?.email && email === userData.email;
   const [detail, setDetail] = useState<SupportInquiryDetail | null>(null);
@@ -118,7 +118,7 @@ export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, o
         <div data-support-detail={detail.id} className="rounded-md bg-foreground/5 p-3">
           <div className="flex items-center gap-2">
             <Badges category={detail.category} status={detail.status} />
-            <span className="ml-auto text-[11px] text-muted-foreground">{localTime(detail.created_at)}</span>
+            <span className="ml-auto text-[11px] text-muted-foreground">{localTime(detail.created_at, language)}</span>
           </div>
           {editing ? (
             <div data-support-edit="" className="mt-2 flex flex-col gap-2">
@@ -179,7 +179,7 @@ export function SupportDetail({ id, userData, onBack, onLoaded, onListChanged, o
                   <span data-support-badge="me" className="rounded bg-foreground/15 px-1.5">{t('ovSupportMeBadge')}</span>
                 ) : null}
                 <span>{c.author.nickname || c.author.email}</span>
-                <span className="text-muted-foreground">{localTime(c.created_at)}</span>
+                <span className="text-muted-foreground">{localTime(c.created_at, language)}</span>
                 {(isSuperAdmin || owns(c.author.email)) && (
                   <button type="button" data-support-delete-comment="" title={t('ovSupportDelete')} aria-label={t('ovSupportDelete')}
                     onClick={() => void removeComment(c.id)} className="ml-auto text-muted-foreground hover:text-red-500">✕</button>

@@ -22,7 +22,7 @@ type ListState = { kind: 'loading' } | { kind: 'failed' } | { kind: 'loaded'; it
 
 /** The Support category of the settings panel: the inquiry list, a new inquiry, and one inquiry's conversation. */
 export function SupportPanel({ userData, onUnreadChange }: SupportPanelProps) {
-  const { t } = useLanguage();
+  const { t, language } = useLanguage();
   const isSuperAdmin = userData?.role === 'super_admin';
   const [view, setView] = useState<'list' | 'new' | 'detail'>('list');
   const [list, setList] = useState<ListState>({ kind: 'loading' });
@@ -90,7 +90,7 @@ export function SupportPanel({ userData, onUnreadChange }: SupportPanelProps) {
                       {row.user_unread && !isSuperAdmin && (
                         <span data-support-unread="" title={t('ovSupportUnread')} className="h-2 w-2 rounded-full bg-red-500" />
                       )}
-                      <span className="ml-auto text-[11px] text-muted-foreground">{localTime(row.created_at)}</span>
+                      <span className="ml-auto text-[11px] text-muted-foreground">{localTime(row.created_at, language)}</span>
                     </span>
                     <span data-support-row-title="" className="truncate">{row.title}</span>
                     {isSuperAdmin && (

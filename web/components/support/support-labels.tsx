@@ -16,10 +16,10 @@ const STATUS_LABEL: Record<SupportStatus, [TextKey, string]> = {
   closed: ['ovSupportStatusClosed', 'bg-foreground/10 text-muted-foreground'],
 };
 
-/** The creation time in the local format; the text as it came when it is no date. */
-export function localTime(text: string): string {
+/** The creation time in the UI language's format (`locale`); the text as it came when it is no date. */
+export function localTime(text: string, locale: string): string {
   const date = new Date(text);
-  return Number.isNaN(date.getTime()) ? text : date.toLocaleString();
+  return Number.isNaN(date.getTime()) ? text : date.toLocaleString(locale);
 }
 
 export function Badges({ category, status }: { category: SupportCategory; status: SupportStatus }) {

@@ -1,6 +1,7 @@
 'use client';
 
 import { useEffect, useState } from 'react';
+import { DialogFocus } from '@/components/ui/dialog-focus';
 import { useLanguage, type Translate } from '@/lib/i18n';
 import { interactiveMarker } from '@/lib/overlay/markers';
 import { checkForUpdateOnStart, installPendingUpdate, type UpdateReport } from '@/lib/update/update-flow';
@@ -61,45 +62,48 @@ export function UpdateDialog() {
   return (
     <div className="fixed inset-0 z-[1000] flex items-center justify-center" data-update-prompt="">
       <div className="absolute inset-0 bg-transparent" data-update-backdrop="" />
-      <div
-        {...interactiveMarker}
-        role="dialog"
-        aria-label={t('apUpdateAvailableTitle')}
-        className="relative w-[320px] rounded-2xl border border-gray-600 bg-[#1a2030] px-5 py-4 shadow-2xl"
-        onMouseDown={startOverlayDrag}
-      >
-        <h2 className="text-sm font-semibold text-white">{t('apUpdateAvailableTitle')}</h2>
-        <p className="mt-1 text-[12px] text-gray-300">
-          {t('apNewVersionAvailablePrefix')} <span className="text-white">v{offer.version}</span>{' '}
-          {t('apNewVersionAvailableSuffix')}
-        </p>
-        {offer.notes && <p className="mt-1 line-clamp-2 text-[11px] text-gray-400" data-update-notes="">{offer.notes}</p>}
-        {line && (
-          <p className={`mt-2 text-[11px] ${line.error ? 'text-red-400' : 'text-sky-300'}`} data-update-status="">
-            {line.text}
+      <DialogFocus>
+        <div
+          {...interactiveMarker}
+          role="dialog"
+          aria-modal="true"
+          aria-label={t('apUpdateAvailableTitle')}
+          className="relative w-[320px] rounded-2xl border border-gray-600 bg-[#1a2030] px-5 py-4 shadow-2xl"
+          onMouseDown={startOverlayDrag}
+        >
+          <h2 className="text-sm font-semibold text-white">{t('apUpdateAvailableTitle')}</h2>
+          <p className="mt-1 text-[12px] text-gray-300">
+            {t('apNewVersionAvailablePrefix')} <span className="text-white">v{offer.version}</span>{' '}
+            {t('apNewVersionAvailableSuffix')}
           </p>
-        )}
-        <div className="mt-3 flex justify-end gap-2">
-          <button
-            type="button"
-            disabled={busy}
-            className="rounded-md bg-[#26303C] px-3 py-1 text-[11px] text-white disabled:opacity-50"
-            onClick={() => {
-              if (!busy) setDismissed(true);
-            }}
-          >
-            {t('apCancel')}
-          </button>
-          <button
-            type="button"
-            disabled={busy}
-            className="rounded-md bg-[#2166A4] px-3 py-1 text-[11px] text-white hover:bg-[#1c5990] disabled:opacity-50"
-            onClick={update}
-          >
-            {t('apUpdate')}
-          </button>
+          {offer.notes && <p className="mt-1 line-clamp-2 text-[11px] text-gray-400" data-update-notes="">{offer.notes}</p>}
+          {line && (
+            <p className={`mt-2 text-[11px] ${line.error ? 'text-red-400' : 'text-sky-300'}`} data-update-status="">
+              {line.text}
+            </p>
+          )}
+          <div className="mt-3 flex justify-end gap-2">
+            <button
+              type="button"
+              disabled={busy}
+              className="rounded-md bg-[#26303C] px-3 py-1 text-[11px] text-white disabled:opacity-50"
+              onClick={() => {
+                if (!busy) setDismissed(true);
+              }}
+            >
+              {t('apCancel')}
+            </button>
+            <button
+              type="button"
+              disabled={busy}
+              className="rounded-md bg-[#2166A4] px-3 py-1 text-[11px] text-white hover:bg-[#1c5990] disabled:opacity-50"
+              onClick={update}
+            >
+              {t('apUpdate')}
+            </button>
+          </div>
         </div>
-      </div>
+      </DialogFocus>
     </div>
   );
 }

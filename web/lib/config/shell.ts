@@ -22,6 +22,13 @@ export function isDesktopApp(): boolean {
   return isWindowsApp() || isMacApp();
 }
 
+export const IOS_DEVICE_PATTERN = /iPhone|iPad|iPod/;
+
+/** A browser on an iPhone, iPad or iPod. */
+export function isIOSBrowser(): boolean {
+  return typeof navigator !== 'undefined' && IOS_DEVICE_PATTERN.test(navigator.userAgent);
+}
+
 /** Where a signed-out user goes: the login page in the shell, the landing page in a browser. */
 export function notLoggedInRoute(): string {
   return inDesktopShell() ? appRoutes.login : appRoutes.landing;

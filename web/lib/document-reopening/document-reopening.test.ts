@@ -229,11 +229,11 @@ describe('failures and concurrency of the loader', () => {
     const opened = loader.open('7');
     // The auto-start's recording, 5 s in, with one finished and one growing segment.
     store.set({ elapsedSeconds: 5 });
-    const live = model.segmentIndexFor('mic', 0);
+    const live = model.segmentIndexFor('mic', 0)!;
     model.transcriptionArray[live].text = 'new';
     model.interpretationArray[live].text = '새';
     model.translatedContentRef.set(live, 'new');
-    const growing = model.segmentIndexFor('mic', 1);
+    const growing = model.segmentIndexFor('mic', 1)!;
     model.deltaBuffers.set(growing, '자');
     await vi.waitFor(() => expect(rest.seen).toHaveLength(2));
     rest.releaseAll();

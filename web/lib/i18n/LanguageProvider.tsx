@@ -37,6 +37,11 @@ function useOwnLanguage(active: boolean): LanguageContextValue | null {
     setSettled(true);
   }, [active]);
 
+  // The document's language follows: screen readers and the choice of CJK glyphs go by it.
+  useEffect(() => {
+    if (active && settled) document.documentElement.lang = language;
+  }, [active, settled, language]);
+
   const setLanguage = useCallback((next: UiLanguage) => {
     setLanguageState(next);
     storeLanguage(next);

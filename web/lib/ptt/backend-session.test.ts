@@ -4,12 +4,13 @@ import { backendSessionOf } from './backend-session';
 describe('the backend session a call goes to', () => {
   const both = { mic: true, desktop: true };
   it.each([
-    ['the microphone\'s while recording', 'recording', both, ['m', 'd'], 'mic', 'm'],
-    ['the computer sound\'s while recording', 'recording', both, ['m', 'd'], 'desktop', 'd'],
-    ['none for the computer sound outside the desktop shell', 'recording', { mic: true, desktop: false }, ['m'], 'desktop', null],
-    ['none while the start still connects', 'starting', both, ['d'], 'mic', null],
-    ['none while stopping', 'stopping', both, ['m', 'd'], 'mic', null],
+    ['the microphone\'s while recording', 'recording', both, { mic: 'm', desktop: 'd' }, 'mic', 'm'],
+    ['the computer sound\'s while recording', 'recording', both, { mic: 'm', desktop: 'd' }, 'desktop', 'd'],
+    ['none for the microphone while only the computer sound\'s is known', 'recording', both, { mic: null, desktop: 'd' }, 'mic', null],
+    ['none for the computer sound outside the desktop shell', 'recording', { mic: true, desktop: false }, { mic: 'm', desktop: 'd' }, 'desktop', null],
+    ['none while the start still connects', 'starting', both, { mic: 'm', desktop: 'd' }, 'mic', null],
+    ['none while stopping', 'stopping', both, { mic: 'm', desktop: 'd' }, 'mic', null],
   ] as const)('%s', (_, phase, startedSources, ids, source, want) => {
-    expect(backendSessionOf({ phase, startedSources }, ids, source)).toBe(want);
+    expect(backendSessionOf({ phase, startedSources }, (s) => ids[s], source)).toBe(want);
   });
 });

@@ -1,16 +1,15 @@
 import type { SessionSnapshot, SessionSource } from '@/lib/session';
 
 /**
- * The backend session of a source. The engine lists the ids of a recording with the
- * microphone's first; before the recording is connected a press has no session yet.
+ * The backend session a call of a source goes to: that source's own, asked by source, so that a
+ * press never reaches the computer sound's session while the microphone's is not known yet.
+ * Before the recording is connected a press has no session.
  */
 export function backendSessionOf(
   snapshot: Pick<SessionSnapshot, 'phase' | 'startedSources'>,
-  ids: readonly string[],
+  idOf: (source: SessionSource) => string | null,
   source: SessionSource,
 ): string | null {
-  if (snapshot.phase !== 'recording') return null;
-  const { mic, desktop } = snapshot.startedSources;
-  if (source === 'mic') return mic ? ids[0] ?? null : null;
-  return desktop ? ids[mic ? 1 : 0] ?? null : null;
+  if (snapshot.phase !== 'recording' || !snapshot.startedSources[source]) return null;
+  return idOf(source);
 }

@@ -173,4 +173,22 @@ describe('translateSegment', () => {
     expect(moved.interpretationArray.map((e) => e.text)).toEqual(['저장', '안녕']);
     expect(Object.fromEntries(moved.translatedContentRef)).toEqual({ 0: 'stored', 1: 'Hello' });
   });
+
+  it('an answer for a segment whose texts were released meanwhile writes nothing', async () => {
+    const rest = installFakeRest({ [TRANSLATE]: [{ hold: true, status: 200, body: { data: '안녕' } }] });
+    const model = new TranscriptModel({ timestamp: () => '00 : 01', sessionId: () => 's', scheduleFrame: (f) => f(), textBudget: 30 });
+    model.transcriptionArray.push({ role: 'user', text: 'Hello', timestamp: '' });
+    model.interpretationArray.push({ role: 'user', text: 'Hello', timestamp: '' });
+    const pending = createSegmentTranslator(model)(contextOf(), 0);
+    await vi.waitFor(() => expect(rest.seen).toHaveLength(1));
+    // Newer captions fill the budget.
+    model.transcriptionArray.push({ role: 'user', text: 'x'.repeat(15), timestamp: '' });
+    model.interpretationArray.push({ role: 'user', text: 'x'.repeat(15), timestamp: '' });
+    model.changed(0);
+    model.changed(1);
+    expect(model.isReleased(0)).toBe(true);
+    rest.releaseAll();
+    await pending;
+    expect([model.interpretationArray[0].text, model.translatedContentRef.has(0)]).toEqual(['', false]);
+  });
 });

@@ -38,13 +38,13 @@ export function createSegmentTranslator(model: TranscriptModel) {
         glossaryTerms: ctx.glossaryTerms,
       });
       // The segment is found by its entry: another document emptied the model meanwhile, or a
-      // loaded document moved it.
+      // loaded document moved it, or its texts were released meanwhile.
       const at = model.transcriptionArray.indexOf(entry);
-      if (at < 0 || at >= model.interpretationArray.length) return;
+      if (at < 0 || at >= model.interpretationArray.length || model.isReleased(at)) return;
       const interpretation = model.interpretationArray[at];
       interpretation.text = merged(interpretation.text, entry.text, result);
       model.translatedContentRef.set(at, text);
-      model.changed();
+      model.changed(at);
     } catch (error) {
       console.error(`[Translation] Error for segment ${index}:`, error);
     }

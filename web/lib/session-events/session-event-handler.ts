@@ -52,9 +52,11 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
     const detected = languageCode(event, 'detected_language');
     const target = languageCode(event, 'translation_target');
     if (transcript === absent || transcript === '' || index === absent) return null;
+    const i = model.segmentIndexFor(source, index);
+    if (i === null) return null;
     return {
       transcript,
-      index: model.segmentIndexFor(source, index),
+      index: i,
       detected: detected === absent ? undefined : detected,
       target: target === absent ? undefined : target,
     };
@@ -70,7 +72,9 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
     const index = contentIndex(event);
     const speaker = speakerNumber(event);
     if (index === absent) return;
-    const entry = model.transcriptionArray[model.segmentIndexFor(source, index)];
+    const i = model.segmentIndexFor(source, index);
+    if (i === null) return;
+    const entry = model.transcriptionArray[i];
     if (entry.text && speaker !== absent) entry.speakerNum = speaker;
     model.changed();
   }
@@ -79,6 +83,7 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
     const item = historyItem(event, 'inter_history', 2);
     const speaker = speakerNumber(event);
     const i = model.segmentIndexFor(source, item.contentIndex);
+    if (i === null) return;
     const entry = model.transcriptionAt(i);
     entry.source ??= source;
     if (speaker !== absent) entry.speakerNum = speaker;
@@ -87,7 +92,7 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
       const interpretation = model.interpretationAt(i, source);
       interpretation.source ??= source;
       if (!model.translatedContentRef.has(i)) interpretation.text = item.text;
-      model.changed();
+      model.changed(i);
     }
   }
 
@@ -95,6 +100,7 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
     const item = historyItem(event, 'chat_history', 1);
     const speaker = speakerNumber(event);
     const i = model.segmentIndexFor(source, item.contentIndex);
+    if (i === null) return;
     const entry = model.transcriptionAt(i);
     entry.source ??= source;
     entry.text = item.text;
@@ -106,7 +112,7 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
       interpretation.text = item.text;
       interpretation.timestamp = entry.timestamp;
     }
-    model.changed();
+    model.changed(i);
   }
 
   function interpretationDelta(source: SegmentSource, event: EventObject): void {
@@ -119,7 +125,7 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
     model.deltaBuffers.set(delta.index, buffer);
     interpretation.text = buffer;
     setLanguages(delta.index, delta.detected, delta.target);
-    model.changed();
+    model.changed(delta.index);
   }
 
   function interpretationDone(source: SegmentSource, event: EventObject): void {
@@ -132,7 +138,7 @@ export function createSessionEventHandler(deps: SessionEventDeps): HandleSession
     const original = model.transcriptionArray[done.index]?.text;
     if (original) model.translatedContentRef.set(done.index, original);
     model.deltaBuffers.delete(done.index);
-    model.changed();
+    model.changed(done.index);
   }
 
   function networkQuality(source: SegmentSource, event: EventObject): void {

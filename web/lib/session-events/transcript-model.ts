@@ -1,6 +1,12 @@
 // The bilingual transcript: two index-aligned lists (originals and their interpretations), one
 // index per spoken segment of either source. Mutated in place; views learn of changes through
 // `interpretationVersion`, bumped at most once per animation frame.
+//
+// Memory is bounded as the caption view bounds what it draws: the texts of the newest segments
+// are kept up to a budget, and beyond it the oldest segments' texts are released (their entries
+// stay, empty, so no index moves: the views, the translation marks and the server's segment
+// indexes keep meaning the same segment). Only the page's copy goes: the server keeps every
+// segment of a recording made into a document.
 import type { PipelineSource } from '@/lib/media-server/pipeline-texts';
 
 export type SegmentSource = PipelineSource;
@@ -35,6 +41,15 @@ export interface RestoredSegments {
   keys: Array<{ source: SegmentSource; contentIndex: number; index: number; sessionId?: string }>;
 }
 
+/**
+ * Characters the kept texts may hold in all (originals, interpretations, translation marks and
+ * unfinished interpretations, each counted even where two share one text): far more than a day
+ * of speech in both languages, far less than what a server sending captions without end can fill.
+ */
+export const TRANSCRIPT_TEXT_BUDGET = 4_000_000;
+/** Segments the transcript holds at most (a day of speech has some tens of thousands). */
+export const MAX_TRANSCRIPT_SEGMENTS = 50_000;
+
 export interface TranscriptModelOptions {
   /** Elapsed recording time as the entries show it ("mm : ss"). */
   timestamp: () => string;
@@ -42,6 +57,10 @@ export interface TranscriptModelOptions {
   sessionId: () => string;
   /** Runs the callback at the next animation frame. */
   scheduleFrame?: (callback: () => void) => void;
+  /** Default `TRANSCRIPT_TEXT_BUDGET`. */
+  textBudget?: number;
+  /** Default `MAX_TRANSCRIPT_SEGMENTS`. */
+  maxSegments?: number;
 }
 
 type Listener = () => void;
@@ -69,9 +88,19 @@ export class TranscriptModel {
   private bumpPending = false;
   private readonly listeners = new Set<Listener>();
   private readonly scheduleFrame: (callback: () => void) => void;
+  private readonly textBudget: number;
+  private readonly maxSegments: number;
+  /** Characters counted per index, and in all. */
+  private readonly counted: number[] = [];
+  private countedTotal = 0;
+  /** Indexes below this had their texts released. */
+  private releasedBelow = 0;
+  private warned = { released: false, full: false };
 
   constructor(private readonly options: TranscriptModelOptions) {
     this.scheduleFrame = options.scheduleFrame ?? defaultScheduleFrame;
+    this.textBudget = options.textBudget ?? TRANSCRIPT_TEXT_BUDGET;
+    this.maxSegments = options.maxSegments ?? MAX_TRANSCRIPT_SEGMENTS;
   }
 
   get interpretationVersion(): number {
@@ -83,12 +112,21 @@ export class TranscriptModel {
     return this.options.timestamp();
   }
 
-  /** The index of a segment, appending empty entries for one not seen before. */
-  segmentIndexFor(source: SegmentSource, contentIndex: number): number {
+  /**
+   * The index of a segment, appending empty entries for one not seen before; null for a segment
+   * whose texts were released, and for a new one once the transcript holds its most segments:
+   * their events change nothing.
+   */
+  segmentIndexFor(source: SegmentSource, contentIndex: number): number | null {
     const sessionId = this.options.sessionId();
     const key = segmentKey(sessionId, source, contentIndex);
     const known = this.segmentKeys.get(key);
-    if (known !== undefined) return known;
+    if (known !== undefined) return this.isReleased(known) ? null : known;
+    if (this.transcriptionArray.length >= this.maxSegments) {
+      if (!this.warned.full) console.warn(`[Transcript] ${this.maxSegments} segments held: further segments are not kept`);
+      this.warned.full = true;
+      return null;
+    }
     const index = this.transcriptionArray.length;
     this.transcriptionArray.push({
       role: 'user',
@@ -117,8 +155,17 @@ export class TranscriptModel {
     return this.interpretationArray[index];
   }
 
-  /** Asks for one version increment; all requests within one frame give a single one. */
-  changed(): void {
+  /** Whether the texts of the segment at index were released to bound memory. */
+  isReleased(index: number): boolean {
+    return index < this.releasedBelow;
+  }
+
+  /**
+   * Asks for one version increment; all requests within one frame give a single one. `index`:
+   * the segment whose texts changed, counted against the budget at once.
+   */
+  changed(index?: number): void {
+    if (index !== undefined) this.count(index);
     if (this.bumpPending) return;
     this.bumpPending = true;
     this.scheduleFrame(() => {
@@ -140,6 +187,10 @@ export class TranscriptModel {
     this.translatedContentRef.clear();
     this.deltaBuffers.clear();
     this.segmentKeys.clear();
+    this.counted.length = 0;
+    this.countedTotal = 0;
+    this.releasedBelow = 0;
+    this.warned = { released: false, full: false };
     this.version = 0;
     for (const listener of [...this.listeners]) listener();
   }
@@ -180,12 +231,51 @@ export class TranscriptModel {
     this.segmentKeys.clear();
     for (const { source, contentIndex, index, sessionId } of restored.keys) this.rememberSegment(source, contentIndex, index, sessionId);
     for (const [key, index] of liveKeys) this.segmentKeys.set(key, index);
+    // Released entries moved with the rest and stay empty; counted afresh, from the first index.
+    this.counted.length = 0;
+    this.countedTotal = 0;
+    this.releasedBelow = 0;
+    const length = Math.max(this.transcriptionArray.length, this.interpretationArray.length);
+    for (let i = 0; i < length; i++) this.count(i, false);
+    this.keepWithinBudget();
     this.changed();
   }
 
   subscribe(listener: Listener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  private textsAt(index: number): number {
+    return (this.transcriptionArray[index]?.text.length ?? 0) + (this.interpretationArray[index]?.text.length ?? 0)
+      + (this.translatedContentRef.get(index)?.length ?? 0) + (this.deltaBuffers.get(index)?.length ?? 0);
+  }
+
+  private count(index: number, keep = true): void {
+    const size = this.textsAt(index);
+    this.countedTotal += size - (this.counted[index] ?? 0);
+    this.counted[index] = size;
+    if (keep) this.keepWithinBudget();
+  }
+
+  /** Releases the oldest segments' texts while the kept ones exceed the budget; the newest stays. */
+  private keepWithinBudget(): void {
+    const newest = Math.max(this.transcriptionArray.length, this.interpretationArray.length) - 1;
+    if (this.countedTotal <= this.textBudget || this.releasedBelow >= newest) return;
+    if (!this.warned.released) console.warn('[Transcript] memory bound reached: the texts of the oldest captions are released');
+    this.warned.released = true;
+    while (this.countedTotal > this.textBudget && this.releasedBelow < newest) this.release(this.releasedBelow++);
+  }
+
+  private release(index: number): void {
+    const transcription = this.transcriptionArray[index];
+    if (transcription) transcription.text = '';
+    const interpretation = this.interpretationArray[index];
+    if (interpretation) interpretation.text = '';
+    this.translatedContentRef.delete(index);
+    this.deltaBuffers.delete(index);
+    this.countedTotal -= this.counted[index] ?? 0;
+    this.counted[index] = 0;
   }
 
   private emptyInterpretation(source?: SegmentSource): InterpretationEntry {

@@ -6,7 +6,7 @@ import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { createIdleMicSlot, type IdleMicSlot } from '@/lib/idle-mic/idle-mic-seam';
 import { detachTts, isVirtualMicMixerUp, setVirtualMicTtsVolume, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { appConfig, defaultWebRtcBaseUrl } from '@/lib/config/app-config';
-import { inDesktopShell, isDesktopApp, isMacApp, isWindowsApp } from '@/lib/config/shell';
+import { inDesktopShell, isDesktopApp, isIOSBrowser, isMacApp, isWindowsApp } from '@/lib/config/shell';
 import { hostApp } from '@/lib/host/app';
 import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
@@ -39,7 +39,9 @@ export interface WiredSession {
 
 export function wireSession(props: StartSettings, context: { current: Omit<SeamContext, 'store'> }): WiredSession {
   const query = new URLSearchParams(window.location.search);
-  const shell = { inDesktopShell: inDesktopShell(), isDesktopApp: isDesktopApp(), isWindowsApp: isWindowsApp(), isMacApp: isMacApp() };
+  const shell = {
+    inDesktopShell: inDesktopShell(), isDesktopApp: isDesktopApp(), isWindowsApp: isWindowsApp(), isMacApp: isMacApp(), isIOS: isIOSBrowser(),
+  };
   const settings = readLastSettings({
     initialMode: props.initialMode,
     queryMode: query.get('mode'),

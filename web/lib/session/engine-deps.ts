@@ -40,6 +40,8 @@ export interface ShellFlags {
   isDesktopApp: boolean;
   isWindowsApp: boolean;
   isMacApp: boolean;
+  /** A browser on an iPhone, iPad or iPod: a microphone is asked for by its plain id. */
+  isIOS: boolean;
 }
 
 export interface EngineDeps {

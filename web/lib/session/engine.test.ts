@@ -1,4 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { backendSessionOf } from '@/lib/ptt/backend-session';
+import { sendPushToTalk } from '@/lib/ptt/session-calls';
+import { createReconnection } from '@/lib/reconnection/reconnection';
+import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { START_STEPS_LIMIT_MS } from './engine';
 import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
@@ -187,6 +191,16 @@ describe('start', () => {
     expect(f.store.get().errorDialog).toEqual({ title: en('lcNetworkOfflineTitle'), message: en('lcNetworkOffline') });
   });
 
+  it.each([
+    ['elsewhere exactly', false, { exact: 'usb' }],
+    ['on iOS by its plain id', true, 'usb'],
+  ])('the selected microphone is asked for %s', async (_name, isIOS, deviceId) => {
+    quiet();
+    const f = fakeEngine({ shell: { isIOS }, selectedMicId: 'usb' });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.constraints).toEqual([{ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true, deviceId } }]);
+  });
+
   it('a busy selected microphone falls back to the default, which becomes the selection', async () => {
     quiet();
     const f = fakeEngine({ selectedMicId: 'usb', userMedia: [namedError('NotReadableError'), fakeStream('Default', 'default-mic')] });
@@ -224,6 +238,78 @@ describe('start', () => {
     expect(f.log).toEqual(expect.arrayContaining(['relay mic', 'start_audio_capture mic', 'relay loopback', 'start_audio_capture loopback']));
     expect(f.mixer.starts).toBe(3);
     expect(f.elapsed()).toBe(3000);
+  });
+  it.each([
+    ['offline', false, 1],
+    ['offline', true, 1],
+    ['online', false, 1],
+    ['online', true, 0],
+  ] as const)('the mixer starts unless the mode is "online" in fullscreen: mode %s, fullscreen %s', async (mode, isFullscreenMode, starts) => {
+    quiet();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true },
+      seams: { isVirtualMicEnabled: () => true },
+    });
+    f.mixer.up = true;
+    f.store.actions.updateSettings({ mode, isFullscreenMode });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.mixer.starts).toBe(starts);
+  });
+
+  it.each([
+    ['the browser\'s microphone', false],
+    ['the host capture', true],
+  ])('a Stop while %s is still being acquired releases it once it comes', async (_name, native) => {
+    quiet();
+    const gate = deferred<MediaStream>();
+    const hostAnswer = deferred();
+    const f = native
+      ? fakeEngine({ shell: { inDesktopShell: true, isDesktopApp: true, isWindowsApp: true }, holdNative: { step: 'start', source: 'mic', gate: hostAnswer } })
+      : fakeEngine({ userMedia: [gate.promise] });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(native ? f.log.includes('start held mic') : f.constraints.length === 1).toBe(true));
+    await f.engine.stopRealtimeSession(true);
+    const mark = f.log.length;
+    const stream = native ? f.relays.mic : fakeStream();
+    if (native) hostAnswer.resolve();
+    else gate.resolve(stream);
+    expect(await start).toBe(false);
+    expect(trackOf(stream).stopped).toBe(true);
+    if (native) expect(f.log.slice(mark)).toEqual(expect.arrayContaining(['stop_audio_capture mic', 'relay cleanup mic']));
+    expect(f.requests).not.toContain('POST /api/cloudflare/sessions/new');
+  });
+
+  it('Start on "/r" while a minimum version is pending opens the forced-update dialog and asks for nothing', async () => {
+    quiet();
+    let checks = 0;
+    const f = fakeEngine({ seams: { checkCredit: async () => { checks++; return true; } } });
+    // The user closed the dialog the mount opened ("Later").
+    f.store.set({ minVersion: '0.8.0', isUpdateDialogOpen: false });
+    await f.store.actions.onStartRecording();
+    expect(f.store.get()).toMatchObject({ isUpdateDialogOpen: true, phase: 'idle' });
+    expect([checks, f.constraints.length, f.requests]).toEqual([0, 0, []]);
+    // The auto-start of a new document has no such gate.
+    await f.engine.autoStart();
+    expect(f.store.get().phase).toBe('recording');
+  });
+
+  it('a connected recording turns the microphone levels on, once per pipeline that connects', async () => {
+    quiet();
+    const gate = deferred();
+    const f = fakeEngine({ mic: gate });
+    const enabled: unknown[] = [];
+    const listener = (event: Event) => enabled.push((event as CustomEvent).detail);
+    window.addEventListener('lc-mic-rms-enable', listener);
+    try {
+      const start = f.engine.startRealtimeSession();
+      await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+      expect(enabled).toEqual([]);
+      gate.resolve();
+      expect(await start).toBe(true);
+      expect(enabled).toEqual([true]);
+    } finally {
+      window.removeEventListener('lc-mic-rms-enable', listener);
+    }
   });
 });
 
@@ -312,6 +398,74 @@ describe('stop', () => {
     expect(f.log).not.toContain('mixer stop');
   });
 
+  it('a user Stop that joins the reconnection\'s own stop ends the reconnection, which then restarts nothing', async () => {
+    quiet();
+    const translation = deferred();
+    const translating: number[] = [];
+    const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
+      seams: {
+        transcript: { untranslatedIndices: () => [0], textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: async (_ctx, index) => {
+          translating.push(index);
+          await translation.promise;
+        },
+      },
+    });
+    const machine = createReconnection({
+      isStopExpected: () => f.engine.immediate().stopExpected,
+      isRecording: () => f.store.get().isAudioRecording,
+      backendSessionIds: () => f.engine.getBackendSessionIds(),
+      stop: () => f.engine.stopRealtimeSession(false),
+      start: () => f.engine.startRealtimeSession({ byReconnect: true }),
+      probe: async () => ({ reachable: true }),
+      setPhase: (reconnectPhase) => f.store.set({ reconnectPhase }),
+      showRecordingStopped: () => {},
+      showCreditDialog: () => {},
+    });
+    Object.assign(f.seams, { reconnection: reconnectionSeam(machine) });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+
+    // The data channel closed: the machine stops the recording, whose stop waits for its translations.
+    f.micHooks()!.requestReconnect('server-events closed');
+    await vi.waitFor(() => expect(translating).toEqual([0]));
+    const token = machine.running()!;
+    const userStop = f.store.actions.onStopRecording();
+    expect(token.cancelled).toBe(true);
+    expect(f.store.get().reconnectPhase).toBe('idle');
+    translation.resolve();
+    await userStop;
+    await vi.waitFor(() => expect(f.store.get().isDataChannelReady).toBe(true));
+    expect(machine.running()).toBeNull();
+    expect(f.hooksByStart).toHaveLength(1);
+    expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, reconnectPhase: 'idle' });
+  });
+
+  it('a stop that finishes while a newer start still connects leaves that start\'s button disabled', async () => {
+    quiet();
+    const translation = deferred();
+    const connecting = deferred();
+    const f = fakeEngine({
+      userMedia: [fakeStream(), fakeStream()],
+      mic: ['connect', connecting],
+      seams: {
+        transcript: { untranslatedIndices: () => [0], textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: () => translation.promise,
+      },
+    });
+    await f.engine.startRealtimeSession();
+    const stop = f.engine.stopRealtimeSession(true);
+    await vi.waitFor(() => expect(f.store.get().phase).toBe('idle'));
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(2));
+    translation.resolve();
+    await stop;
+    expect(f.store.get()).toMatchObject({ phase: 'starting', isDataChannelReady: false });
+    connecting.resolve();
+    expect(await start).toBe(true);
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isDataChannelReady: true });
+  });
+
   it('a user Stop supersedes the run and marks the stop expected; a Start clears it', async () => {
     quiet();
     const f = fakeEngine({ userMedia: [fakeStream(), fakeStream()] });
@@ -380,7 +534,7 @@ describe('a start that is stopped, superseded or never answered', () => {
   it('a start stopped before its computer-sound capture began starts none afterwards', async () => {
     quiet();
     const relay = deferred();
-    const f = fakeEngine({ shell: { inDesktopShell: true }, holdFirstLoopbackRelay: relay, userMedia: [fakeStream(), fakeStream()] });
+    const f = fakeEngine({ shell: { inDesktopShell: true }, holdNative: { step: 'relay', source: 'loopback', gate: relay }, userMedia: [fakeStream(), fakeStream()] });
     const first = f.engine.startRealtimeSession();
     await vi.waitFor(() => expect(f.log).toContain('relay held loopback'));
     await f.engine.stopRealtimeSession(true);
@@ -580,6 +734,27 @@ describe('during a recording', () => {
     expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
     expect(f.log.filter((line) => line.startsWith('stop_audio_capture'))).toEqual(['stop_audio_capture all']);
     expect(f.store.get().errorDialog).toEqual({ title: en('lcAudioDeviceNotFound'), message: en(message) });
+  });
+
+  it('a talk-key press while only the computer sound\'s session is known goes nowhere; once the microphone\'s is, to it', async () => {
+    const console_ = quiet();
+    const micSubscribed = deferred();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, mic: micSubscribed });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.store.get().phase).toBe('recording'));
+    const pressed: string[] = [];
+    const calls = {
+      base: () => 'http://media.test',
+      fetch: async (url: string) => { pressed.push(new URL(url).pathname); return new Response('{}'); },
+    };
+    const press = () => sendPushToTalk(calls, backendSessionOf(f.store.get(), f.store.actions.backendSessionIdOf, 'mic'), 'start');
+    expect(f.engine.getBackendSessionIds()).toEqual(['be-desktop']);
+    expect(await press()).toBe(false);
+    expect(console_.warned('[PTT] No active session')).toBe(true);
+    micSubscribed.resolve();
+    expect(await start).toBe(true);
+    expect(await press()).toBe(true);
+    expect(pressed).toEqual(['/api/webrtc/session/be-mic/ptt']);
   });
 
   it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {

@@ -9,6 +9,7 @@ import { clearHandOver } from './run-state';
 import { createStartRequests } from './start-requests';
 import { createRunStart } from './start-run';
 import { createRunStop } from './stop-run';
+import type { SessionSource } from './types';
 
 export type { EngineDeps, MixerPort, PipelinePort, SessionEngine, ShellFlags, StopOptions } from './engine-deps';
 export { MIXER_RETRY_DELAYS_MS } from './start-mixer';
@@ -32,6 +33,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     captureLost: stop.captureLost,
   });
   const requests = createStartRequests(ctx, start);
+  const backendSessionIdOf = (source: SessionSource) => (source === 'mic' ? mic.live : desktop.live).backendSessionId || null;
 
   const engine: SessionEngine = {
     // A reconnection's start keeps the recording's glossary.
@@ -57,8 +59,8 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     setUpdateDialogOpen: (open) => store.set({ isUpdateDialogOpen: open }),
     retryReconnect: () => seams.reconnection.retry(),
     stopIdleMic: () => seams.idleMic.stop(),
-    getBackendSessionIds: () =>
-      [mic.live.backendSessionId, desktop.live.backendSessionId].filter((id): id is string => typeof id === 'string' && id !== ''),
+    getBackendSessionIds: () => [backendSessionIdOf('mic'), backendSessionIdOf('desktop')].filter((id): id is string => id !== null),
+    backendSessionIdOf,
     getMicPeerConnection: () => mic.live.pc ?? null,
     immediate: () => {
       const { phase, runNumber, stopExpected, pendingHandOverRun } = ctx.state();

@@ -9,6 +9,8 @@ export interface MicAcquisitionInputs {
   selectedMicId: string;
   isDesktopApp: boolean;
   isWindowsApp: boolean;
+  /** On iOS the selected microphone is asked for by its plain id, not as an exact constraint. */
+  isIOS: boolean;
   takeIdleMic: (run: number) => Promise<MicCapture | null>;
   native: NativeCaptureLike;
   media: MediaDevicesLike;
@@ -102,7 +104,7 @@ async function fallbackOr(code: string, phase: string, reason: string, inputs: M
 
 async function webMic(inputs: MicAcquisitionInputs): Promise<AcquiredMic> {
   const audio: MediaTrackConstraints = { ...PROCESSING };
-  if (inputs.selectedMicId) audio.deviceId = { exact: inputs.selectedMicId };
+  if (inputs.selectedMicId) audio.deviceId = inputs.isIOS ? inputs.selectedMicId : { exact: inputs.selectedMicId };
   let stream: MediaStream;
   try {
     stream = await inputs.media.getUserMedia({ audio });

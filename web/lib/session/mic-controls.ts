@@ -38,7 +38,7 @@ export function createMicControls(ctx: EngineContext): MicControls {
       {
         isDesktopApp: shell.isDesktopApp,
         isWindowsApp: shell.isWindowsApp,
-        isIOS: typeof navigator !== 'undefined' && /iPhone|iPad|iPod/.test(navigator.userAgent),
+        isIOS: shell.isIOS,
         isRecording: () => store.get().isAudioRecording,
         recordingMic: () => ({ backend: mic.backend, stream: mic.live.stream, pc: mic.live.pc ?? null }),
         passThroughBackend: () => seams.idleMic.heldBackend?.() ?? null,

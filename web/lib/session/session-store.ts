@@ -72,6 +72,8 @@ export interface SessionActions {
   stopIdleMic(): Promise<void>;
   /** The current backend session ids, the microphone's first, empty ones left out. */
   getBackendSessionIds(): string[];
+  /** The backend session id of one source, or null while it is not known. */
+  backendSessionIdOf(source: SessionSource): string | null;
   /** The microphone's peer connection while a session holds one, else null. */
   getMicPeerConnection(): RTCPeerConnection | null;
   /** The values the asynchronous steps read (not the rendered ones). */
@@ -143,6 +145,7 @@ const IDLE_ACTIONS: SessionActions = {
   retryReconnect: () => {},
   stopIdleMic: async () => {},
   getBackendSessionIds: () => [],
+  backendSessionIdOf: () => null,
   getMicPeerConnection: () => null,
   immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false, pendingHandOverRun: null }),
 };

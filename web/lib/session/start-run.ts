@@ -80,6 +80,7 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
         selectedMicId: store.get().selectedMicId,
         isDesktopApp: shell.isDesktopApp,
         isWindowsApp: shell.isWindowsApp,
+        isIOS: shell.isIOS,
         takeIdleMic: async (r) => {
           const handed = await seams.idleMic.take(r);
           ctx.commit(handOverTaken(ctx.state(), r));

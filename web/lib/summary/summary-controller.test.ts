@@ -22,6 +22,9 @@ function watch(controller: SummaryController): Array<Pick<SummaryState, 'text' |
 const flags = (c: SummaryController) => ({ text: c.get().text, loading: c.get().loading, summarising: c.get().summarising });
 const sentBodies = () => suite.rest().callsTo(SUMMARIZE).map((r) => JSON.parse(r.body) as unknown);
 
+// A loaded machine may take more than vi.waitFor's default second.
+const WAIT = { timeout: 10_000 };
+
 describe('generating a summary', () => {
   it('streams the pieces into the text, one update per piece, and the service keeps the result', async () => {
     const c = createSummaryController();
@@ -96,7 +99,7 @@ describe('generating a summary', () => {
     c.setDocument('1');
     const done = c.generate({ transcripts, outputLang: 'English' });
     push(summaryBlock('early'));
-    await vi.waitFor(() => expect(c.get().text).toBe('early'));
+    await vi.waitFor(() => expect(c.get().text).toBe('early'), WAIT);
     c.setDocument('2');
     expect(flags(c)).toEqual({ text: 'early', loading: false, summarising: false });
     try {
@@ -117,7 +120,7 @@ describe('saved results', () => {
     suite.rest().summaries.set({ results: { '3': [{ template_id: T, summary_text: '- saved' }] } });
     const c = createSummaryController();
     c.setDocument('3');
-    await vi.waitFor(() => expect(c.get().text).toBe('- saved'));
+    await vi.waitFor(() => expect(c.get().text).toBe('- saved'), WAIT);
     expect(c.get().selectedTemplateId).toBe(T);
     expect(suite.rest().callsTo('/api/summary-results').map((r) => r.url)).toEqual(['/api/summary-results?doc_num=3']);
     c.chooseTemplate(null);
@@ -131,7 +134,7 @@ describe('saved results', () => {
     const c = createSummaryController();
     c.chooseTemplate(T);
     c.setDocument('3');
-    await vi.waitFor(() => expect(c.get().text).toBe('T one'));
+    await vi.waitFor(() => expect(c.get().text).toBe('T one'), WAIT);
     c.tabOpened();
     expect(suite.rest().callsTo('/api/summary-results')).toHaveLength(1);
   });
@@ -143,7 +146,7 @@ describe('saved results', () => {
     expect(suite.rest().callsTo('/api/summary-results')).toHaveLength(0);
     suite.rest().script('/api/summary-results', [{ status: 500 }]);
     c.setDocument('3');
-    await vi.waitFor(() => expect(errors).toHaveBeenCalledWith('[Summary] Failed to fetch saved result:', expect.anything()));
+    await vi.waitFor(() => expect(errors).toHaveBeenCalledWith('[Summary] Failed to fetch saved result:', expect.anything()), WAIT);
     expect(c.get()).toMatchObject({ text: '', savedResults: [] });
   });
 

@@ -25,6 +25,7 @@ function fixtureStore() {
     ...store.actions,
     updateSettings: (change: Partial<SessionSettings>) => store.set({ settings: { ...store.get().settings, ...change } }),
     getBackendSessionIds: () => (mic.backendSessionId ? [mic.backendSessionId] : []),
+    backendSessionIdOf: (source) => (source === 'mic' ? mic.backendSessionId || null : null),
   });
   let db: SignalingDatabase | null = null;
   const hooks: PipelineHooks = { onConnected: () => {}, isStopExpected: () => false, requestReconnect: () => {}, handleSessionEvent: () => {} };

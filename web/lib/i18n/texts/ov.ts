@@ -282,6 +282,13 @@ export const ovTexts = {
     zh: '字幕对齐',
     vi: 'Căn chỉnh phụ đề',
   },
+  ovCaptionAlignTip: {
+    en: 'Applies to the captions in fullscreen mode.',
+    ko: '전체 화면 모드의 자막에 적용됩니다.',
+    ja: '全画面モードの字幕に適用されます。',
+    zh: '适用于全屏模式下的字幕。',
+    vi: 'Áp dụng cho phụ đề ở chế độ toàn màn hình.',
+  },
   ovAlignLeft: {
     en: 'L',
     ko: '좌',

@@ -51,8 +51,8 @@ export type PipelineScript = 'connect' | Error | Deferred<void>;
 export interface FakeOptions {
   shell?: Partial<ShellFlags>;
   seams?: Partial<SessionSeams>;
-  /** Answers of getUserMedia, in call order; an Error is thrown. */
-  userMedia?: Array<MediaStream | Error>;
+  /** Answers of getUserMedia, in call order; an Error is thrown, a promise is awaited. */
+  userMedia?: Array<MediaStream | Error | Promise<MediaStream>>;
   devices?: Array<{ kind: string; deviceId: string; label: string }>;
   /** Status of POST sessions/new (200 gives an id), or a promise that never settles. */
   sfuStatus?: number | 'hang';
@@ -61,8 +61,8 @@ export interface FakeOptions {
   mic?: PipelineScript | PipelineScript[];
   desktop?: PipelineScript | PipelineScript[];
   nativeFails?: boolean;
-  /** Holds the first computer-sound relay until resolved. */
-  holdFirstLoopbackRelay?: Deferred<void>;
+  /** Holds the first host call of that step for that capture key until the gate resolves. */
+  holdNative?: { step: 'relay' | 'start'; source: 'mic' | 'loopback'; gate: Deferred<void> };
   selectedMicId?: string;
   appVersion?: Promise<string>;
   /** Called when the engine alerts (outside the shell), before the message is recorded. */
@@ -108,7 +108,14 @@ export function fakeEngine(options: FakeOptions = {}) {
   // What each microphone pipeline was asked to subscribe with.
   const subscribes: MicPipelineOptions['subscribe'][] = [];
   const micScript = scripts(options.mic);
-  let heldRelay = options.holdFirstLoopbackRelay;
+  let held = options.holdNative;
+  const holdAt = async (step: 'relay' | 'start', source: string | null | undefined) => {
+    if (!held || held.step !== step || held.source !== source) return;
+    const { gate } = held;
+    held = undefined;
+    log.push(`${step} held ${source}`);
+    await gate.promise;
+  };
   const desktopScript = scripts(options.desktop);
   const requests: string[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
@@ -192,7 +199,7 @@ export function fakeEngine(options: FakeOptions = {}) {
     stop: async () => { log.push('mixer stop'); mixer.up = false; },
     tts: { isMixerUp: () => false, attachTts: () => {} },
   };
-  const shell: ShellFlags = { inDesktopShell: false, isDesktopApp: false, isWindowsApp: false, isMacApp: false, ...options.shell };
+  const shell: ShellFlags = { inDesktopShell: false, isDesktopApp: false, isWindowsApp: false, isMacApp: false, isIOS: false, ...options.shell };
 
   const engine = createSessionEngine({
     store,
@@ -202,24 +209,22 @@ export function fakeEngine(options: FakeOptions = {}) {
     native: {
       createNativeCaptureStream: async (source) => {
         if (options.nativeFails) throw new Error('no native capture');
-        const hold = source === 'loopback' ? heldRelay : undefined;
-        if (hold) {
-          heldRelay = undefined;
-          log.push('relay held loopback');
-          await hold.promise;
-        }
+        await holdAt('relay', source);
         log.push(`relay ${source}`);
         const stream = fakeStream(`native ${source}`, source);
         relays[source] = stream;
         return { stream, cleanup: () => log.push(`relay cleanup ${source}`) };
       },
-      startAudioCapture: async (mode) => { log.push(`start_audio_capture ${mode}`); },
+      startAudioCapture: async (mode, _deviceId, source) => {
+        await holdAt('start', source ?? mode);
+        log.push(`start_audio_capture ${mode}`);
+      },
       stopAudioCapture: async (source) => { log.push(`stop_audio_capture ${source ?? 'all'}`); },
     },
     media: {
       getUserMedia: async (c) => {
         constraints.push(c);
-        const next = userMedia.shift();
+        const next = await userMedia.shift();
         if (!next) throw namedError('NotFoundError');
         if (next instanceof Error) throw next;
         return next;
