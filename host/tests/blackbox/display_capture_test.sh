@@ -129,14 +129,27 @@ PY
 pass "frames: djpeg decodes the monitor's colour at 640x360; SOI, JFIF 1.02, one baseline 4:4:4 header, quality-60 tables, EOI; one thread"
 
 # The first read after a paint shows the paint, also when the frame before it was never read.
-# No frame is read during the pauses: a read would let the newer picture in on its own.
-paint "$first" '#0060c0'
-sleep 2
-paint "$first" '#302010'
-sleep 2
-frame "$WORK/frame.jpg"
-got=$(decoded "$WORK/frame.jpg") || fail "the frame after the paint does not decode"
-shows "$got" 640 360 48 32 16 || fail "the first read after painting #302010 shows $got"
+# Each round paints twice and reads once: the first picture goes into the slot unread, the second
+# must replace it without a read (a read would let it in on its own, so none comes between). The
+# pauses only let the capture see each paint: a round too quick for a busy machine is tried again
+# with longer ones. Each round's second colour is new, so no round can pass on a frame that an
+# earlier round's read let in.
+first_read_after_paint() {
+  local round=0 pause got=none
+  local -a second=('#302010 48 32 16' '#103020 16 48 32' '#201030 32 16 48' '#303010 48 48 16' '#301030 48 16 48' '#103030 16 48 48')
+  for pause in 0.3 0.6 1.2 2.4 4.8 9.6; do
+    set -- ${second[round++]}
+    paint "$first" '#0060c0'
+    sleep "$pause"
+    paint "$first" "$1"
+    sleep "$pause"
+    frame "$WORK/frame.jpg"
+    got=$(decoded "$WORK/frame.jpg") || fail "the frame after the paint does not decode"
+    shows "$got" 640 360 "$2" "$3" "$4" && return 0
+  done
+  fail "the first read after painting $1 over an unread #0060c0 shows $got"
+}
+first_read_after_paint
 pass "the first read after a paint shows it, though the frame before it was never read"
 
 paint "$first" '#0060c0'
