@@ -18,6 +18,7 @@
 #include "linux/libjpeg_encoder.h"
 #include "linux/stand_in_display_devices.h"
 #include "linux/stderr_log.h"
+#include "linux/system_capture_clock.h"
 #include "linux/x11_display_capture.h"
 
 using namespace vemora;
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
   CountingEncoder counting;
   FrameSlot slot;
   StderrLog log;
-  DisplayCapturePorts ports{[&] { return Outcome<std::u16string>(to_wide(display)); }, outputs, counting, slot, log};
+  SystemCaptureClock clock;
+  DisplayCapturePorts ports{[&] { return Outcome<std::u16string>(to_wide(display)); }, outputs, counting, slot, log,
+                            clock};
   CaptureFlags flags;
   double loop_cpu = 0;
   std::thread capture([&] {

@@ -16,6 +16,7 @@
 #include "linux/posix_process.h"
 #include "linux/proc_stand_ins.h"
 #include "linux/stand_in_display_devices.h"
+#include "linux/system_capture_clock.h"
 #include "linux/system_random.h"
 #include "linux/x11_display_capture.h"
 #include "linux/xdg_autostart.h"
@@ -44,6 +45,7 @@ struct StandInDisplayAdapters {
   NamedThreadSpawner threads;
   X11CaptureOutputs outputs;
   LibjpegEncoder encoder;
+  SystemCaptureClock clock;
 
   explicit StandInDisplayAdapters(const std::string& runtime)
       : devices(runtime.empty() ? "" : runtime + "/" + k_vdisplay_folder),
@@ -61,7 +63,7 @@ void wire_virtual_display_commands(CommandBodies& bodies, WiringContext& context
   LogSink& log = context.log;
   auto capture = [adapters, &log](CaptureFlags& flags) {
     DisplayCapturePorts ports{[adapters] { return adapters->control.find_display_device_name(); }, adapters->outputs,
-                              adapters->encoder, latest_frame(), log};
+                              adapters->encoder, latest_frame(), log, adapters->clock};
     run_display_capture(flags, ports);
   };
   bind_display_capture_commands(

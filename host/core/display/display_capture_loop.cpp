@@ -1,5 +1,6 @@
 #include "core/display/display_capture_loop.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -55,11 +56,19 @@ std::optional<std::string> display_capture_loop(CaptureFlags& flags, DisplayCapt
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
   // `rgb` holds a picture that is not in the slot yet.
   bool unencoded = false;
+  // When this capture last put a frame into the slot.
+  std::optional<std::chrono::steady_clock::time_point> placed_at;
+  // How long the slot's frame, untaken, still holds a newer picture back.
+  const auto until_due = [&] {
+    using std::chrono::milliseconds;
+    if (!placed_at) return milliseconds(0);
+    return std::max(std::chrono::ceil<milliseconds>(*placed_at + k_frame_interval - ports.clock.now()), milliseconds(0));
+  };
 
   flags.capturing.store(true);
   for (;;) {
     if (stop.load()) return std::nullopt;
-    auto waited = duplication->acquire_next_frame(unencoded ? k_untaken_frame_wait : k_frame_wait);
+    auto waited = duplication->acquire_next_frame(unencoded ? std::min(until_due(), k_untaken_frame_wait) : k_frame_wait);
     if (!waited) return "AcquireNextFrame failed: " + system_text(waited.error());
     if (waited.value() == FrameWait::access_lost) {
       duplication.reset();
@@ -78,7 +87,7 @@ std::optional<std::string> display_capture_loop(CaptureFlags& flags, DisplayCapt
       bgra_rows_to_rgb(surface.value(), rgb, width, height);
       unencoded = true;
     }
-    if (!unencoded || !ports.slot.wants_frame()) continue;
+    if (!unencoded || (!ports.slot.wants_frame() && until_due().count() > 0)) continue;
     unencoded = false;
     auto encoded = ports.encoder.encode(rgb, width, height);
     if (!encoded) {
@@ -86,6 +95,7 @@ std::optional<std::string> display_capture_loop(CaptureFlags& flags, DisplayCapt
       continue;
     }
     ports.slot.replace(std::move(encoded.value()));
+    placed_at = ports.clock.now();
   }
 }
 

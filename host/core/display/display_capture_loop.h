@@ -8,6 +8,7 @@
 #include "base/outcome.h"
 #include "core/display/frame_slot.h"
 #include "core/display/virtual_display_state.h"
+#include "ports/capture_clock.h"
 #include "ports/display_capture.h"
 #include "ports/jpeg_encoder.h"
 #include "ports/log_sink.h"
@@ -16,8 +17,11 @@ namespace vemora {
 
 inline constexpr const char* k_display_capture_thread = "vemora-display-capture";
 inline constexpr std::chrono::milliseconds k_frame_wait{100};
-// The wait while a picture newer than the slot's frame waits for the page to take that frame:
-// the page asks every 33 ms, and the newer picture is encoded soon after it did.
+// How often the page reads the mirror. A frame nobody took gives way to a newer picture once it
+// is this old, so a read is never further than this behind the screen, and pictures nobody reads
+// are encoded no faster than the page would read them.
+inline constexpr std::chrono::milliseconds k_frame_interval{33};
+// The longest wait while a newer picture waits: the page's read lets it in at once.
 inline constexpr std::chrono::milliseconds k_untaken_frame_wait{10};
 
 // What one capture works with. Everything it obtains from them it also releases, on its thread.
@@ -28,11 +32,13 @@ struct DisplayCapturePorts {
   JpegEncoder& encoder;
   FrameSlot& slot;
   LogSink& log;
+  CaptureClock& clock;
 };
 
 // Captures the virtual monitor into the slot until `flags.stop` is set (no text then) or something
-// fails (its text); sets `flags.capturing` when the set-up is over. A picture is encoded only
-// once the page has taken the slot's frame: the newest one then, the others are never encoded.
+// fails (its text); sets `flags.capturing` when the set-up is over. A picture is encoded once the
+// page has taken the slot's frame, or once that frame is a frame interval old: the newest one
+// then, the pictures between are never encoded.
 std::optional<std::string> display_capture_loop(CaptureFlags& flags, DisplayCapturePorts& ports);
 
 // The capture thread's body: the loop, and its failure as one line of the log. A capture that

@@ -45,7 +45,9 @@ std::unique_ptr<RingObject> RingObject::create(const std::string& name, std::uin
     }
     if (!lock_object(fd)) {
       const bool held = errno == EAGAIN || errno == EACCES;
-      error = held ? name + " is held by another running vemora-vmicd" : describe("lock", name);
+      // Its holder may be another program's driver, not one of ours.
+      error = held ? name + " is served by another driver (" + k_vmic_ring_env + " names another ring)"
+                   : describe("lock", name);
       close(fd);
       return nullptr;
     }

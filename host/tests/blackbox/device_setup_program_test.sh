@@ -3,14 +3,15 @@
 # needs: standins
 # runs on: pulseaudio pipewire
 # The device set-up flows in the real program against the stand-ins. Without the virtual
-# microphone's driver the permission gate holds the record button; its Install starts the
-# driver and switches Meeting Interpretation Mode on. With the driver gone again, Start asks in
-# the host's dialog (answered with a key press), installs it and says so; a recorder of the
-# virtual microphone turns the control bar's dot active; a meeting program on another microphone
-# gets the warning naming that microphone, and its move to the virtual one the success notice.
-# Stop leaves no capture running. Fullscreen mode then installs the display driver (asked the
-# same way), plugs a monitor in that answers as an X display, parks it, and does so again on the
-# next switch-on over the monitor already there.
+# microphone's driver the permission gate holds the record button; while another program's
+# driver serves the ring its Install ends with the reason, shown in the gate while the host's box
+# is still open; then it starts the driver and switches Meeting Interpretation Mode on. With the
+# driver gone again, Start asks in the host's dialog (answered with a key press), installs it and
+# says so; a recorder of the virtual microphone turns the control bar's dot active; a meeting
+# program on another microphone gets the warning naming that microphone, and its move to the
+# virtual one the success notice. Stop leaves no capture running. Fullscreen mode then installs
+# the display driver (asked the same way), plugs a monitor in that answers as an X display, parks
+# it, and does so again on the next switch-on over the monitor already there.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 
@@ -61,10 +62,43 @@ answer_dialog() {
   wait_until "[ -z \"\$(xdotool search --onlyvisible --name '^$1\$')\" ]" 10 || fail "the dialog \"$1\" stayed"
 }
 
-# 1. No driver: the gate covers the page, and its Install brings the driver.
+# The host's message boxes now shown, whatever their title (an untitled one bears the program's name).
+host_boxes() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w"
+  done
+  return 0
+}
+
+# 1. No driver: the gate covers the page. While another program's driver serves the ring, its
+# Install ends with the reason, in the gate itself too, even before the host's box is answered.
 wait_until "[ \"\$(page_eval 'document.querySelector(\"[data-gate-install]\") !== null')\" = '{\"value\":true}' ]" 30 ||
   fail "no permission gate without the driver: $(tail -5 "$WORK/vemora.log")"
 check "the record button waits for the gate" "document.querySelector('[data-record-button]').disabled" '{"value":true}'
+python3 "$TESTS/blackbox/ring_holder.py" "$VEMORA_VMIC_RING" >"$WORK/holder.out" 2>&1 &
+holder=$!
+track_pid $holder
+wait_until "grep -qx serving '$WORK/holder.out'" 10 || fail "the ring holder: $(cat "$WORK/holder.out")"
+page_eval "document.querySelector('[data-gate-install]').click()" >/dev/null
+gate_after_refusal() {
+  page_eval "(() => {
+    const install = document.querySelector('[data-gate-install]');
+    const error = document.querySelector('[data-gate-install-error]')?.textContent ?? '';
+    return (install?.textContent ?? 'no button') + (install?.disabled ? ' (disabled)' : '') + ' | ' +
+      error.includes('$VEMORA_VMIC_RING is served by another driver');
+  })()"
+}
+wait_until "[ \"\$(gate_after_refusal)\" = '{\"value\":\"Install | true\"}' ]" 30 ||
+  fail "the gate after an install beside another driver: $(gate_after_refusal); $(grep -F '[PermissionGate]' "$WORK/vemora.log" | tail -3)"
+box=$(host_boxes | head -1)
+[ -n "$box" ] || fail "no host box with the install's error"
+timeout 10 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$box"
+xdotool key --delay 100 Return
+wait_until '[ -z "$(host_boxes)" ]' 10 || fail "the install's error box stayed"
+kill $holder; wait $holder 2>/dev/null || true
+pass "an install beside another program's driver ends, its reason in the gate while the host's box is still open"
+
 page_eval "document.querySelector('[data-gate-install]').click()" >/dev/null
 wait_until "[ \"\$(page_eval 'document.querySelector(\"[data-permission-gate]\") === null')\" = '{\"value\":true}' ]" 30 ||
   fail "the gate stayed: $(grep -F '[PermissionGate]' "$WORK/vemora.log" | tail -3)"

@@ -52,13 +52,16 @@ i = pos + ((h // 2) * w + w // 2) * 3
 print(w, h, data[i], data[i + 1], data[i + 2])
 PY
 }
-# Waits for a frame of size $1 x $2 whose middle is the colour $3 $4 $5 within JPEG error.
+# Whether the decoded frame "$1" is of size $2 x $3 with the middle colour $4 $5 $6 within JPEG error.
+shows() {
+  python3 -c "import sys; w,h,r,g,b=map(int,'$1'.split()); e=[$2,$3,$4,$5,$6]; sys.exit(0 if [w,h]==e[:2] and all(abs(x-y)<=3 for x,y in zip([r,g,b],e[2:])) else 1)"
+}
+# Waits for a frame of size $1 x $2 whose middle is the colour $3 $4 $5.
 wait_for_frame() {
   local i got
   for ((i = 0; i < 300; i++)); do
     frame "$WORK/frame.jpg"
-    if [ -s "$WORK/frame.jpg" ] && got=$(decoded "$WORK/frame.jpg") &&
-      python3 -c "import sys; w,h,r,g,b=map(int,'$got'.split()); e=[$1,$2,$3,$4,$5]; sys.exit(0 if [w,h]==e[:2] and all(abs(x-y)<=3 for x,y in zip([r,g,b],e[2:])) else 1)"; then
+    if [ -s "$WORK/frame.jpg" ] && got=$(decoded "$WORK/frame.jpg") && shows "$got" "$@"; then
       return 0
     fi
     sleep 0.1
@@ -124,6 +127,30 @@ assert tables.get(0) == scaled(base_luma), 'luminance table'
 assert tables.get(1) == scaled(base_chroma), 'chrominance table'
 PY
 pass "frames: djpeg decodes the monitor's colour at 640x360; SOI, JFIF 1.02, one baseline 4:4:4 header, quality-60 tables, EOI; one thread"
+
+# The first read after a paint shows the paint, also when the frame before it was never read.
+# Each round paints twice and reads once: the first picture goes into the slot unread, the second
+# must replace it without a read (a read would let it in on its own, so none comes between). The
+# pauses only let the capture see each paint: a round too quick for a busy machine is tried again
+# with longer ones. Each round's second colour is new, so no round can pass on a frame that an
+# earlier round's read let in.
+first_read_after_paint() {
+  local round=0 pause got=none
+  local -a second=('#302010 48 32 16' '#103020 16 48 32' '#201030 32 16 48' '#303010 48 48 16' '#301030 48 16 48' '#103030 16 48 48')
+  for pause in 0.3 0.6 1.2 2.4 4.8 9.6; do
+    set -- ${second[round++]}
+    paint "$first" '#0060c0'
+    sleep "$pause"
+    paint "$first" "$1"
+    sleep "$pause"
+    frame "$WORK/frame.jpg"
+    got=$(decoded "$WORK/frame.jpg") || fail "the frame after the paint does not decode"
+    shows "$got" 640 360 "$2" "$3" "$4" && return 0
+  done
+  fail "the first read after painting $1 over an unread #0060c0 shows $got"
+}
+first_read_after_paint
+pass "the first read after a paint shows it, though the frame before it was never read"
 
 paint "$first" '#0060c0'
 wait_for_frame 640 360 0 96 192

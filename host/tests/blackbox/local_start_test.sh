@@ -3,7 +3,8 @@
 # needs: standins
 # runs on: pulseaudio pipewire
 # `scripts/start --local` as a user meets it, on a private display, sound server and keyring: a port
-# already taken stops it with a message naming the port and nothing left running; then the login
+# already taken stops it with a message naming the port and nothing left running; a ring that
+# another program's driver serves is named at the start, with VEMORA_VMIC_RING; then the login
 # button opens the local sign-in page (the browser stand-in fetches it and follows its redirect
 # to the program's callback), the overlay is signed in, Start records a tone from the microphone,
 # its caption and interpretation appear, parec on the virtual microphone hears the returned voice
@@ -70,7 +71,23 @@ curl -s -m 2 "$REST/api/auth" -o /dev/null && fail "the REST stand-in still list
 kill $blocker; wait $blocker 2>/dev/null || true
 pass "a port in use stops the start with a message naming it, and nothing is left running"
 
-# 2. The whole road, on a desktop whose virtual microphone driver already runs (its autostart):
+# 2. The ring served by another program's driver (played here by a process that holds the ring
+# as a driver does): the start says so, naming VEMORA_VMIC_RING, and goes on.
+python3 "$TESTS/blackbox/ring_holder.py" "$VEMORA_VMIC_RING" >"$WORK/holder.out" 2>&1 &
+holder=$!
+track_pid $holder
+wait_until "grep -qx serving '$WORK/holder.out'" 10 || fail "the ring holder: $(cat "$WORK/holder.out")"
+start_local
+said="vemora --local: the virtual microphone's ring $VEMORA_VMIC_RING is served by another driver, which the program cannot use: its Install will fail. Set VEMORA_VMIC_RING to another name (such as VEMORA_VMIC_RING=/vemora_vmic_local) to run the local mode's own driver."
+wait_until "grep -qxF \"$said\" '$WORK/start.log'" 60 || fail "no word of the other driver: $(cat "$WORK/start.log")"
+! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"
+kill -INT -- "-$START_PID"
+wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log")"
+wait_until '[ -z "$(left_behind)" ]' 10 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
+kill $holder; wait $holder 2>/dev/null || true
+pass "a ring served by another driver is named at the start, with VEMORA_VMIC_RING"
+
+# 3. The whole road, on a desktop whose virtual microphone driver already runs (its autostart):
 # the local mode's own driver leaves the ring to it, and says nothing of a driver that did not
 # come up.
 "$TOP/build/vemora-vmicd" 2>"$WORK/autostarted-vmicd.log" &
@@ -237,7 +254,7 @@ stop_local() {
 stop_local
 pass "Ctrl-C stops the program, the virtual microphone and the stand-ins, and nothing is left running"
 
-# 3. The next start keeps the sign-in: the restarted stand-ins accept the pair the program kept,
+# 4. The next start keeps the sign-in: the restarted stand-ins accept the pair the program kept,
 # which lives only where the user alone can read it, and in no log. A driver of another ring
 # runs meanwhile: the local mode still has one of its own.
 VEMORA_VMIC_RING="/vemora_vmic_other_$$" "$TOP/build/vemora-vmicd" 2>"$WORK/other-vmicd.log" &

@@ -2,7 +2,8 @@
 # The virtual microphone's driver commands on Linux, through vemora-cmd on a private PulseAudio:
 # install registers vemora-vmicd with the session and starts it, its source carries what the
 # program writes, diagnosis shows it, a second install keeps one stand-in, and removal takes
-# stand-in, registration, source and the program's ring mapping away.
+# stand-in, registration, source and the program's ring mapping away; an install while another
+# program's driver serves the ring ends with the reason.
 source "$(dirname "$0")/lib.sh"
 
 start_pulse
@@ -97,6 +98,22 @@ expect virtual_mic_is_loaded false
 expect 'virtual_mic_write {"samplesB64":"AAAAAA=="}' null
 expect virtual_mic_consumer_pos -1
 pass "uninstall stops the stand-in, removes registration and source, releases the ring"
+
+# Another program's driver serves the ring: the install ends at once with the reason.
+python3 "$TESTS/blackbox/ring_holder.py" "$VEMORA_VMIC_RING" >"$WORK/holder.out" 2>&1 &
+holder=$!
+track_pid $holder
+wait_until "grep -qx serving '$WORK/holder.out'" 10 || fail "the ring holder: $(cat "$WORK/holder.out")"
+got=$(call virtual_mic_install)
+case "$got" in
+  'error: install script exited with code 20: '*"\\n[vemora-vmicd] $VEMORA_VMIC_RING is served by another driver (VEMORA_VMIC_RING names another ring)\\nvemora-vmicd ended before its source came up") ;;
+  *) fail "install beside another driver: $got" ;;
+esac
+expect virtual_mic_is_loaded false
+[ -z "$(stand_ins)" ] || fail "a stand-in runs beside the other driver: $(stand_ins)"
+kill $holder; wait $holder 2>/dev/null || true
+expect virtual_mic_uninstall null
+pass "an install beside another program's driver of the ring answers why it cannot finish"
 
 # The sound settings: a settings program on PATH is started; without any, the system's error.
 mkdir "$WORK/bin"

@@ -46,7 +46,7 @@ for round in 1 2 3 4 5 6 7 8 9 10; do
   wait $first $second 2>/dev/null || true
   [ ! -e "$ring" ] || fail "round $round: the ring is left behind"
 done
-grep -q "is held by another running vemora-vmicd" "$WORK/vmicd-second.log" "$WORK/vmicd-first.log" \
+grep -q "is served by another driver" "$WORK/vmicd-second.log" "$WORK/vmicd-first.log" \
   || fail "no stand-in said it left the ring to another"
 pass "of two stand-ins started at once, one serves the ring and the other ends"
 

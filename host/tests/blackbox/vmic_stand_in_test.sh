@@ -34,7 +34,7 @@ else
 fi
 pass "the stand-in feeds as a real-time thread where allowed"
 if "$BUILD/vemora-vmicd" 2>"$WORK/second.log"; then fail "a second stand-in ran on the same ring"; fi
-grep -q "is held by another running vemora-vmicd" "$WORK/second.log" || fail "second stand-in: $(cat "$WORK/second.log")"
+grep -qF "is served by another driver (VEMORA_VMIC_RING names another ring)" "$WORK/second.log" || fail "second stand-in: $(cat "$WORK/second.log")"
 [ "$(consumer_pos)" = 0 ] || fail "the second stand-in disturbed the first"
 [ "$(stat -c %a "/dev/shm${VEMORA_VMIC_RING}")" = 600 ] || fail "the ring is not private to its user"
 [ "$(consumer_pos)" = 0 ] || fail "read_pos moved while nobody records"

@@ -70,6 +70,11 @@ class FakeDisplayWorld : public CaptureOutputs {
     std::lock_guard lock(mutex_);
     return delivered_;
   }
+  // The waits for a next picture that have begun.
+  int waits() {
+    std::lock_guard lock(mutex_);
+    return waits_;
+  }
   // The next duplication waits, as a slow first connection does, until `release_duplication`;
   // `duplication_held` tells that one is waiting.
   void hold_next_duplication() {
@@ -130,6 +135,7 @@ class FakeDisplayWorld : public CaptureOutputs {
       std::unique_lock lock(world.mutex_);
       if (auto f = world.failures_.find("acquire"); f != world.failures_.end())
         return Outcome<FrameWait, SystemError>::failure(f->second);
+      ++world.waits_;
       world.changed_.wait_for(lock, timeout,
                               [&] { return world.generation_ != generation || seen != world.content_; });
       if (world.generation_ != generation) return FrameWait::access_lost;
@@ -198,7 +204,7 @@ class FakeDisplayWorld : public CaptureOutputs {
   std::uint32_t width_ = 0, height_ = 0;
   Colour colour_;
   std::uint64_t generation_ = 0, content_ = 1;
-  int duplications_ = 0, live_ = 0, delivered_ = 0;
+  int duplications_ = 0, live_ = 0, delivered_ = 0, waits_ = 0;
   bool hold_ = false, held_ = false;
   std::map<std::string, SystemError> failures_;
 };

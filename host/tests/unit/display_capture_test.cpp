@@ -9,6 +9,7 @@
 #include "core/display/display_capture_commands.h"
 #include "core/display/display_capture_loop.h"
 #include "core/display/x_authority.h"
+#include "tests/fakes/fake_capture_clock.h"
 #include "tests/fakes/fake_display_capture.h"
 #include "tests/fakes/fake_thread_spawner.h"
 #include "tests/fakes/recording_log.h"
@@ -54,13 +55,14 @@ struct CaptureCommands : testing::Test {
   TransparentEncoder encoder;
   RecordingLog log;
   FrameSlot slot;
+  FakeCaptureClock clock;
   FakeThreadSpawner threads;
   VirtualDisplayState state;
   CommandBodies bodies;
 
   void SetUp() override {
     auto capture = [this](CaptureFlags& flags) {
-      DisplayCapturePorts ports{[this] { return world.find_device_name(); }, world, encoder, slot, log};
+      DisplayCapturePorts ports{[this] { return world.find_device_name(); }, world, encoder, slot, log, clock};
       run_display_capture(flags, ports);
     };
     bind_display_capture_commands(bodies, std::make_shared<DisplayCaptureCommands>(threads, slot, capture), state);
@@ -83,6 +85,29 @@ struct CaptureCommands : testing::Test {
       return seen.has_value();
     });
     return seen;
+  }
+  using Colour = FakeDisplayWorld::Colour;
+  static Bytes rgb(Colour c) { return {c.r, c.g, c.b}; }
+  static Bytes first_pixel(const Bytes& frame) {
+    auto f = decode(frame);
+    return f.rgb.size() >= 3 ? Bytes(f.rgb.begin(), f.rgb.begin() + 3) : Bytes{};
+  }
+  // A running capture whose slot holds `untaken`, encoded at once after the page took `taken`.
+  bool untaken_frame_of(Colour taken, Colour untaken) {
+    world.plug_in(":7", 2, 2);
+    world.paint(taken);
+    if (start() != "null" || !frame_of(taken)) return false;
+    world.paint(untaken);
+    return eventually([&] { return encoder.encoded_firsts().back() == rgb(untaken); });
+  }
+  // Paints, and waits until the capture has the picture and has since waited for the next one
+  // twice: it has decided about this one.
+  bool paint_seen(Colour colour) {
+    const int delivered = world.frames_delivered();
+    world.paint(colour);
+    if (!eventually([&] { return world.frames_delivered() > delivered; })) return false;
+    const int waits = world.waits();
+    return eventually([&] { return world.waits() >= waits + 2; });
   }
   std::vector<std::string> exits() {
     std::vector<std::string> out;
@@ -173,30 +198,39 @@ TEST_F(CaptureCommands, StopDoesNotWaitForASlowSetUp) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(CaptureCommands, PicturesAreEncodedNoFasterThanThePageTakesThem) {
-  using Colour = FakeDisplayWorld::Colour;
-  const auto rgb = [](Colour c) { return std::vector<std::uint8_t>{c.r, c.g, c.b}; };
-  const Colour a{0x0A, 0, 0}, b{0x0B, 0, 0}, c{0x0C, 0, 0}, d{0x0D, 0, 0};
-  world.plug_in(":7", 2, 2);
-  world.paint(a);
-  EXPECT_EQ(start(), "null");
-  ASSERT_TRUE(frame_of(a));
-  // A taken frame lets the next picture in at once.
-  world.paint(b);
-  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().back() == rgb(b); }));
-  // While b is not taken, c and d are captured but not encoded.
-  for (Colour painted : {c, d}) {
-    const int delivered = world.frames_delivered();
-    world.paint(painted);
-    ASSERT_TRUE(eventually([&] { return world.frames_delivered() > delivered; }));
-  }
-  const auto before_read = encoder.encoded_firsts();
-  EXPECT_EQ(decode(frame()).rgb, (Bytes{0x0B, 0, 0, 0x0B, 0, 0, 0x0B, 0, 0, 0x0B, 0, 0}));
-  // Once b is taken, the newest picture is encoded, with nothing new on the screen.
-  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().size() > before_read.size(); }));
-  EXPECT_EQ(before_read.back(), rgb(b)) << "a picture was encoded while the last frame was not taken";
+TEST_F(CaptureCommands, AnUntakenFrameGivesWayToTheNewestPictureAfterOneFrameInterval) {
+  const Colour a{0x0A, 0, 0}, b{0x0B, 0, 0}, c{0x0C, 0, 0}, d{0x0D, 0, 0}, e{0x0E, 0, 0};
+  ASSERT_TRUE(untaken_frame_of(a, b));
+  // While b is younger than a frame interval, c and d wait.
+  clock.advance(k_frame_interval - std::chrono::milliseconds(1));
+  ASSERT_TRUE(paint_seen(c));
+  ASSERT_TRUE(paint_seen(d));
+  const auto held_back = encoder.encoded_firsts();
+  EXPECT_EQ(held_back.back(), rgb(b)) << "a picture was encoded while the untaken frame was young";
+  // Once b is a frame interval old, the newest picture takes its place without a read, and the
+  // first read after the change shows it.
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().size() > held_back.size(); }));
   EXPECT_EQ(encoder.encoded_firsts().back(), rgb(d));
-  EXPECT_TRUE(frame_of(d));
+  EXPECT_EQ(first_pixel(frame()), rgb(d));
+  // Taken, d lets e in at once, with the clock standing still; c was never encoded.
+  world.paint(e);
+  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().back() == rgb(e); }));
+  EXPECT_EQ(encoder.encoded_firsts().size(), held_back.size() + 2);
+  EXPECT_EQ(first_pixel(frame()), rgb(e));
+}
+
+TEST_F(CaptureCommands, ATakenFrameLetsTheWaitingPictureInWithoutANewOne) {
+  const Colour a{0x1A, 0, 0}, b{0x1B, 0, 0}, c{0x1C, 0, 0};
+  ASSERT_TRUE(untaken_frame_of(a, b));
+  ASSERT_TRUE(paint_seen(c));
+  const auto before_read = encoder.encoded_firsts();
+  EXPECT_EQ(before_read.back(), rgb(b)) << "a picture was encoded while the last frame was young and untaken";
+  EXPECT_EQ(first_pixel(frame()), rgb(b));
+  // Once b is taken, c is encoded with nothing new on the screen and the clock standing still.
+  ASSERT_TRUE(eventually([&] { return encoder.encoded_firsts().size() > before_read.size(); }));
+  EXPECT_EQ(encoder.encoded_firsts().back(), rgb(c));
+  EXPECT_TRUE(frame_of(c));
   EXPECT_EQ(encoder.encoded_firsts().size(), before_read.size() + 1);
 }
 
@@ -287,7 +321,7 @@ TEST_F(CaptureCommands, SetUpAndLoopFailuresEndTheThreadWithTheirText) {
     w.fail(c.step, denied);
     RecordingLog l;
     FrameSlot s;
-    DisplayCapturePorts ports{[&] { return w.find_device_name(); }, w, encoder, s, l};
+    DisplayCapturePorts ports{[&] { return w.find_device_name(); }, w, encoder, s, l, clock};
     CaptureFlags flags;
     std::thread modes([&] {
       // The renewal only happens after a mode change; a loop that does not end is stopped.

@@ -158,7 +158,7 @@ TEST_F(StandInDriver, OnlyASourceThatARunningStandInFeedsCountsAsLoaded) {
 TEST_F(StandInDriver, AnOverlappingInstallWhoseStandInLeftTheRingToAnotherSucceeds) {
   // The stand-in this install starts finds the ring held by the one another install started.
   processes.on_start = [this](std::uint32_t pid, const std::string& log) {
-    std::ofstream(log, std::ios::app) << "[vemora-vmicd] /vemora_vmic_test is held by another running vemora-vmicd\n";
+    std::ofstream(log, std::ios::app) << "[vemora-vmicd] /vemora_vmic_test is served by another driver (VEMORA_VMIC_RING names another ring)\n";
     processes.processes[pid] = false;
     processes.processes[2002] = true;
     sections.exists = true;
