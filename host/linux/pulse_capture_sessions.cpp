@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "linux/pulse_introspect.h"
+#include "linux/pulse/devices.h"
+#include "linux/pulse/record_stream.h"
 #include "linux/pulse_process_loopback.h"
-#include "linux/pulse_record_stream.h"
 
 namespace vemora {
 

@@ -1,6 +1,6 @@
 #include "linux/pulse_device_directory.h"
 
-#include "linux/pulse_introspect.h"
+#include "linux/pulse/devices.h"
 
 namespace vemora {
 
@@ -14,9 +14,9 @@ Outcome<EndpointListing> PulseDeviceDirectory::list() {
     listing.default_capture_id = names.value().default_source;
   if (auto sources = pulse_sources(c))
     for (const auto& s : sources.value())
-      if (!s.is_monitor) listing.captures.push_back({s.name, s.description});
+      if (!s.is_monitor) listing.captures.push_back({s.name, s.description.value_or("")});
   if (auto sinks = pulse_sinks(c))
-    for (const auto& s : sinks.value()) listing.renders.push_back({s.name, s.description});
+    for (const auto& s : sinks.value()) listing.renders.push_back({s.name, s.description.value_or("")});
   return listing;
 }
 

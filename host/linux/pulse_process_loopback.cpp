@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-
-#include <pulse/proplist.h>
+#include <string>
 
 namespace vemora {
 
@@ -19,12 +17,12 @@ constexpr std::uint64_t k_max_backlog_frames = k_max_queue_frames;
 // taken in one go).
 constexpr std::uint64_t k_packet_frames = 960;
 
-std::optional<std::uint32_t> process_id(const pa_sink_input_info& info) {
-  const char* pid = info.proplist ? pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
-  if (!pid) return std::nullopt;
+std::optional<std::uint32_t> process_id(const PulseSinkInput& info) {
+  if (!info.process_id) return std::nullopt;
+  const std::string& pid = *info.process_id;
   std::uint32_t value = 0;
-  auto [end, ec] = std::from_chars(pid, pid + std::strlen(pid), value);
-  if (ec != std::errc() || *end != '\0') return std::nullopt;
+  auto [end, ec] = std::from_chars(pid.data(), pid.data() + pid.size(), value);
+  if (ec != std::errc() || end != pid.data() + pid.size()) return std::nullopt;
   return value;
 }
 
@@ -35,45 +33,26 @@ PulseProcessLoopback::PulseProcessLoopback(std::shared_ptr<PulseConnection> conn
     : connection_(std::move(connection)),
       processes_(processes),
       excluded_pid_(excluded_pid),
+      watch_(connection_, {[this](std::uint32_t sink_input) { look_at(sink_input); },
+                           [this](std::uint32_t sink_input) { forget(sink_input); },
+                           [this](const PulseSinkInput& info) { consider(info); },
+                           [this](std::uint32_t sink, std::uint32_t monitor) { record(sink, monitor); }}),
       mixer_(k_prebuffer_frames, k_max_queue_frames) {}
 
 PulseProcessLoopback::~PulseProcessLoopback() { stop(); }
 
-void PulseProcessLoopback::track(pa_operation* op) {
-  if (op) pending_.push_back(op);
-}
-
 std::optional<CaptureError> PulseProcessLoopback::start(bool) {
-  pa_context* c = connection_->context();
-  pa_context_set_subscribe_callback(c, on_event, this);
-  auto* op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr);
-  if (auto e = connection_->complete(op, "subscribe to sink inputs")) return e;
-  // Every input that plays now; those that start later arrive as events.
-  op = pa_context_get_sink_input_info_list(c, on_sink_input, this);
-  if (auto e = connection_->complete(op, "list sink inputs")) return e;
+  if (auto e = watch_.start()) return e;
   pacer_.emplace(std::chrono::steady_clock::now(), k_max_backlog_frames);
   return std::nullopt;
 }
 
-void PulseProcessLoopback::on_event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
-  auto* me = static_cast<PulseProcessLoopback*>(self);
-  if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT) return;
-  if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE)
-    me->forget(index);
-  else
-    me->look_at(index);  // new, or changed (it may have moved to another sink)
-}
-
 void PulseProcessLoopback::look_at(std::uint32_t sink_input) {
   if (ours_.count(sink_input)) return;
-  track(pa_context_get_sink_input_info(connection_->context(), sink_input, on_sink_input, this));
+  watch_.look_up(sink_input);
 }
 
-void PulseProcessLoopback::on_sink_input(pa_context*, const pa_sink_input_info* info, int eol, void* self) {
-  if (eol == 0 && info) static_cast<PulseProcessLoopback*>(self)->consider(*info);
-}
-
-bool PulseProcessLoopback::excluded(const pa_sink_input_info& info) {
+bool PulseProcessLoopback::excluded(const PulseSinkInput& info) {
   auto pid = process_id(info);
   if (!pid) return false;  // no process of ours plays without telling PulseAudio its id
   // Taken afresh: the web engine starts its children when it likes.
@@ -81,7 +60,7 @@ bool PulseProcessLoopback::excluded(const pa_sink_input_info& info) {
   return std::find(tree.begin(), tree.end(), *pid) != tree.end();
 }
 
-void PulseProcessLoopback::consider(const pa_sink_input_info& info) {
+void PulseProcessLoopback::consider(const PulseSinkInput& info) {
   auto it = monitors_.find(info.index);
   if (it != monitors_.end() && it->second.sink == info.sink && !it->second.stream->failed()) return;
   if (it == monitors_.end() && excluded(info)) {
@@ -90,23 +69,21 @@ void PulseProcessLoopback::consider(const pa_sink_input_info& info) {
   }
   forget(info.index);
   waiting_for_sink_.emplace(info.sink, info.index);
-  track(pa_context_get_sink_info_by_index(connection_->context(), info.sink, on_sink, this));
+  watch_.look_up_sink(info.sink);
 }
 
-void PulseProcessLoopback::on_sink(pa_context*, const pa_sink_info* info, int eol, void* self) {
-  auto* me = static_cast<PulseProcessLoopback*>(self);
-  if (eol != 0 || !info) return;
-  auto [first, last] = me->waiting_for_sink_.equal_range(info->index);
+void PulseProcessLoopback::record(std::uint32_t sink, std::uint32_t monitor_source) {
+  auto [first, last] = waiting_for_sink_.equal_range(sink);
   std::vector<std::uint32_t> inputs;
   for (auto it = first; it != last; ++it) inputs.push_back(it->second);
-  me->waiting_for_sink_.erase(first, last);
+  waiting_for_sink_.erase(first, last);
   for (std::uint32_t sink_input : inputs) {
-    if (me->monitors_.count(sink_input)) continue;
-    Monitor m{info->index, std::make_unique<PulseRecordStream>(me->connection_, "Vemora computer sound",
-                                                                PulseRecordStream::Options{"", sink_input})};
+    if (monitors_.count(sink_input)) continue;
+    Monitor m{sink, std::make_unique<PulseRecordStream>(connection_, "Vemora computer sound",
+                                                        PulseRecordStream::Options{"", sink_input})};
     // A stream that cannot be made is skipped; its input is looked at again when it changes.
-    if (m.stream->open_async(std::to_string(info->monitor_source))) continue;
-    me->monitors_[sink_input] = std::move(m);
+    if (m.stream->open_async(std::to_string(monitor_source))) continue;
+    monitors_[sink_input] = std::move(m);
   }
 }
 
@@ -130,13 +107,7 @@ void PulseProcessLoopback::drain() {
       ++it;
     }
   }
-  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                [](pa_operation* op) {
-                                  if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) return false;
-                                  pa_operation_unref(op);
-                                  return true;
-                                }),
-                 pending_.end());
+  watch_.release_answered();
 }
 
 bool PulseProcessLoopback::wait_for_audio(std::chrono::milliseconds timeout) {
@@ -162,12 +133,7 @@ std::optional<CaptureError> PulseProcessLoopback::take_packet(std::vector<std::u
 }
 
 void PulseProcessLoopback::stop() {
-  pa_context_set_subscribe_callback(connection_->context(), nullptr, nullptr);
-  for (auto* op : pending_) {
-    pa_operation_cancel(op);
-    pa_operation_unref(op);
-  }
-  pending_.clear();
+  watch_.stop();
   monitors_.clear();
 }
 

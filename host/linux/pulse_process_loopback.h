@@ -7,13 +7,11 @@
 #include <set>
 #include <vector>
 
-#include <pulse/introspect.h>
-#include <pulse/subscribe.h>
-
 #include "core/audio/frame_pacer.h"
 #include "core/audio/stream_mixer.h"
-#include "linux/pulse_connection.h"
-#include "linux/pulse_record_stream.h"
+#include "linux/pulse/connection.h"
+#include "linux/pulse/record_stream.h"
+#include "linux/pulse/sink_input_watch.h"
 #include "ports/capture_streams.h"
 #include "ports/process_table.h"
 
@@ -35,20 +33,16 @@ class PulseProcessLoopback : public CaptureStream {
 
  private:
   struct Monitor {
-    std::uint32_t sink = PA_INVALID_INDEX;
+    std::uint32_t sink = 0;
     std::unique_ptr<PulseRecordStream> stream;
   };
 
-  static void on_event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* self);
-  static void on_sink_input(pa_context* c, const pa_sink_input_info* info, int eol, void* self);
-  static void on_sink(pa_context* c, const pa_sink_info* info, int eol, void* self);
-
   void look_at(std::uint32_t sink_input);
-  void consider(const pa_sink_input_info& info);
-  bool excluded(const pa_sink_input_info& info);
+  void consider(const PulseSinkInput& info);
+  bool excluded(const PulseSinkInput& info);
+  void record(std::uint32_t sink, std::uint32_t monitor_source);
   void forget(std::uint32_t sink_input);
   void drain();
-  void track(pa_operation* op);
 
   std::shared_ptr<PulseConnection> connection_;
   ProcessTable& processes_;
@@ -56,7 +50,7 @@ class PulseProcessLoopback : public CaptureStream {
   std::set<std::uint32_t> ours_;  // sink inputs of the excluded tree, never recorded
   std::map<std::uint32_t, Monitor> monitors_;
   std::multimap<std::uint32_t, std::uint32_t> waiting_for_sink_;  // sink index -> sink inputs on it
-  std::vector<pa_operation*> pending_;
+  PulseSinkInputWatch watch_;
   StreamMixer mixer_;
   std::optional<FramePacer> pacer_;
   std::vector<std::uint8_t> scratch_;

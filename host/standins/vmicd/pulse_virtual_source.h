@@ -1,4 +1,5 @@
 #pragma once
+// libpulse itself, not linux/pulse/: the stand-in runs on libpulse's event loop, which the wrapper does not offer.
 #include <pulse/pulseaudio.h>
 
 #include <chrono>

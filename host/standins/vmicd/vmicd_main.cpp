@@ -2,6 +2,7 @@
 // exposes the "Vemora Virtual Microphone" source on the PulseAudio (or pipewire-pulse) server
 // as a pipe-fed source and feeds the ring into it in real time. Runs in the foreground until
 // SIGTERM or SIGINT, then removes its source, pipe and shared object.
+// libpulse itself, not linux/pulse/: the stand-in runs on libpulse's event loop, which the wrapper does not offer.
 #include <pulse/pulseaudio.h>
 
 #include <cctype>

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <pulse/stream.h>
-
-#include "linux/pulse_connection.h"
+#include "linux/pulse/connection.h"
 
 namespace vemora {
 
@@ -15,7 +13,7 @@ namespace vemora {
 class PulseRecordStream {
  public:
   struct Options {
-    std::string media_role;                       // "phone" asks for communications processing
+    std::string media_role;                        // "phone" asks for communications processing
     std::optional<std::uint32_t> only_sink_input;  // record one sink input from its sink's monitor
   };
 
@@ -40,7 +38,8 @@ class PulseRecordStream {
   std::shared_ptr<PulseConnection> connection_;
   std::string name_;
   Options options_;
-  pa_stream* stream_ = nullptr;
+  struct Native;
+  std::unique_ptr<Native> native_;
 };
 
 }  // namespace vemora

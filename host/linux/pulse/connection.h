@@ -6,27 +6,40 @@
 #include <optional>
 #include <string>
 
-#include <pulse/context.h>
-#include <pulse/mainloop.h>
-#include <pulse/operation.h>
-
 #include "base/outcome.h"
 #include "ports/capture_streams.h"
 
 namespace vemora {
 
-// One PulseAudio connection with a main loop of its own, run by the thread that calls it. Every
-// wait is bounded: it gives up at its time-out, when the connection fails, and (when a running
-// flag is given) within 100 ms of the flag reading false.
+// libpulse behind one wrapper: only the files of linux/pulse/ include <pulse/...>. The headers
+// for its users (connection.h, devices.h, record_stream.h, sink_input_watch.h, recording_scan.h)
+// show no libpulse type; native.h and operation.h are for the wrapper's own files.
+//
+// Threading and locking, for a connection and everything made on it (streams, watches,
+// look-ups):
+// - A connection runs a main loop of its own, libpulse's plain one (not the threaded one), on
+//   the thread that calls it. There is no loop thread and so no lock: one thread at a time uses a
+//   connection and what is made on it (the capture thread, or the caller of a one-off listing).
+// - libpulse calls back only inside iterate(), settle() and the waits (wait_until and every call
+//   that waits for the server's answer), on that thread.
+// - A callback (a watch's handler) may change its owner's state and start what does not wait
+//   (a look-up, PulseRecordStream::open_async); it must never wait or iterate: the loop cannot
+//   run inside itself.
+// - Every wait is bounded: it gives up at its time-out, when the connection fails, and (when a
+//   running flag is given) within 100 ms of the flag reading false.
 class PulseConnection {
  public:
+  // libpulse's loop and context (native.h).
+  struct Native;
+
   static Outcome<std::shared_ptr<PulseConnection>, CaptureError> connect(const std::string& client_name,
                                                                          const std::atomic<bool>* running);
+  PulseConnection(std::unique_ptr<Native> native, const std::atomic<bool>* running);
   ~PulseConnection();
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
 
-  pa_context* context() const { return context_; }
+  Native& native() const { return *native_; }
   bool failed() const;
   bool stopped() const { return running_ && !running_->load(); }
   // The connection's failure (or `what` with the context's last error).
@@ -41,8 +54,6 @@ class PulseConnection {
   // Iterates until `done` holds. The error when it does not in time or the connection fails.
   std::optional<CaptureError> wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                                          const std::string& what);
-  // Waits for an operation to finish and releases it.
-  std::optional<CaptureError> complete(pa_operation* op, const std::string& what);
 
   static constexpr auto k_timeout = std::chrono::seconds(5);
   // How often a computer-sound capture thread wakes to take what arrived: two 20 ms chunks at a
@@ -52,9 +63,7 @@ class PulseConnection {
   static constexpr auto k_capture_period = std::chrono::milliseconds(40);
 
  private:
-  PulseConnection(const std::atomic<bool>* running);
-  pa_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
+  std::unique_ptr<Native> native_;
   const std::atomic<bool>* running_;
 };
 

@@ -1,4 +1,4 @@
-#include "linux/pulse_errors.h"
+#include "linux/pulse/errors.h"
 
 #include <pulse/def.h>
 #include <pulse/error.h>
