@@ -4,6 +4,7 @@
 // the Stop hands it back. Every change runs in one serial queue, and the conditions are read again
 // after every await, because a Start or a Stop can come in meanwhile.
 import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { releaseMicCapture, stopTracks } from '@/lib/mic-capture/release-capture';
 import type { SessionPhase } from '@/lib/session/types';
 
 export const IDLE_MIC_RETRY_MS = 3000;
@@ -60,10 +61,6 @@ function deviceNotFound(): Error {
   return new Error('DEVICE_NOT_FOUND');
 }
 
-function stopStream(stream: MediaStream): void {
-  stream.getTracks().forEach((track) => track.stop());
-}
-
 export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   const setTimer = deps.setTimer ?? ((run, ms) => setTimeout(run, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
@@ -85,15 +82,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   };
   const keep = () => idleWanted() || pendingStart();
 
-  async function release(capture: MicCapture): Promise<void> {
-    if (capture.backend === 'windows-wasapi') await deps.native.stopAudioCapture('mic').catch(() => {});
-    try {
-      await capture.cleanup?.();
-    } catch {
-      // the relay is gone either way
-    }
-    stopStream(capture.stream);
-  }
+  const release = (capture: MicCapture) => releaseMicCapture(capture, deps.native);
 
   async function releaseHolder(): Promise<void> {
     const held = holder;
@@ -147,13 +136,13 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     const track = stream.getAudioTracks()[0];
     if (track && VIRTUAL_MIC_PATTERN.test(track.label)) {
       const refusedId = track.getSettings().deviceId ?? '';
-      stopStream(stream);
+      stopTracks(stream);
       const other = inputs.find((d) => d.deviceId !== '' && d.deviceId !== refusedId && !VIRTUAL_MIC_PATTERN.test(d.label));
       if (!other) throw deviceNotFound();
       stream = await deps.media.getUserMedia({ audio: { ...PROCESSING, deviceId: { exact: other.deviceId } } });
       const again = stream.getAudioTracks()[0];
       if (again && VIRTUAL_MIC_PATTERN.test(again.label)) {
-        stopStream(stream);
+        stopTracks(stream);
         throw deviceNotFound();
       }
     }

@@ -5,28 +5,15 @@ import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
 import { releaseBackendSession, releaseSfuSession } from '@/lib/media-server/release';
 import type { EngineContext } from './engine-context';
 import type { LearnedSessions } from './learned-sessions';
-import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { runCleanup, stopTracks } from '@/lib/mic-capture/release-capture';
 import { nativeFor } from './run-native';
 import { failStart, toPhase } from './run-state';
-import type { MicBackend } from './types';
-
-export function stopTracks(stream: MediaStream | null): void {
-  stream?.getTracks().forEach((track) => track.stop());
-}
 
 export function closePc(pc: RTCPeerConnection | null): void {
   try {
     pc?.close();
   } catch {
     // already closed
-  }
-}
-
-export async function runCleanup(cleanup: (() => void | Promise<void>) | null): Promise<void> {
-  try {
-    await cleanup?.();
-  } catch {
-    // the relay is gone either way
   }
 }
 
@@ -46,8 +33,6 @@ export interface RunRelease {
   dropLateRelease(run: number): void;
   /** Runs the late release of `run` (after `afterStop`); `last` forgets it. */
   releaseLateOf(run: number | null, afterStop: Promise<unknown>, last?: boolean): void;
-  /** A start superseded while it acquired: what it holds is its own to release. */
-  releaseUnheld(native: NativeCaptureLike, capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend }): Promise<void>;
   cleanupFailedStart(run: number): Promise<void>;
 }
 
@@ -109,15 +94,6 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     if (last) lateReleases.delete(run);
   }
 
-  async function releaseUnheld(
-    native: NativeCaptureLike,
-    capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend },
-  ): Promise<void> {
-    if (capture.backend === 'windows-wasapi') await native.stopAudioCapture('mic').catch(() => {});
-    await runCleanup(capture.cleanup);
-    stopTracks(capture.stream);
-  }
-
   async function cleanupFailedStart(run: number): Promise<void> {
     ctx.commit(failStart(ctx.state(), run));
     releaseLateOf(run, Promise.resolve());
@@ -155,7 +131,6 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     setLateRelease: (run, release) => void lateReleases.set(run, release),
     dropLateRelease: (run) => void lateReleases.delete(run),
     releaseLateOf,
-    releaseUnheld,
     cleanupFailedStart,
   };
 }

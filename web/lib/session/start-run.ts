@@ -10,6 +10,7 @@ import { newClientSessionId } from './client-session-id';
 import type { EngineContext } from './engine-context';
 import { noLearnedSessions, watchSessionIds } from './learned-sessions';
 import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { releaseMicCapture } from '@/lib/mic-capture/release-capture';
 import { acquireMicrophone } from './mic-acquisition';
 import type { RunRelease } from './release-run';
 import { hooksFor, subscribeInputs } from './run-hooks';
@@ -92,7 +93,8 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
       deps.iceServers.get(),
     ]);
     if (!isCurrent(ctx.state(), run)) {
-      await release.releaseUnheld(native, acquired.capture);
+      // A start superseded while it acquired: what it holds is its own to release.
+      await releaseMicCapture(acquired.capture, native);
       throw new Superseded();
     }
     const stream = acquired.capture.stream;

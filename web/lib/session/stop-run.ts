@@ -5,7 +5,8 @@ import { emptyDesktopLive } from '@/lib/media-server/desktop-pipeline';
 import { emptyMicLive } from '@/lib/media-server/mic-pipeline';
 import type { StopOptions } from './engine-deps';
 import type { EngineContext } from './engine-context';
-import { closePc, runCleanup, stopTracks, type RunRelease } from './release-run';
+import { runCleanup, stopTracks } from '@/lib/mic-capture/release-capture';
+import { closePc, type RunRelease } from './release-run';
 import { beginStop, endStop, forgetStaleKeys, requestStop, stopReleased, type CaptureSource } from './run-state';
 
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
