@@ -1,27 +1,11 @@
 // What the engine's units share: the deps, the one run-state record (the only place the run's
-// flags live) and the objects the current recording holds.
-import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
-import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
-import { HiddenTtsAudio } from '@/lib/media-server/tts-playback';
+// flags live) and the latest run's resources, which only an accepted start replaces.
 import type { EngineDeps, ShellFlags } from './engine-deps';
-import { noLearnedSessions, type LearnedSessions } from './learned-sessions';
 import { initialRunState, type RunState } from './run-state';
+import { newRunResources, type RunResources } from './run-resources';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionStore } from './session-store';
-import type { MicBackend, SessionSettings } from './types';
-
-export interface HeldMic {
-  live: MicLive;
-  track: MediaStreamTrack | null;
-  cleanup: (() => void | Promise<void>) | null;
-  backend: MicBackend | null;
-  tts: HiddenTtsAudio;
-}
-
-export interface HeldDesktop {
-  live: DesktopLive;
-  tts: HiddenTtsAudio;
-}
+import type { SessionSettings } from './types';
 
 export interface EngineContext {
   deps: EngineDeps;
@@ -35,12 +19,10 @@ export interface EngineContext {
   /** Makes `next` the record; a changed phase or run number goes to the store. */
   commit(next: RunState): void;
   settings(): SessionSettings;
-  mic: HeldMic;
-  desktop: HeldDesktop;
-  /** What the current run learned of its server sessions. */
-  learned: LearnedSessions;
-  /** The recording's glossary terms, as the stop hands them to its translations. */
-  glossaryTerms: readonly string[];
+  /** The latest accepted run's resources (an empty set before the first): what the user's controls act on. */
+  current(): RunResources;
+  /** The resources of the accepted start of `run`, which become the current ones. */
+  openRun(run: number, glossaryTerms: readonly string[]): RunResources;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -48,6 +30,7 @@ const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(r
 export function createEngineContext(deps: EngineDeps): EngineContext {
   const { store } = deps;
   let record = initialRunState();
+  let current = newRunResources(0, [], deps.ttsVolume);
   return {
     deps,
     store,
@@ -64,9 +47,10 @@ export function createEngineContext(deps: EngineDeps): EngineContext {
       if (changed.phase !== undefined || changed.runNumber !== undefined) store.set(changed);
     },
     settings: () => store.get().settings,
-    mic: { live: emptyMicLive(), track: null, cleanup: null, backend: null, tts: new HiddenTtsAudio(deps.ttsVolume) },
-    desktop: { live: emptyDesktopLive(), tts: new HiddenTtsAudio(deps.ttsVolume) },
-    learned: noLearnedSessions(),
-    glossaryTerms: [],
+    current: () => current,
+    openRun(run, glossaryTerms) {
+      current = newRunResources(run, glossaryTerms, deps.ttsVolume);
+      return current;
+    },
   };
 }

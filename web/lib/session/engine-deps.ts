@@ -71,7 +71,6 @@ export interface StopOptions {
 }
 
 export interface SessionEngine extends SessionActions {
-  cleanupFailedStart(run: number): Promise<void>;
   stopRealtimeSession(userInitiated?: boolean, options?: StopOptions): Promise<void>;
   /** The forced-update dialog with a known (or "required") minimum version. */
   openForcedUpdate(minVersion?: string): void;

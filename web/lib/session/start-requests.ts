@@ -41,7 +41,6 @@ export function createStartRequests(ctx: EngineContext, start: (options?: StartO
       releaseHold();
       throw error;
     }
-    ctx.glossaryTerms = terms;
     const started = start({ glossaryTerms: terms });
     // The phase has left "idle" (or the start was refused): the phase guards from here.
     releaseHold();
@@ -65,7 +64,6 @@ export function createStartRequests(ctx: EngineContext, start: (options?: StartO
       return seams.buildGlossaryTerms(context);
     });
     if (terms === null) return;
-    ctx.glossaryTerms = terms;
     await start({ glossaryTerms: terms });
   }
 
