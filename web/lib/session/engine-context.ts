@@ -4,7 +4,7 @@ import type { EngineDeps, ShellFlags } from './engine-deps';
 import { initialRunState, type RunState } from './run-state';
 import { newRunResources, type RunResources } from './run-resources';
 import type { SeamContext, SessionSeams } from './seams';
-import type { SessionStore } from './session-store';
+import type { SessionSnapshot, SessionStore } from './session-store';
 import type { SessionSettings } from './types';
 
 export interface EngineContext {
@@ -16,8 +16,11 @@ export interface EngineContext {
   sleep: (ms: number) => Promise<void>;
   /** The record as the asynchronous steps read it at once (the store holds the rendered copies). */
   state(): RunState;
-  /** Makes `next` the record; a changed phase or run number goes to the store. */
-  commit(next: RunState): void;
+  /**
+   * Makes `next` the record. What the store shows of it (phase, run number, recording, button,
+   * started sources) is written here only, in one change with `alongside`.
+   */
+  commit(next: RunState, alongside?: Partial<SessionSnapshot>): void;
   settings(): SessionSettings;
   /** The latest accepted run's resources (an empty set before the first): what the user's controls act on. */
   current(): RunResources;
@@ -39,12 +42,16 @@ export function createEngineContext(deps: EngineDeps): EngineContext {
     seamContext: deps.seamContext,
     sleep: deps.sleep ?? defaultSleep,
     state: () => record,
-    commit(next) {
-      const changed: { phase?: RunState['phase']; runNumber?: number } = {};
-      if (next.phase !== record.phase) changed.phase = next.phase;
-      if (next.runNumber !== record.runNumber) changed.runNumber = next.runNumber;
+    commit(next, alongside = {}) {
+      const before = record;
       record = next;
-      if (changed.phase !== undefined || changed.runNumber !== undefined) store.set(changed);
+      const change: Partial<SessionSnapshot> = { ...alongside };
+      if (next.phase !== before.phase) change.phase = next.phase;
+      if (next.runNumber !== before.runNumber) change.runNumber = next.runNumber;
+      if (next.audioRecording !== before.audioRecording) change.isAudioRecording = next.audioRecording;
+      if (next.dataChannelReady !== before.dataChannelReady) change.isDataChannelReady = next.dataChannelReady;
+      if (next.startedSources !== before.startedSources) change.startedSources = next.startedSources;
+      if (Object.keys(change).length > 0) store.set(change);
     },
     settings: () => store.get().settings,
     current: () => current,

@@ -76,6 +76,8 @@ export interface SessionEngine extends SessionActions {
   openForcedUpdate(minVersion?: string): void;
   /** The auto-start on "/r", once it has taken the mark. */
   autoStart(): Promise<void>;
+  /** The auto-start mark (set at mount and by a Start on "/"): taken once; answers whether it was set. */
+  takeAutoStartMark(): boolean;
   /** Clears the pending hand-over run (only while it equals `run`, when given). */
   clearPendingHandOver(run?: number): void;
 }

@@ -45,7 +45,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     ...controls,
     setLevel: (source, level) => store.levels.set(source, level),
     setWebRtcBase: (base) => {
-      if (!store.get().isAudioRecording) store.set({ webRtcBase: base });
+      if (!ctx.state().audioRecording) store.set({ webRtcBase: base });
     },
     // The computer-sound voice takes the volume when it starts.
     setTtsVolume: (percent) => {

@@ -9,7 +9,7 @@ import type { EngineContext } from './engine-context';
 import type { LearnedSessions } from './learned-sessions';
 import type { RunResources } from './run-resources';
 import { nativeFor } from './run-native';
-import { failStart, isCurrent, toPhase } from './run-state';
+import { failedStartReleased, failStart, isCurrent } from './run-state';
 
 export function closePc(pc: RTCPeerConnection | null): void {
   try {
@@ -33,7 +33,7 @@ export interface RunRelease {
 }
 
 export function createRunRelease(ctx: EngineContext): RunRelease {
-  const { deps, store } = ctx;
+  const { deps } = ctx;
 
   function releaseSessionsInBackground(held: RunResources, live: SessionIds, sfuLog: string, backendLog: string): void {
     const { sfuSessionId, backendSessionId } = live;
@@ -111,10 +111,7 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     // start after that stop owns the mixer.
     if (!isCurrent(ctx.state(), held.run)) return;
     await deps.mixer.stop().catch(() => {});
-    if (!isCurrent(ctx.state(), held.run)) return;
-    store.set({ startedSources: { mic: false, desktop: false }, isAudioRecording: false });
-    ctx.commit(toPhase(ctx.state(), 'idle'));
-    store.set({ isDataChannelReady: true });
+    ctx.commit(failedStartReleased(ctx.state(), held.run));
   }
 
   return { releaseSessionsInBackground, releaseLateDesktop, releaseLateMic, releaseLate, cleanupFailedStart };

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
-  acceptStart, beginStop, connect, endStop, feedsTranscript, holdForAutoStart, initialRunState, mayStopCapture, captureStarted,
-  releaseAutoStartHold, requestStart, requestStop, settleStartRequest, stopReleased, failStart, type RunState,
+  acceptStart, armAutoStart, beginStartSteps, beginStop, connect, endStop, failedStartReleased, feedsTranscript, holdForAutoStart,
+  initialRunState, mayStopCapture, captureStarted, releaseAutoStartHold, requestStart, requestStop, settleStartRequest, stopCleanedUp,
+  stopReleased, failStart, takeAutoStartMark, type RunState,
 } from './run-state';
 
 const state = (change: Partial<RunState> = {}): RunState => ({ ...initialRunState(), ...change });
@@ -94,5 +95,45 @@ describe('the run state: which phase allows what', () => {
   it('a run never stops a host capture that a later run started', () => {
     const owned = captureStarted(state(), 'mic', 3);
     expect([mayStopCapture(owned, 'mic', 2), mayStopCapture(owned, 'mic', 3), mayStopCapture(owned, 'loopback', 1)]).toEqual([false, true, true]);
+  });
+
+  it('the auto-start mark is taken once, and a request holds for the auto-start only while the mark is still set', () => {
+    const first = takeAutoStartMark(state());
+    expect([first.taken, takeAutoStartMark(first.next).taken]).toEqual([true, false]);
+    const pending = requestStart(first.next).next;
+    // The auto-start on "/r" took the mark before the document request answered: it has begun the start.
+    expect(holdForAutoStart(pending).startRequest).toBe('pending');
+    expect(holdForAutoStart(armAutoStart(pending)).startRequest).toBe('held');
+  });
+});
+
+describe('the run state: what the store shows of a run', () => {
+  const sources = { mic: true, desktop: true };
+  const shown = (s: RunState) => ({ phase: s.phase, recording: s.audioRecording, ready: s.dataChannelReady, mic: s.startedSources.mic });
+  const accepted = (before = state()) => acceptStart(before, false).next;
+  const steps = (before?: RunState) => beginStartSteps(accepted(before), sources);
+  const connected = (before?: RunState) => connect(steps(before), steps(before).runNumber).next;
+  const stopping = (from: RunState) => beginStop(requestStop(from, { userInitiated: true, releaseBeforeTranslations: false }).next, true);
+  const released = stopReleased(stopping(connected()));
+
+  it.each<[string, RunState, ReturnType<typeof shown>]>([
+    ['idle', state(), { phase: 'idle', recording: false, ready: true, mic: false }],
+    ['accepted, before its steps', accepted(), { phase: 'starting', recording: false, ready: true, mic: false }],
+    ['its steps under way', steps(), { phase: 'starting', recording: false, ready: false, mic: true }],
+    ['connected', connected(), { phase: 'recording', recording: true, ready: true, mic: true }],
+    ['stopping a recording', stopping(connected()), { phase: 'stopping', recording: true, ready: true, mic: true }],
+    ['stopping a start', stopping(steps()), { phase: 'stopping', recording: false, ready: false, mic: true }],
+    ['released, the stop still finishing', released, { phase: 'idle', recording: false, ready: false, mic: false }],
+    ['the stop finished', stopCleanedUp(released, released.startsAccepted).next, { phase: 'idle', recording: false, ready: true, mic: false }],
+    ['the stop finished after the next start began its steps', stopCleanedUp(steps(released), released.startsAccepted).next, { phase: 'starting', recording: false, ready: false, mic: true }],
+    ['a failed start released', failedStartReleased(failStart(connected(), 1), 1), { phase: 'idle', recording: false, ready: true, mic: false }],
+    ['a failed start released after a stop took it over', failedStartReleased(stopping(failStart(connected(), 1)), 1), { phase: 'stopping', recording: true, ready: true, mic: true }],
+  ])('%s', (_name, s, want) => {
+    expect(shown(s)).toEqual(want);
+  });
+
+  it('a finished stop forgets the segment keys it kept, unless a start came since', () => {
+    expect(stopCleanedUp(released, released.startsAccepted)).toMatchObject({ forget: true, next: { segmentKeysStale: false } });
+    expect(stopCleanedUp(steps(released), released.startsAccepted)).toMatchObject({ forget: false, next: { segmentKeysStale: true } });
   });
 });

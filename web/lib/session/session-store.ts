@@ -28,8 +28,6 @@ export interface SessionSnapshot {
   isTranscriptVisible: boolean;
   /** Bumped by every connected step: the push-to-talk hint starts over. */
   pttHintResets: number;
-  /** The auto-start mark: set at mount and by a Start on "/", cleared by the auto-start on "/r". */
-  autoStartArmed: boolean;
   /** The browser layout's tab: live captions or the summary. */
   activeTab: SessionTab;
   reconnectPhase: ReconnectPhase;
@@ -83,6 +81,11 @@ export interface SessionActions {
 export function formatElapsed(seconds: number): string {
   const two = (n: number) => String(n).padStart(2, '0');
   return `${two(Math.floor(seconds / 60))} : ${two(seconds % 60)}`;
+}
+
+/** A start, a recording or a stop is under way (the recording flag is on only within them). */
+export function isSessionActive(snapshot: Pick<SessionSnapshot, 'phase'>): boolean {
+  return snapshot.phase !== 'idle';
 }
 
 /** The record button is usable only while the data channel is ready. */
@@ -186,7 +189,6 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     errorDialog: null,
     isTranscriptVisible: false,
     pttHintResets: 0,
-    autoStartArmed: true,
     activeTab: 'realtime',
     reconnectPhase: 'idle',
     isRecordingStoppedOpen: false,

@@ -204,17 +204,14 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
       if (!isCurrent(ctx.state(), run)) return false;
     }
     if (!options.byReconnect) seams.reconnection.cancel();
-    ctx.commit(beginStartSteps(ctx.state()));
     // A stop still finishing its translations kept the old keys; this recording starts afresh.
     parts.forgetSegmentKeysIfStale();
+    ctx.commit(beginStartSteps(ctx.state(), { mic: true, desktop: shell.inDesktopShell }), {
+      activeTab: 'realtime',
+      clientSessionId: newClientSessionId(),
+    });
     // The stop empties the run's live objects; its late releases still reach what the pipelines fill in.
     const runLives = { mic: held.mic.live, desktop: held.desktop.live };
-    store.set({
-      activeTab: 'realtime',
-      isDataChannelReady: false,
-      clientSessionId: newClientSessionId(),
-      startedSources: { mic: true, desktop: shell.inDesktopShell },
-    });
 
     const late: LateWork = { mic: null, desktop: null };
     // Called when the run stops being live and again once the start gave up (with what it

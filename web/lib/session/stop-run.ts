@@ -8,7 +8,7 @@ import { runCleanup, stopTracks } from '@/lib/mic-capture/release-capture';
 import type { EngineContext } from './engine-context';
 import { closePc, type RunRelease } from './release-run';
 import type { RunResources } from './run-resources';
-import { beginStop, endStop, forgetStaleKeys, requestStop, stopReleased, type CaptureSource } from './run-state';
+import { beginStop, endStop, forgetStaleKeys, requestStop, stopCleanedUp, stopReleased, type CaptureSource } from './run-state';
 
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
 export const PENDING_TRANSLATION_POLL_MS = 100;
@@ -27,8 +27,12 @@ export interface RunStop {
 export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop {
   const { deps, store, shell } = ctx;
   const seams = ctx.seams;
-  // The stop under way: a second Stop of the same run joins it.
-  let inFlight: Promise<void> | null = null;
+  // The promise of each stop under way, by its id: the record says which one is in flight.
+  const running = new Map<number, Promise<void>>();
+  const inFlight = () => {
+    const { stop } = ctx.state();
+    return (stop && running.get(stop.id)) ?? null;
+  };
 
   function forgetSegmentKeysIfStale(): void {
     const { next, forget } = forgetStaleKeys(ctx.state());
@@ -64,7 +68,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
   }
 
   function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
-    const prior = inFlight;
+    const prior = inFlight();
     const { next, decision } = requestStop(ctx.state(), {
       userInitiated,
       releaseBeforeTranslations: options.releaseBeforeTranslations === true,
@@ -80,10 +84,10 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     // The resources of the latest run: a start accepted later makes its own.
     const held = ctx.current();
     const stop = stopSteps(held, userInitiated, prior).finally(() => {
-      if (inFlight === stop) inFlight = null;
+      running.delete(stopId);
       ctx.commit(endStop(ctx.state(), stopId, ending));
     });
-    inFlight = stop;
+    running.set(stopId, stop);
     if (ending !== null) release.releaseLate(held, stop);
     return stop;
   }
@@ -136,9 +140,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     mic.track = null;
     // The keys stay until the connection is closed: a translation arriving during the wait
     // below must land on its own segment.
-    store.set({ isDataChannelReady: false, isAudioRecording: false });
     ctx.commit(stopReleased(ctx.state()));
-    store.set({ startedSources: { mic: false, desktop: false } });
     // The transcript's translations, one stop after the other.
     if (prior) await prior.catch(() => {});
     // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
@@ -156,11 +158,9 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     // 14
     closePc(micLive.pc);
     if (mic.live === micLive) mic.live = emptyMicLive();
-    // A recording started meanwhile owns the segment keys and the button now.
-    if (ctx.state().startsAccepted === startsAtStop) {
-      forgetSegmentKeysIfStale();
-      store.set({ isDataChannelReady: true });
-    }
+    const { next, forget } = stopCleanedUp(ctx.state(), startsAtStop);
+    if (forget) seams.transcript.clearSegmentKeys();
+    ctx.commit(next);
     console.log('[Stop] Cleanup complete');
   }
 
