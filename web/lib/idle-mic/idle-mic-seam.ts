@@ -26,6 +26,8 @@ export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promis
   let attached: IdlePassThrough | null = null;
   return {
     seam: {
+      expectTake: (run) => attached?.expectTake(run),
+      forgetTake: (run) => attached?.forgetTake(run),
       take: async (run) => (attached ? attached.take(run) : null),
       giveBack: (capture) => (attached ? attached.giveBack(capture) : releaseUnheld(capture)),
       stop: async () => attached?.stop(),

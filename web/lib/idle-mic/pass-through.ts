@@ -1,21 +1,15 @@
 // The idle microphone pass-through: while no recording runs, the user's real microphone feeds the
 // virtual microphone through the mixer, so that a meeting program that records the virtual
 // microphone still hears the user. A Start takes this live microphone instead of opening it again;
-// the Stop hands it back. Every change runs in one serial queue, and the conditions are read again
-// after every await, because a Start or a Stop can come in meanwhile.
+// the Stop hands it back. The engine says which start expects the microphone; the pass-through
+// asks it nothing. Every change runs in one serial queue, and the conditions are read again after
+// every await, because a Start or a Stop can come in meanwhile.
 import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import { releaseMicCapture, stopTracks } from '@/lib/mic-capture/release-capture';
-import type { SessionPhase } from '@/lib/session/types';
 
 export const IDLE_MIC_RETRY_MS = 3000;
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
-
-export interface EngineView {
-  phase: SessionPhase;
-  runNumber: number;
-  pendingHandOverRun: number | null;
-}
 
 export interface PassThroughMixer {
   start(stream: MediaStream, options: { skipInstallCheck: boolean }): Promise<boolean>;
@@ -24,10 +18,8 @@ export interface PassThroughMixer {
 }
 
 export interface PassThroughDeps {
-  /** The engine's immediate values. */
-  engine(): EngineView;
-  /** Clears the engine's pending hand-over run (only while it equals `run`, when given). */
-  clearPendingHandOver(run?: number): void;
+  /** No start, recording or stop is under way (the session's published phase). */
+  sessionIdle(): boolean;
   /** Desktop app, the virtual microphone's check finished, and microphone permission where asked. */
   conditionsMet(): boolean;
   isVirtualMicInstalled(): boolean;
@@ -43,7 +35,11 @@ export interface PassThroughDeps {
 export interface IdlePassThrough {
   /** Recomputes the wanted flag and brings the pass-through in line (queued). */
   refresh(): Promise<void>;
-  /** The live microphone for the start of `run`, or null (queued). */
+  /** The start of `run` takes the microphone: kept or opened for it by the refresh its phase brings. */
+  expectTake(run: number): void;
+  /** No start expects it any more (only the start of `run`, when given). */
+  forgetTake(run?: number): void;
+  /** The live microphone for the start of `run`, if expected, or null (queued). */
   take(run: number): Promise<MicCapture | null>;
   /** The stop's microphone becomes the idle microphone (queued). */
   giveBack(capture: MicCapture): Promise<void>;
@@ -66,6 +62,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   let holder: MicCapture | null = null;
   let wanted = false;
+  let expectedRun: number | null = null;
   let retryTimer: unknown = null;
   let tail: Promise<unknown> = Promise.resolve();
 
@@ -75,10 +72,10 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     return result;
   }
 
-  const idleWanted = () => deps.engine().phase === 'idle' && wanted && deps.isVirtualMicInstalled();
-  const pendingStart = () => {
-    const e = deps.engine();
-    return e.phase === 'starting' && e.pendingHandOverRun !== null && e.pendingHandOverRun === e.runNumber && deps.isVirtualMicInstalled();
+  const idleWanted = () => deps.sessionIdle() && wanted && deps.isVirtualMicInstalled();
+  const pendingStart = () => expectedRun !== null && deps.isVirtualMicInstalled();
+  const forgetTake = (run?: number) => {
+    if (run === undefined || expectedRun === run) expectedRun = null;
   };
   const keep = () => idleWanted() || pendingStart();
 
@@ -159,7 +156,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   }
 
   async function update(): Promise<void> {
-    if (deps.engine().phase !== 'idle' && !pendingStart()) return;
+    if (!deps.sessionIdle() && !pendingStart()) return;
     if (!keep()) {
       await releaseHolder();
       await stopMixerIfUp();
@@ -205,14 +202,17 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
 
   return {
     refresh() {
-      wanted = deps.conditionsMet() && deps.engine().phase === 'idle';
+      wanted = deps.conditionsMet() && deps.sessionIdle();
       return enqueue(update);
     },
+    expectTake(run) {
+      expectedRun = run;
+    },
+    forgetTake,
     take(run) {
       return enqueue(async () => {
-        const e = deps.engine();
         let handed: MicCapture | null = null;
-        if (e.pendingHandOverRun === run && e.runNumber === run && e.phase === 'starting') {
+        if (expectedRun === run) {
           handed = holder;
           holder = null;
           // A microphone that ended by itself while idle (its host capture gone) would record
@@ -224,7 +224,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
           }
           if (handed) console.log('[PassThrough] handed live microphone to recording');
         }
-        deps.clearPendingHandOver(run);
+        forgetTake(run);
         return handed;
       });
     },
@@ -237,7 +237,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     },
     stop() {
       wanted = false;
-      deps.clearPendingHandOver();
+      forgetTake();
       cancelRetry();
       return enqueue(async () => {
         await releaseHolder();

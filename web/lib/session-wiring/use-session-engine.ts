@@ -158,7 +158,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
   }, [store, engine, idleMic]);
 
   useEffect(() => () => void idleMic.seam.stop().catch(() => {}), [idleMic]);
-  useIdlePassThrough(store, engine, idleMic.attach);
+  useIdlePassThrough(store, idleMic.attach);
   useReconnection(store, reconnection);
 
   return { store, transcript, account };

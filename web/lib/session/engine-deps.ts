@@ -78,6 +78,4 @@ export interface SessionEngine extends SessionActions {
   autoStart(): Promise<void>;
   /** The auto-start mark (set at mount and by a Start on "/"): taken once; answers whether it was set. */
   takeAutoStartMark(): boolean;
-  /** Clears the pending hand-over run (only while it equals `run`, when given). */
-  clearPendingHandOver(run?: number): void;
 }

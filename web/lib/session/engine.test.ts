@@ -5,7 +5,7 @@ import { createReconnection } from '@/lib/reconnection/reconnection';
 import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { START_STEPS_LIMIT_MS } from './engine';
-import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
+import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf } from './testing/fake-engine';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -383,7 +383,7 @@ describe('stop', () => {
     const f = fakeEngine({
       shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
       userMedia: [mic],
-      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+      seams: { isVirtualMicInstalled: () => true, idleMic: { ...neutralSeams().idleMic, giveBack } },
     });
     f.store.actions.updateSettings({ isMicMuted: true });
     await f.engine.startRealtimeSession();
@@ -805,7 +805,7 @@ describe('during a recording', () => {
     const f = fakeEngine({
       shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
       userMedia: [mic],
-      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+      seams: { isVirtualMicInstalled: () => true, idleMic: { ...neutralSeams().idleMic, giveBack } },
     });
     expect(await f.engine.startRealtimeSession()).toBe(true);
     trackOf(mic).end();

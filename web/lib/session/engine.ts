@@ -5,7 +5,6 @@ import { createEngineContext } from './engine-context';
 import type { EngineDeps, SessionEngine } from './engine-deps';
 import { createMicControls } from './mic-controls';
 import { createRunRelease } from './release-run';
-import { clearHandOver } from './run-state';
 import { createStartRequests } from './start-requests';
 import { createRunStart } from './start-run';
 import { createRunStop } from './stop-run';
@@ -60,10 +59,9 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     backendSessionIdOf,
     getMicPeerConnection: () => ctx.current().mic.live.pc ?? null,
     immediate: () => {
-      const { phase, runNumber, stopExpected, pendingHandOverRun } = ctx.state();
-      return { phase, runNumber, stopExpected, pendingHandOverRun };
+      const { phase, runNumber, stopExpected } = ctx.state();
+      return { phase, runNumber, stopExpected };
     },
-    clearPendingHandOver: (run) => ctx.commit(clearHandOver(ctx.state(), run)),
     openForcedUpdate,
   };
   store.setActions(engine);

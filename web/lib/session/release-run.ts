@@ -86,6 +86,7 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
   async function cleanupFailedStart(held: RunResources): Promise<void> {
     const { mic, desktop } = held;
     ctx.commit(failStart(ctx.state(), held.run));
+    ctx.seams.idleMic.forgetTake(held.run);
     releaseLate(held, Promise.resolve());
     await deps.native.stopAudioCapture(null).catch(() => {});
     await runCleanup(mic.cleanup);

@@ -9,15 +9,15 @@ const state = (change: Partial<RunState> = {}): RunState => ({ ...initialRunStat
 const recording = (run = 1) => state({ phase: 'recording', runNumber: run, liveRun: run, startsAccepted: run });
 
 describe('the run state: which phase allows what', () => {
-  it.each<[string, RunState, { run: number | null; phase: string; runNumber: number; pendingHandOverRun?: number | null }]>([
-    ['idle accepts a start: the next run, live, in progress', state({ runNumber: 2 }), { run: 3, phase: 'starting', runNumber: 3, pendingHandOverRun: 3 }],
+  it.each<[string, RunState, { run: number | null; phase: string; runNumber: number }]>([
+    ['idle accepts a start: the next run, live, in progress', state({ runNumber: 2 }), { run: 3, phase: 'starting', runNumber: 3 }],
     ['starting refuses it', state({ phase: 'starting', runNumber: 1 }), { run: null, phase: 'starting', runNumber: 1 }],
     ['recording refuses it', recording(), { run: null, phase: 'recording', runNumber: 1 }],
     ['stopping refuses it', state({ phase: 'stopping', runNumber: 2 }), { run: null, phase: 'stopping', runNumber: 2 }],
   ])('a Start: %s', (_name, before, want) => {
-    const { next, run } = acceptStart(before, true);
+    const { next, run } = acceptStart(before);
     expect({ run, phase: next.phase, runNumber: next.runNumber }).toEqual({ run: want.run, phase: want.phase, runNumber: want.runNumber });
-    if (run !== null) expect(next).toMatchObject({ liveRun: run, startInProgress: run, pendingHandOverRun: want.pendingHandOverRun, startsAccepted: 1 });
+    if (run !== null) expect(next).toMatchObject({ liveRun: run, startInProgress: run, startsAccepted: 1 });
   });
 
   it.each<[string, RunState, string | null, RunState['startRequest']]>([
@@ -33,7 +33,7 @@ describe('the run state: which phase allows what', () => {
   it('a request held for the auto-start outlives its own end and ends with the start', () => {
     const held = holdForAutoStart(requestStart(state()).next);
     expect(settleStartRequest(held).startRequest).toBe('held');
-    expect(acceptStart(held, false).next.startRequest).toBe('none');
+    expect(acceptStart(held).next.startRequest).toBe('none');
     expect(releaseAutoStartHold(held).startRequest).toBe('none');
     expect(releaseAutoStartHold(state({ startRequest: 'pending' })).startRequest).toBe('pending');
   });
@@ -72,13 +72,13 @@ describe('the run state: which phase allows what', () => {
     ['a stop of a recording (not the user\'s) keeps the run number', recording(), false, { runNumber: 1, stopExpected: false }],
   ])('the stop begins: %s', (_name, before, userInitiated, want) => {
     const stopping = beginStop(requestStop(before, { userInitiated, releaseBeforeTranslations: false }).next, userInitiated);
-    expect(stopping).toMatchObject({ phase: 'stopping', liveRun: null, pendingHandOverRun: null, ...want });
+    expect(stopping).toMatchObject({ phase: 'stopping', liveRun: null, ...want });
     expect(stopping.stop?.isUser).toBe(userInitiated);
   });
 
   it('a finished stop forgets only itself, and its run no longer feeds the transcript', () => {
     const first = requestStop(recording(), { userInitiated: true, releaseBeforeTranslations: false }).next;
-    const started = acceptStart(stopReleased(beginStop(first, true)), false).next;
+    const started = acceptStart(stopReleased(beginStop(first, true))).next;
     const second = requestStop({ ...started, liveRun: started.runNumber }, { userInitiated: true, releaseBeforeTranslations: false }).next;
     const firstDone = endStop(second, first.stop!.id, 1);
     expect(firstDone.stop).toEqual(second.stop);
@@ -87,9 +87,9 @@ describe('the run state: which phase allows what', () => {
   });
 
   it('a failed start gives up only its own run', () => {
-    const mine = state({ phase: 'starting', runNumber: 3, liveRun: 3, pendingHandOverRun: 3 });
-    expect(failStart(mine, 3)).toMatchObject({ stopExpected: true, liveRun: null, pendingHandOverRun: null, phase: 'starting' });
-    expect(failStart(mine, 2)).toMatchObject({ stopExpected: true, liveRun: 3, pendingHandOverRun: 3 });
+    const mine = state({ phase: 'starting', runNumber: 3, liveRun: 3 });
+    expect(failStart(mine, 3)).toMatchObject({ stopExpected: true, liveRun: null, phase: 'starting' });
+    expect(failStart(mine, 2)).toMatchObject({ stopExpected: true, liveRun: 3 });
   });
 
   it('a run never stops a host capture that a later run started', () => {
@@ -110,7 +110,7 @@ describe('the run state: which phase allows what', () => {
 describe('the run state: what the store shows of a run', () => {
   const sources = { mic: true, desktop: true };
   const shown = (s: RunState) => ({ phase: s.phase, recording: s.audioRecording, ready: s.dataChannelReady, mic: s.startedSources.mic });
-  const accepted = (before = state()) => acceptStart(before, false).next;
+  const accepted = (before = state()) => acceptStart(before).next;
   const steps = (before?: RunState) => beginStartSteps(accepted(before), sources);
   const connected = (before?: RunState) => connect(steps(before), steps(before).runNumber).next;
   const stopping = (from: RunState) => beginStop(requestStop(from, { userInitiated: true, releaseBeforeTranslations: false }).next, true);

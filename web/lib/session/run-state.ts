@@ -27,8 +27,6 @@ export interface RunState {
   liveRun: number | null;
   /** The start still under way: any stop supersedes it. */
   startInProgress: number | null;
-  /** The run that may still take the idle microphone. */
-  pendingHandOverRun: number | null;
   stopExpected: boolean;
   startsAccepted: number;
   startRequest: StartRequest;
@@ -60,7 +58,6 @@ export function initialRunState(): RunState {
     runNumber: 0,
     liveRun: null,
     startInProgress: null,
-    pendingHandOverRun: null,
     stopExpected: false,
     startsAccepted: 0,
     startRequest: 'none',
@@ -117,7 +114,7 @@ export const releaseAutoStartHold = (s: RunState): RunState =>
 // ---- Start
 
 /** A start is accepted only while idle: it takes the next run number and becomes the live run. */
-export function acceptStart(s: RunState, handsOverIdleMic: boolean): { next: RunState; run: number | null } {
+export function acceptStart(s: RunState): { next: RunState; run: number | null } {
   if (s.phase !== 'idle') return { next: s, run: null };
   const run = s.runNumber + 1;
   const next = releaseAutoStartHold({
@@ -127,7 +124,6 @@ export function acceptStart(s: RunState, handsOverIdleMic: boolean): { next: Run
     startsAccepted: s.startsAccepted + 1,
     liveRun: run,
     startInProgress: run,
-    pendingHandOverRun: handsOverIdleMic ? run : null,
   });
   return { next, run };
 }
@@ -150,13 +146,6 @@ export function connect(s: RunState, run: number): { next: RunState; accepted: b
   return { next: { ...s, phase: 'recording', audioRecording: true, dataChannelReady: true }, accepted: true, first: s.phase === 'starting' };
 }
 
-export const handOverTaken = (s: RunState, run: number): RunState =>
-  s.pendingHandOverRun === run ? { ...s, pendingHandOverRun: null } : s;
-
-/** Clears the pending hand-over run (only while it equals `run`, when given). */
-export const clearHandOver = (s: RunState, run?: number): RunState =>
-  run === undefined ? { ...s, pendingHandOverRun: null } : handOverTaken(s, run);
-
 /** A host capture started by `run`: later stops of earlier runs leave it alone. */
 export const captureStarted = (s: RunState, source: CaptureSource, run: number): RunState => ({
   ...s,
@@ -165,7 +154,7 @@ export const captureStarted = (s: RunState, source: CaptureSource, run: number):
 
 /** A failed start gives up its run; the clean-up that follows ends in "idle". */
 export function failStart(s: RunState, run: number): RunState {
-  return handOverTaken({ ...s, stopExpected: true, liveRun: s.liveRun === run ? null : s.liveRun }, run);
+  return { ...s, stopExpected: true, liveRun: s.liveRun === run ? null : s.liveRun };
 }
 
 /** The failed start's objects are released: "idle", unless a stop has taken the run over since. */
@@ -217,7 +206,7 @@ function makeUserStop(s: RunState): RunState {
  * its user Stop; any other stop still supersedes a start under way.
  */
 export function beginStop(s: RunState, userInitiated: boolean): RunState {
-  const stopping: RunState = { ...s, pendingHandOverRun: null, liveRun: null, phase: 'stopping' };
+  const stopping: RunState = { ...s, liveRun: null, phase: 'stopping' };
   if (userInitiated) return makeUserStop(stopping);
   if (s.startInProgress === s.runNumber) return { ...stopping, runNumber: s.runNumber + 1 };
   return stopping;

@@ -75,7 +75,7 @@ export interface SessionActions {
   /** The microphone's peer connection while a session holds one, else null. */
   getMicPeerConnection(): RTCPeerConnection | null;
   /** The values the asynchronous steps read (not the rendered ones). */
-  immediate(): { phase: SessionPhase; runNumber: number; stopExpected: boolean; pendingHandOverRun: number | null };
+  immediate(): { phase: SessionPhase; runNumber: number; stopExpected: boolean };
 }
 
 export function formatElapsed(seconds: number): string {
@@ -150,7 +150,7 @@ const IDLE_ACTIONS: SessionActions = {
   getBackendSessionIds: () => [],
   backendSessionIdOf: () => null,
   getMicPeerConnection: () => null,
-  immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false, pendingHandOverRun: null }),
+  immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false }),
 };
 
 export const DEFAULT_SETTINGS: SessionSettings = {

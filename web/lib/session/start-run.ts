@@ -13,7 +13,7 @@ import type { RunRelease } from './release-run';
 import { hooksFor, subscribeInputs } from './run-hooks';
 import type { RunResources } from './run-resources';
 import { nativeFor, Superseded } from './run-native';
-import { acceptStart, beginStartSteps, endStart, handOverTaken, isCurrent, isLive, type CaptureSource } from './run-state';
+import { acceptStart, beginStartSteps, endStart, isCurrent, isLive, type CaptureSource } from './run-state';
 import { startDeadline, type StartDeadline } from './start-deadline';
 import { startFailureOutcome } from './start-errors';
 import { MIXER_RETRY_DELAYS_MS, startMixer } from './start-mixer';
@@ -81,11 +81,7 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
         isDesktopApp: shell.isDesktopApp,
         isWindowsApp: shell.isWindowsApp,
         isIOS: shell.isIOS,
-        takeIdleMic: async (r) => {
-          const handed = await seams.idleMic.take(r);
-          ctx.commit(handOverTaken(ctx.state(), r));
-          return handed;
-        },
+        takeIdleMic: (r) => seams.idleMic.take(r),
         native,
         media: deps.media,
       }),
@@ -178,12 +174,14 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
   }
 
   async function startRealtimeSession(options: StartOptions = {}): Promise<boolean> {
-    const { next, run } = acceptStart(ctx.state(), shell.isDesktopApp);
+    const { next, run } = acceptStart(ctx.state());
     if (run === null) {
       console.warn(DUPLICATE_START_WARNING);
       return false;
     }
     ctx.commit(next);
+    // Its microphone comes from the idle pass-through first, which keeps one ready for it.
+    if (shell.isDesktopApp) seams.idleMic.expectTake(run);
     const held = ctx.openRun(run, options.glossaryTerms ?? []);
     try {
       return await startWithRun(held, options);

@@ -98,6 +98,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     const startsAtStop = ctx.state().startsAccepted;
     // 1-2 (a stop of any kind ends a start still under way, whose late objects it then releases)
     ctx.commit(beginStop(ctx.state(), userInitiated));
+    seams.idleMic.forgetTake();
     if (userInitiated) seams.reconnection.cancel();
     // 3
     const micStream = mic.live.stream;

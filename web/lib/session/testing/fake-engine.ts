@@ -91,7 +91,7 @@ export function neutralSeams(): SessionSeams {
     handleSessionEvent: () => {},
     transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },
     translateSegment: async () => {},
-    idleMic: { take: async () => null, giveBack: async () => {}, stop: async () => {}, isUp: () => false },
+    idleMic: { expectTake: () => {}, forgetTake: () => {}, take: async () => null, giveBack: async () => {}, stop: async () => {}, isUp: () => false },
     reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
     isVirtualMicInstalled: () => false,
     isVirtualMicEnabled: () => false,
