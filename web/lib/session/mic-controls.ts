@@ -41,7 +41,7 @@ export function createMicControls(ctx: EngineContext): MicControls {
         isDesktopApp: shell.isDesktopApp,
         isWindowsApp: shell.isWindowsApp,
         isIOS: shell.isIOS,
-        isRecording: () => store.get().isAudioRecording,
+        isRecording: () => ctx.state().audioRecording,
         recordingMic: () => {
           const { mic } = ctx.current();
           return { backend: mic.backend, stream: mic.live.stream, pc: mic.live.pc ?? null };
