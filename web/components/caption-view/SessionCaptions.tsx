@@ -5,7 +5,7 @@ import { FullscreenSplitView } from '@/components/fullscreen-view/FullscreenSpli
 import { MirrorCanvas } from '@/components/fullscreen-view/MirrorCanvas';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { codeOfLanguage } from '@/lib/interpretation/languages';
-import { useSession, useSessionStore } from '@/lib/session';
+import { isSessionActive, useSession, useSessionStore } from '@/lib/session';
 import type { TranscriptModel } from '@/lib/session-events/transcript-model';
 import { useTranscriptVersion } from '@/lib/session-events/use-transcript-version';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
@@ -64,7 +64,7 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
       onWindowOpacityChange={inFlow ? setOpacity : undefined}
       onMinimizeClick={shell ? () => void minimizeWindow() : undefined}
       onExitClick={shell ? () => void quitApplication() : undefined}
-      isRecording={state.phase !== 'idle' || state.isAudioRecording}
+      isRecording={isSessionActive(state)}
       documentLoad={state.documentLoad}
       onDocumentLoadRetry={() => store.set({ documentLoadRetries: state.documentLoadRetries + 1 })}
       {...hints}

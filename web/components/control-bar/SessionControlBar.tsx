@@ -14,7 +14,7 @@ import { LevelMeters } from '@/lib/session-events/level-meters';
 import { backendSessionOf } from '@/lib/ptt/backend-session';
 import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
-import { formatElapsed, useSession, useSessionStore, type SessionSource } from '@/lib/session';
+import { formatElapsed, isSessionActive, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
 import { useDocumentArea } from '@/lib/document-history/document-area-slot';
@@ -46,7 +46,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   const interpretation = useInterpretation({
     settings,
     update: (change: Partial<InterpretationSettings>) => actions.updateSettings(change),
-    isRecording: recording || state.phase !== 'idle',
+    isRecording: isSessionActive(state),
     virtualMicInstalled: virtualMic.installed,
     installCheckFinished: virtualMic.installCheckFinished,
     updateMicSettings: (body) => updateSettings(calls, 'mic', backendSession('mic'), body),

@@ -2,6 +2,7 @@
 // while it is mounted; without one nothing is handed over and a returned microphone is released.
 import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { stopAudioCapture } from '@/lib/host/native-audio';
+import { releaseMicCapture } from '@/lib/mic-capture/release-capture';
 import type { IdleMicSeam } from '@/lib/session/seams';
 import type { MicCapture } from '@/lib/session/types';
 import type { IdlePassThrough } from './pass-through';
@@ -17,13 +18,7 @@ export interface IdleMicSlot {
 // once, so that a Start right after the Stop builds a new one.
 export async function releaseReturnedMic(capture: MicCapture): Promise<void> {
   const mixerDown = stopVirtualMicMixer().catch(() => {});
-  if (capture.backend === 'windows-wasapi') await stopAudioCapture('mic').catch(() => {});
-  try {
-    await capture.cleanup?.();
-  } catch {
-    // the relay is gone either way
-  }
-  capture.stream.getTracks().forEach((track) => track.stop());
+  await releaseMicCapture(capture, { stopAudioCapture });
   await mixerDown;
 }
 
@@ -31,6 +26,8 @@ export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promis
   let attached: IdlePassThrough | null = null;
   return {
     seam: {
+      expectTake: (run) => attached?.expectTake(run),
+      forgetTake: (run) => attached?.forgetTake(run),
       take: async (run) => (attached ? attached.take(run) : null),
       giveBack: (capture) => (attached ? attached.giveBack(capture) : releaseUnheld(capture)),
       stop: async () => attached?.stop(),

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fakeEngine, fakeStream, trackOf } from '@/lib/session/testing/fake-engine';
+import { deferred, fakeEngine, fakeStream, trackOf } from '@/lib/session/testing/fake-engine';
 import type { MicCapture } from '@/lib/session/types';
-import { createIdlePassThrough, IDLE_MIC_RETRY_MS, type EngineView, type PassThroughDeps } from './pass-through';
+import { createIdlePassThrough, IDLE_MIC_RETRY_MS, type IdlePassThrough, type PassThroughDeps } from './pass-through';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -42,8 +42,7 @@ function rig(options: Rig = {}) {
   const constraints: MediaStreamConstraints[] = [];
   const relays: MediaStream[] = [];
   const deps: PassThroughDeps = {
-    engine: () => f.engine.immediate() as EngineView,
-    clearPendingHandOver: (run) => f.engine.clearPendingHandOver(run),
+    sessionIdle: () => f.store.get().phase === 'idle',
     conditionsMet: () => true,
     isVirtualMicInstalled: () => state.installed,
     selectedMic: () => ({ id: 'usb', label: 'USB Mic' }),
@@ -70,7 +69,9 @@ function rig(options: Rig = {}) {
     mixer: { start: () => f.mixer.start(), isUp: () => f.mixer.isUp(), stop: () => f.mixer.stop() },
   };
   const pt = createIdlePassThrough(deps);
-  Object.assign(f.seams, { idleMic: { take: pt.take, giveBack: pt.giveBack, stop: pt.stop, isUp: pt.isUp } });
+  Object.assign(f.seams, {
+    idleMic: { expectTake: pt.expectTake, forgetTake: pt.forgetTake, take: pt.take, giveBack: pt.giveBack, stop: pt.stop, isUp: pt.isUp },
+  });
   // As the page's hook does: every change of phase brings the pass-through in line.
   let phase = f.store.get().phase;
   f.store.subscribe(() => {
@@ -96,7 +97,6 @@ describe('the idle microphone pass-through', () => {
     // The mixer was not torn down: the recording's own mixer start finds it up.
     expect([count('relay mic'), count('start_audio_capture mic'), count('mixer stop')]).toEqual([1, 1, 0]);
     expect(pt.isUp()).toBe(false);
-    expect(f.engine.immediate().pendingHandOverRun).toBeNull();
 
     f.log.length = 0;
     await f.engine.stopRealtimeSession(true);
@@ -118,6 +118,29 @@ describe('the idle microphone pass-through', () => {
     expect(pt.isUp()).toBe(false);
   });
 
+  it('a Stop while the start still waits for the idle microphone leaves the microphone with the pass-through', async () => {
+    quiet();
+    const { f, pt, relays } = rig({ mixerWorks: false });
+    await pt.refresh();
+    const mixerAnswer = deferred<void>();
+    f.mixer.start = async () => {
+      f.mixer.starts++;
+      await mixerAnswer.promise;
+      return false;
+    };
+    const takes: number[] = [];
+    Object.assign(f.seams.idleMic, { take: (run: number) => { takes.push(run); return pt.take(run); } });
+    const start = f.engine.startRealtimeSession();
+    // The pass-through tries the mixer for the expected start, and the start's take waits behind it.
+    await vi.waitFor(() => expect([f.mixer.starts, takes]).toEqual([2, [1]]));
+    await f.engine.stopRealtimeSession(true);
+    mixerAnswer.resolve();
+    expect(await start).toBe(false);
+    await pt.refresh();
+    expect([pt.isUp(), trackOf(relays[0]).stopped]).toEqual([true, false]);
+    await pt.stop();
+  });
+
   it('a microphone that ended while idle is not handed over: the Start opens its own and records it', async () => {
     const logs = quiet();
     const { f, pt, relays, count } = rig();
@@ -131,19 +154,18 @@ describe('the idle microphone pass-through', () => {
     expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
   });
 
-  it.each<[string, Partial<EngineView>, boolean]>([
-    ['the pending run', {}, true],
-    ['another run pending', { pendingHandOverRun: 1 }, false],
-    ['a later run current', { runNumber: 3 }, false],
-    ['no longer starting', { phase: 'recording' }, false],
-  ])('the take hands the microphone only to %s', async (_name, change, handed) => {
+  it.each<[string, (pt: IdlePassThrough) => void, boolean]>([
+    ['the run the engine said', (pt) => pt.expectTake(2), true],
+    ['the run said, after another run\'s failed start', (pt) => { pt.expectTake(2); pt.forgetTake(1); }, true],
+    ['no run said', () => {}, false],
+    ['another run said', (pt) => pt.expectTake(1), false],
+    ['a run whose start a stop ended', (pt) => { pt.expectTake(2); pt.forgetTake(); }, false],
+    ['a run whose start failed', (pt) => { pt.expectTake(2); pt.forgetTake(2); }, false],
+  ])('the take hands the microphone only to %s, and once', async (_name, said, handed) => {
     quiet();
     const capture: MicCapture = { stream: fakeStream(), cleanup: null, backend: 'web-media' };
-    let view: EngineView = { phase: 'stopping', runNumber: 2, pendingHandOverRun: null };
-    const cleared: Array<number | undefined> = [];
     const pt = createIdlePassThrough({
-      engine: () => view,
-      clearPendingHandOver: (run) => cleared.push(run),
+      sessionIdle: () => false,
       conditionsMet: () => true,
       isVirtualMicInstalled: () => true,
       selectedMic: () => ({ id: '' }),
@@ -152,9 +174,12 @@ describe('the idle microphone pass-through', () => {
       mixer: { start: vi.fn(), isUp: () => true, stop: vi.fn() },
     });
     await pt.giveBack(capture);
-    view = { phase: 'starting', runNumber: 2, pendingHandOverRun: 2, ...change };
+    said(pt);
     expect(await pt.take(2)).toBe(handed ? capture : null);
-    expect([pt.isUp(), cleared]).toEqual([!handed, [2]]);
+    expect(pt.isUp()).toBe(!handed);
+    // The take ends what was said: a microphone given back later stays with the pass-through.
+    await pt.giveBack(capture);
+    expect(await pt.take(2)).toBeNull();
   });
 
   it('a mixer that cannot start keeps the microphone and is tried again every 3000 ms while idle', async () => {

@@ -1,20 +1,15 @@
 // The idle microphone pass-through: while no recording runs, the user's real microphone feeds the
 // virtual microphone through the mixer, so that a meeting program that records the virtual
 // microphone still hears the user. A Start takes this live microphone instead of opening it again;
-// the Stop hands it back. Every change runs in one serial queue, and the conditions are read again
-// after every await, because a Start or a Stop can come in meanwhile.
+// the Stop hands it back. The engine says which start expects the microphone; the pass-through
+// asks it nothing. Every change runs in one serial queue, and the conditions are read again after
+// every await, because a Start or a Stop can come in meanwhile.
 import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
-import type { SessionPhase } from '@/lib/session/types';
+import { releaseMicCapture, stopTracks } from '@/lib/mic-capture/release-capture';
 
 export const IDLE_MIC_RETRY_MS = 3000;
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
-
-export interface EngineView {
-  phase: SessionPhase;
-  runNumber: number;
-  pendingHandOverRun: number | null;
-}
 
 export interface PassThroughMixer {
   start(stream: MediaStream, options: { skipInstallCheck: boolean }): Promise<boolean>;
@@ -23,10 +18,8 @@ export interface PassThroughMixer {
 }
 
 export interface PassThroughDeps {
-  /** The engine's immediate values. */
-  engine(): EngineView;
-  /** Clears the engine's pending hand-over run (only while it equals `run`, when given). */
-  clearPendingHandOver(run?: number): void;
+  /** No start, recording or stop is under way (the session's published phase). */
+  sessionIdle(): boolean;
   /** Desktop app, the virtual microphone's check finished, and microphone permission where asked. */
   conditionsMet(): boolean;
   isVirtualMicInstalled(): boolean;
@@ -42,7 +35,11 @@ export interface PassThroughDeps {
 export interface IdlePassThrough {
   /** Recomputes the wanted flag and brings the pass-through in line (queued). */
   refresh(): Promise<void>;
-  /** The live microphone for the start of `run`, or null (queued). */
+  /** The start of `run` takes the microphone: kept or opened for it by the refresh its phase brings. */
+  expectTake(run: number): void;
+  /** No start expects it any more (only the start of `run`, when given). */
+  forgetTake(run?: number): void;
+  /** The live microphone for the start of `run`, if expected, or null (queued). */
   take(run: number): Promise<MicCapture | null>;
   /** The stop's microphone becomes the idle microphone (queued). */
   giveBack(capture: MicCapture): Promise<void>;
@@ -60,15 +57,12 @@ function deviceNotFound(): Error {
   return new Error('DEVICE_NOT_FOUND');
 }
 
-function stopStream(stream: MediaStream): void {
-  stream.getTracks().forEach((track) => track.stop());
-}
-
 export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   const setTimer = deps.setTimer ?? ((run, ms) => setTimeout(run, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   let holder: MicCapture | null = null;
   let wanted = false;
+  let expectedRun: number | null = null;
   let retryTimer: unknown = null;
   let tail: Promise<unknown> = Promise.resolve();
 
@@ -78,22 +72,14 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     return result;
   }
 
-  const idleWanted = () => deps.engine().phase === 'idle' && wanted && deps.isVirtualMicInstalled();
-  const pendingStart = () => {
-    const e = deps.engine();
-    return e.phase === 'starting' && e.pendingHandOverRun !== null && e.pendingHandOverRun === e.runNumber && deps.isVirtualMicInstalled();
+  const idleWanted = () => deps.sessionIdle() && wanted && deps.isVirtualMicInstalled();
+  const pendingStart = () => expectedRun !== null && deps.isVirtualMicInstalled();
+  const forgetTake = (run?: number) => {
+    if (run === undefined || expectedRun === run) expectedRun = null;
   };
   const keep = () => idleWanted() || pendingStart();
 
-  async function release(capture: MicCapture): Promise<void> {
-    if (capture.backend === 'windows-wasapi') await deps.native.stopAudioCapture('mic').catch(() => {});
-    try {
-      await capture.cleanup?.();
-    } catch {
-      // the relay is gone either way
-    }
-    stopStream(capture.stream);
-  }
+  const release = (capture: MicCapture) => releaseMicCapture(capture, deps.native);
 
   async function releaseHolder(): Promise<void> {
     const held = holder;
@@ -147,13 +133,13 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     const track = stream.getAudioTracks()[0];
     if (track && VIRTUAL_MIC_PATTERN.test(track.label)) {
       const refusedId = track.getSettings().deviceId ?? '';
-      stopStream(stream);
+      stopTracks(stream);
       const other = inputs.find((d) => d.deviceId !== '' && d.deviceId !== refusedId && !VIRTUAL_MIC_PATTERN.test(d.label));
       if (!other) throw deviceNotFound();
       stream = await deps.media.getUserMedia({ audio: { ...PROCESSING, deviceId: { exact: other.deviceId } } });
       const again = stream.getAudioTracks()[0];
       if (again && VIRTUAL_MIC_PATTERN.test(again.label)) {
-        stopStream(stream);
+        stopTracks(stream);
         throw deviceNotFound();
       }
     }
@@ -170,7 +156,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   }
 
   async function update(): Promise<void> {
-    if (deps.engine().phase !== 'idle' && !pendingStart()) return;
+    if (!deps.sessionIdle() && !pendingStart()) return;
     if (!keep()) {
       await releaseHolder();
       await stopMixerIfUp();
@@ -216,14 +202,17 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
 
   return {
     refresh() {
-      wanted = deps.conditionsMet() && deps.engine().phase === 'idle';
+      wanted = deps.conditionsMet() && deps.sessionIdle();
       return enqueue(update);
     },
+    expectTake(run) {
+      expectedRun = run;
+    },
+    forgetTake,
     take(run) {
       return enqueue(async () => {
-        const e = deps.engine();
         let handed: MicCapture | null = null;
-        if (e.pendingHandOverRun === run && e.runNumber === run && e.phase === 'starting') {
+        if (expectedRun === run) {
           handed = holder;
           holder = null;
           // A microphone that ended by itself while idle (its host capture gone) would record
@@ -235,7 +224,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
           }
           if (handed) console.log('[PassThrough] handed live microphone to recording');
         }
-        deps.clearPendingHandOver(run);
+        forgetTake(run);
         return handed;
       });
     },
@@ -248,7 +237,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     },
     stop() {
       wanted = false;
-      deps.clearPendingHandOver();
+      forgetTake();
       cancelRetry();
       return enqueue(async () => {
         await releaseHolder();

@@ -1,6 +1,6 @@
 'use client';
 
-// Wires the pass-through to the page while the session component is mounted: the engine's
+// Wires the pass-through to the page while the session component is mounted: the session's
 // phase, the virtual microphone's installed state, the host's capture and the mixer.
 import { useEffect } from 'react';
 import { isVirtualMicMixerUp, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
@@ -8,18 +8,16 @@ import { isDesktopApp, isMacApp } from '@/lib/config/shell';
 import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
 import { knownMicLabel } from '@/lib/mic-selection/use-mic-devices';
-import type { SessionEngine } from '@/lib/session/engine';
 import type { SessionStore } from '@/lib/session/session-store';
 import type { IdleMicSlot } from './idle-mic-seam';
 import { createIdlePassThrough } from './pass-through';
 
 /** `attach` hands the pass-through to the engine's idle-microphone slot while it lives. */
-export function useIdlePassThrough(store: SessionStore, engine: SessionEngine, attach: IdleMicSlot['attach']): void {
+export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['attach']): void {
   useEffect(() => {
     if (!isDesktopApp()) return;
     const passThrough = createIdlePassThrough({
-      engine: () => engine.immediate(),
-      clearPendingHandOver: (run) => engine.clearPendingHandOver(run),
+      sessionIdle: () => store.get().phase === 'idle',
       // Only the Mac app asks the user for the microphone; it is not wired here yet.
       conditionsMet: () => virtualMicDevice.get().installCheckFinished && !isMacApp(),
       isVirtualMicInstalled: () => virtualMicDevice.get().installed,
@@ -56,5 +54,5 @@ export function useIdlePassThrough(store: SessionStore, engine: SessionEngine, a
       void passThrough.stop().catch(() => {});
       detach();
     };
-  }, [store, engine, attach]);
+  }, [store, attach]);
 }

@@ -278,7 +278,6 @@ describe('heartbeat and reconnection', () => {
   it('a restarted recording keeps the glossary of the last start and the open document', async () => {
     const r = await recording();
     await act(() => r.f.engine.stopRealtimeSession(true));
-    r.f.store.set({ autoStartArmed: false });
     expect(await act(() => r.f.engine.startRealtimeSession({ glossaryTerms: ['Vemora', 'stand-in'] }))).toBe(true);
     r.server.answers['be-mic'] = { alive: false, endReason: 'ice_disconnected' };
     await r.wait(10500);

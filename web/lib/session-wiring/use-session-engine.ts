@@ -119,8 +119,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
   // Auto-start on "/r", when asked by the property or by "rec=true" while the mark is set.
   const rec = searchParams.get('rec') === 'true';
   useEffect(() => {
-    if (!(props.shouldStartRecording || rec) || !store.get().autoStartArmed) return;
-    store.set({ autoStartArmed: false });
+    if (!(props.shouldStartRecording || rec) || !engine.takeAutoStartMark()) return;
     if (rec) {
       const rest = new URLSearchParams(searchParams.toString());
       rest.delete('rec');
@@ -159,7 +158,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
   }, [store, engine, idleMic]);
 
   useEffect(() => () => void idleMic.seam.stop().catch(() => {}), [idleMic]);
-  useIdlePassThrough(store, engine, idleMic.attach);
+  useIdlePassThrough(store, idleMic.attach);
   useReconnection(store, reconnection);
 
   return { store, transcript, account };

@@ -1,27 +1,11 @@
 // What the engine's units share: the deps, the one run-state record (the only place the run's
-// flags live) and the objects the current recording holds.
-import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
-import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
-import { HiddenTtsAudio } from '@/lib/media-server/tts-playback';
+// flags live) and the latest run's resources, which only an accepted start replaces.
 import type { EngineDeps, ShellFlags } from './engine-deps';
-import { noLearnedSessions, type LearnedSessions } from './learned-sessions';
 import { initialRunState, type RunState } from './run-state';
+import { newRunResources, type RunResources } from './run-resources';
 import type { SeamContext, SessionSeams } from './seams';
-import type { SessionStore } from './session-store';
-import type { MicBackend, SessionSettings } from './types';
-
-export interface HeldMic {
-  live: MicLive;
-  track: MediaStreamTrack | null;
-  cleanup: (() => void | Promise<void>) | null;
-  backend: MicBackend | null;
-  tts: HiddenTtsAudio;
-}
-
-export interface HeldDesktop {
-  live: DesktopLive;
-  tts: HiddenTtsAudio;
-}
+import type { SessionSnapshot, SessionStore } from './session-store';
+import type { SessionSettings } from './types';
 
 export interface EngineContext {
   deps: EngineDeps;
@@ -32,15 +16,16 @@ export interface EngineContext {
   sleep: (ms: number) => Promise<void>;
   /** The record as the asynchronous steps read it at once (the store holds the rendered copies). */
   state(): RunState;
-  /** Makes `next` the record; a changed phase or run number goes to the store. */
-  commit(next: RunState): void;
+  /**
+   * Makes `next` the record. What the store shows of it (phase, run number, recording, button,
+   * started sources) is written here only, in one change with `alongside`.
+   */
+  commit(next: RunState, alongside?: Partial<SessionSnapshot>): void;
   settings(): SessionSettings;
-  mic: HeldMic;
-  desktop: HeldDesktop;
-  /** What the current run learned of its server sessions. */
-  learned: LearnedSessions;
-  /** The recording's glossary terms, as the stop hands them to its translations. */
-  glossaryTerms: readonly string[];
+  /** The latest accepted run's resources (an empty set before the first): what the user's controls act on. */
+  current(): RunResources;
+  /** The resources of the accepted start of `run`, which become the current ones. */
+  openRun(run: number, glossaryTerms: readonly string[]): RunResources;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -48,6 +33,7 @@ const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(r
 export function createEngineContext(deps: EngineDeps): EngineContext {
   const { store } = deps;
   let record = initialRunState();
+  let current = newRunResources(0, [], deps.ttsVolume);
   return {
     deps,
     store,
@@ -56,17 +42,22 @@ export function createEngineContext(deps: EngineDeps): EngineContext {
     seamContext: deps.seamContext,
     sleep: deps.sleep ?? defaultSleep,
     state: () => record,
-    commit(next) {
-      const changed: { phase?: RunState['phase']; runNumber?: number } = {};
-      if (next.phase !== record.phase) changed.phase = next.phase;
-      if (next.runNumber !== record.runNumber) changed.runNumber = next.runNumber;
+    commit(next, alongside = {}) {
+      const before = record;
       record = next;
-      if (changed.phase !== undefined || changed.runNumber !== undefined) store.set(changed);
+      const change: Partial<SessionSnapshot> = { ...alongside };
+      if (next.phase !== before.phase) change.phase = next.phase;
+      if (next.runNumber !== before.runNumber) change.runNumber = next.runNumber;
+      if (next.audioRecording !== before.audioRecording) change.isAudioRecording = next.audioRecording;
+      if (next.dataChannelReady !== before.dataChannelReady) change.isDataChannelReady = next.dataChannelReady;
+      if (next.startedSources !== before.startedSources) change.startedSources = next.startedSources;
+      if (Object.keys(change).length > 0) store.set(change);
     },
     settings: () => store.get().settings,
-    mic: { live: emptyMicLive(), track: null, cleanup: null, backend: null, tts: new HiddenTtsAudio(deps.ttsVolume) },
-    desktop: { live: emptyDesktopLive(), tts: new HiddenTtsAudio(deps.ttsVolume) },
-    learned: noLearnedSessions(),
-    glossaryTerms: [],
+    current: () => current,
+    openRun(run, glossaryTerms) {
+      current = newRunResources(run, glossaryTerms, deps.ttsVolume);
+      return current;
+    },
   };
 }

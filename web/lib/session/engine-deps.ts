@@ -71,12 +71,11 @@ export interface StopOptions {
 }
 
 export interface SessionEngine extends SessionActions {
-  cleanupFailedStart(run: number): Promise<void>;
   stopRealtimeSession(userInitiated?: boolean, options?: StopOptions): Promise<void>;
   /** The forced-update dialog with a known (or "required") minimum version. */
   openForcedUpdate(minVersion?: string): void;
   /** The auto-start on "/r", once it has taken the mark. */
   autoStart(): Promise<void>;
-  /** Clears the pending hand-over run (only while it equals `run`, when given). */
-  clearPendingHandOver(run?: number): void;
+  /** The auto-start mark (set at mount and by a Start on "/"): taken once; answers whether it was set. */
+  takeAutoStartMark(): boolean;
 }

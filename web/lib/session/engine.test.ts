@@ -5,7 +5,7 @@ import { createReconnection } from '@/lib/reconnection/reconnection';
 import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { START_STEPS_LIMIT_MS } from './engine';
-import { deferred, en, fakeEngine, fakeStream, namedError, trackOf } from './testing/fake-engine';
+import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf } from './testing/fake-engine';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -383,7 +383,7 @@ describe('stop', () => {
     const f = fakeEngine({
       shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
       userMedia: [mic],
-      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+      seams: { isVirtualMicInstalled: () => true, idleMic: { ...neutralSeams().idleMic, giveBack } },
     });
     f.store.actions.updateSettings({ isMicMuted: true });
     await f.engine.startRealtimeSession();
@@ -503,6 +503,33 @@ describe('a start that is stopped, superseded or never answered', () => {
     expect(loopbackCalls(f.log.slice(mark))).toEqual([]);
     expect(trigger).not.toHaveBeenCalled();
     expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+  });
+
+  it('the clean-up of a failed start that finishes after the next start acquired its microphone leaves that capture alone', async () => {
+    quiet();
+    const hostStop = deferred();
+    const f = fakeEngine({
+      shell: { isDesktopApp: true, isWindowsApp: true },
+      mic: [new Error('Mic datachannel id missing'), 'connect'],
+      holdNative: { step: 'stop', source: 'all', gate: hostStop },
+    });
+    const failed = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.log).toContain('stop held all'));
+    const firstRelay = f.relays.mic;
+    // The user stops and starts again while the failed start still releases its capture.
+    await f.engine.stopRealtimeSession(true);
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    const nextRelay = f.relays.mic;
+    expect(nextRelay).not.toBe(firstRelay);
+    const mark = f.log.length;
+
+    hostStop.resolve();
+    expect(await failed).toBe(false);
+    expect(trackOf(nextRelay)).toMatchObject({ stopped: false, readyState: 'live' });
+    expect(f.log.slice(mark)).not.toContain('relay cleanup mic');
+    expect(f.log.slice(mark)).not.toContain('close mic pc');
+    expect(f.engine.getMicPeerConnection()).not.toBeNull();
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true, isDataChannelReady: true });
   });
 
   it('a stopped start whose computer sound connects late feeds nothing and is released without waiting for its microphone', async () => {
@@ -778,7 +805,7 @@ describe('during a recording', () => {
     const f = fakeEngine({
       shell: { inDesktopShell: true, isDesktopApp: true, isMacApp: true },
       userMedia: [mic],
-      seams: { isVirtualMicInstalled: () => true, idleMic: { take: async () => null, giveBack, stop: async () => {}, isUp: () => false } },
+      seams: { isVirtualMicInstalled: () => true, idleMic: { ...neutralSeams().idleMic, giveBack } },
     });
     expect(await f.engine.startRealtimeSession()).toBe(true);
     trackOf(mic).end();

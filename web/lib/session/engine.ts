@@ -5,7 +5,6 @@ import { createEngineContext } from './engine-context';
 import type { EngineDeps, SessionEngine } from './engine-deps';
 import { createMicControls } from './mic-controls';
 import { createRunRelease } from './release-run';
-import { clearHandOver } from './run-state';
 import { createStartRequests } from './start-requests';
 import { createRunStart } from './start-run';
 import { createRunStop } from './stop-run';
@@ -18,7 +17,7 @@ export { PENDING_TRANSLATION_POLL_MS, PENDING_TRANSLATION_WAIT_MS } from './stop
 
 export function createSessionEngine(deps: EngineDeps): SessionEngine {
   const ctx = createEngineContext(deps);
-  const { store, mic, desktop, seams } = ctx;
+  const { store, seams } = ctx;
 
   const release = createRunRelease(ctx);
   const stop = createRunStop(ctx, release);
@@ -33,26 +32,23 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     captureLost: stop.captureLost,
   });
   const requests = createStartRequests(ctx, start);
-  const backendSessionIdOf = (source: SessionSource) => (source === 'mic' ? mic.live : desktop.live).backendSessionId || null;
+  const backendSessionIdOf = (source: SessionSource) => ctx.current()[source].live.backendSessionId || null;
 
   const engine: SessionEngine = {
-    // A reconnection's start keeps the recording's glossary.
-    startRealtimeSession: async (options) => {
-      if (options?.glossaryTerms) ctx.glossaryTerms = options.glossaryTerms;
-      return start(options?.glossaryTerms || !options?.byReconnect ? options : { ...options, glossaryTerms: ctx.glossaryTerms });
-    },
+    // A reconnection's start keeps the glossary of the recording it restarts.
+    startRealtimeSession: (options) =>
+      start(options?.glossaryTerms || !options?.byReconnect ? options : { ...options, glossaryTerms: ctx.current().glossaryTerms }),
     stopRealtimeSession: stop.stopRealtimeSession,
-    cleanupFailedStart: release.cleanupFailedStart,
     ...requests,
     onStopRecording: () => stop.stopRealtimeSession(true),
     ...controls,
     setLevel: (source, level) => store.levels.set(source, level),
     setWebRtcBase: (base) => {
-      if (!store.get().isAudioRecording) store.set({ webRtcBase: base });
+      if (!ctx.state().audioRecording) store.set({ webRtcBase: base });
     },
     // The computer-sound voice takes the volume when it starts.
     setTtsVolume: (percent) => {
-      mic.tts.setVolume(percent);
+      ctx.current().mic.tts.setVolume(percent);
       deps.mixer.setTtsVolume?.(percent);
     },
     closeErrorDialog: () => store.set({ errorDialog: null }),
@@ -61,12 +57,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     stopIdleMic: () => seams.idleMic.stop(),
     getBackendSessionIds: () => [backendSessionIdOf('mic'), backendSessionIdOf('desktop')].filter((id): id is string => id !== null),
     backendSessionIdOf,
-    getMicPeerConnection: () => mic.live.pc ?? null,
+    getMicPeerConnection: () => ctx.current().mic.live.pc ?? null,
     immediate: () => {
-      const { phase, runNumber, stopExpected, pendingHandOverRun } = ctx.state();
-      return { phase, runNumber, stopExpected, pendingHandOverRun };
+      const { phase, runNumber, stopExpected } = ctx.state();
+      return { phase, runNumber, stopExpected };
     },
-    clearPendingHandOver: (run) => ctx.commit(clearHandOver(ctx.state(), run)),
     openForcedUpdate,
   };
   store.setActions(engine);

@@ -1,6 +1,7 @@
 // The microphone of a start, first success wins: the idle pass-through's hand-over, the host's
 // native capture, then the web view's own capture with its fallbacks.
 import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { stopTracks } from '@/lib/mic-capture/release-capture';
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 
@@ -30,10 +31,6 @@ function firstAudioTrack(stream: MediaStream): MediaStreamTrack | undefined {
   return stream.getAudioTracks()[0];
 }
 
-function stopStream(stream: MediaStream): void {
-  stream.getTracks().forEach((track) => track.stop());
-}
-
 async function nativeMic(inputs: MicAcquisitionInputs): Promise<MicCapture | null> {
   let relay: { stream: MediaStream; cleanup: () => void } | null = null;
   try {
@@ -54,7 +51,7 @@ async function refuseVirtualMic(stream: MediaStream, inputs: MicAcquisitionInput
   if (!inputs.isDesktopApp || !track || !VIRTUAL_MIC_PATTERN.test(track.label)) return stream;
   console.warn('[Audio] Vemora Virtual Mic was selected as Vemora input; retrying with a physical microphone');
   const refusedId = track.getSettings().deviceId ?? '';
-  stopStream(stream);
+  stopTracks(stream);
   const devices = await inputs.media.enumerateDevices();
   const other = devices.find(
     (d) => d.kind === 'audioinput' && d.deviceId !== '' && d.deviceId !== refusedId && !VIRTUAL_MIC_PATTERN.test(d.label),
@@ -63,7 +60,7 @@ async function refuseVirtualMic(stream: MediaStream, inputs: MicAcquisitionInput
   const retried = await inputs.media.getUserMedia({ audio: { deviceId: { exact: other.deviceId }, ...PROCESSING } });
   const retriedTrack = firstAudioTrack(retried);
   if (retriedTrack && VIRTUAL_MIC_PATTERN.test(retriedTrack.label)) {
-    stopStream(retried);
+    stopTracks(retried);
     throw codeError('DEVICE_NOT_FOUND');
   }
   return retried;

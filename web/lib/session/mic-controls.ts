@@ -10,11 +10,12 @@ export interface MicControls {
 }
 
 export function createMicControls(ctx: EngineContext): MicControls {
-  const { deps, store, shell, mic, desktop, seams } = ctx;
+  const { deps, store, shell, seams } = ctx;
 
   function updateSettings(change: Partial<SessionSettings>): void {
     const next = { ...ctx.settings(), ...change };
     store.set({ settings: next });
+    const { mic, desktop } = ctx.current();
     if (change.isMicMuted !== undefined && mic.track) mic.track.enabled = !next.isMicMuted;
     if (change.isDesktopMuted !== undefined && desktop.live.track) desktop.live.track.enabled = !next.isDesktopMuted;
   }
@@ -26,6 +27,7 @@ export function createMicControls(ctx: EngineContext): MicControls {
 
   /** A switched web-view capture: its track is the session's microphone track, muted as the switch says. */
   function adoptMicStream(stream: MediaStream): void {
+    const { mic } = ctx.current();
     mic.live.stream = stream;
     const track = stream.getAudioTracks()[0] ?? null;
     mic.track = track;
@@ -39,8 +41,11 @@ export function createMicControls(ctx: EngineContext): MicControls {
         isDesktopApp: shell.isDesktopApp,
         isWindowsApp: shell.isWindowsApp,
         isIOS: shell.isIOS,
-        isRecording: () => store.get().isAudioRecording,
-        recordingMic: () => ({ backend: mic.backend, stream: mic.live.stream, pc: mic.live.pc ?? null }),
+        isRecording: () => ctx.state().audioRecording,
+        recordingMic: () => {
+          const { mic } = ctx.current();
+          return { backend: mic.backend, stream: mic.live.stream, pc: mic.live.pc ?? null };
+        },
         passThroughBackend: () => seams.idleMic.heldBackend?.() ?? null,
         reopenPassThrough: async () => seams.idleMic.reopen?.(),
         select: selectMic,

@@ -1,18 +1,15 @@
-// Releasing what a run holds: its server sessions (each once), the objects of a start that a
-// stop superseded (as its pipelines settle), and everything after a failed start.
+// Releasing what a run holds, each from the run's own resources: its server sessions (each once),
+// the objects of a start that a stop superseded (as its pipelines settle), and everything after a
+// failed start.
 import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
 import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
 import { releaseBackendSession, releaseSfuSession } from '@/lib/media-server/release';
+import { runCleanup, stopTracks } from '@/lib/mic-capture/release-capture';
 import type { EngineContext } from './engine-context';
 import type { LearnedSessions } from './learned-sessions';
-import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import type { RunResources } from './run-resources';
 import { nativeFor } from './run-native';
-import { failStart, toPhase } from './run-state';
-import type { MicBackend } from './types';
-
-export function stopTracks(stream: MediaStream | null): void {
-  stream?.getTracks().forEach((track) => track.stop());
-}
+import { failedStartReleased, failStart, isCurrent } from './run-state';
 
 export function closePc(pc: RTCPeerConnection | null): void {
   try {
@@ -22,105 +19,75 @@ export function closePc(pc: RTCPeerConnection | null): void {
   }
 }
 
-export async function runCleanup(cleanup: (() => void | Promise<void>) | null): Promise<void> {
-  try {
-    await cleanup?.();
-  } catch {
-    // the relay is gone either way
-  }
-}
-
-/** Per start still under way: releases what its pipelines make once they settle. */
-export type LateRelease = (afterStop: Promise<unknown>) => void;
+type SessionIds = { sfuSessionId: string | null; backendSessionId: string | null };
 
 export interface RunRelease {
-  releaseSessionsInBackground(live: { sfuSessionId: string | null; backendSessionId: string | null }, sfuLog: string, backendLog: string): void;
-  /** Every session the run learned that nobody has released yet. */
-  releaseLearned(ids: LearnedSessions, sources?: ReadonlyArray<'desktop' | 'mic'>): void;
+  releaseSessionsInBackground(held: RunResources, live: SessionIds, sfuLog: string, backendLog: string): void;
   /** A stopped start's late objects: the stop that ended it could not see them. */
-  releaseLateDesktop(run: number, live: DesktopLive, ids: LearnedSessions): Promise<void>;
-  releaseLateMic(live: MicLive, ids: LearnedSessions): void;
-  /** Registers the late release of a start under way. */
-  setLateRelease(run: number, release: LateRelease): void;
-  /** The start succeeded: nothing of it is late. */
-  dropLateRelease(run: number): void;
-  /** Runs the late release of `run` (after `afterStop`); `last` forgets it. */
-  releaseLateOf(run: number | null, afterStop: Promise<unknown>, last?: boolean): void;
-  /** A start superseded while it acquired: what it holds is its own to release. */
-  releaseUnheld(native: NativeCaptureLike, capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend }): Promise<void>;
-  cleanupFailedStart(run: number): Promise<void>;
+  releaseLateDesktop(held: RunResources, live: DesktopLive): Promise<void>;
+  releaseLateMic(held: RunResources, live: MicLive): void;
+  /** Runs the late release of the run's start still under way (after `afterStop`); `last` forgets it. */
+  releaseLate(held: RunResources, afterStop: Promise<unknown>, last?: boolean): void;
+  /** Everything of a start that failed, and the idle phase after it. */
+  cleanupFailedStart(held: RunResources): Promise<void>;
 }
 
 export function createRunRelease(ctx: EngineContext): RunRelease {
-  const { deps, store, mic, desktop } = ctx;
-  const released = new Set<string>();
-  // Releases what a start's pipelines make once they settle (after the run's stop, for the
-  // microphone, whose connection that stop closes itself).
-  const lateReleases = new Map<number, LateRelease>();
+  const { deps } = ctx;
 
-  function releaseSessionsInBackground(
-    live: { sfuSessionId: string | null; backendSessionId: string | null },
-    sfuLog: string,
-    backendLog: string,
-  ): void {
+  function releaseSessionsInBackground(held: RunResources, live: SessionIds, sfuLog: string, backendLog: string): void {
     const { sfuSessionId, backendSessionId } = live;
-    if (sfuSessionId && !released.has(sfuSessionId)) {
-      released.add(sfuSessionId);
+    if (sfuSessionId && !held.released.has(sfuSessionId)) {
+      held.released.add(sfuSessionId);
       void releaseSfuSession(deps.client, sfuSessionId, sfuLog);
     }
-    if (backendSessionId && !released.has(backendSessionId)) {
-      released.add(backendSessionId);
+    if (backendSessionId && !held.released.has(backendSessionId)) {
+      held.released.add(backendSessionId);
       void releaseBackendSession(deps.client, backendSessionId, backendLog);
     }
   }
 
-  function releaseLearned(ids: LearnedSessions, sources: ReadonlyArray<'desktop' | 'mic'> = ['desktop', 'mic']): void {
+  /** Every session the run learned that nobody has released yet. */
+  function releaseLearned(held: RunResources, sources: ReadonlyArray<keyof LearnedSessions> = ['desktop', 'mic']): void {
     const texts = {
       mic: ['[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:'],
       desktop: ['[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:'],
     } as const;
     for (const source of sources) {
       const [sfuLog, backendLog] = texts[source];
-      ids[source].sfu.forEach((id) => releaseSessionsInBackground({ sfuSessionId: id, backendSessionId: null }, sfuLog, backendLog));
-      ids[source].backend.forEach((id) => releaseSessionsInBackground({ sfuSessionId: null, backendSessionId: id }, sfuLog, backendLog));
+      const release = (ids: SessionIds) => releaseSessionsInBackground(held, ids, sfuLog, backendLog);
+      held.learned[source].sfu.forEach((id) => release({ sfuSessionId: id, backendSessionId: null }));
+      held.learned[source].backend.forEach((id) => release({ sfuSessionId: null, backendSessionId: id }));
     }
   }
 
-  async function releaseLateDesktop(run: number, live: DesktopLive, ids: LearnedSessions): Promise<void> {
-    releaseLearned(ids, ['desktop']);
+  async function releaseLateDesktop(held: RunResources, live: DesktopLive): Promise<void> {
+    releaseLearned(held, ['desktop']);
     closePc(live.pc);
     const cleanup = live.cleanup;
     live.cleanup = null;
     if (cleanup) {
-      await nativeFor(ctx, run).stopAudioCapture('loopback').catch(() => {});
+      await nativeFor(ctx, held.run).stopAudioCapture('loopback').catch(() => {});
       await runCleanup(cleanup);
     }
     stopTracks(live.stream);
   }
 
-  function releaseLateMic(live: MicLive, ids: LearnedSessions): void {
-    releaseLearned(ids, ['mic']);
+  function releaseLateMic(held: RunResources, live: MicLive): void {
+    releaseLearned(held, ['mic']);
     closePc(live.pc);
   }
 
-  function releaseLateOf(run: number | null, afterStop: Promise<unknown>, last = false): void {
-    if (run === null) return;
-    lateReleases.get(run)?.(afterStop);
-    if (last) lateReleases.delete(run);
+  function releaseLate(held: RunResources, afterStop: Promise<unknown>, last = false): void {
+    held.lateRelease?.(afterStop);
+    if (last) held.lateRelease = null;
   }
 
-  async function releaseUnheld(
-    native: NativeCaptureLike,
-    capture: { stream: MediaStream; cleanup: (() => void | Promise<void>) | null; backend: MicBackend },
-  ): Promise<void> {
-    if (capture.backend === 'windows-wasapi') await native.stopAudioCapture('mic').catch(() => {});
-    await runCleanup(capture.cleanup);
-    stopTracks(capture.stream);
-  }
-
-  async function cleanupFailedStart(run: number): Promise<void> {
-    ctx.commit(failStart(ctx.state(), run));
-    releaseLateOf(run, Promise.resolve());
+  async function cleanupFailedStart(held: RunResources): Promise<void> {
+    const { mic, desktop } = held;
+    ctx.commit(failStart(ctx.state(), held.run));
+    ctx.seams.idleMic.forgetTake(held.run);
+    releaseLate(held, Promise.resolve());
     await deps.native.stopAudioCapture(null).catch(() => {});
     await runCleanup(mic.cleanup);
     await runCleanup(desktop.live.cleanup);
@@ -133,7 +100,7 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     mic.tts.remove();
     desktop.tts.remove();
     // What the run learned, also what a failed pipeline has forgotten.
-    releaseLearned(ctx.learned);
+    releaseLearned(held);
     const signaling = mic.live.signaling;
     mic.live = emptyMicLive();
     mic.track = null;
@@ -141,21 +108,12 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     mic.backend = null;
     desktop.live = emptyDesktopLive();
     await signaling.unsubscribe().catch(() => {});
+    // A stop that took the run over meanwhile ends it (the mixer, the phase) itself, and a
+    // start after that stop owns the mixer.
+    if (!isCurrent(ctx.state(), held.run)) return;
     await deps.mixer.stop().catch(() => {});
-    store.set({ startedSources: { mic: false, desktop: false }, isAudioRecording: false });
-    ctx.commit(toPhase(ctx.state(), 'idle'));
-    store.set({ isDataChannelReady: true });
+    ctx.commit(failedStartReleased(ctx.state(), held.run));
   }
 
-  return {
-    releaseSessionsInBackground,
-    releaseLearned,
-    releaseLateDesktop,
-    releaseLateMic,
-    setLateRelease: (run, release) => void lateReleases.set(run, release),
-    dropLateRelease: (run) => void lateReleases.delete(run),
-    releaseLateOf,
-    releaseUnheld,
-    cleanupFailedStart,
-  };
+  return { releaseSessionsInBackground, releaseLateDesktop, releaseLateMic, releaseLate, cleanupFailedStart };
 }

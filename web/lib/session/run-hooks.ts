@@ -10,9 +10,7 @@ function connectedStep(ctx: EngineContext, run: number): void {
   // A channel of a superseded or stopped start opening late changes nothing.
   const { next, accepted, first } = connect(ctx.state(), run);
   if (!accepted) return;
-  ctx.commit(next);
-  store.set({ isDataChannelReady: true, isAudioRecording: true, isTranscriptVisible: true });
-  if (first) store.set({ pttHintResets: store.get().pttHintResets + 1 });
+  ctx.commit(next, first ? { isTranscriptVisible: true, pttHintResets: store.get().pttHintResets + 1 } : { isTranscriptVisible: true });
   window.dispatchEvent(new CustomEvent('lc-mic-rms-enable', { detail: true }));
 }
 

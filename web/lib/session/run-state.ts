@@ -1,7 +1,7 @@
 // The engine's run state as one record, and the moves between its phases. Pure functions: each
 // takes the record and answers the next one with what the move decided; the engine keeps the
 // record and does the work (and the store writes) that goes with each move.
-import type { SessionPhase } from './types';
+import type { SessionPhase, StartedSources } from './types';
 
 export type CaptureSource = 'mic' | 'loopback';
 
@@ -27,8 +27,6 @@ export interface RunState {
   liveRun: number | null;
   /** The start still under way: any stop supersedes it. */
   startInProgress: number | null;
-  /** The run that may still take the idle microphone. */
-  pendingHandOverRun: number | null;
   stopExpected: boolean;
   startsAccepted: number;
   startRequest: StartRequest;
@@ -42,7 +40,17 @@ export interface RunState {
   draining: readonly number[];
   /** The latest run that started each host capture: a run never stops a capture a later run started. */
   captureOwner: Readonly<Record<CaptureSource, number>>;
+  /** From the run's first open channel until its objects are released: a recording is on. */
+  audioRecording: boolean;
+  /** False while a start connects and while a stop finishes: the Start/Stop button is disabled. */
+  dataChannelReady: boolean;
+  /** The sources the run's start began, until its objects are released. */
+  startedSources: StartedSources;
+  /** The auto-start mark: set at mount and by a Start on "/", taken by the auto-start on "/r". */
+  autoStartArmed: boolean;
 }
+
+const noSources = (): StartedSources => ({ mic: false, desktop: false });
 
 export function initialRunState(): RunState {
   return {
@@ -50,7 +58,6 @@ export function initialRunState(): RunState {
     runNumber: 0,
     liveRun: null,
     startInProgress: null,
-    pendingHandOverRun: null,
     stopExpected: false,
     startsAccepted: 0,
     startRequest: 'none',
@@ -60,6 +67,10 @@ export function initialRunState(): RunState {
     segmentKeysStale: false,
     draining: [],
     captureOwner: { mic: 0, loopback: 0 },
+    audioRecording: false,
+    dataChannelReady: true,
+    startedSources: noSources(),
+    autoStartArmed: true,
   };
 }
 
@@ -80,8 +91,18 @@ export function requestStart(s: RunState): { next: RunState; refused: StartReque
   return { next: { ...s, startRequest: 'pending' }, refused: null };
 }
 
-/** The request's document moved the page to "/r", where the auto-start takes over. */
-export const holdForAutoStart = (s: RunState): RunState => ({ ...s, startRequest: 'held' });
+export const armAutoStart = (s: RunState): RunState => ({ ...s, autoStartArmed: true });
+
+/** The auto-start on "/r" takes the mark once: `taken` says whether it was set. */
+export function takeAutoStartMark(s: RunState): { next: RunState; taken: boolean } {
+  return s.autoStartArmed ? { next: { ...s, autoStartArmed: false }, taken: true } : { next: s, taken: false };
+}
+
+/**
+ * The request's document moved the page to "/r", where the auto-start takes over; an auto-start
+ * that already took the mark has begun the start itself.
+ */
+export const holdForAutoStart = (s: RunState): RunState => (s.autoStartArmed ? { ...s, startRequest: 'held' } : s);
 
 /** The request has answered; a held one stays until the auto-start releases it. */
 export const settleStartRequest = (s: RunState): RunState =>
@@ -93,7 +114,7 @@ export const releaseAutoStartHold = (s: RunState): RunState =>
 // ---- Start
 
 /** A start is accepted only while idle: it takes the next run number and becomes the live run. */
-export function acceptStart(s: RunState, handsOverIdleMic: boolean): { next: RunState; run: number | null } {
+export function acceptStart(s: RunState): { next: RunState; run: number | null } {
   if (s.phase !== 'idle') return { next: s, run: null };
   const run = s.runNumber + 1;
   const next = releaseAutoStartHold({
@@ -103,13 +124,17 @@ export function acceptStart(s: RunState, handsOverIdleMic: boolean): { next: Run
     startsAccepted: s.startsAccepted + 1,
     liveRun: run,
     startInProgress: run,
-    pendingHandOverRun: handsOverIdleMic ? run : null,
   });
   return { next, run };
 }
 
-/** The start's own steps begin: its channels' closing is a failure again. */
-export const beginStartSteps = (s: RunState): RunState => ({ ...s, stopExpected: false });
+/** The start's own steps begin with `sources`: its channels' closing is a failure again. */
+export const beginStartSteps = (s: RunState, sources: StartedSources): RunState => ({
+  ...s,
+  stopExpected: false,
+  dataChannelReady: false,
+  startedSources: sources,
+});
 
 /** The start has answered, either way. */
 export const endStart = (s: RunState, run: number): RunState =>
@@ -118,15 +143,8 @@ export const endStart = (s: RunState, run: number): RunState =>
 /** A channel of the live run opened: "starting" (the first) or "recording" becomes "recording". */
 export function connect(s: RunState, run: number): { next: RunState; accepted: boolean; first: boolean } {
   if (!isLive(s, run) || (s.phase !== 'starting' && s.phase !== 'recording')) return { next: s, accepted: false, first: false };
-  return { next: { ...s, phase: 'recording' }, accepted: true, first: s.phase === 'starting' };
+  return { next: { ...s, phase: 'recording', audioRecording: true, dataChannelReady: true }, accepted: true, first: s.phase === 'starting' };
 }
-
-export const handOverTaken = (s: RunState, run: number): RunState =>
-  s.pendingHandOverRun === run ? { ...s, pendingHandOverRun: null } : s;
-
-/** Clears the pending hand-over run (only while it equals `run`, when given). */
-export const clearHandOver = (s: RunState, run?: number): RunState =>
-  run === undefined ? { ...s, pendingHandOverRun: null } : handOverTaken(s, run);
 
 /** A host capture started by `run`: later stops of earlier runs leave it alone. */
 export const captureStarted = (s: RunState, source: CaptureSource, run: number): RunState => ({
@@ -136,10 +154,12 @@ export const captureStarted = (s: RunState, source: CaptureSource, run: number):
 
 /** A failed start gives up its run; the clean-up that follows ends in "idle". */
 export function failStart(s: RunState, run: number): RunState {
-  return handOverTaken({ ...s, stopExpected: true, liveRun: s.liveRun === run ? null : s.liveRun }, run);
+  return { ...s, stopExpected: true, liveRun: s.liveRun === run ? null : s.liveRun };
 }
 
-export const toPhase = (s: RunState, phase: SessionPhase): RunState => ({ ...s, phase });
+/** The failed start's objects are released: "idle", unless a stop has taken the run over since. */
+export const failedStartReleased = (s: RunState, run: number): RunState =>
+  isCurrent(s, run) ? { ...s, phase: 'idle', audioRecording: false, dataChannelReady: true, startedSources: noSources() } : s;
 
 // ---- Stop
 
@@ -186,18 +206,38 @@ function makeUserStop(s: RunState): RunState {
  * its user Stop; any other stop still supersedes a start under way.
  */
 export function beginStop(s: RunState, userInitiated: boolean): RunState {
-  const stopping: RunState = { ...s, pendingHandOverRun: null, liveRun: null, phase: 'stopping' };
+  const stopping: RunState = { ...s, liveRun: null, phase: 'stopping' };
   if (userInitiated) return makeUserStop(stopping);
   if (s.startInProgress === s.runNumber) return { ...stopping, runNumber: s.runNumber + 1 };
   return stopping;
 }
 
-/** The recording's objects are released: "idle", with the segment keys kept for late translations. */
-export const stopReleased = (s: RunState): RunState => ({ ...s, phase: 'idle', segmentKeysStale: true });
+/**
+ * The recording's objects are released: "idle", with the segment keys kept for late translations;
+ * the button waits for the stop's end.
+ */
+export const stopReleased = (s: RunState): RunState => ({
+  ...s,
+  phase: 'idle',
+  segmentKeysStale: true,
+  audioRecording: false,
+  dataChannelReady: false,
+  startedSources: noSources(),
+});
 
 /** Forgets the stale segment keys; `forget` says whether the transcript must clear them now. */
 export function forgetStaleKeys(s: RunState): { next: RunState; forget: boolean } {
   return s.segmentKeysStale ? { next: { ...s, segmentKeysStale: false }, forget: true } : { next: s, forget: false };
+}
+
+/**
+ * The stop's last step: unless a start was accepted since `startsAtStop`, which owns the segment
+ * keys and the button now, the keys are forgotten and the button is usable again.
+ */
+export function stopCleanedUp(s: RunState, startsAtStop: number): { next: RunState; forget: boolean } {
+  if (s.startsAccepted !== startsAtStop) return { next: s, forget: false };
+  const { next, forget } = forgetStaleKeys(s);
+  return { next: { ...next, dataChannelReady: true }, forget };
 }
 
 /** A stop has finished: `stopId` is the stop in flight it began, `ending` the run it ended. */

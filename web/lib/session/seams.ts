@@ -39,9 +39,13 @@ export interface TranscriptSeam {
   clearSegmentKeys(): void;
 }
 
-/** The idle microphone pass-through. Every call runs through its serial queue. */
+/** The idle microphone pass-through. Every call but the expectations runs through its serial queue. */
 export interface IdleMicSeam {
-  /** Hands the live idle microphone to the start of `run`, or null. */
+  /** The start of `run` was accepted and takes its microphone from here first: one is kept ready for it. */
+  expectTake(run: number): void;
+  /** A stop (no `run`) or the failed start of `run` takes nothing any more. */
+  forgetTake(run?: number): void;
+  /** Hands the live idle microphone to the start of `run`, if it is the one expected, or null. */
   take(run: number): Promise<MicCapture | null>;
   /** The stop's microphone becomes the idle microphone. */
   giveBack(capture: MicCapture): Promise<void>;

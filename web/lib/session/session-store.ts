@@ -28,8 +28,6 @@ export interface SessionSnapshot {
   isTranscriptVisible: boolean;
   /** Bumped by every connected step: the push-to-talk hint starts over. */
   pttHintResets: number;
-  /** The auto-start mark: set at mount and by a Start on "/", cleared by the auto-start on "/r". */
-  autoStartArmed: boolean;
   /** The browser layout's tab: live captions or the summary. */
   activeTab: SessionTab;
   reconnectPhase: ReconnectPhase;
@@ -77,12 +75,17 @@ export interface SessionActions {
   /** The microphone's peer connection while a session holds one, else null. */
   getMicPeerConnection(): RTCPeerConnection | null;
   /** The values the asynchronous steps read (not the rendered ones). */
-  immediate(): { phase: SessionPhase; runNumber: number; stopExpected: boolean; pendingHandOverRun: number | null };
+  immediate(): { phase: SessionPhase; runNumber: number; stopExpected: boolean };
 }
 
 export function formatElapsed(seconds: number): string {
   const two = (n: number) => String(n).padStart(2, '0');
   return `${two(Math.floor(seconds / 60))} : ${two(seconds % 60)}`;
+}
+
+/** A start, a recording or a stop is under way (the recording flag is on only within them). */
+export function isSessionActive(snapshot: Pick<SessionSnapshot, 'phase'>): boolean {
+  return snapshot.phase !== 'idle';
 }
 
 /** The record button is usable only while the data channel is ready. */
@@ -147,7 +150,7 @@ const IDLE_ACTIONS: SessionActions = {
   getBackendSessionIds: () => [],
   backendSessionIdOf: () => null,
   getMicPeerConnection: () => null,
-  immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false, pendingHandOverRun: null }),
+  immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false }),
 };
 
 export const DEFAULT_SETTINGS: SessionSettings = {
@@ -186,7 +189,6 @@ export function initialSnapshot(change: Partial<SessionSnapshot> = {}): SessionS
     errorDialog: null,
     isTranscriptVisible: false,
     pttHintResets: 0,
-    autoStartArmed: true,
     activeTab: 'realtime',
     reconnectPhase: 'idle',
     isRecordingStoppedOpen: false,

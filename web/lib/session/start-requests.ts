@@ -1,7 +1,7 @@
 // The Start buttons and the auto-start on "/r": what they ask the recording account (credit,
 // glossary, document) before the start itself, one request at a time.
 import type { EngineContext } from './engine-context';
-import { holdForAutoStart, releaseAutoStartHold, requestStart, settleStartRequest } from './run-state';
+import { armAutoStart, holdForAutoStart, releaseAutoStartHold, requestStart, settleStartRequest, takeAutoStartMark } from './run-state';
 import { DUPLICATE_START_WARNING } from './start-run';
 import type { StartOptions } from './types';
 
@@ -10,6 +10,8 @@ export interface StartRequests {
   onCreateNewDoc(): Promise<void>;
   /** The auto-start on "/r" (its mark already taken): the glossary, then the start. */
   autoStart(): Promise<void>;
+  /** Takes the auto-start mark; answers whether it was set. */
+  takeAutoStartMark(): boolean;
 }
 
 export function createStartRequests(ctx: EngineContext, start: (options?: StartOptions) => Promise<boolean>): StartRequests {
@@ -41,7 +43,6 @@ export function createStartRequests(ctx: EngineContext, start: (options?: StartO
       releaseHold();
       throw error;
     }
-    ctx.glossaryTerms = terms;
     const started = start({ glossaryTerms: terms });
     // The phase has left "idle" (or the start was refused): the phase guards from here.
     releaseHold();
@@ -65,7 +66,6 @@ export function createStartRequests(ctx: EngineContext, start: (options?: StartO
       return seams.buildGlossaryTerms(context);
     });
     if (terms === null) return;
-    ctx.glossaryTerms = terms;
     await start({ glossaryTerms: terms });
   }
 
@@ -74,15 +74,21 @@ export function createStartRequests(ctx: EngineContext, start: (options?: StartO
       const context = ctx.seamContext();
       if (!(await seams.checkCredit(context))) return null;
       const s = ctx.settings();
-      store.set({ autoStartArmed: true });
+      ctx.commit(armAutoStart(ctx.state()));
       const moved = await seams.createDocumentAndRecord(context, {
         mode: s.mode, inputLang: s.inputLang, outputLang: s.outputLang, enableTTS: s.enableTTS,
         deviceId: store.get().selectedMicId || null,
       });
-      if (moved && store.get().autoStartArmed) ctx.commit(holdForAutoStart(ctx.state()));
+      if (moved) ctx.commit(holdForAutoStart(ctx.state()));
       return null;
     });
   }
 
-  return { onStartRecording, onCreateNewDoc, autoStart };
+  function takeMark(): boolean {
+    const { next, taken } = takeAutoStartMark(ctx.state());
+    ctx.commit(next);
+    return taken;
+  }
+
+  return { onStartRecording, onCreateNewDoc, autoStart, takeAutoStartMark: takeMark };
 }

@@ -3,18 +3,17 @@
 // a superseded start gives back what it made and says nothing.
 import { SFU_SESSION_TIMEOUT_MS } from '@/lib/media-server/client';
 import { SERVER_EVENTS_LIMIT_MS } from '@/lib/media-server/data-channels';
-import { emptyDesktopLive } from '@/lib/media-server/desktop-pipeline';
-import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
 import { PIPELINE_TEXTS } from '@/lib/media-server/pipeline-texts';
 import { newClientSessionId } from './client-session-id';
 import type { EngineContext } from './engine-context';
-import { noLearnedSessions, watchSessionIds } from './learned-sessions';
 import type { NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
+import { releaseMicCapture } from '@/lib/mic-capture/release-capture';
 import { acquireMicrophone } from './mic-acquisition';
 import type { RunRelease } from './release-run';
 import { hooksFor, subscribeInputs } from './run-hooks';
+import type { RunResources } from './run-resources';
 import { nativeFor, Superseded } from './run-native';
-import { acceptStart, beginStartSteps, endStart, handOverTaken, isCurrent, isLive, type CaptureSource } from './run-state';
+import { acceptStart, beginStartSteps, endStart, isCurrent, isLive, type CaptureSource } from './run-state';
 import { startDeadline, type StartDeadline } from './start-deadline';
 import { startFailureOutcome } from './start-errors';
 import { MIXER_RETRY_DELAYS_MS, startMixer } from './start-mixer';
@@ -45,7 +44,7 @@ interface LateWork {
 }
 
 export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (options?: StartOptions) => Promise<boolean> {
-  const { deps, store, shell, mic, desktop, seams } = ctx;
+  const { deps, store, shell, seams } = ctx;
   const { release } = parts;
 
   function lostOnEnd(source: CaptureSource) {
@@ -69,8 +68,9 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
     }
   }
 
-  async function startSteps(run: number, options: StartOptions, late: LateWork): Promise<void> {
-    // This run's own live object: a Stop replaces `mic.live`, and what the run learns later
+  async function startSteps(held: RunResources, options: StartOptions, late: LateWork): Promise<void> {
+    const { run, mic } = held;
+    // The run's own live object: its stop empties `mic.live`, and what the run learns later
     // must still reach the sets it is released from.
     const live = mic.live;
     const native = nativeFor(ctx, run);
@@ -81,22 +81,19 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
         isDesktopApp: shell.isDesktopApp,
         isWindowsApp: shell.isWindowsApp,
         isIOS: shell.isIOS,
-        takeIdleMic: async (r) => {
-          const handed = await seams.idleMic.take(r);
-          ctx.commit(handOverTaken(ctx.state(), r));
-          return handed;
-        },
+        takeIdleMic: (r) => seams.idleMic.take(r),
         native,
         media: deps.media,
       }),
       deps.iceServers.get(),
     ]);
     if (!isCurrent(ctx.state(), run)) {
-      await release.releaseUnheld(native, acquired.capture);
+      // A start superseded while it acquired: what it holds is its own to release.
+      await releaseMicCapture(acquired.capture, native);
       throw new Superseded();
     }
     const stream = acquired.capture.stream;
-    mic.live.stream = stream;
+    live.stream = stream;
     mic.cleanup = acquired.capture.cleanup;
     mic.backend = acquired.capture.backend;
     if (acquired.selectedMicId !== undefined) parts.selectMic(acquired.selectedMicId);
@@ -104,19 +101,20 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
     // A host call or a server call that never answers must not hold the page in "starting".
     const deadline = startDeadline(START_STEPS_LIMIT_MS);
     try {
-      await connectSteps(run, options, late, { live, native, stream, iceServers, deadline });
+      await connectSteps(held, options, late, { live, native, stream, iceServers, deadline });
     } finally {
       deadline.clear();
     }
   }
 
   async function connectSteps(
-    run: number,
+    held: RunResources,
     options: StartOptions,
     late: LateWork,
-    held: { live: MicLive; native: NativeCaptureLike; stream: MediaStream; iceServers: RTCIceServer[]; deadline: StartDeadline },
+    steps: { live: RunResources['mic']['live']; native: NativeCaptureLike; stream: MediaStream; iceServers: RTCIceServer[]; deadline: StartDeadline },
   ): Promise<void> {
-    const { live, native, stream, iceServers, deadline } = held;
+    const { run, mic, desktop } = held;
+    const { live, native, stream, iceServers, deadline } = steps;
     const micTimeout = PIPELINE_TEXTS.mic.iceTimeout;
     await deadline.within(startMixer(ctx, stream, deadline), micTimeout);
     const sfuSessionId = await deadline.within(
@@ -128,7 +126,7 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
 
     const hooks = hooksFor(ctx, run);
     if (sfuSessionId && stream) {
-      deps.pipelines.buildMicPeerConnection(mic.live, {
+      deps.pipelines.buildMicPeerConnection(live, {
         iceServers, sfuSessionId, stream, docNum: ctx.seamContext().docNum, db: deps.db,
         tts: deps.mixer.tts, ttsAudio: mic.tts, hooks,
       });
@@ -137,13 +135,13 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
       if (track) {
         track.enabled = !ctx.settings().isMicMuted;
         track.addEventListener('ended', () => {
-          if (mic.track === track && isLive(ctx.state(), run)) lostOnEnd('mic');
+          if (held.mic.track === track && isLive(ctx.state(), run)) lostOnEnd('mic');
         });
       }
     }
 
     const subscribe = subscribeInputs(ctx, options.glossaryTerms);
-    const micWork = deps.pipelines.runMicPipeline(mic.live, { client: deps.client, hooks, subscribe });
+    const micWork = deps.pipelines.runMicPipeline(live, { client: deps.client, hooks, subscribe });
     const desktopWork = shell.inDesktopShell
       ? deps.pipelines.runDesktopPipeline(desktop.live, {
           client: deps.client, iceServers, hooks, ttsAudio: desktop.tts,
@@ -176,20 +174,24 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
   }
 
   async function startRealtimeSession(options: StartOptions = {}): Promise<boolean> {
-    const { next, run } = acceptStart(ctx.state(), shell.isDesktopApp);
+    const { next, run } = acceptStart(ctx.state());
     if (run === null) {
       console.warn(DUPLICATE_START_WARNING);
       return false;
     }
     ctx.commit(next);
+    // Its microphone comes from the idle pass-through first, which keeps one ready for it.
+    if (shell.isDesktopApp) seams.idleMic.expectTake(run);
+    const held = ctx.openRun(run, options.glossaryTerms ?? []);
     try {
-      return await startWithRun(run, options);
+      return await startWithRun(held, options);
     } finally {
       ctx.commit(endStart(ctx.state(), run));
     }
   }
 
-  async function startWithRun(run: number, options: StartOptions): Promise<boolean> {
+  async function startWithRun(held: RunResources, options: StartOptions): Promise<boolean> {
+    const { run } = held;
     if (shell.isDesktopApp && store.get().appVersion === null) {
       try {
         store.set({ appVersion: await deps.getAppVersion() });
@@ -200,46 +202,40 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
       if (!isCurrent(ctx.state(), run)) return false;
     }
     if (!options.byReconnect) seams.reconnection.cancel();
-    ctx.commit(beginStartSteps(ctx.state()));
     // A stop still finishing its translations kept the old keys; this recording starts afresh.
     parts.forgetSegmentKeysIfStale();
-    const runLearned = noLearnedSessions();
-    ctx.learned = runLearned;
-    mic.live = watchSessionIds(emptyMicLive(), runLearned.mic);
-    desktop.live = watchSessionIds(emptyDesktopLive(), runLearned.desktop);
-    const runLives = { mic: mic.live, desktop: desktop.live };
-    store.set({
+    ctx.commit(beginStartSteps(ctx.state(), { mic: true, desktop: shell.inDesktopShell }), {
       activeTab: 'realtime',
-      isDataChannelReady: false,
       clientSessionId: newClientSessionId(),
-      startedSources: { mic: true, desktop: shell.inDesktopShell },
     });
+    // The stop empties the run's live objects; its late releases still reach what the pipelines fill in.
+    const runLives = { mic: held.mic.live, desktop: held.desktop.live };
 
     const late: LateWork = { mic: null, desktop: null };
     // Called when the run stops being live and again once the start gave up (with what it
     // learned by then); the releases are idempotent.
     let runStop: Promise<unknown> | null = null;
-    release.setLateRelease(run, (afterStop) => {
+    held.lateRelease = (afterStop) => {
       runStop ??= afterStop;
       const stopped = runStop;
       const settled = (work: Promise<unknown> | null) => (work ?? Promise.resolve()).catch(() => {});
-      void settled(late.desktop).then(() => release.releaseLateDesktop(run, runLives.desktop, runLearned));
-      void Promise.all([settled(late.mic), stopped.catch(() => {})]).then(() => release.releaseLateMic(runLives.mic, runLearned));
-    });
+      void settled(late.desktop).then(() => release.releaseLateDesktop(held, runLives.desktop));
+      void Promise.all([settled(late.mic), stopped.catch(() => {})]).then(() => release.releaseLateMic(held, runLives.mic));
+    };
     try {
-      await startSteps(run, options, late);
+      await startSteps(held, options, late);
       if (!isLive(ctx.state(), run)) throw new Superseded();
-      release.dropLateRelease(run);
+      held.lateRelease = null;
       return true;
     } catch (error) {
       if (!(error instanceof Superseded)) console.error('[WebRTC] Error:', error);
       if (!isLive(ctx.state(), run)) {
         console.warn('[WebRTC] stale start error suppressed (run superseded)');
-        release.releaseLateOf(run, Promise.resolve(), true);
+        release.releaseLate(held, Promise.resolve(), true);
         return false;
       }
-      await release.cleanupFailedStart(run);
-      release.releaseLateOf(run, Promise.resolve(), true);
+      await release.cleanupFailedStart(held);
+      release.releaseLate(held, Promise.resolve(), true);
       if (!options.byReconnect) showFailure(error);
       return false;
     }

@@ -4,9 +4,11 @@
 import { emptyDesktopLive } from '@/lib/media-server/desktop-pipeline';
 import { emptyMicLive } from '@/lib/media-server/mic-pipeline';
 import type { StopOptions } from './engine-deps';
+import { runCleanup, stopTracks } from '@/lib/mic-capture/release-capture';
 import type { EngineContext } from './engine-context';
-import { closePc, runCleanup, stopTracks, type RunRelease } from './release-run';
-import { beginStop, endStop, forgetStaleKeys, requestStop, stopReleased, type CaptureSource } from './run-state';
+import { closePc, type RunRelease } from './release-run';
+import type { RunResources } from './run-resources';
+import { beginStop, endStop, forgetStaleKeys, requestStop, stopCleanedUp, stopReleased, type CaptureSource } from './run-state';
 
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
 export const PENDING_TRANSLATION_POLL_MS = 100;
@@ -23,10 +25,14 @@ export interface RunStop {
 }
 
 export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop {
-  const { deps, store, shell, mic, desktop } = ctx;
+  const { deps, store, shell } = ctx;
   const seams = ctx.seams;
-  // The stop under way: a second Stop of the same run joins it.
-  let inFlight: Promise<void> | null = null;
+  // The promise of each stop under way, by its id: the record says which one is in flight.
+  const running = new Map<number, Promise<void>>();
+  const inFlight = () => {
+    const { stop } = ctx.state();
+    return (stop && running.get(stop.id)) ?? null;
+  };
 
   function forgetSegmentKeysIfStale(): void {
     const { next, forget } = forgetStaleKeys(ctx.state());
@@ -44,11 +50,11 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     }
   }
 
-  async function translateTheRest(): Promise<void> {
+  async function translateTheRest(glossaryTerms: readonly string[]): Promise<void> {
     console.log('[Stop] Checking for untranslated segments...');
     const transcript = seams.transcript;
     const indices = transcript.untranslatedIndices();
-    const context = { ...ctx.seamContext(), glossaryTerms: ctx.glossaryTerms };
+    const context = { ...ctx.seamContext(), glossaryTerms };
     // Speech is not logged: the index and the length of its text only.
     const jobs = indices.map((i) => {
       console.log(`[Stop] Translating segment ${i}: (${transcript.textAt(i).length} characters)`);
@@ -62,7 +68,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
   }
 
   function stopRealtimeSession(userInitiated = false, options: StopOptions = {}): Promise<void> {
-    const prior = inFlight;
+    const prior = inFlight();
     const { next, decision } = requestStop(ctx.state(), {
       userInitiated,
       releaseBeforeTranslations: options.releaseBeforeTranslations === true,
@@ -75,20 +81,24 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     }
     const { ending } = decision;
     const stopId = next.stop!.id;
-    const stop = stopSteps(userInitiated, prior).finally(() => {
-      if (inFlight === stop) inFlight = null;
+    // The resources of the latest run: a start accepted later makes its own.
+    const held = ctx.current();
+    const stop = stopSteps(held, userInitiated, prior).finally(() => {
+      running.delete(stopId);
       ctx.commit(endStop(ctx.state(), stopId, ending));
     });
-    inFlight = stop;
-    release.releaseLateOf(ending, stop);
+    running.set(stopId, stop);
+    if (ending !== null) release.releaseLate(held, stop);
     return stop;
   }
 
   /** `prior`: the stop of an earlier run still finishing; this one's translations wait for it. */
-  async function stopSteps(userInitiated: boolean, prior: Promise<void> | null): Promise<void> {
+  async function stopSteps(held: RunResources, userInitiated: boolean, prior: Promise<void> | null): Promise<void> {
+    const { mic, desktop } = held;
     const startsAtStop = ctx.state().startsAccepted;
     // 1-2 (a stop of any kind ends a start still under way, whose late objects it then releases)
     ctx.commit(beginStop(ctx.state(), userInitiated));
+    seams.idleMic.forgetTake();
     if (userInitiated) seams.reconnection.cancel();
     // 3
     const micStream = mic.live.stream;
@@ -119,7 +129,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     desktop.tts.remove();
     closePc(desktopLive.pc);
     desktop.live = emptyDesktopLive();
-    release.releaseSessionsInBackground(desktopLive, '[Desktop Cloudflare] Cleanup error:', '[Desktop Backend] Cleanup error:');
+    release.releaseSessionsInBackground(held, desktopLive, '[Desktop Cloudflare] Cleanup error:', '[Desktop Backend] Cleanup error:');
     // 7-8
     if (keepMicLive) deps.mixer.detachTts();
     else await deps.mixer.stop().catch((error) => console.error('[VirtualMic] stop failed:', error));
@@ -131,16 +141,14 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     mic.track = null;
     // The keys stay until the connection is closed: a translation arriving during the wait
     // below must land on its own segment.
-    store.set({ isDataChannelReady: false, isAudioRecording: false });
     ctx.commit(stopReleased(ctx.state()));
-    store.set({ startedSources: { mic: false, desktop: false } });
     // The transcript's translations, one stop after the other.
     if (prior) await prior.catch(() => {});
     // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
-    const releaseMic = () => release.releaseSessionsInBackground(micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
+    const releaseMic = () => release.releaseSessionsInBackground(held, micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
     if (ctx.state().releaseEarly) releaseMic();
     await waitForPendingTranslations(() => ctx.state().releaseEarly && releaseMic());
-    await translateTheRest();
+    await translateTheRest(held.glossaryTerms);
     releaseMic();
     // 13
     try {
@@ -151,11 +159,9 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     // 14
     closePc(micLive.pc);
     if (mic.live === micLive) mic.live = emptyMicLive();
-    // A recording started meanwhile owns the segment keys and the button now.
-    if (ctx.state().startsAccepted === startsAtStop) {
-      forgetSegmentKeysIfStale();
-      store.set({ isDataChannelReady: true });
-    }
+    const { next, forget } = stopCleanedUp(ctx.state(), startsAtStop);
+    if (forget) seams.transcript.clearSegmentKeys();
+    ctx.commit(next);
     console.log('[Stop] Cleanup complete');
   }
 

@@ -61,8 +61,8 @@ export interface FakeOptions {
   mic?: PipelineScript | PipelineScript[];
   desktop?: PipelineScript | PipelineScript[];
   nativeFails?: boolean;
-  /** Holds the first host call of that step for that capture key until the gate resolves. */
-  holdNative?: { step: 'relay' | 'start'; source: 'mic' | 'loopback'; gate: Deferred<void> };
+  /** Holds the first host call of that step for that capture key ("all": a stop of every capture) until the gate resolves. */
+  holdNative?: { step: 'relay' | 'start' | 'stop'; source: 'mic' | 'loopback' | 'all'; gate: Deferred<void> };
   selectedMicId?: string;
   appVersion?: Promise<string>;
   /** Called when the engine alerts (outside the shell), before the message is recorded. */
@@ -91,7 +91,7 @@ export function neutralSeams(): SessionSeams {
     handleSessionEvent: () => {},
     transcript: { untranslatedIndices: () => [], textAt: () => '', clearSegmentKeys: () => {} },
     translateSegment: async () => {},
-    idleMic: { take: async () => null, giveBack: async () => {}, stop: async () => {}, isUp: () => false },
+    idleMic: { expectTake: () => {}, forgetTake: () => {}, take: async () => null, giveBack: async () => {}, stop: async () => {}, isUp: () => false },
     reconnection: { trigger: () => {}, cancel: () => {}, retry: () => {} },
     isVirtualMicInstalled: () => false,
     isVirtualMicEnabled: () => false,
@@ -109,7 +109,7 @@ export function fakeEngine(options: FakeOptions = {}) {
   const subscribes: MicPipelineOptions['subscribe'][] = [];
   const micScript = scripts(options.mic);
   let held = options.holdNative;
-  const holdAt = async (step: 'relay' | 'start', source: string | null | undefined) => {
+  const holdAt = async (step: 'relay' | 'start' | 'stop', source: string | null | undefined) => {
     if (!held || held.step !== step || held.source !== source) return;
     const { gate } = held;
     held = undefined;
@@ -219,7 +219,10 @@ export function fakeEngine(options: FakeOptions = {}) {
         await holdAt('start', source ?? mode);
         log.push(`start_audio_capture ${mode}`);
       },
-      stopAudioCapture: async (source) => { log.push(`stop_audio_capture ${source ?? 'all'}`); },
+      stopAudioCapture: async (source) => {
+        await holdAt('stop', source ?? 'all');
+        log.push(`stop_audio_capture ${source ?? 'all'}`);
+      },
     },
     media: {
       getUserMedia: async (c) => {
