@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { isDesktopApp } from '@/lib/config/shell';
-import { removeVirtualMic, reinstallVirtualMic } from '@/lib/devices/device-flows';
+import { useDeviceFlowSet } from '@/components/devices/DeviceFlows';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
 import type { Interpretation } from '@/lib/interpretation/use-interpretation';
 import { useSession } from '@/lib/session';
@@ -36,6 +36,7 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
   const user = useSettingsUser();
   const { permissionState } = useAudioPermissionContext();
   const virtualMic = useVirtualMicDevice();
+  const flows = useDeviceFlowSet();
   const supportUnread = useSupportUnread();
   const [volume, setVolume] = useState(ttsVolume);
   const [credit, setCredit] = useState<{ minLeft: number | null; total: number | null }>({ minLeft: null, total: null });
@@ -94,8 +95,8 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
       virtualMicEnabled={virtualMic.enabled}
       virtualMicInstalled={virtualMic.installed === true}
       isVirtualMicLocked={recording}
-      onVirtualMicReinstall={desktopApp ? reinstallVirtualMic : undefined}
-      onVirtualMicUninstall={desktopApp ? removeVirtualMic : undefined}
+      onVirtualMicReinstall={desktopApp ? flows.reinstallVirtualMic : undefined}
+      onVirtualMicUninstall={desktopApp ? flows.removeVirtualMic : undefined}
       isMeetingMode={settings.isPushToTalkEnabled}
       onMeetingModeChange={interpretation.onMeetingModeChange}
       isModeChangeLocked={recording}

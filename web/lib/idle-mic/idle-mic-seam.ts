@@ -1,6 +1,5 @@
 // The session engine's view of the pass-through. The session component attaches the one it made
 // while it is mounted; without one nothing is handed over and a returned microphone is released.
-import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { stopAudioCapture } from '@/lib/host/native-audio';
 import type { IdleMicSeam } from '@/lib/session/seams';
 import type { MicCapture } from '@/lib/session/types';
@@ -15,8 +14,8 @@ export interface IdleMicSlot {
 // Without a pass-through nothing holds what a Stop hands back: the host's capture, the relay, the
 // tracks and the mixer that fed the virtual microphone all end here. The mixer goes first, at
 // once, so that a Start right after the Stop builds a new one.
-export async function releaseReturnedMic(capture: MicCapture): Promise<void> {
-  const mixerDown = stopVirtualMicMixer().catch(() => {});
+export async function releaseReturnedMic(capture: MicCapture, stopMixer: () => Promise<void>): Promise<void> {
+  const mixerDown = stopMixer().catch(() => {});
   if (capture.backend === 'windows-wasapi') await stopAudioCapture('mic').catch(() => {});
   try {
     await capture.cleanup?.();
@@ -27,7 +26,7 @@ export async function releaseReturnedMic(capture: MicCapture): Promise<void> {
   await mixerDown;
 }
 
-export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promise<void> = releaseReturnedMic): IdleMicSlot {
+export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promise<void>): IdleMicSlot {
   let attached: IdlePassThrough | null = null;
   return {
     seam: {
