@@ -13,12 +13,8 @@ import { useDisplaySettings } from './display-settings-context';
 import { useSettingsUser } from './settings-user-context';
 import { InterpreterSetupDialog } from './InterpreterSetupDialog';
 import { OverlaySettingsPanel } from './OverlaySettingsPanel';
-import { MaterialsCategory, SupportCategory } from './settings-slot-contents';
-import { registerSettingsSlot } from './settings-slots';
+import { sessionSettingsSlots } from './settings-slot-contents';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
-
-registerSettingsSlot('materials', MaterialsCategory);
-registerSettingsSlot('support', SupportCategory);
 
 export interface SessionSettingsPanelProps {
   open: boolean;
@@ -112,6 +108,7 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
       creditTotalMin={credit.total}
       userData={user}
       supportUnreadCount={supportUnread.count}
+      slots={sessionSettingsSlots}
     />
     </>
   );
