@@ -6,7 +6,7 @@ import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from './display-preferences';
-import type { OverlayCaptionsProps } from './OverlayCaptions';
+import type { OverlayCaptionsProps } from './overlay-captions-props';
 
 type CaptionControlsProps = Pick<
   OverlayCaptionsProps,

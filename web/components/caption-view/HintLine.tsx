@@ -2,7 +2,7 @@
 
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
-import type { OverlayCaptionsProps } from './OverlayCaptions';
+import type { OverlayCaptionsProps } from './overlay-captions-props';
 
 type HintLineProps = Pick<OverlayCaptionsProps, 'pttHintText' | 'micWarnText' | 'onMicWarnDismiss' | 'noticeText' | 'noticeTone' | 'onNoticeDismiss'>;
 

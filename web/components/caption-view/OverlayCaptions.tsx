@@ -1,7 +1,6 @@
 'use client';
 
 import { useMemo, useRef } from 'react';
-import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
 import { interactiveMarker } from '@/lib/overlay/markers';
 import { useLanguage } from '@/lib/i18n';
 import { CaptionBubble } from './CaptionBubble';
@@ -10,46 +9,19 @@ import { startCaptionDrag } from './caption-drag';
 import { CaptionControls } from './CaptionControls';
 import type { CaptionAlign } from './display-preferences';
 import { HintLine } from './HintLine';
+import type { OverlayCaptionsProps } from './overlay-captions-props';
 import { useHintRoom } from './hint-room';
 import { PANEL_BOTTOM_ROOM, usePanelSize } from './panel-size';
 import { ResizeHandles } from './ResizeHandles';
-import type { DocumentLoad } from '@/lib/session/session-store';
 import { DocumentLoadNotice } from './DocumentLoadNotice';
 import { StartHint } from './StartHint';
 import { useCaptionScroll } from './use-caption-scroll';
 import { useTyping } from './use-typing';
 import { useZoomFactor } from './zoom';
 
-const FLOATING_BOTTOM_PX = 128;
+export type { OverlayCaptionsProps };
 
-export interface OverlayCaptionsProps {
-  transcriptionArray: readonly TranscriptionEntry[];
-  interpretationArray: readonly InterpretationEntry[];
-  interpretationVersion: number;
-  textFontSize: number;
-  align: CaptionAlign;
-  /** True: docked in the overlay window; false: floating over the page (fullscreen). */
-  inFlow: boolean;
-  inputLangCode?: string;
-  outputLangCode?: string;
-  onFontSizeChange: (size: number) => void;
-  onAlignChange: (align: CaptionAlign) => void;
-  windowOpacity?: number;
-  onWindowOpacityChange?: (opacity: number) => void;
-  onMinimizeClick?: () => void;
-  onExitClick?: () => void;
-  pttHintText?: string | null;
-  micWarnText?: string | null;
-  onMicWarnDismiss?: () => void;
-  noticeText?: string | null;
-  noticeTone?: 'success' | 'warning';
-  onNoticeDismiss?: () => void;
-  /** A recording is starting or running: the start hint would ask for what is already done. */
-  isRecording?: boolean;
-  /** The open document's stored segments, while they are not in. */
-  documentLoad?: DocumentLoad;
-  onDocumentLoadRetry?: () => void;
-}
+const FLOATING_BOTTOM_PX = 128;
 
 // Against an edge the panel keeps to its pane even when the pane is narrower than the panel's
 // width: at the right it would otherwise reach over the divider into the mirror.

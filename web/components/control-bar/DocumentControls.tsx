@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 import { OverlayDialog } from '@/components/overlay/OverlayDialog';
-import { Button, cn } from '@/components/ui';
+import { Button, cn, DocumentTrashIcon } from '@/components/ui';
 import type { DocumentEntry } from '@/lib/api';
 import { historyTime } from '@/lib/document-history/document-dates';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
@@ -99,7 +99,7 @@ function HistoryRows({ docList, recording, maxHeight, onSelect, onDelete }: {
               </button>
               <button type="button" data-doc-delete="" aria-label={t('cbDelete')} disabled={recording} onClick={() => onDelete(entry.doc_num)}
                 className="rounded px-1.5 py-1 text-neutral-400 hover:text-red-400 disabled:cursor-not-allowed disabled:opacity-50">
-                <svg width={12} height={12} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true"><path d="M3 6h18M8 6V4h8v2M6 6l1 14h10l1-14" /></svg>
+                <DocumentTrashIcon width={12} height={12} />
               </button>
             </div>
           ))}

@@ -1,11 +1,13 @@
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
-import { removeVirtualMic } from '@/lib/devices/device-flows';
+import { createVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import type { MixerUpSignal } from '@/lib/devices/use-device-flows';
 import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { installFakeHost, type FakeReply } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
 import { createSessionStore, SessionProvider, type SessionSettings } from '@/lib/session';
+import { createSessionDeviceFlows } from '@/lib/session-wiring/session-device-flows';
 import { DeviceFlows } from './DeviceFlows';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
@@ -31,22 +33,23 @@ function dialogAnswers(decline: string[] = []): FakeReply {
   };
 }
 
-function mount(replies: Record<string, FakeReply>, settings: Partial<SessionSettings> = {}) {
+function mount(replies: Record<string, FakeReply>, settings: Partial<SessionSettings> = {}, mixer: MixerUpSignal = createVirtualMicMixer()) {
   fake = installFakeHost(replies);
   const store = createSessionStore({ isDataChannelReady: true });
   store.set({ settings: { ...store.get().settings, ...settings } });
   const updateSettings = vi.fn((change: Partial<SessionSettings>) => store.set({ settings: { ...store.get().settings, ...change } }));
   store.setActions({ ...store.actions, updateSettings });
+  const flows = createSessionDeviceFlows(store, () => (key) => en[key], createVirtualMicMixer());
   render(
     <LanguageProvider>
       <SessionProvider store={store}>
-        <DeviceFlows>
+        <DeviceFlows flows={flows} mixer={mixer}>
           <SessionControlBar onRecordRoute />
         </DeviceFlows>
       </SessionProvider>
     </LanguageProvider>,
   );
-  return { store, updateSettings, host: fake };
+  return { store, updateSettings, host: fake, flows };
 }
 
 const en = uiTexts.en;
@@ -55,7 +58,7 @@ const dot = () => document.querySelector('[data-vmic-status]')?.getAttribute('da
 describe('the device flows in the session component', () => {
   it('a loaded driver counts as installed; its removal turns installed, enabled and meeting mode off and the dot to "not_installed"', async () => {
     const loaded = { value: true };
-    const { store, host } = mount(
+    const { store, host, flows } = mount(
       {
         virtual_mic_is_loaded: () => loaded.value,
         virtual_mic_uninstall: () => { loaded.value = false; return null; },
@@ -67,7 +70,7 @@ describe('the device flows in the session component', () => {
     expect(virtualMicDevice.get()).toMatchObject({ installed: true, enabled: true, installCheckFinished: true });
     expect(document.querySelector('[data-permission-gate]')).toBeNull();
 
-    await act(() => removeVirtualMic());
+    await act(() => flows.removeVirtualMic());
     expect(virtualMicDevice.get()).toMatchObject({ installed: false, enabled: false });
     expect(window.localStorage.getItem('lc_virtual_mic_enabled')).toBe('0');
     expect(store.get().settings.isPushToTalkEnabled).toBe(false);
@@ -153,5 +156,28 @@ describe('the device flows in the session component', () => {
     ]);
     expect(display[2].args).toEqual({ connectorIndex: 0, edid: 0 });
     expect(store.get().settings.isFullscreenMode).toBe(true);
+  });
+
+  it('the traffic poll behind the dot follows the mixer the session hands in', async () => {
+    let up = false;
+    const listeners = new Set<(up: boolean) => void>();
+    const mixer: MixerUpSignal = {
+      isUp: () => up,
+      onUpChange: (listener) => (listeners.add(listener), () => listeners.delete(listener)),
+    };
+    const { host } = mount({ virtual_mic_is_loaded: { value: true }, virtual_mic_consumer_apps: { value: [] } }, {}, mixer);
+    await waitFor(() => expect(dot()).toBe('idle'));
+    expect(host.commands()).not.toContain('virtual_mic_consumer_apps');
+    act(() => {
+      up = true;
+      for (const listener of listeners) listener(true);
+    });
+    await waitFor(() => expect(host.commands()).toContain('virtual_mic_consumer_apps'));
+  });
+
+  it('the control bar outside the device flows stops with an error naming them', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    fake = installFakeHost({});
+    expect(() => render(<LanguageProvider><SessionControlBar onRecordRoute /></LanguageProvider>)).toThrow('no device flows above this component');
   });
 });

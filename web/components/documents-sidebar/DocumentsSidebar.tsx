@@ -4,7 +4,7 @@ import Link from 'next/link';
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useState, type ReactNode } from 'react';
 import { OverlayDialog } from '@/components/overlay/OverlayDialog';
-import { Button, cn, Logo } from '@/components/ui';
+import { Button, cn, DocumentTrashIcon, Logo } from '@/components/ui';
 import { DialogFocus } from '@/components/ui/dialog-focus';
 import { profilePictureUrl, type UserProfile } from '@/lib/auth/user-profile';
 import { documentUrl } from '@/lib/document-history/document-actions';
@@ -138,7 +138,7 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
                 </Link>
                 <button type="button" aria-label={t('hsDeleteDocument')} data-flow-delete="" disabled={!deletable(entry.doc_num)} onClick={() => setPending(entry.doc_num)}
                   className="absolute right-1 top-1/2 -translate-y-1/2 rounded p-1 opacity-0 hover:text-red-500 focus:opacity-100 disabled:cursor-not-allowed disabled:text-neutral-400 group-hover/entry:opacity-100">
-                  <svg width={14} height={14} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true"><path d="M3 6h18M8 6V4h8v2M6 6l1 14h10l1-14" /></svg>
+                  <DocumentTrashIcon width={14} height={14} />
                 </button>
               </li>
             ))}

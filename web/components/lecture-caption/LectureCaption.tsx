@@ -36,7 +36,7 @@ function TranscriptRecordingAccount({ model }: { model: TranscriptModel }) {
  */
 export default function LectureCaption(props: LectureCaptionProps & { shouldStartRecording?: boolean; sessionRelease?: SessionRelease }) {
   useOverlayResetShortcut();
-  const { store, transcript, account } = useSessionEngine(props);
+  const { store, transcript, account, mixer, deviceFlows } = useSessionEngine(props);
   // A new flow from outside the session ends a recording the way a Stop does.
   const { sessionRelease } = props;
   useEffect(() => {
@@ -57,7 +57,7 @@ export default function LectureCaption(props: LectureCaptionProps & { shouldStar
       <SettingsUserContext.Provider value={props.userData}>
       <SupportUnreadContext.Provider value={supportUnread}>
       <ShareProvider user={props.userData}>
-        <DeviceFlows>
+        <DeviceFlows flows={deviceFlows} mixer={mixer}>
           {shell ? (
             <DocumentAreaProvider>
               <SessionCaptions

@@ -3,11 +3,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
 import { SETTINGS_VIEW_KEY } from '@/lib/settings/settings-view';
 import { OverlaySettingsPanel, OVERLAY_RESET_GEOMETRY_EVENT, type OverlaySettingsPanelProps } from './OverlaySettingsPanel';
+import type { SettingsSlots } from './settings-slots';
 
 vi.mock('next/navigation', () => ({ useRouter: () => ({ replace: () => {}, push: () => {} }) }));
 vi.mock('next-themes', () => ({ useTheme: () => ({ theme: 'light', setTheme: () => {} }) }));
 
 const en = uiTexts.en;
+
+// Each slot shows whose it is; the support slot reports an unread count of 3 on a click.
+function labelledSlots(owner: string): SettingsSlots {
+  return {
+    materials: () => <p data-slot="">{`${owner} materials`}</p>,
+    support: ({ onUnreadChange }) => <button type="button" data-slot="" onClick={() => onUnreadChange?.(3)}>{`${owner} support`}</button>,
+  };
+}
 
 function props(change: Partial<OverlaySettingsPanelProps> = {}): OverlaySettingsPanelProps {
   return {
@@ -24,9 +33,15 @@ function props(change: Partial<OverlaySettingsPanelProps> = {}): OverlaySettings
     speakerGender: 'unknown', onSpeakerGenderChange: () => {}, interpreterVoice: 'female', onInterpreterVoiceChange: () => {},
     enableDiarization: false,
     userData: { role: 'user', is_approved: true, email: 'tester@example.test', name: 'Tester', picture: [], affiliation: '', can_broadcast: false },
+    slots: labelledSlots('default'),
     ...change,
   };
 }
+
+// A panel without its slots does not compile.
+const { slots: _slots, ...withoutSlots } = props();
+// @ts-expect-error -- slots missing
+const _panelWithoutSlots: OverlaySettingsPanelProps = withoutSlots;
 
 function Panel(p: OverlaySettingsPanelProps) {
   return <LanguageProvider><OverlaySettingsPanel {...p} /></LanguageProvider>;
@@ -99,6 +114,20 @@ describe('the categories', () => {
     cleanup();
     await show(p);
     expect(panel()!.dataset.settingsView).toBe('support');
+  });
+
+  it('the materials and support categories show the components the panel is handed', async () => {
+    const unread = vi.fn();
+    const view = await show(props({ slots: labelledSlots('first'), onSupportUnreadChange: unread }));
+    const slotText = () => document.querySelector('[data-slot]')?.textContent;
+    category('materials');
+    expect(slotText()).toBe('first materials');
+    category('support');
+    expect(slotText()).toBe('first support');
+    fireEvent.click(document.querySelector('[data-slot]')!);
+    expect(unread).toHaveBeenCalledWith(3);
+    await view.rerender(props({ slots: labelledSlots('second') }));
+    expect(slotText()).toBe('second support');
   });
 
   it('falls back from the password view to the profile when closed, with an empty flow', async () => {

@@ -16,7 +16,6 @@ import type { OverlaySettingsPanelProps } from './overlay-settings-props';
 import { PasswordChangeFlow } from './PasswordChangeFlow';
 import { PlanView } from './PlanView';
 import { ProfileView } from './ProfileView';
-import { settingsSlots } from './settings-slots';
 import { useSettingsData } from './use-settings-data';
 
 export type { OverlaySettingsPanelProps };
@@ -83,8 +82,7 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
     if (openRef.current) setUpdate(report);
   };
 
-  const Materials = settingsSlots.materials;
-  const Support = settingsSlots.support;
+  const { materials: Materials, support: Support } = props.slots;
   const category: SettingsCategory | null = view === 'change-password' ? null : view;
   let content;
   switch (view) {
@@ -110,7 +108,7 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
       content = <PreferencesCategory />;
       break;
     case 'materials':
-      content = <div data-settings-materials="">{Materials ? <Materials /> : <h3 className="text-base font-semibold">{t('ovCatMaterials')}</h3>}</div>;
+      content = <div data-settings-materials=""><Materials /></div>;
       break;
     case 'help':
       content = <HelpCategory />;
@@ -119,11 +117,7 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
       content = <AboutCategory {...props} hidden={hidden} version={data.version} update={update} onUpdate={onUpdate} />;
       break;
     case 'support':
-      content = (
-        <div data-settings-support="">
-          {Support ? <Support onUnreadChange={props.onSupportUnreadChange} /> : <h3 className="text-base font-semibold">{t('ovCatSupport')}</h3>}
-        </div>
-      );
+      content = <div data-settings-support=""><Support onUnreadChange={props.onSupportUnreadChange} /></div>;
       break;
   }
 

@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { isDesktopApp } from '@/lib/config/shell';
-import { removeVirtualMic, reinstallVirtualMic } from '@/lib/devices/device-flows';
+import { useDeviceFlowSet } from '@/components/devices/DeviceFlows';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
 import type { Interpretation } from '@/lib/interpretation/use-interpretation';
 import { useSession } from '@/lib/session';
@@ -13,12 +13,8 @@ import { useDisplaySettings } from './display-settings-context';
 import { useSettingsUser } from './settings-user-context';
 import { InterpreterSetupDialog } from './InterpreterSetupDialog';
 import { OverlaySettingsPanel } from './OverlaySettingsPanel';
-import { MaterialsCategory, SupportCategory } from './settings-slot-contents';
-import { registerSettingsSlot } from './settings-slots';
+import { sessionSettingsSlots } from './settings-slot-contents';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
-
-registerSettingsSlot('materials', MaterialsCategory);
-registerSettingsSlot('support', SupportCategory);
 
 export interface SessionSettingsPanelProps {
   open: boolean;
@@ -36,6 +32,7 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
   const user = useSettingsUser();
   const { permissionState } = useAudioPermissionContext();
   const virtualMic = useVirtualMicDevice();
+  const flows = useDeviceFlowSet();
   const supportUnread = useSupportUnread();
   const [volume, setVolume] = useState(ttsVolume);
   const [credit, setCredit] = useState<{ minLeft: number | null; total: number | null }>({ minLeft: null, total: null });
@@ -94,8 +91,8 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
       virtualMicEnabled={virtualMic.enabled}
       virtualMicInstalled={virtualMic.installed === true}
       isVirtualMicLocked={recording}
-      onVirtualMicReinstall={desktopApp ? reinstallVirtualMic : undefined}
-      onVirtualMicUninstall={desktopApp ? removeVirtualMic : undefined}
+      onVirtualMicReinstall={desktopApp ? flows.reinstallVirtualMic : undefined}
+      onVirtualMicUninstall={desktopApp ? flows.removeVirtualMic : undefined}
       isMeetingMode={settings.isPushToTalkEnabled}
       onMeetingModeChange={interpretation.onMeetingModeChange}
       isModeChangeLocked={recording}
@@ -111,6 +108,7 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
       creditTotalMin={credit.total}
       userData={user}
       supportUnreadCount={supportUnread.count}
+      slots={sessionSettingsSlots}
     />
     </>
   );

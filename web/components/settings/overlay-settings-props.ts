@@ -2,6 +2,7 @@ import type { CaptionAlign } from '@/components/caption-view/display-preferences
 import type { UserProfile } from '@/lib/auth/user-profile';
 import type { MicDevice } from '@/lib/mic-selection/device-list';
 import type { SpeakerGender } from './InterpretationChoices';
+import type { SettingsSlots } from './settings-slots';
 import type { InterpreterVoice } from './use-voice-preview';
 
 /** What the session component hands the desktop settings panel: values and change callbacks. */
@@ -52,4 +53,6 @@ export interface OverlaySettingsPanelProps {
   userData: UserProfile | null;
   supportUnreadCount?: number;
   onSupportUnreadChange?: (count: number) => void;
+  /** The materials and support categories' content. */
+  slots: SettingsSlots;
 }

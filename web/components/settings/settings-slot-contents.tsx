@@ -7,7 +7,7 @@ import { SupportPanel } from '@/components/support/SupportPanel';
 import { DESKTOP_MATERIALS_LOG, useMaterials } from '@/lib/materials';
 import { useSession } from '@/lib/session';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
-import type { SupportSlotProps } from './settings-slots';
+import type { SettingsSlots, SupportSlotProps } from './settings-slots';
 import { useSettingsUser } from './settings-user-context';
 
 export function MaterialsCategory() {
@@ -22,3 +22,5 @@ export function SupportCategory(_props: SupportSlotProps) {
   const unread = useSupportUnread();
   return <SupportPanel userData={user} onUnreadChange={unread.refresh} />;
 }
+
+export const sessionSettingsSlots: SettingsSlots = { materials: MaterialsCategory, support: SupportCategory };

@@ -1,5 +1,5 @@
-// The categories whose content comes from elsewhere (the materials list, the support panel)
-// register their component here; until one does, the category shows its heading only.
+// The categories whose content comes from elsewhere (the materials list, the support panel): the
+// panel's owner hands their components in.
 import type { ComponentType } from 'react';
 
 export interface SupportSlotProps {
@@ -8,16 +8,6 @@ export interface SupportSlotProps {
 }
 
 export interface SettingsSlots {
-  materials: ComponentType | null;
-  support: ComponentType<SupportSlotProps> | null;
-}
-
-export const settingsSlots: SettingsSlots = { materials: null, support: null };
-
-/** Plugs a component into a category; answers the function that takes it out again. */
-export function registerSettingsSlot<K extends keyof SettingsSlots>(slot: K, component: NonNullable<SettingsSlots[K]>): () => void {
-  settingsSlots[slot] = component as SettingsSlots[K];
-  return () => {
-    if (settingsSlots[slot] === component) settingsSlots[slot] = null;
-  };
+  materials: ComponentType;
+  support: ComponentType<SupportSlotProps>;
 }

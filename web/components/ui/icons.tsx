@@ -66,3 +66,10 @@ export const CopyIcon = (props: SVGProps<SVGSVGElement>) => (
     <path d="M5 15H4a2 2 0 0 1-2-2V4a2 2 0 0 1 2-2h9a2 2 0 0 1 2 2v1" />
   </LineIcon>
 );
+
+// The document lists' delete mark keeps its square line ends.
+export const DocumentTrashIcon = (props: SVGProps<SVGSVGElement>) => (
+  <LineIcon strokeLinecap={undefined} strokeLinejoin={undefined} {...props}>
+    <path d="M3 6h18M8 6V4h8v2M6 6l1 14h10l1-14" />
+  </LineIcon>
+);

@@ -5,7 +5,7 @@
 //   POST /__control/end-session {backendSessionId?, endReason}: ends that session, or every live one
 //   POST /__control/heartbeat {backendSessionId, replies}: that session's heartbeat replies
 //   GET  /__control/sessions: every session with `alive` and `endReason`
-import type { MediaReply } from './media-server-standin';
+import type { MediaReply } from './media-reply';
 
 /** The end reason of a session the client released itself. */
 export const RELEASED_BY_CLIENT = 'client_cleanup';

@@ -8,7 +8,7 @@
 //   GET  /api/log/doc/translations?docNum=N  {translations: [row]}
 //   POST /api/main/translate                 {data: "[local] translation of: {textInput}"}
 import type { AccountAnswer } from './rest-account';
-import type { RestAnswerer } from './rest-standin';
+import type { RestAnswerer } from './rest-answerer';
 
 export interface LogEntry {
   role: 'user';

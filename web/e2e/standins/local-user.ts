@@ -6,7 +6,7 @@
 import { randomBytes } from 'node:crypto';
 import { closeSync, constants, fstatSync, mkdirSync, openSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
-import type { RestAnswerer } from './rest-standin';
+import type { RestAnswerer } from './rest-answerer';
 
 export interface TokenPair {
   access: string;

@@ -25,6 +25,7 @@ import { createServer, type IncomingMessage, type ServerResponse } from 'node:ht
 import type { AddressInfo } from 'node:net';
 import wrtc from '@roamhq/wrtc';
 import { createBackendSessions } from './backend-sessions';
+import type { MediaReply } from './media-reply';
 import { corsHeaders, readBody } from './http-helpers';
 import { speechEvents } from './local-speech-events';
 import type { RealtimeDbStandIn, Row } from './realtime-db-standin';
@@ -38,18 +39,7 @@ export type MediaRoute =
   | 'subscribe' | 'datachannels/new' | 'session/read' | 'tracks/close' | 'cleanup' | 'cleanup-beacon'
   | 'heartbeat' | 'settings' | 'ptt';
 
-export interface MediaReply {
-  status?: number;
-  delayMs?: number;
-  /** The answer waits until this settles (in-process tests: the test decides when it comes). */
-  hold?: Promise<unknown>;
-  /** Fields removed from the generated answer. */
-  omit?: string[];
-  /** Fields set over the generated answer. */
-  set?: Record<string, unknown>;
-  /** A raw answer text instead of the JSON answer. */
-  text?: string;
-}
+export type { MediaReply };
 
 /** Texts sent on a channel as soon as it is open at the stand-in. */
 export interface EventScript {

@@ -14,12 +14,13 @@
 // streamed summarise answer: rest-summary.ts; the documents' stored logs, translation rows and
 // the translate path: document-logs.ts; the materials' uploads, processing, glossaries and
 // deletes: rest-materials.ts.
-import { createServer, type IncomingHttpHeaders, type ServerResponse } from 'node:http';
+import { createServer, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { createDocumentLogs, type DocumentLog, type DocumentLogs } from './document-logs';
 import { corsHeaders, readBodyBytes } from './http-helpers';
 import { createStandInAccount, type AccountAnswer, type StandInAccount } from './rest-account';
 import { createDocumentHistory } from './rest-document-history';
+import type { RestAnswerer } from './rest-answerer';
 import { createStandInShares, type StandInShare, type StandInShares } from './rest-share';
 import { createSummaryStandIn, type SummaryStandIn } from './rest-summary';
 import { createAdminDirectory, type AdminDirectory } from './rest-admin';
@@ -27,8 +28,7 @@ import { createPasswordStandIn } from './rest-password';
 import { createStandInMaterials, type StandInMaterials } from './rest-materials';
 import { createStandInSupport, type StandInSupport } from './rest-support';
 
-/** Answers a request of its own paths; undefined for every other path. */
-export type RestAnswerer = (request: { method: string; url: string; headers: IncomingHttpHeaders; body: string; bytes?: Buffer }) => AccountAnswer | undefined;
+export type { RestAnswerer };
 
 export interface RestReply {
   status?: number;

@@ -12,20 +12,12 @@ import {
   type FakeWorkletNode,
   type WebAudioScript,
 } from './testing/fake-web-audio';
-import {
-  attachTts,
-  detachTts,
-  isVirtualMicMixerUp,
-  onVirtualMicMixerUpChange,
-  setVirtualMicTtsVolume,
-  startVirtualMicMixer,
-  stopVirtualMicMixer,
-  type StartVirtualMicMixerOptions,
-} from './virtual-mic-mixer';
+import { createVirtualMicMixer, type StartVirtualMicMixerOptions, type VirtualMicMixer } from './virtual-mic-mixer';
 
 let fake: FakeHost;
 let audio: ReturnType<typeof installFakeWebAudio>;
 let log: string[];
+let mixer: VirtualMicMixer;
 
 function setUp(replies: Record<string, FakeReply> = {}, script: WebAudioScript = {}) {
   fake = installFakeHost({ virtual_mic_is_loaded: { value: true }, ...replies });
@@ -34,6 +26,7 @@ function setUp(replies: Record<string, FakeReply> = {}, script: WebAudioScript =
 
 beforeEach(() => {
   log = [];
+  mixer = createVirtualMicMixer();
   const record = (...parts: unknown[]) => void log.push(parts.map(String).join(' '));
   vi.spyOn(console, 'log').mockImplementation(record);
   vi.spyOn(console, 'warn').mockImplementation(record);
@@ -41,7 +34,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  await stopVirtualMicMixer();
+  await mixer.stop();
   vi.useRealTimers();
   fake.uninstall();
   audio.uninstall();
@@ -52,7 +45,7 @@ const micStream = () => new FakeMediaStream([new FakeTrack()]) as unknown as Med
 /** Starts the mixer; answers the graph it built. */
 async function start(options = { skipInstallCheck: true }) {
   const stream = new FakeMediaStream([new FakeTrack()]);
-  expect(await startVirtualMicMixer(stream as unknown as MediaStream, options)).toBe(true);
+  expect(await mixer.start(stream as unknown as MediaStream, options)).toBe(true);
   const ctx = audio.contexts[0];
   const [node] = ctx.worklets('virtual-mic-mixer-processor');
   const [micAgc] = ctx.worklets('mic-agc-processor');
@@ -63,11 +56,11 @@ async function start(options = { skipInstallCheck: true }) {
 
 const writes = () => fake.calls.filter((c) => c.command === 'virtual_mic_write');
 
-describe('startVirtualMicMixer', () => {
+describe('the start', () => {
   it('builds microphone → level control → mixer → silent sink → destination, then starts the ring', async () => {
     setUp();
     const ups: boolean[] = [];
-    const stopListening = onVirtualMicMixerUpChange((up) => ups.push(up));
+    const stopListening = mixer.onUpChange((up) => ups.push(up));
     const { ctx, node, micAgc, micSource, sink } = await start();
     stopListening();
 
@@ -84,7 +77,7 @@ describe('startVirtualMicMixer', () => {
     expect(connectionsOf(sink)).toEqual([['destination', 0]]);
     expect(fake.commands()).toEqual(['virtual_mic_start']);
     expect(log).toEqual(['[VirtualMic] startVirtualMicMixer invoked', '[VirtualMic] mixer ready']);
-    expect(isVirtualMicMixerUp()).toBe(true);
+    expect(mixer.isUp()).toBe(true);
     expect(ups).toEqual([true]);
   });
 
@@ -92,14 +85,14 @@ describe('startVirtualMicMixer', () => {
     setUp();
     await start();
     log.length = 0;
-    expect(await startVirtualMicMixer(micStream())).toBe(true);
+    expect(await mixer.start(micStream())).toBe(true);
     expect(log).toEqual([]);
     expect(audio.contexts).toHaveLength(1);
   });
 
   it('two starts at the same time build one mixer', async () => {
     setUp();
-    const both = await Promise.all([startVirtualMicMixer(micStream()), startVirtualMicMixer(micStream())]);
+    const both = await Promise.all([mixer.start(micStream()), mixer.start(micStream())]);
     expect(both).toEqual([true, true]);
     expect(audio.contexts).toHaveLength(1);
   });
@@ -112,10 +105,10 @@ describe('startVirtualMicMixer', () => {
     ['a given check throws', { ensureInstalled: async () => Promise.reject(new Error('dialog failed')) }, {}, []],
   ])('builds nothing when %s', async (_name, options, replies, commands) => {
     setUp(replies);
-    expect(await startVirtualMicMixer(micStream(), options)).toBe(false);
+    expect(await mixer.start(micStream(), options)).toBe(false);
     expect(audio.contexts).toEqual([]);
     expect(fake.commands()).toEqual(commands);
-    expect(isVirtualMicMixerUp()).toBe(false);
+    expect(mixer.isUp()).toBe(false);
   });
 
   it.each<[string, StartVirtualMicMixerOptions, string[]]>([
@@ -124,7 +117,7 @@ describe('startVirtualMicMixer', () => {
     ['the check is skipped', { skipInstallCheck: true, ensureInstalled: async () => false }, ['virtual_mic_start']],
   ])('builds when %s', async (_name, options, commands) => {
     setUp();
-    expect(await startVirtualMicMixer(micStream(), options)).toBe(true);
+    expect(await mixer.start(micStream(), options)).toBe(true);
     expect(fake.commands()).toEqual(commands);
   });
 
@@ -134,19 +127,19 @@ describe('startVirtualMicMixer', () => {
       'Error: 404'],
   ])('tears everything down and answers false when %s', async (_name, replies, script, error) => {
     setUp(replies, script);
-    expect(await startVirtualMicMixer(micStream(), { skipInstallCheck: true })).toBe(false);
+    expect(await mixer.start(micStream(), { skipInstallCheck: true })).toBe(false);
     const ctx = audio.contexts[0];
     expect(ctx.closed).toBe(true);
     for (const node of ctx.nodes) expect(node.disconnected, node.kind).toBe(true);
     for (const node of ctx.worklets('virtual-mic-mixer-processor')) expect(node.port.onmessage).toBeNull();
     expect(fake.commands().at(-1)).toBe('virtual_mic_stop');
     expect(log).toContain(`[VirtualMic] start failed, tearing down ${error}`);
-    expect(isVirtualMicMixerUp()).toBe(false);
+    expect(mixer.isUp()).toBe(false);
   });
 
   it('answers false and stops the ring when no audio context can be made', async () => {
     setUp({}, { contextError: new Error('NotSupportedError') });
-    expect(await startVirtualMicMixer(micStream(), { skipInstallCheck: true })).toBe(false);
+    expect(await mixer.start(micStream(), { skipInstallCheck: true })).toBe(false);
     expect(fake.commands()).toEqual(['virtual_mic_stop']);
     expect(log).toContain('[VirtualMic] start failed, tearing down Error: NotSupportedError');
   });
@@ -205,7 +198,7 @@ describe('the interpreter voice', () => {
 
   it('without a mixer only warns', () => {
     setUp();
-    attachTts(new FakeMediaStream([new FakeTrack()]) as unknown as MediaStream);
+    mixer.attachTts(new FakeMediaStream([new FakeTrack()]) as unknown as MediaStream);
     expect(log).toEqual(['[VirtualMic] attachTts called but mixer not initialized']);
   });
 
@@ -213,7 +206,7 @@ describe('the interpreter voice', () => {
     setUp();
     const { ctx } = await start();
     const before = ctx.nodes.length;
-    attachTts(new FakeMediaStream([new FakeTrack('video')]) as unknown as MediaStream);
+    mixer.attachTts(new FakeMediaStream([new FakeTrack('video')]) as unknown as MediaStream);
     expect(log.at(-1)).toBe('[VirtualMic] attachTts called: tracks=0 ctx.state=running');
     expect(ctx.nodes).toHaveLength(before);
   });
@@ -224,7 +217,7 @@ describe('the interpreter voice', () => {
     const { ctx, node } = await start();
     const track = new FakeTrack();
     const stream = new FakeMediaStream([track]);
-    attachTts(stream as unknown as MediaStream);
+    mixer.attachTts(stream as unknown as MediaStream);
     const { monitor, monitorGain, feed, agc } = voiceNodes(ctx, stream);
 
     expect(monitorGain.gain.value).toBe(0.4);
@@ -236,7 +229,7 @@ describe('the interpreter voice', () => {
     expect(monitor.disconnected).toBe(false);
     expect(log.at(-1)).toBe('[VirtualMic] TTS attached (windows: cloned for worklet, leveled): muted=false enabled=true');
 
-    setVirtualMicTtsVolume(90);
+    mixer.setTtsVolume(90);
     expect(monitorGain.gain.value).toBe(0.9);
   });
 
@@ -250,7 +243,7 @@ describe('the interpreter voice', () => {
     if (stored !== null) window.localStorage.setItem('lc_tts_volume', stored);
     const { ctx } = await start();
     const stream = new FakeMediaStream([new FakeTrack()]);
-    attachTts(stream as unknown as MediaStream);
+    mixer.attachTts(stream as unknown as MediaStream);
     expect(voiceNodes(ctx, stream).monitorGain.gain.value).toBe(gain);
   });
 
@@ -259,7 +252,7 @@ describe('the interpreter voice', () => {
     const { ctx, micSource, micAgc } = await start();
     const track = new FakeTrack();
     const stream = new FakeMediaStream([track]);
-    attachTts(stream as unknown as MediaStream);
+    mixer.attachTts(stream as unknown as MediaStream);
     const first = voiceNodes(ctx, stream);
 
     track.onunmute!();
@@ -281,49 +274,70 @@ describe('the interpreter voice', () => {
     const { ctx } = await start();
     const track = new FakeTrack();
     const stream = new FakeMediaStream([track]);
-    attachTts(stream as unknown as MediaStream);
+    mixer.attachTts(stream as unknown as MediaStream);
     const voice = voiceNodes(ctx, stream);
-    detachTts();
+    mixer.detachTts();
     for (const node of [voice.monitor, voice.monitorGain, voice.feed, voice.agc] as FakeNode[]) {
       expect(node.disconnected).toBe(true);
     }
     expect(track.clones[0].stopped).toBe(true);
     expect(track.stopped).toBe(false);
     expect(track.onunmute).toBeNull();
-    expect(isVirtualMicMixerUp()).toBe(true);
+    expect(mixer.isUp()).toBe(true);
   });
 });
 
-describe('stopVirtualMicMixer', () => {
+describe('the stop', () => {
   it('tears the whole graph down, stops the ring and clears the flag', async () => {
     setUp();
     const { ctx, node } = await start();
     const track = new FakeTrack();
-    attachTts(new FakeMediaStream([track]) as unknown as MediaStream);
-    await stopVirtualMicMixer();
+    mixer.attachTts(new FakeMediaStream([track]) as unknown as MediaStream);
+    await mixer.stop();
     expect(ctx.closed).toBe(true);
     for (const n of ctx.nodes) expect(n.disconnected, n.kind).toBe(true);
     expect((node as FakeWorkletNode).port.onmessage).toBeNull();
     expect(track.clones[0].stopped).toBe(true);
     expect(fake.commands().at(-1)).toBe('virtual_mic_stop');
-    expect(isVirtualMicMixerUp()).toBe(false);
-    attachTts(new FakeMediaStream([new FakeTrack()]) as unknown as MediaStream);
+    expect(mixer.isUp()).toBe(false);
+    mixer.attachTts(new FakeMediaStream([new FakeTrack()]) as unknown as MediaStream);
     expect(log.at(-1)).toBe('[VirtualMic] attachTts called but mixer not initialized');
   });
 
   it('when the mixer is down only clears the flag', async () => {
     setUp();
-    await stopVirtualMicMixer();
+    await mixer.stop();
     expect(fake.calls).toEqual([]);
-    expect(isVirtualMicMixerUp()).toBe(false);
+    expect(mixer.isUp()).toBe(false);
   });
 
   it('a stop during a start waits for it, so no mixer is left up afterwards', async () => {
     setUp();
-    const starting = startVirtualMicMixer(micStream(), { skipInstallCheck: true });
-    await stopVirtualMicMixer();
+    const starting = mixer.start(micStream(), { skipInstallCheck: true });
+    await mixer.stop();
     expect(await starting).toBe(true);
-    expect(isVirtualMicMixerUp()).toBe(false);
+    expect(mixer.isUp()).toBe(false);
     expect(audio.contexts[0].closed).toBe(true);
+  });
+});
+
+describe('two mixers', () => {
+  it('each has its own graph, up flag and voice: neither answers for nor tears down the other', async () => {
+    setUp();
+    const other = createVirtualMicMixer();
+    const otherUps: boolean[] = [];
+    other.onUpChange((up) => otherUps.push(up));
+    await start();
+    expect(other.isUp()).toBe(false);
+    other.attachTts(new FakeMediaStream([new FakeTrack()]) as unknown as MediaStream);
+    expect(log.at(-1)).toBe('[VirtualMic] attachTts called but mixer not initialized');
+
+    expect(await other.start(micStream(), { skipInstallCheck: true })).toBe(true);
+    expect(audio.contexts).toHaveLength(2);
+    await mixer.stop();
+    expect(audio.contexts.map((c) => c.closed)).toEqual([true, false]);
+    expect(other.isUp()).toBe(true);
+    await other.stop();
+    expect(otherUps).toEqual([true, false]);
   });
 });

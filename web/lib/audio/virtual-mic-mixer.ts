@@ -1,7 +1,7 @@
 // The virtual-microphone mixer: the levelled microphone and the interpreter voice, summed in an
 // audio worklet into 40 ms chunks that go to the host's virtual-microphone ring. The graph is
 // pulled through a silent gain, so nothing of the mix is heard here; the voice is heard through
-// its own monitor gain. At most one mixer exists at a time.
+// its own monitor gain. Each session makes its own with `createVirtualMicMixer`.
 import {
   HOST_SAMPLE_RATE,
   resumeOnUserGesture,
@@ -51,28 +51,6 @@ function emptyRecord(ctx: AudioContext): MixerRecord {
   };
 }
 
-let mixer: MixerRecord | null = null;
-let starting: Promise<boolean> | null = null;
-let mixerUp = false;
-const mixerUpListeners = new Set<(up: boolean) => void>();
-
-function setMixerUp(up: boolean): void {
-  if (mixerUp === up) return;
-  mixerUp = up;
-  for (const listener of mixerUpListeners) listener(up);
-}
-
-/** Whether the mixer is up: set by a start that succeeded, cleared by a teardown or a failed start. */
-export function isVirtualMicMixerUp(): boolean {
-  return mixerUp;
-}
-
-/** Calls `listener` on every change of the mixer-up flag; answers the function that stops it. */
-export function onVirtualMicMixerUpChange(listener: (up: boolean) => void): () => void {
-  mixerUpListeners.add(listener);
-  return () => mixerUpListeners.delete(listener);
-}
-
 function storedTtsVolume(): number {
   try {
     const text = window.localStorage.getItem(TTS_VOLUME_KEY);
@@ -81,14 +59,6 @@ function storedTtsVolume(): number {
   } catch {
     return DEFAULT_TTS_VOLUME;
   }
-}
-
-/**
- * Applies a new interpreter-voice volume (0-100) to the local monitor; the session component
- * calls it on every change. A voice attached later reads the stored setting.
- */
-export function setVirtualMicTtsVolume(percent: number): void {
-  if (mixer?.ttsLocalGain) mixer.ttsLocalGain.gain.value = percent / 100;
 }
 
 /** The default install check: whether the virtual microphone's driver is loaded. */
@@ -174,129 +144,169 @@ async function buildGraph(record: MixerRecord, stream: MediaStream): Promise<voi
   }, DIAG_INTERVAL_MS);
 }
 
-async function build(stream: MediaStream, options: StartVirtualMicMixerOptions): Promise<boolean> {
-  console.log('[VirtualMic] startVirtualMicMixer invoked');
-  if (!options.skipInstallCheck) {
-    const check = options.ensureInstalled ?? probeVirtualMicLoaded;
-    const installed = await check().catch(() => false);
-    if (!installed) return false;
-  }
 
-  let record: MixerRecord | null = null;
-  try {
-    record = emptyRecord(new AudioContext({ sampleRate: HOST_SAMPLE_RATE }));
-    await buildGraph(record, stream);
-    mixer = record;
-    setMixerUp(true);
-    console.log('[VirtualMic] mixer ready');
-    return true;
-  } catch (error) {
-    console.warn('[VirtualMic] start failed, tearing down', error);
-    if (record) await tearDown(record);
-    else await virtualMicStop().catch(() => {});
-    setMixerUp(false);
-    return false;
-  }
+/** One mixer and its up flag; the session that makes it is the only one that drives it. */
+export interface VirtualMicMixer {
+  /**
+   * Builds the mixer on the microphone `stream`: true when it is up (also when it already was),
+   * false when it did not come up. A start while another one is building answers that one's result.
+   */
+  start(stream: MediaStream, options?: StartVirtualMicMixerOptions): Promise<boolean>;
+  /** Tears the mixer down. */
+  stop(): Promise<void>;
+  /** Whether the mixer is up: set by a start that succeeded, cleared by a teardown or a failed start. */
+  isUp(): boolean;
+  /** Calls `listener` on every change of the up flag; answers the function that stops it. */
+  onUpChange(listener: (up: boolean) => void): () => void;
+  /** Mixes the interpreter voice of `stream` (a remote stream of the microphone session) in. */
+  attachTts(stream: MediaStream): void;
+  /** Disconnects and forgets every node of the interpreter voice; the mixer stays up. */
+  detachTts(): void;
+  /**
+   * Applies a new interpreter-voice volume (0-100) to the local monitor; the session component
+   * calls it on every change. A voice attached later reads the stored setting.
+   */
+  setTtsVolume(percent: number): void;
 }
 
-/**
- * Builds the mixer on the microphone `stream`: true when it is up (also when it already was),
- * false when it did not come up. A start while another one is building answers that one's result.
- */
-export function startVirtualMicMixer(stream: MediaStream, options: StartVirtualMicMixerOptions = {}): Promise<boolean> {
-  if (mixer) return Promise.resolve(true);
-  if (starting) return starting;
-  const run = build(stream, options).finally(() => {
-    starting = null;
-  });
-  starting = run;
-  return run;
-}
+export function createVirtualMicMixer(): VirtualMicMixer {
+  let mixer: MixerRecord | null = null;
+  let starting: Promise<boolean> | null = null;
+  let mixerUp = false;
+  const upListeners = new Set<(up: boolean) => void>();
 
-/** Disconnects and forgets every node of the interpreter voice; the mixer stays up. */
-export function detachTts(): void {
-  const record = mixer;
-  if (!record) return;
-  ignoreFailure(() => {
-    if (record.ttsTrack) record.ttsTrack.onunmute = null;
-  });
-  record.ttsTrack = null;
-  ignoreFailure(() => record.ttsSource?.disconnect());
-  record.ttsSource = null;
-  ignoreFailure(() => record.ttsLocalGain?.disconnect());
-  record.ttsLocalGain = null;
-  ignoreFailure(() => record.ttsWorkletSource?.disconnect());
-  record.ttsWorkletSource = null;
-  ignoreFailure(() => record.ttsWorkletStream?.getTracks().forEach((track) => track.stop()));
-  record.ttsWorkletStream = null;
-  ignoreFailure(() => record.ttsAgc?.disconnect());
-  record.ttsAgc = null;
-}
-
-// Builds the voice path: a local monitor of the stream, and a clone of the track levelled into
-// the mixer's second input. Every unmute of the track builds it again.
-function connectTts(stream: MediaStream, track: MediaStreamTrack): void {
-  const record = mixer;
-  if (!record) return;
-  detachTts();
-  if (mixer !== record || !record.node) return;
-  const { ctx, node } = record;
-  try {
-    record.ttsTrack = track;
-    const ttsAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
-    record.ttsAgc = ttsAgc;
-    ttsAgc.port.postMessage({ maxGainDb: 12, seedGainDb: -4 });
-
-    const ttsSource = ctx.createMediaStreamSource(stream);
-    record.ttsSource = ttsSource;
-    const ttsLocalGain = ctx.createGain();
-    record.ttsLocalGain = ttsLocalGain;
-    ttsLocalGain.gain.value = storedTtsVolume() / 100;
-    ttsSource.connect(ttsLocalGain);
-    ttsLocalGain.connect(ctx.destination);
-
-    const clone = track.clone();
-    const ttsWorkletStream = new MediaStream([clone]);
-    record.ttsWorkletStream = ttsWorkletStream;
-    const ttsWorkletSource = ctx.createMediaStreamSource(ttsWorkletStream);
-    record.ttsWorkletSource = ttsWorkletSource;
-    ttsWorkletSource.connect(ttsAgc);
-    ttsAgc.connect(node, 0, 1);
-    track.onunmute = () => {
-      console.log('[VirtualMic] TTS track unmute event — reattaching');
-      connectTts(stream, track);
-    };
-    console.log(
-      `[VirtualMic] TTS attached (windows: cloned for worklet, leveled): muted=${track.muted} enabled=${track.enabled}`,
-    );
-  } catch (error) {
-    console.warn('[VirtualMic] attach TTS failed', error);
+  function setMixerUp(up: boolean): void {
+    if (mixerUp === up) return;
+    mixerUp = up;
+    for (const listener of upListeners) listener(up);
   }
-}
 
-/** Mixes the interpreter voice of `stream` (a remote stream of the microphone session) in. */
-export function attachTts(stream: MediaStream): void {
-  const record = mixer;
-  if (!record) {
-    console.warn('[VirtualMic] attachTts called but mixer not initialized');
-    return;
-  }
-  try {
-    const tracks = stream.getAudioTracks();
-    console.log(`[VirtualMic] attachTts called: tracks=${tracks.length} ctx.state=${record.ctx.state}`);
-    if (tracks.length === 0) return;
-    connectTts(stream, tracks[0]);
-  } catch (error) {
-    console.warn('[VirtualMic] attach TTS outer failed', error);
-  }
-}
+  async function build(stream: MediaStream, options: StartVirtualMicMixerOptions): Promise<boolean> {
+    console.log('[VirtualMic] startVirtualMicMixer invoked');
+    if (!options.skipInstallCheck) {
+      const check = options.ensureInstalled ?? probeVirtualMicLoaded;
+      const installed = await check().catch(() => false);
+      if (!installed) return false;
+    }
 
-/** Tears the mixer down. */
-export async function stopVirtualMicMixer(): Promise<void> {
-  if (starting) await starting.catch(() => false);
-  detachTts();
-  const record = mixer;
-  mixer = null;
-  if (record) await tearDown(record);
-  setMixerUp(false);
+    let record: MixerRecord | null = null;
+    try {
+      record = emptyRecord(new AudioContext({ sampleRate: HOST_SAMPLE_RATE }));
+      await buildGraph(record, stream);
+      mixer = record;
+      setMixerUp(true);
+      console.log('[VirtualMic] mixer ready');
+      return true;
+    } catch (error) {
+      console.warn('[VirtualMic] start failed, tearing down', error);
+      if (record) await tearDown(record);
+      else await virtualMicStop().catch(() => {});
+      setMixerUp(false);
+      return false;
+    }
+  }
+
+  function detachTts(): void {
+    const record = mixer;
+    if (!record) return;
+    ignoreFailure(() => {
+      if (record.ttsTrack) record.ttsTrack.onunmute = null;
+    });
+    record.ttsTrack = null;
+    ignoreFailure(() => record.ttsSource?.disconnect());
+    record.ttsSource = null;
+    ignoreFailure(() => record.ttsLocalGain?.disconnect());
+    record.ttsLocalGain = null;
+    ignoreFailure(() => record.ttsWorkletSource?.disconnect());
+    record.ttsWorkletSource = null;
+    ignoreFailure(() => record.ttsWorkletStream?.getTracks().forEach((track) => track.stop()));
+    record.ttsWorkletStream = null;
+    ignoreFailure(() => record.ttsAgc?.disconnect());
+    record.ttsAgc = null;
+  }
+
+  // Builds the voice path: a local monitor of the stream, and a clone of the track levelled into
+  // the mixer's second input. Every unmute of the track builds it again.
+  function connectTts(stream: MediaStream, track: MediaStreamTrack): void {
+    const record = mixer;
+    if (!record) return;
+    detachTts();
+    if (mixer !== record || !record.node) return;
+    const { ctx, node } = record;
+    try {
+      record.ttsTrack = track;
+      const ttsAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
+      record.ttsAgc = ttsAgc;
+      ttsAgc.port.postMessage({ maxGainDb: 12, seedGainDb: -4 });
+
+      const ttsSource = ctx.createMediaStreamSource(stream);
+      record.ttsSource = ttsSource;
+      const ttsLocalGain = ctx.createGain();
+      record.ttsLocalGain = ttsLocalGain;
+      ttsLocalGain.gain.value = storedTtsVolume() / 100;
+      ttsSource.connect(ttsLocalGain);
+      ttsLocalGain.connect(ctx.destination);
+
+      const clone = track.clone();
+      const ttsWorkletStream = new MediaStream([clone]);
+      record.ttsWorkletStream = ttsWorkletStream;
+      const ttsWorkletSource = ctx.createMediaStreamSource(ttsWorkletStream);
+      record.ttsWorkletSource = ttsWorkletSource;
+      ttsWorkletSource.connect(ttsAgc);
+      ttsAgc.connect(node, 0, 1);
+      track.onunmute = () => {
+        console.log('[VirtualMic] TTS track unmute event — reattaching');
+        connectTts(stream, track);
+      };
+      console.log(
+        `[VirtualMic] TTS attached (windows: cloned for worklet, leveled): muted=${track.muted} enabled=${track.enabled}`,
+      );
+    } catch (error) {
+      console.warn('[VirtualMic] attach TTS failed', error);
+    }
+  }
+
+  return {
+    start(stream, options = {}) {
+      if (mixer) return Promise.resolve(true);
+      if (starting) return starting;
+      const run = build(stream, options).finally(() => {
+        starting = null;
+      });
+      starting = run;
+      return run;
+    },
+    async stop() {
+      if (starting) await starting.catch(() => false);
+      detachTts();
+      const record = mixer;
+      mixer = null;
+      if (record) await tearDown(record);
+      setMixerUp(false);
+    },
+    isUp: () => mixerUp,
+    onUpChange(listener) {
+      upListeners.add(listener);
+      return () => upListeners.delete(listener);
+    },
+    attachTts(stream) {
+      const record = mixer;
+      if (!record) {
+        console.warn('[VirtualMic] attachTts called but mixer not initialized');
+        return;
+      }
+      try {
+        const tracks = stream.getAudioTracks();
+        console.log(`[VirtualMic] attachTts called: tracks=${tracks.length} ctx.state=${record.ctx.state}`);
+        if (tracks.length === 0) return;
+        connectTts(stream, tracks[0]);
+      } catch (error) {
+        console.warn('[VirtualMic] attach TTS outer failed', error);
+      }
+    },
+    detachTts,
+    setTtsVolume(percent) {
+      if (mixer?.ttsLocalGain) mixer.ttsLocalGain.gain.value = percent / 100;
+    },
+  };
 }

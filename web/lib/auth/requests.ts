@@ -45,6 +45,7 @@ export async function fetchWithRetry(url: string, init: RequestInit = {}, retry?
   }
 }
 
+// Process-wide: requests that meet an expired token at the same time wait for one renewal.
 let renewal: Promise<string | undefined> | null = null;
 
 /** The stored token once the store has loaded; a token the host could not read is an error, not an absence. */

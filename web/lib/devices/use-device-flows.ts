@@ -3,12 +3,12 @@
 // The session component's side of the device flows: the first check of the installed state,
 // the traffic poll behind the status dot, the meeting watch and fullscreen mode's switch-on.
 import { useEffect, useRef, useSyncExternalStore } from 'react';
-import { isVirtualMicMixerUp, onVirtualMicMixerUpChange } from '@/lib/audio/virtual-mic-mixer';
+import type { VirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { inDesktopShell, isDesktopApp, isMacApp } from '@/lib/config/shell';
 import { virtualMicIsLoaded } from '@/lib/host/native-audio';
 import { activeMicrophoneConsumers, virtualMicConsumerApps, virtualMicConsumerPos } from '@/lib/host/virtual-devices';
 import type { Translate } from '@/lib/i18n';
-import { provideDeviceFlowContext, setUpVirtualDisplay } from './device-flows';
+import type { DeviceFlowSet } from './device-flows';
 import { startMeetingWatch } from './meeting-watch';
 import { startTrafficPoll } from './traffic-poll';
 import { trafficStatus, virtualMicDevice, type VirtualMicDeviceState } from './virtual-mic-state';
@@ -21,31 +21,30 @@ export function useVirtualMicDevice(): VirtualMicDeviceState & { trafficStatus: 
   return { ...state, trafficStatus: trafficStatus(state) };
 }
 
-function useMixerUp(): boolean {
-  return useSyncExternalStore(onVirtualMicMixerUpChange, isVirtualMicMixerUp, () => false);
+/** The part of the session's mixer that the status dot follows. */
+export type MixerUpSignal = Pick<VirtualMicMixer, 'isUp' | 'onUpChange'>;
+
+function useMixerUp(mixer: MixerUpSignal): boolean {
+  return useSyncExternalStore(mixer.onUpChange, mixer.isUp, () => false);
 }
 
 export interface DeviceFlowOptions {
   t: Translate;
-  isRecording: boolean;
   meetingModeOn: boolean;
   fullscreenOn: boolean;
   turnFullscreenOff: () => void;
-  stopIdleMic: () => Promise<void>;
+  /** The session's flows and mixer. */
+  flows: Pick<DeviceFlowSet, 'setUpVirtualDisplay'>;
+  mixer: MixerUpSignal;
 }
 
 export function useDeviceFlows(options: DeviceFlowOptions): void {
-  const { t, meetingModeOn, fullscreenOn } = options;
+  const { meetingModeOn, fullscreenOn, flows } = options;
   const latest = useRef(options);
   latest.current = options;
   const desktop = isDesktopApp();
   const { installed } = useVirtualMicDevice();
-  const mixerUp = useMixerUp();
-
-  useEffect(
-    () => provideDeviceFlowContext({ t, isRecording: () => latest.current.isRecording, stopIdleMic: () => latest.current.stopIdleMic() }),
-    [t],
-  );
+  const mixerUp = useMixerUp(options.mixer);
 
   useEffect(() => {
     if (!desktop) return;
@@ -95,7 +94,7 @@ export function useDeviceFlows(options: DeviceFlowOptions): void {
   useEffect(() => {
     if (!fullscreenOn || !inDesktopShell()) return;
     const controller = new AbortController();
-    void setUpVirtualDisplay(() => latest.current.turnFullscreenOff(), controller.signal);
+    void flows.setUpVirtualDisplay(() => latest.current.turnFullscreenOff(), controller.signal);
     return () => controller.abort();
-  }, [fullscreenOn]);
+  }, [fullscreenOn, flows]);
 }

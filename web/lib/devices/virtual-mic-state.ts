@@ -61,6 +61,7 @@ function initialState(): VirtualMicDeviceState {
 
 type Listener = () => void;
 
+// Process-wide: the driver is the machine's, and the gate, the bar, the captions and the session read one state.
 let state: VirtualMicDeviceState = initialState();
 const listeners = new Set<Listener>();
 

@@ -1,6 +1,5 @@
 // The session engine's view of the pass-through. The session component attaches the one it made
 // while it is mounted; without one nothing is handed over and a returned microphone is released.
-import { stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { stopAudioCapture } from '@/lib/host/native-audio';
 import { releaseMicCapture } from '@/lib/mic-capture/release-capture';
 import type { IdleMicSeam } from '@/lib/session/seams';
@@ -16,13 +15,13 @@ export interface IdleMicSlot {
 // Without a pass-through nothing holds what a Stop hands back: the host's capture, the relay, the
 // tracks and the mixer that fed the virtual microphone all end here. The mixer goes first, at
 // once, so that a Start right after the Stop builds a new one.
-export async function releaseReturnedMic(capture: MicCapture): Promise<void> {
-  const mixerDown = stopVirtualMicMixer().catch(() => {});
+export async function releaseReturnedMic(capture: MicCapture, stopMixer: () => Promise<void>): Promise<void> {
+  const mixerDown = stopMixer().catch(() => {});
   await releaseMicCapture(capture, { stopAudioCapture });
   await mixerDown;
 }
 
-export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promise<void> = releaseReturnedMic): IdleMicSlot {
+export function createIdleMicSlot(releaseUnheld: (capture: MicCapture) => Promise<void>): IdleMicSlot {
   let attached: IdlePassThrough | null = null;
   return {
     seam: {

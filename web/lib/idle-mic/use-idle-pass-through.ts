@@ -3,17 +3,16 @@
 // Wires the pass-through to the page while the session component is mounted: the session's
 // phase, the virtual microphone's installed state, the host's capture and the mixer.
 import { useEffect } from 'react';
-import { isVirtualMicMixerUp, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { isDesktopApp, isMacApp } from '@/lib/config/shell';
 import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
 import { knownMicLabel } from '@/lib/mic-selection/use-mic-devices';
 import type { SessionStore } from '@/lib/session/session-store';
 import type { IdleMicSlot } from './idle-mic-seam';
-import { createIdlePassThrough } from './pass-through';
+import { createIdlePassThrough, type PassThroughMixer } from './pass-through';
 
-/** `attach` hands the pass-through to the engine's idle-microphone slot while it lives. */
-export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['attach']): void {
+/** `attach` hands the pass-through to the engine's idle-microphone slot while it lives; `mixer` is the session's. */
+export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['attach'], mixer: PassThroughMixer): void {
   useEffect(() => {
     if (!isDesktopApp()) return;
     const passThrough = createIdlePassThrough({
@@ -30,7 +29,7 @@ export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['att
         getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
         enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
       },
-      mixer: { start: startVirtualMicMixer, isUp: isVirtualMicMixerUp, stop: stopVirtualMicMixer },
+      mixer,
     });
     const detach = attach(passThrough);
     const refresh = () => void passThrough.refresh().catch(() => {});
@@ -54,5 +53,5 @@ export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['att
       void passThrough.stop().catch(() => {});
       detach();
     };
-  }, [store, attach]);
+  }, [store, attach, mixer]);
 }

@@ -13,4 +13,4 @@ export { createSignalingDatabase, signalingDatabase, type SignalingDatabase } fr
 export { StartFetchError } from './start-fetch-error';
 export { buildSubscribeBody, clientPlatform, type ClientPlatform, type SubscribeBody, type SubscribeInputs } from './subscribe-body';
 export { NO_SIGNALING, openSignaling, type Signaling } from './trickle-ice';
-export { HiddenTtsAudio, NO_MIXER, VIRTUAL_MIC_MIXER, type TtsHandoff } from './tts-playback';
+export { HiddenTtsAudio, NO_MIXER, type TtsHandoff } from './tts-playback';

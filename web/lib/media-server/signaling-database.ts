@@ -8,6 +8,7 @@ export function createSignalingDatabase(url: string, anonKey: string): Signaling
   return createClient(url, anonKey);
 }
 
+// Process-wide: one client, and its realtime socket, serves every session of the page.
 let shared: SignalingDatabase | null = null;
 
 /** The page's client, from the build's project URL and public anonymous key. */

@@ -1,6 +1,5 @@
 // Where the interpreter voice of a pipeline is heard: through the virtual-microphone mixer when
 // it is up (microphone only), else through a hidden audio element of the pipeline.
-import { attachTts, isVirtualMicMixerUp } from '@/lib/audio/virtual-mic-mixer';
 
 /** The mixer's side of the hand-off; the session wires the mixer's `attachTts` here. */
 export interface TtsHandoff {
@@ -13,9 +12,6 @@ export const NO_MIXER: TtsHandoff = {
   isMixerUp: () => false,
   attachTts: () => {},
 };
-
-/** The virtual-microphone mixer of this page. */
-export const VIRTUAL_MIC_MIXER: TtsHandoff = { isMixerUp: isVirtualMicMixerUp, attachTts };
 
 /** A hidden audio element, created once with autoplay and appended to the page. */
 export class HiddenTtsAudio {

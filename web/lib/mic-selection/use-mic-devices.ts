@@ -23,7 +23,8 @@ export interface MicDevicesOptions {
   permissionState?: string;
 }
 
-// The labels of the last list, for the captures that find a host endpoint in the web view.
+// The labels of the last list, for the captures that find a host endpoint in the web view;
+// process-wide, since the devices are the machine's.
 const labels = new Map<string, string>();
 
 /** The label the last list showed for `deviceId`, if any. */

@@ -7,9 +7,10 @@
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useRef, useState } from 'react';
 import { useIdlePassThrough } from '@/lib/idle-mic/use-idle-pass-through';
-import { isVirtualMicMixerUp } from '@/lib/audio/virtual-mic-mixer';
+import type { VirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { webRtcServers } from '@/lib/config/app-config';
+import type { DeviceFlowSet } from '@/lib/devices/device-flows';
 import { inDesktopShell, isDesktopApp } from '@/lib/config/shell';
 import { hostApp } from '@/lib/host/app';
 import { invokeCommand } from '@/lib/host/commands';
@@ -35,11 +36,13 @@ export interface SessionEngineProps extends StartSettings {
   shouldStartRecording?: boolean;
 }
 
-/** What the session component renders with: the store, the transcript and the account's slot. */
+/** What the session component renders with: the store, the transcript, the account's slot, the mixer and the device flows. */
 export interface PageSession {
   store: SessionStore;
   transcript: SessionTranscript;
   account: AccountSlot;
+  mixer: VirtualMicMixer;
+  deviceFlows: DeviceFlowSet;
 }
 
 /** Dispatched with {enabled} once at the start and on every change of the fullscreen flag. */
@@ -53,7 +56,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
   const docNum = searchParams.get('doc_num');
   const context = useRef<Omit<SeamContext, 'store'>>(null as unknown as SeamContext);
   context.current = { user: props.userData, docNum, navigate: (url) => router.push(url), t };
-  const [{ store, engine, iceServers, transcript, account, reconnection, idleMic }] = useState(() => wireSession(props, context));
+  const [{ store, engine, iceServers, transcript, account, reconnection, idleMic, mixer, deviceFlows }] = useState(() => wireSession(props, context));
 
   // Settings merge into the stored object on every change; the recording flag and the
   // fullscreen flag go out as events, once at the start and on every change.
@@ -135,7 +138,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
     if (!inDesktopShell()) return;
     const handle = createCloseHandler({
       isRecording: () => store.get().isAudioRecording,
-      isIdleMicOrMixerUp: () => idleMic.seam.isUp() || isVirtualMicMixerUp(),
+      isIdleMicOrMixerUp: () => idleMic.seam.isUp() || mixer.isUp(),
       stopRecording: () => {
         sendReleaseBeacons(store.get().webRtcBase, engine.getBackendSessionIds());
         return engine.stopRealtimeSession(true, { releaseBeforeTranslations: true });
@@ -155,13 +158,13 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
       live = false;
       void unlisten?.().catch(() => {});
     };
-  }, [store, engine, idleMic]);
+  }, [store, engine, idleMic, mixer]);
 
   useEffect(() => () => void idleMic.seam.stop().catch(() => {}), [idleMic]);
-  useIdlePassThrough(store, idleMic.attach);
+  useIdlePassThrough(store, idleMic.attach, mixer);
   useReconnection(store, reconnection);
 
-  return { store, transcript, account };
+  return { store, transcript, account, mixer, deviceFlows };
 }
 
 function useRecordingFlag(store: SessionStore): boolean {

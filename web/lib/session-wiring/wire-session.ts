@@ -1,10 +1,10 @@
 // Builds the session for the page: the store, the engine and every collaborator the engine
 // calls, made here so that none can be missing. The recording account, mounted deeper, fills
 // its slot while it lives.
-import { ensureVirtualMicInstalled } from '@/lib/devices/device-flows';
+import type { DeviceFlowSet } from '@/lib/devices/device-flows';
 import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
-import { createIdleMicSlot, type IdleMicSlot } from '@/lib/idle-mic/idle-mic-seam';
-import { detachTts, isVirtualMicMixerUp, setVirtualMicTtsVolume, startVirtualMicMixer, stopVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { createIdleMicSlot, releaseReturnedMic, type IdleMicSlot } from '@/lib/idle-mic/idle-mic-seam';
+import { createVirtualMicMixer, type VirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { appConfig, defaultWebRtcBaseUrl } from '@/lib/config/app-config';
 import { inDesktopShell, isDesktopApp, isIOSBrowser, isMacApp, isWindowsApp } from '@/lib/config/shell';
 import { hostApp } from '@/lib/host/app';
@@ -12,7 +12,7 @@ import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
 import {
   buildMicPeerConnection, createMediaServerClient, createSfuSession, runDesktopPipeline, runMicPipeline,
-  signalingDatabase, VIRTUAL_MIC_MIXER,
+  signalingDatabase,
 } from '@/lib/media-server';
 import type { StartSettings } from '@/lib/overlay/start-settings';
 import type { Reconnection } from '@/lib/reconnection/reconnection';
@@ -26,6 +26,7 @@ import { readLastSettings } from '@/lib/session/last-settings';
 import type { SeamContext } from '@/lib/session/seams';
 import { createSessionStore, type SessionStore } from '@/lib/session/session-store';
 import { ttsVolume } from '@/lib/settings/tts-volume';
+import { createSessionDeviceFlows } from './session-device-flows';
 
 export interface WiredSession {
   store: SessionStore;
@@ -35,6 +36,8 @@ export interface WiredSession {
   account: AccountSlot;
   reconnection: Reconnection;
   idleMic: IdleMicSlot;
+  mixer: VirtualMicMixer;
+  deviceFlows: DeviceFlowSet;
 }
 
 export function wireSession(props: StartSettings, context: { current: Omit<SeamContext, 'store'> }): WiredSession {
@@ -61,7 +64,9 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
   const account = createAccountSlot();
   const transcript = createSessionTranscript(store);
   const reconnection = createSessionReconnection(store, () => account.seam.openCreditDialog());
-  const idleMic = createIdleMicSlot();
+  const mixer = createVirtualMicMixer();
+  const idleMic = createIdleMicSlot((capture) => releaseReturnedMic(capture, mixer.stop));
+  const deviceFlows = createSessionDeviceFlows(store, () => context.current.t, mixer);
   const engine = createSessionEngine({
     store,
     seams: {
@@ -85,9 +90,10 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
       enumerateDevices: () => navigator.mediaDevices.enumerateDevices(),
     },
     mixer: {
-      start: (stream, options) => startVirtualMicMixer(stream, { ...options, ensureInstalled: () => ensureVirtualMicInstalled() }),
-      ensureInstalled: ensureVirtualMicInstalled, isUp: isVirtualMicMixerUp, detachTts, stop: stopVirtualMicMixer, tts: VIRTUAL_MIC_MIXER,
-      setTtsVolume: setVirtualMicTtsVolume,
+      start: (stream, options) => mixer.start(stream, { ...options, ensureInstalled: () => deviceFlows.ensureVirtualMicInstalled() }),
+      ensureInstalled: deviceFlows.ensureVirtualMicInstalled, isUp: mixer.isUp, detachTts: mixer.detachTts, stop: mixer.stop,
+      tts: { isMixerUp: mixer.isUp, attachTts: mixer.attachTts },
+      setTtsVolume: mixer.setTtsVolume,
     },
     pipelines: { createSfuSession, buildMicPeerConnection, runMicPipeline, runDesktopPipeline },
     client: createMediaServerClient({ base }),
@@ -98,5 +104,5 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
     alert: (message) => window.alert(message),
     ttsVolume,
   });
-  return { store, engine, iceServers, transcript, account, reconnection, idleMic };
+  return { store, engine, iceServers, transcript, account, reconnection, idleMic, mixer, deviceFlows };
 }

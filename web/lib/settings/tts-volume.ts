@@ -3,6 +3,7 @@
 export const TTS_VOLUME_KEY = 'lc_tts_volume';
 export const DEFAULT_TTS_VOLUME = 75;
 
+// Process-wide: the user's setting, read by the session and the settings panel alike.
 let current: number | null = null;
 
 export function parseTtsVolume(text: string | null): number {

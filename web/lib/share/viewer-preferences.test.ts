@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { applyShareEvent, EMPTY_VIEWER_MODEL } from './viewer-model';
-import { initialViewerLanguage, stepViewerFont, viewerCopyText, viewerFontSizeOf, viewerTextStyles } from './viewer-preferences';
+import { initialViewerLanguage, stepViewerFont, VIEWER_LANGUAGES, viewerCopyText, viewerFontSizeOf, viewerTextStyles } from './viewer-preferences';
+
+describe('the display languages', () => {
+  it('are listed in the viewer\'s order under their own names, Simplified Chinese as "zh"', () => {
+    expect(VIEWER_LANGUAGES.map((l) => `${l.code} ${l.name}`)).toEqual([
+      'ko 한국어', 'en English', 'zh 简体中文', 'zh-TW 繁體中文', 'ja 日本語',
+      'vi Tiếng Việt', 'th ไทย', 'id Bahasa Indonesia', 'ar العربية', 'uz Oʻzbekcha',
+    ]);
+  });
+});
 
 describe('the first display language', () => {
   it.each([

@@ -1,22 +1,22 @@
 // The viewer's display choices: the language list and its first choice, the text size shared
 // with the caption view, and what Copy writes.
+import { interpretationLanguages } from '@/lib/interpretation/languages';
 import { lineIndices, translationIn, type ViewerModel } from './viewer-model';
 
-/** The display languages in the list's order: their own name and their code. */
-export const VIEWER_LANGUAGES = [
-  { name: '한국어', code: 'ko' },
-  { name: 'English', code: 'en' },
-  { name: '简体中文', code: 'zh' },
-  { name: '繁體中文', code: 'zh-TW' },
-  { name: '日本語', code: 'ja' },
-  { name: 'Tiếng Việt', code: 'vi' },
-  { name: 'ไทย', code: 'th' },
-  { name: 'Bahasa Indonesia', code: 'id' },
-  { name: 'العربية', code: 'ar' },
-  { name: 'Oʻzbekcha', code: 'uz' },
-] as const;
+// The viewer's codes in the list's order; its Simplified Chinese is the interpretation list's "zh-CN".
+const VIEWER_CODES = ['ko', 'en', 'zh', 'zh-TW', 'ja', 'vi', 'th', 'id', 'ar', 'uz'] as const;
 
-export type ViewerLanguageCode = (typeof VIEWER_LANGUAGES)[number]['code'];
+export type ViewerLanguageCode = (typeof VIEWER_CODES)[number];
+
+function ownName(code: ViewerLanguageCode): string {
+  const interpretationCode = code === 'zh' ? 'zh-CN' : code;
+  const language = interpretationLanguages.find((l) => l.code === interpretationCode);
+  if (!language) throw new Error(`viewer language ${code} is not an interpretation language`);
+  return language.name;
+}
+
+/** The display languages in the list's order: their own name and their code. */
+export const VIEWER_LANGUAGES: readonly { name: string; code: ViewerLanguageCode }[] = VIEWER_CODES.map((code) => ({ name: ownName(code), code }));
 
 /** The first choice from the browser's language tag. */
 export function initialViewerLanguage(browserLanguage: string | undefined): ViewerLanguageCode {

@@ -23,6 +23,7 @@ interface ToastState {
   toasts: ToastRecord[];
 }
 
+// Process-wide: one toast list for the page, shown by the one toaster of the root layout.
 let counter = 0;
 function nextId(): string {
   counter = (counter + 1) % Number.MAX_SAFE_INTEGER;

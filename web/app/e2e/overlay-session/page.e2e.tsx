@@ -7,6 +7,7 @@
 import { Suspense, useEffect, useState } from 'react';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
+import { FixtureDeviceFlowSet } from '@/components/devices/testing/fixture-device-flows';
 import { createSessionStore, SessionProvider, type SessionSettings, type SessionSnapshot } from '@/lib/session';
 import { createSessionEventHandler } from '@/lib/session-events/session-event-handler';
 import type { DocumentEntry } from '@/lib/api';
@@ -57,7 +58,9 @@ export default function OverlaySessionFixture() {
         <DocumentAreaProvider>
           {withDocument && <DocumentArea />}
           <SessionProvider store={store}>
-            <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} inlineBar={<SessionControlBar onRecordRoute inline />} />
+            <FixtureDeviceFlowSet>
+              <SessionCaptions model={model} bar={<SessionControlBar onRecordRoute />} inlineBar={<SessionControlBar onRecordRoute inline />} />
+            </FixtureDeviceFlowSet>
           </SessionProvider>
         </DocumentAreaProvider>
       </Suspense>
