@@ -239,12 +239,42 @@ start_program() {
   QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" "$@" >"$WORK/vemora.log" 2>&1 &
   PROGRAM_PID=$!
   track_pid $PROGRAM_PID
+  start_page_eval_server
+}
+
+# page_eval's evaluator for the rest of the test (cdp_eval_server.mjs), started by the test's own
+# shell: a wait loop's polls then cost a request each instead of a node start each.
+start_page_eval_server() {
+  [ -n "${PAGE_EVAL_PORT:-}" ] && return 0
+  local file="$WORK/page_eval.port" i
+  node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval_server.mjs" "$file" $$ \
+    >>"$WORK/page_eval.log" 2>&1 </dev/null &
+  track_pid $!
+  for ((i = 0; i < 300; i++)); do
+    [ -s "$file" ] && break
+    sleep 0.1
+  done
+  PAGE_EVAL_PORT=$(cat "$file" 2>/dev/null || true)
 }
 
 # Evaluates a JavaScript expression in the program's page; prints {"value":...} or {"exception":...}.
+# The answer's bound ($2 s, default 20) holds outside the page too: a DevTools endpoint that accepts
+# and never answers fails the call (status 124, as timeout(1) ends it).
 page_eval() {
-  # The bound is outside too: a DevTools endpoint that accepts and never answers holds fetch.
-  timeout $((${2:-20} + 10)) node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "${2:-20}"
+  local limit=${2:-20} fd reply LC_ALL=C
+  if [ -n "${PAGE_EVAL_PORT:-}" ] && exec {fd}<>"/dev/tcp/127.0.0.1/$PAGE_EVAL_PORT" 2>/dev/null; then
+    # LC_ALL=C: ${#1} counts bytes.
+    printf '%s %s %s\n%s' "$CDP_PORT" "$limit" "${#1}" "$1" >&"$fd"
+    if ! IFS= read -r -t $((limit + 10)) -u "$fd" reply; then
+      exec {fd}>&-
+      return 124
+    fi
+    exec {fd}>&-
+    case "$reply" in '!'*) echo "page_eval: ${reply#!}" >&2; return 1 ;; esac
+    printf '%s\n' "$reply"
+    return 0
+  fi
+  timeout $((limit + 10)) node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "$limit"
 }
 
 # Waits until the program's page has its bridge.

@@ -80,6 +80,7 @@ wait_until 'grep -q "ready: " "$WORK/autostarted-vmicd.log"' 20 || fail "the aut
 CDP_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 export CDP_PORT QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" QT_LOGGING_RULES="js.info=true"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+start_page_eval_server
 start_local
 wait_for_page || fail "the page did not load: $(tail -20 "$WORK/start.log")"
 
