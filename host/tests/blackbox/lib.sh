@@ -262,7 +262,8 @@ start_page_eval_server() {
 # and never answers fails the call (status 124, as timeout(1) ends it).
 page_eval() {
   local limit=${2:-20} fd reply LC_ALL=C
-  if [ -n "${PAGE_EVAL_PORT:-}" ] && exec {fd}<>"/dev/tcp/127.0.0.1/$PAGE_EVAL_PORT" 2>/dev/null; then
+  # The braces keep the quieted stderr to the connect: a bare exec would keep it for the shell.
+  if [ -n "${PAGE_EVAL_PORT:-}" ] && { exec {fd}<>"/dev/tcp/127.0.0.1/$PAGE_EVAL_PORT"; } 2>/dev/null; then
     # LC_ALL=C: ${#1} counts bytes.
     printf '%s %s %s\n%s' "$CDP_PORT" "$limit" "${#1}" "$1" >&"$fd"
     if ! IFS= read -r -t $((limit + 10)) -u "$fd" reply; then
