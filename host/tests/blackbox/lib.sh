@@ -247,7 +247,9 @@ start_program() {
 start_page_eval_server() {
   [ -n "${PAGE_EVAL_PORT:-}" ] && return 0
   local file="$WORK/page_eval.port" i
-  node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval_server.mjs" "$file" $$ \
+  # Without the test's environment: checks that look for what the test's own variables reach
+  # (a ring, a runtime folder) must not find it.
+  env -i PATH="$PATH" node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval_server.mjs" "$file" $$ \
     >>"$WORK/page_eval.log" 2>&1 </dev/null &
   track_pid $!
   for ((i = 0; i < 300; i++)); do
