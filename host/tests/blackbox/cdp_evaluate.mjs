@@ -20,6 +20,8 @@ export async function evaluateInPage(port, expressionArg, timeoutSeconds) {
   ws.close();
   if (reply.timeout) return { timeout: true };
   if (reply.closed) return { closed: true };
+  // The page's document went away meanwhile (a navigation): no value of it to give.
+  if (reply.error) return { error: reply.error.message ?? String(reply.error) };
   if (reply.result?.exceptionDetails) {
     return { exception: reply.result.exceptionDetails.exception?.value ?? reply.result.exceptionDetails.text };
   }

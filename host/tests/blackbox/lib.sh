@@ -284,7 +284,9 @@ page_eval() {
 wait_for_page() {
   local deadline=$((SECONDS + 90))
   while ((SECONDS < deadline)); do
-    [ "$(page_eval 'typeof window.__VEMORA_HOST__' 5 2>/dev/null)" = '{"value":"object"}' ] && return 0
+    # A document the test navigates away from carries __vemoraLeaving: the wait is for the next one.
+    [ "$(page_eval 'window.__vemoraLeaving ? "leaving" : typeof window.__VEMORA_HOST__' 5 2>/dev/null)" = '{"value":"object"}' ] &&
+      return 0
     sleep 0.5
   done
   echo "the page has no bridge after 90 s; the program's log:" >&2
@@ -324,6 +326,7 @@ sign_in_program() {
       const h = window.__VEMORA_HOST__;
       await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
       await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
+      window.__vemoraLeaving = true;
       location.replace('$3');
       return 'ok';
     })()")

@@ -260,14 +260,14 @@ tokens=$HOME/.local/state/vemora/local/tokens.json
   fail "the kept tokens are open to others: $(stat -c '%a %n' "$tokens" "$(dirname "$tokens")")"
 pass "a restart of the local mode keeps the user signed in"
 # The document recorded before the restart reopens with what was said.
-page_eval "location.replace('/r?doc_num=4'); 'ok'" >/dev/null
+page_eval "window.__vemoraLeaving = true; location.replace('/r?doc_num=4'); 'ok'" >/dev/null
 sleep 1
 wait_for_page || fail "the recorded document's route did not load"
 wait_until caption_shows 30 ||
   fail "the recorded document reopened without its caption: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
 pass "after the restart the document recorded before reopens with its transcript and interpretation"
 # The third sample document has translation rows only: the row spoken in Korean reads English.
-page_eval "location.replace('/r?doc_num=3'); 'ok'" >/dev/null
+page_eval "window.__vemoraLeaving = true; location.replace('/r?doc_num=3'); 'ok'" >/dev/null
 sleep 1
 wait_for_page || fail "the sample document's route did not load"
 sample_shows() {
