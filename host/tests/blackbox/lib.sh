@@ -52,14 +52,15 @@ pids_with_env() {
 }
 track_pid() { _cleanup_pids+=("$1"); }
 
-# Waits up to $2 seconds (default 10) for the command in $1 to succeed.
+# Waits for the command in $1 to succeed. $2 (default 10) is the seconds the state takes at most
+# on a quiet machine; the bound is five times that, as it is there to end a wait for what never
+# comes, not to judge how fast a busy two-core machine is.
 wait_until() {
-  local cmd=$1 limit=${2:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if eval "$cmd" >/dev/null 2>&1; then return 0; fi
+  local cmd=$1 deadline=$((SECONDS + 5 * ${2:-10}))
+  until eval "$cmd" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Puts a recording stand-in for xdg-open first on PATH: every address it is asked to open
