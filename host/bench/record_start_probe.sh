@@ -30,7 +30,7 @@ record_runs() {
     case "$got" in '{"value":{"total":'*) ;; *) fail "run $((i + 1)): $got; $(tail -5 "$WORK/vemora.log")" ;; esac
     page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
     [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "run $((i + 1)) did not stop"
-    page_eval "location.replace('/'), true" >/dev/null
+    page_eval "window.__vemoraLeaving = true, location.replace('/'), true" >/dev/null
     sleep 0.5
     wait_for_page || fail "the page did not load again"
   done

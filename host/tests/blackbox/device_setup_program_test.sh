@@ -158,6 +158,7 @@ fullscreen_on() {
   page_eval "(() => {
     const s = JSON.parse(localStorage.getItem('lc_last_settings') ?? '{}');
     localStorage.setItem('lc_last_settings', JSON.stringify({ ...s, isFullscreenMode: true }));
+    window.__vemoraLeaving = true;
     location.reload();
     return true;
   })()" >/dev/null

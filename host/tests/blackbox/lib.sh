@@ -52,14 +52,15 @@ pids_with_env() {
 }
 track_pid() { _cleanup_pids+=("$1"); }
 
-# Waits up to $2 seconds (default 10) for the command in $1 to succeed.
+# Waits for the command in $1 to succeed. $2 (default 10) is the seconds the state takes at most
+# on a quiet machine; the bound is five times that, as it is there to end a wait for what never
+# comes, not to judge how fast a busy two-core machine is.
 wait_until() {
-  local cmd=$1 limit=${2:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if eval "$cmd" >/dev/null 2>&1; then return 0; fi
+  local cmd=$1 deadline=$((SECONDS + 5 * ${2:-10}))
+  until eval "$cmd" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # Puts a recording stand-in for xdg-open first on PATH: every address it is asked to open
@@ -295,19 +296,54 @@ start_program() {
   QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" "$@" >"$WORK/vemora.log" 2>&1 &
   PROGRAM_PID=$!
   track_pid $PROGRAM_PID
+  start_page_eval_server
+}
+
+# page_eval's evaluator for the rest of the test (cdp_eval_server.mjs), started by the test's own
+# shell: a wait loop's polls then cost a request each instead of a node start each.
+start_page_eval_server() {
+  [ -n "${PAGE_EVAL_PORT:-}" ] && return 0
+  local file="$WORK/page_eval.port" i
+  # Without the test's environment: checks that look for what the test's own variables reach
+  # (a ring, a runtime folder) must not find it.
+  env -i PATH="$PATH" node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval_server.mjs" "$file" $$ \
+    >>"$WORK/page_eval.log" 2>&1 </dev/null &
+  track_pid $!
+  for ((i = 0; i < 300; i++)); do
+    [ -s "$file" ] && break
+    sleep 0.1
+  done
+  PAGE_EVAL_PORT=$(cat "$file" 2>/dev/null || true)
 }
 
 # Evaluates a JavaScript expression in the program's page; prints {"value":...} or {"exception":...}.
+# The answer's bound ($2 s, default 20) holds outside the page too: a DevTools endpoint that accepts
+# and never answers fails the call (status 124, as timeout(1) ends it).
 page_eval() {
-  # The bound is outside too: a DevTools endpoint that accepts and never answers holds fetch.
-  timeout $((${2:-20} + 10)) node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "${2:-20}"
+  local limit=${2:-20} fd reply LC_ALL=C
+  # The braces keep the quieted stderr to the connect: a bare exec would keep it for the shell.
+  if [ -n "${PAGE_EVAL_PORT:-}" ] && { exec {fd}<>"/dev/tcp/127.0.0.1/$PAGE_EVAL_PORT"; } 2>/dev/null; then
+    # LC_ALL=C: ${#1} counts bytes.
+    printf '%s %s %s\n%s' "$CDP_PORT" "$limit" "${#1}" "$1" >&"$fd"
+    if ! IFS= read -r -t $((limit + 10)) -u "$fd" reply; then
+      exec {fd}>&-
+      return 124
+    fi
+    exec {fd}>&-
+    case "$reply" in '!'*) echo "page_eval: ${reply#!}" >&2; return 1 ;; esac
+    printf '%s\n' "$reply"
+    return 0
+  fi
+  timeout $((limit + 10)) node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval.mjs" "$CDP_PORT" "$1" "$limit"
 }
 
 # Waits until the program's page has its bridge.
 wait_for_page() {
   local deadline=$((SECONDS + 90))
   while ((SECONDS < deadline)); do
-    [ "$(page_eval 'typeof window.__VEMORA_HOST__' 5 2>/dev/null)" = '{"value":"object"}' ] && return 0
+    # A document the test navigates away from carries __vemoraLeaving: the wait is for the next one.
+    [ "$(page_eval 'window.__vemoraLeaving ? "leaving" : typeof window.__VEMORA_HOST__' 5 2>/dev/null)" = '{"value":"object"}' ] &&
+      return 0
     sleep 0.5
   done
   echo "the page has no bridge after 90 s; the program's log:" >&2
@@ -347,6 +383,7 @@ sign_in_program() {
       const h = window.__VEMORA_HOST__;
       await h.invoke('plugin:protected-store|write', {key: 'cookie_accessToken', value: '$1'});
       await h.invoke('plugin:protected-store|write', {key: 'cookie_refreshToken', value: '$2'});
+      window.__vemoraLeaving = true;
       location.replace('$3');
       return 'ok';
     })()")

@@ -97,6 +97,7 @@ wait_until 'grep -q "ready: " "$WORK/autostarted-vmicd.log"' 20 || fail "the aut
 CDP_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 export CDP_PORT QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$CDP_PORT" QT_LOGGING_RULES="js.info=true"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+start_page_eval_server
 start_local
 wait_for_page || fail "the page did not load: $(tail -20 "$WORK/start.log")"
 
@@ -276,14 +277,14 @@ tokens=$HOME/.local/state/vemora/local/tokens.json
   fail "the kept tokens are open to others: $(stat -c '%a %n' "$tokens" "$(dirname "$tokens")")"
 pass "a restart of the local mode keeps the user signed in"
 # The document recorded before the restart reopens with what was said.
-page_eval "location.replace('/r?doc_num=4'); 'ok'" >/dev/null
+page_eval "window.__vemoraLeaving = true; location.replace('/r?doc_num=4'); 'ok'" >/dev/null
 sleep 1
 wait_for_page || fail "the recorded document's route did not load"
 wait_until caption_shows 30 ||
   fail "the recorded document reopened without its caption: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
 pass "after the restart the document recorded before reopens with its transcript and interpretation"
 # The third sample document has translation rows only: the row spoken in Korean reads English.
-page_eval "location.replace('/r?doc_num=3'); 'ok'" >/dev/null
+page_eval "window.__vemoraLeaving = true; location.replace('/r?doc_num=3'); 'ok'" >/dev/null
 sleep 1
 wait_for_page || fail "the sample document's route did not load"
 sample_shows() {

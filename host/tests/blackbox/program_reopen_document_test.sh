@@ -80,7 +80,7 @@ wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 30 || fail "the program did not 
 start_program
 wait_for_page || fail "the page did not load after the restart"
 requests_before=$(curl -sf "$REST_STANDIN/__control/requests" | node -e 'console.log(JSON.parse(require("fs").readFileSync(0, "utf8")).length)')
-page_eval "location.replace('/r?doc_num=7'); 'ok'" >/dev/null
+page_eval "window.__vemoraLeaving = true; location.replace('/r?doc_num=7'); 'ok'" >/dev/null
 sleep 1
 wait_for_page || fail "the route /r?doc_num=7 did not load"
 wait_until "captions_are '0: Good morning | 좋은 아침입니다' '1: This part has no interpretation | $TRANSLATED' '2: The last words | 마지막 말'" 30 ||
