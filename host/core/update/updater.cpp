@@ -57,9 +57,17 @@ class PackageDownload : public DownloadObserver {
   MinisignCheck& signature_;
 };
 
-// A legacy signature covers the bytes themselves: the package is read back whole for it.
+// A legacy signature covers the bytes themselves: the package is read back whole for it, so that
+// form is taken only for packages small enough to hold; a storage that pairs one with an endless
+// package must not make the program hold it.
+constexpr std::uint64_t k_legacy_signature_limit = 64u << 20;
+
 Outcome<std::string> verified_comment(MinisignCheck& signature, PackageFile& package, std::uint64_t size) {
   if (signature.prehashed()) return signature.verified_comment();
+  if (size > k_legacy_signature_limit)
+    return Outcome<std::string>::failure(
+        "the update package is larger than 64 MB and its signature is of minisign's legacy form, which is "
+        "checked on the whole package: such a package must be signed prehashed (minisign -S without -l)");
   Bytes whole(static_cast<std::size_t>(size));
   for (std::size_t at = 0; at < whole.size();) {
     auto n = package.read(at, std::span(whole).subspan(at));

@@ -190,6 +190,18 @@ TEST(Updater, ALegacySignatureIsCheckedOnThePackageReadBack) {
   EXPECT_EQ(w.current(), "versions/0.8.0");
 }
 
+// The legacy form is checked on the package held whole: past 64 MB it is refused, not held.
+TEST(Updater, ALegacySignatureOverALargePackageIsRefused) {
+  World w;
+  Bytes large((64u << 20) + 1, 0x5a);
+  w.publish(large, w.keys.sign(large, true, "vemora 0.8.0"));
+  auto failure = w.updater->download_and_install(w.checked_rid(), {});
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("larger than 64 MB and its signature is of minisign's legacy form"), std::string::npos)
+      << *failure;
+  EXPECT_EQ(w.current(), "versions/0.7.0");
+}
+
 // Until the restart the running version is older than the installed one: an older release
 // offered meanwhile, genuinely signed in its day, must not replace the newer.
 TEST(Updater, AnUpdateIsComparedWithTheInstalledVersion) {
