@@ -303,16 +303,14 @@ start_program() {
 # shell: a wait loop's polls then cost a request each instead of a node start each.
 start_page_eval_server() {
   [ -n "${PAGE_EVAL_PORT:-}" ] && return 0
-  local file="$WORK/page_eval.port" i
+  local file="$WORK/page_eval.port"
   # Without the test's environment: checks that look for what the test's own variables reach
   # (a ring, a runtime folder) must not find it.
   env -i PATH="$PATH" node --experimental-websocket --no-warnings "$TESTS/blackbox/cdp_eval_server.mjs" "$file" $$ \
     >>"$WORK/page_eval.log" 2>&1 </dev/null &
   track_pid $!
-  for ((i = 0; i < 300; i++)); do
-    [ -s "$file" ] && break
-    sleep 0.1
-  done
+  # Without it page_eval falls back to a node start a call.
+  wait_until "[ -s '$file' ]" 6 || true
   PAGE_EVAL_PORT=$(cat "$file" 2>/dev/null || true)
 }
 
