@@ -370,12 +370,21 @@ defer_virtual_mic_install() {
     '{"value":true}' ] || fail "the virtual microphone's install could not be put off"
 }
 
+# The page is on its login screen, or the protected store holds an access token.
+page_settled_sign_in() {
+  [ "$(page_eval "(async () => location.pathname === '/login' ||
+      (await window.__VEMORA_HOST__.invoke('plugin:protected-store|read', {key: 'cookie_accessToken'})) !== null)()")" = '{"value":true}' ]
+}
+
 # Signs the running program in with the token pair $1 / $2 (into the protected store), then
 # loads route $3 afresh and waits for its page. The user has put the virtual microphone's
 # install off (defer_virtual_mic_install); with VIRTUAL_MIC_GATE=open the gate asks as on a
 # first start.
 sign_in_program() {
   local got
+  # A page that starts signed out removes the stored tokens on its way to the login screen. The
+  # writes wait for that, or the removal may land between them and leave one token of the two.
+  wait_until page_settled_sign_in 10 || fail "the page neither showed the login screen nor kept a sign-in: $(page_eval 'location.pathname')"
   [ "${VIRTUAL_MIC_GATE:-deferred}" = open ] || defer_virtual_mic_install
   got=$(page_eval "(async () => {
       const h = window.__VEMORA_HOST__;

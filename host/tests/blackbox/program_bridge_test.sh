@@ -38,14 +38,28 @@ check "event key order" '(async () => {
     return keys;
   })()' '{"value":["zulu","alpha","mike"]}'
 # A command answered while its call is handled sends its reply inside the call's own answer:
-# one message back across the channel per call, not the answer and then the reply.
+# one message back across the channel per call, not the answer and then the reply. Only the
+# messages that answer these calls count: the page's own calls (the click-through poll) go on.
 check "one message back per answered call" '(async () => {
-    const transport = qt.webChannelTransport, delivered = transport.onmessage;
+    const transport = qt.webChannelTransport, delivered = transport.onmessage, sent = transport.send;
+    const parse = (data) => { try { return typeof data === "string" ? JSON.parse(data) : data; } catch { return null; } };
+    const ids = new Set(), callbacks = new Set();
     let messages = 0;
-    transport.onmessage = (m) => { messages++; delivered(m); };
+    transport.send = (data) => {
+      const message = parse(data), call = parse(message?.args?.[0]);
+      if (call?.cmd === "get_cursor_position") { ids.add(message.id); callbacks.add(call.callback); }
+      sent.call(transport, data);
+    };
+    transport.onmessage = (m) => {
+      const message = parse(m.data);
+      const replies = (message?.args ?? []).map(parse).filter((r) => r?.kind === "reply" && callbacks.has(String(r.callback)));
+      if ((message?.type === 10 && ids.has(message.id)) || replies.length) messages++;
+      delivered(m);
+    };
     const positions = [];
     for (let i = 0; i < 20; i++) positions.push(await window.__VEMORA_HOST__.invoke("get_cursor_position"));
     transport.onmessage = delivered;
+    transport.send = sent;
     return [messages, positions.every((p) => Array.isArray(p) && p.length === 2 && p.every(Number.isInteger))];
   })()' '{"value":[20,true]}'
 wrong_key='WRONGKEYwrongkey1234'

@@ -31,6 +31,8 @@ try {
   const context = await browser.newContext({ locale: 'ko-KR' });
   await context.addInitScript(() => localStorage.setItem('vemora-landing-language', 'en'));
   const page = await context.newPage();
+  // Bounds for what never comes, not for how fast a busy machine opens a page.
+  page.setDefaultTimeout(90000);
   await page.goto(link);
   const field = page.getByPlaceholder('0000');
   await field.waitFor({ timeout: 60000 });
