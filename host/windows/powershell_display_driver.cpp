@@ -1,21 +1,15 @@
 #include "windows/powershell_display_driver.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/text/trim.h"
 #include "core/text/utf8.h"
 #include "windows/display_driver_scripts.h"
 #include "windows/elevated_script_run.h"
+#include "windows/file_presence.h"
 
 namespace vemora {
 
 namespace {
 
-bool exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
 
 }  // namespace
 
@@ -35,13 +29,13 @@ DriverRunOutcome PowerShellDisplayDriver::install() {
   const std::string certificate = resources.value() + "/VemoraDisplayDriver/package.cer";
   // The display operations use the x64 device tool on every processor.
   const std::string devcon = resources.value() + "/VemoraDriver/devcon.exe";
-  if (!exists(inf))
+  if (!file_exists(inf))
     return DriverRunOutcome::failure("VemoraDisplay.inf not found at " + inf + ". Build the driver first and ensure " +
                                      k_bundle_configuration + " bundles the artifacts.");
-  if (!exists(devcon))
+  if (!file_exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot create the PnP device.");
   std::optional<std::string> cer;
-  if (exists(certificate)) cer = utf8_lossy(certificate);
+  if (file_exists(certificate)) cer = utf8_lossy(certificate);
   return run_logged_script(files_, runner_, "vemora_display_install_" + std::to_string(pid_) + ".log",
                            [&](const std::string& log) {
                              return display_install_script(cer, utf8_lossy(inf), utf8_lossy(log), utf8_lossy(devcon),
@@ -53,7 +47,7 @@ DriverRunOutcome PowerShellDisplayDriver::uninstall() {
   auto resources = files_.resource_dir();
   if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
   const std::string devcon = resources.value() + "/VemoraDriver/devcon.exe";
-  if (!exists(devcon))
+  if (!file_exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot remove the PnP device.");
   return run_logged_script(files_, runner_, "vemora_display_uninstall_" + std::to_string(pid_) + ".log",
                            [&](const std::string& log) {

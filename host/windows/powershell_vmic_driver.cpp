@@ -1,12 +1,11 @@
 #include "windows/powershell_vmic_driver.h"
 
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 #include "core/text/trim.h"
 #include "core/text/utf8.h"
 #include "windows/elevated_script_run.h"
+#include "windows/file_presence.h"
 #include "windows/powershell_text.h"
 #include "windows/vmic_driver_scripts.h"
 
@@ -21,11 +20,6 @@ constexpr const char* k_endpoint_probe =
 constexpr const char* k_device_listing =
     "Get-PnpDevice | Where-Object { $_.FriendlyName -match 'Vemora' -or $_.Service -match 'vemora' } | Format-List "
     "Status, Class, FriendlyName, Service, Problem | Out-String";
-
-bool exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
 
 }  // namespace
 
@@ -53,10 +47,10 @@ DriverRunOutcome PowerShellVmicDriver::install() {
   if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
   const std::string inf = resources.value() + (arm64_ ? "/VemoraDriverArm64" : "/VemoraDriver") + "/VemoraAudio.inf";
   const std::string devcon = devcon_path(resources.value(), arm64_);
-  if (!exists(inf))
+  if (!file_exists(inf))
     return DriverRunOutcome::failure("VemoraAudio.inf not found at " + inf +
                                      ". The driver bundle is missing from the app resources.");
-  if (!exists(devcon))
+  if (!file_exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot create the PnP device.");
   return run_logged_script(files_, runner_, "vemora_install_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
     return vmic_install_script(utf8_lossy(devcon), k_vmic_hardware_id, utf8_lossy(log), utf8_lossy(inf));
@@ -67,7 +61,7 @@ DriverRunOutcome PowerShellVmicDriver::uninstall() {
   auto resources = files_.resource_dir();
   if (!resources) return DriverRunOutcome::failure("resource_dir failed: " + resources.error());
   const std::string devcon = devcon_path(resources.value(), arm64_);
-  if (!exists(devcon))
+  if (!file_exists(devcon))
     return DriverRunOutcome::failure("devcon.exe not bundled at " + devcon + "; cannot remove the PnP device.");
   return run_logged_script(files_, runner_, "vemora_uninstall_" + std::to_string(pid_) + ".log", [&](const std::string& log) {
     return vmic_uninstall_script(utf8_lossy(devcon), k_vmic_hardware_id, utf8_lossy(log));

@@ -2,15 +2,13 @@
 
 #include <vector>
 
+#include "core/update/shown_text.h"
+
 namespace vemora {
 
 namespace {
 
-std::string shown(std::string_view path) {
-  std::string out;
-  for (char c : path.substr(0, 120)) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
-  return out;
-}
+std::string shown_path(std::string_view path) { return shown_text(path, 120); }
 
 std::vector<std::string_view> parts_of(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -32,11 +30,11 @@ Outcome<std::string> package_entry_path(std::string_view path) {
   if (path.empty()) return R::failure("the package holds an entry without a name");
   for (char c : path)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\')
-      return R::failure("the package holds an entry with an unusual name: " + shown(path));
-  if (path.front() == '/') return R::failure("the package holds an absolute path: " + shown(path));
+      return R::failure("the package holds an entry with an unusual name: " + shown_path(path));
+  if (path.front() == '/') return R::failure("the package holds an absolute path: " + shown_path(path));
   std::string out;
   for (auto part : parts_of(path)) {
-    if (part == "..") return R::failure("the package holds a path that climbs out with \"..\": " + shown(path));
+    if (part == "..") return R::failure("the package holds a path that climbs out with \"..\": " + shown_path(path));
     if (!out.empty()) out.push_back('/');
     out.append(part);
   }
@@ -48,24 +46,25 @@ std::optional<std::string> package_entry_refusal(const PackageEntry& entry, cons
   if (!path) return path.error();
   switch (entry.kind) {
     case PackageEntryKind::Special:
-      return "the package holds a device or other special file: " + shown(entry.path);
+      return "the package holds a device or other special file: " + shown_path(entry.path);
     case PackageEntryKind::Directory:
       return std::nullopt;
     case PackageEntryKind::File:
       if (path.value().empty()) return "the package holds a file without a name";
       if (entry.size && *entry.size > limits.max_entry_bytes)
-        return "the package holds an entry larger than the limit: " + shown(entry.path);
+        return "the package holds an entry larger than the limit: " + shown_path(entry.path);
       return std::nullopt;
     case PackageEntryKind::Hardlink: {
       if (path.value().empty()) return "the package holds a link without a name";
       auto target = package_entry_path(entry.link_target);
       if (!target || target.value().empty())
-        return "the package holds a hard link out of the installation folder: " + shown(entry.path);
+        return "the package holds a hard link out of the installation folder: " + shown_path(entry.path);
       return std::nullopt;
     }
     case PackageEntryKind::Symlink: {
       if (path.value().empty()) return "the package holds a link without a name";
-      const std::string out_text = "the package holds a link that points out of the installation folder: " + shown(entry.path);
+      const std::string out_text = "the package holds a link that points out of the installation folder: " +
+                                   shown_path(entry.path);
       if (entry.link_target.empty() || entry.link_target.front() == '/') return out_text;
       for (char c : entry.link_target)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\') return out_text;
@@ -96,7 +95,7 @@ Outcome<std::string> PackageEntryCheck::admit(const PackageEntry& entry) {
     auto target = made_.find(package_entry_path(entry.link_target).value());
     if (target == made_.end() || target->second != PackageEntryKind::File)
       return R::failure("the package holds a hard link to something other than an earlier file: " +
-                        shown(entry.path));
+                        shown_path(entry.path));
   }
   // What a hard link makes is one more name of a file.
   auto made = entry.kind == PackageEntryKind::Hardlink ? PackageEntryKind::File : entry.kind;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/update/shown_text.h"
+
 namespace vemora {
 
 namespace {
@@ -19,12 +21,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
-std::string shown(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 40)) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> signed_release_version(std::string_view trusted_comment) {
@@ -37,10 +33,11 @@ std::optional<std::string> signed_release_version(std::string_view trusted_comme
 std::optional<std::string> signed_release_refusal(std::string_view trusted_comment, std::string_view announced) {
   auto version = signed_release_version(trusted_comment);
   if (!version)
-    return "the package's signature names no release: its trusted comment must read \"vemora " + shown(announced) +
-           "\"";
+    return "the package's signature names no release: its trusted comment must read \"vemora " +
+           shown_text(announced, 40) + "\"";
   if (*version != announced)
-    return "the package is signed as release " + shown(*version) + ", not as the announced " + shown(announced);
+    return "the package is signed as release " + shown_text(*version, 40) + ", not as the announced " +
+           shown_text(announced, 40);
   return std::nullopt;
 }
 

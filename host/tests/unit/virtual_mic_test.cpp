@@ -13,7 +13,7 @@ using namespace vemora;
 
 namespace {
 
-std::string encode(const std::vector<float>& samples) {
+std::string samples_b64(const std::vector<float>& samples) {
   std::vector<std::uint8_t> bytes(samples.size() * 4);
   std::memcpy(bytes.data(), samples.data(), bytes.size());
   return base64_encode(bytes);
@@ -65,7 +65,7 @@ TEST_F(VirtualMic, WritesGoWhereTheWriterIsOrArePulledBackJustAheadOfTheReader) 
     sections.ring().store_read_pos(c.read_pos);
     sections.ring().store_write_pos(c.write_pos);
     auto samples = ramp(c.n);
-    ASSERT_TRUE(commands.write(encode(samples), state).ok);
+    ASSERT_TRUE(commands.write(samples_b64(samples), state).ok);
 
     EXPECT_EQ(sections.ring().write_pos(), c.first_position + c.n);
     for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(sections.ring().slot((c.first_position + i) % VMIC_RING_SLOTS), samples[i]) << i;
@@ -84,7 +84,7 @@ TEST_F(VirtualMic, SlotsWrapAtTheDriversCapacityAndSamplesAreClamped) {
   fill_slots(k_untouched);
   start();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  ASSERT_TRUE(commands.write(encode({1.5f, -3.0f, nan}), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64({1.5f, -3.0f, nan}), state).ok);
   EXPECT_EQ(sections.ring().slot(47998), 1.0f);
   EXPECT_EQ(sections.ring().slot(47999), -1.0f);
   EXPECT_TRUE(std::isnan(sections.ring().slot(0)));
@@ -96,7 +96,7 @@ TEST_F(VirtualMic, AWriteLongerThanTheRingLeavesItsLastLapInPlace) {
   sections.set_up(4, 0, 0);
   start();
   auto samples = ramp(10);
-  ASSERT_TRUE(commands.write(encode(samples), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(samples), state).ok);
   // Positions 6..9 are the last lap: slot p mod 4 holds sample p.
   for (std::uint64_t p = 6; p < 10; ++p) EXPECT_EQ(sections.ring().slot(p % 4), samples[p]) << p;
   EXPECT_EQ(sections.ring().slot(4), 0.0f);
@@ -122,7 +122,7 @@ TEST_F(VirtualMic, AnUntrustworthyHeaderIsRefusedWithNothingStored) {
     sections.ring().store_capacity(c.capacity);
     sections.ring().store_read_pos(c.read_pos);
     sections.ring().store_write_pos(5);
-    EXPECT_EQ(write_error(encode(ramp(1920))), c.error);
+    EXPECT_EQ(write_error(samples_b64(ramp(1920))), c.error);
     EXPECT_EQ(sections.ring().write_pos(), 5u);
     for (std::uint32_t s = 0; s < VMIC_RING_SLOTS; ++s) ASSERT_EQ(sections.ring().slot(s), k_untouched) << s;
     ASSERT_TRUE(commands.stop(state).ok);
@@ -132,7 +132,7 @@ TEST_F(VirtualMic, AnUntrustworthyHeaderIsRefusedWithNothingStored) {
 TEST_F(VirtualMic, WritesWhileStoppedAreDroppedUndecoded) {
   sections.set_up(VMIC_RING_SLOTS, 10, 10);
   EXPECT_TRUE(commands.write("not base64 at all", state).ok);
-  EXPECT_TRUE(commands.write(encode(ramp(8)), state).ok);
+  EXPECT_TRUE(commands.write(samples_b64(ramp(8)), state).ok);
   EXPECT_EQ(sections.ring().write_pos(), 10u);
   EXPECT_TRUE(sections.last_name.empty()) << "nothing was opened";
 }
@@ -235,13 +235,13 @@ TEST_F(VirtualMic, ASectionThatShrinksAfterMappingGivesErrorsNotFaults) {
   start();
   // A shrink the size check sees: the write is refused before it touches the view.
   sections.length = 4096;
-  EXPECT_EQ(write_error(encode(ramp(10))), "shared ring section shrank to 4096 bytes, 384040 needed");
+  EXPECT_EQ(write_error(samples_b64(ramp(10))), "shared ring section shrank to 4096 bytes, 384040 needed");
   EXPECT_EQ(sections.ring().write_pos(), 100u);
   EXPECT_EQ(commands.consumer_pos().body.json(), -1);
   // A shrink between the check and the copy: the fault is contained.
   sections.length = VMIC_RING_BYTES;
   sections.faults = true;
-  EXPECT_EQ(write_error(encode(ramp(10))), "shared ring section shrank while it was in use");
+  EXPECT_EQ(write_error(samples_b64(ramp(10))), "shared ring section shrank while it was in use");
   EXPECT_EQ(commands.consumer_pos().body.json(), -1);
   // Starting again lets the shrunk ring go and reports what the open sequence finds.
   sections.faults = false;
@@ -254,30 +254,30 @@ TEST_F(VirtualMic, ASectionThatShrinksAfterMappingGivesErrorsNotFaults) {
 TEST_F(VirtualMic, ARingItsDriverLetGoIsNoticedAndFoundAgainWhenTheDriverIsBack) {
   sections.set_up(VMIC_RING_SLOTS, 100, 100);
   start();
-  ASSERT_TRUE(commands.write(encode(ramp(10)), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(ramp(10)), state).ok);
   // The driver ended or was replaced: writes no longer report success into the ring it left.
   sections.abandoned_by_driver = true;
   sections.ring().store_read_pos(500);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(write_error(encode(ramp(10))), "ring not initialized");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(write_error(samples_b64(ramp(10))), "ring not initialized");
   EXPECT_EQ(sections.ring().write_pos(), 110u);
   EXPECT_TRUE(nothing_held()) << "the view of the ring nobody reads is let go";
   EXPECT_TRUE(state.running);
   // Back with its ring: the next write maps it and starts where the new reader reads.
   sections.abandoned_by_driver = false;
-  ASSERT_TRUE(commands.write(encode(ramp(10)), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(ramp(10)), state).ok);
   EXPECT_EQ(sections.ring().write_pos(), 510u);
   EXPECT_FLOAT_EQ(sections.ring().slot(500), ramp(10)[0]);
   EXPECT_EQ(sections.open_handles.size(), 1u);
 
   // Without a driver the writes fail until one is back, and a stop ends the search.
   sections.abandoned_by_driver = true;
-  EXPECT_EQ(write_error(encode(ramp(10))), "ring not initialized");
+  EXPECT_EQ(write_error(samples_b64(ramp(10))), "ring not initialized");
   sections.exists = false;
-  EXPECT_EQ(write_error(encode(ramp(10))), "ring not initialized");
+  EXPECT_EQ(write_error(samples_b64(ramp(10))), "ring not initialized");
   ASSERT_TRUE(commands.stop(state).ok);
   sections.exists = true;
   sections.abandoned_by_driver = false;
-  EXPECT_TRUE(commands.write(encode(ramp(10)), state).ok) << "stopped: dropped";
+  EXPECT_TRUE(commands.write(samples_b64(ramp(10)), state).ok) << "stopped: dropped";
   EXPECT_TRUE(nothing_held());
   // A start over a held ring that was let go opens the new driver's ring.
   start();
@@ -310,13 +310,13 @@ TEST_F(VirtualMic, AStartFindingOnlyARingNobodyServesAnswersAsWithoutADriver) {
     EXPECT_EQ(commands.start(state).error_message(), unserved);
     EXPECT_FALSE(state.running);
     EXPECT_TRUE(nothing_held());
-    EXPECT_TRUE(commands.write(encode(ramp(10)), state).ok) << "idle: dropped";
+    EXPECT_TRUE(commands.write(samples_b64(ramp(10)), state).ok) << "idle: dropped";
     EXPECT_EQ(sections.ring().write_pos(), 100u);
   }
   // A driver serves it again: the next start feeds it.
   sections.abandoned_by_driver = false;
   start();
-  ASSERT_TRUE(commands.write(encode(ramp(10)), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(ramp(10)), state).ok);
   EXPECT_EQ(sections.ring().write_pos(), 110u);
 }
 
@@ -325,7 +325,7 @@ TEST_F(VirtualMic, StartSynchronisesTheWriterWithTheReaderEveryTime) {
   start();
   EXPECT_EQ(sections.ring().write_pos(), 100u);
   auto handle = state.ring->handle();
-  ASSERT_TRUE(commands.write(encode(ramp(50)), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(ramp(50)), state).ok);
   sections.ring().store_read_pos(120);
   start();
   EXPECT_EQ(state.ring->handle(), handle) << "the mapping is kept";
@@ -338,13 +338,13 @@ TEST_F(VirtualMic, StopSynchronisesAndReleasesAndIsFineWithNothingMapped) {
   EXPECT_TRUE(commands.stop(state).ok);
   sections.set_up(VMIC_RING_SLOTS, 10, 10);
   start();
-  ASSERT_TRUE(commands.write(encode(ramp(30)), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(ramp(30)), state).ok);
   ASSERT_TRUE(commands.stop(state).ok);
   EXPECT_EQ(sections.ring().write_pos(), 10u);
   EXPECT_FALSE(state.running);
   EXPECT_FALSE(state.ring.has_value());
   EXPECT_TRUE(nothing_held());
-  EXPECT_TRUE(commands.write(encode(ramp(30)), state).ok);
+  EXPECT_TRUE(commands.write(samples_b64(ramp(30)), state).ok);
   EXPECT_EQ(sections.ring().write_pos(), 10u);
 }
 
@@ -356,14 +356,14 @@ TEST_F(VirtualMic, ABrokenLockAnswersThePoisonedTextAndStopStillEndsFeeding) {
   EXPECT_EQ(commands.stop(state).error_message(), k_poisoned_lock_text);
   EXPECT_FALSE(state.running);
   EXPECT_TRUE(state.ring.has_value()) << "the mapping stays";
-  EXPECT_TRUE(commands.write(encode(ramp(4)), state).ok);
+  EXPECT_TRUE(commands.write(samples_b64(ramp(4)), state).ok);
   EXPECT_EQ(release_virtual_mic(state).error_message(), k_poisoned_lock_text);
 }
 
 TEST_F(VirtualMic, ReleaseForRemovalLetsGoWithoutTouchingThePositions) {
   sections.set_up(VMIC_RING_SLOTS, 10, 10);
   start();
-  ASSERT_TRUE(commands.write(encode(ramp(30)), state).ok);
+  ASSERT_TRUE(commands.write(samples_b64(ramp(30)), state).ok);
   ASSERT_TRUE(release_virtual_mic(state).ok);
   EXPECT_FALSE(state.running);
   EXPECT_FALSE(state.ring.has_value());
