@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
@@ -12,5 +13,7 @@ export default defineConfig({
     // Bounds for a hung test, not a speed check: the slowest files take over 20 s on a 2-core
     // machine under load.
     testTimeout: 60_000,
+    // One worker a core: the default leaves one core out, half of a 2-core machine.
+    maxWorkers: availableParallelism(),
   },
 });
