@@ -154,10 +154,19 @@
       setTimeout(connect, 5);
       return;
     }
-    new QWebChannel(qt.webChannelTransport, function (webChannel) {
-      channel = webChannel.objects.vemoraBridge;
+    const webChannel = new QWebChannel(qt.webChannelTransport, function (ready) {
+      channel = ready.objects.vemoraBridge;
       channel.message.connect(receive);
       queue.splice(0).forEach(post);
     });
+    // Answers to the calls of the document before this one may still come, to this document's
+    // channel. Its ids would start again from 0, so such an answer could settle a call of this
+    // document and its own answer be lost: from a random start the two stay apart, and an answer
+    // to an id this document has no call for is dropped instead of thrown on.
+    webChannel.execId = randomId();
+    const handleResponse = webChannel.handleResponse;
+    webChannel.handleResponse = function (message) {
+      if (typeof webChannel.execCallbacks[message.id] === 'function') handleResponse(message);
+    };
   })();
 })

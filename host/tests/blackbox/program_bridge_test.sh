@@ -62,6 +62,32 @@ check "one message back per answered call" '(async () => {
     transport.send = sent;
     return [messages, positions.every((p) => Array.isArray(p) && p.length === 2 && p.every(Number.isInteger))];
   })()' '{"value":[20,true]}'
+# Answers to the calls of a document that was left may still come, and they reach the next
+# document's channel: there they settle none of its calls and throw nothing. The ids of the first
+# document's last calls stand for such answers.
+page_eval '(async () => {
+    const transport = qt.webChannelTransport, sent = transport.send, ids = [];
+    transport.send = (data) => { const m = JSON.parse(data); if (m.id !== undefined) ids.push(m.id); sent.call(transport, data); };
+    await Promise.all(Array.from({ length: 50 }, () => window.__VEMORA_HOST__.invoke("plugin:app|version")));
+    transport.send = sent;
+    sessionStorage.setItem("__previousIds", JSON.stringify(ids));
+    window.__vemoraLeaving = true;
+    location.reload();
+    return true;
+  })()' >/dev/null
+wait_for_page || fail "the page did not come back after the reload"
+check "an answer to the document before settles no call and throws nothing" '(async () => {
+    const transport = qt.webChannelTransport, previous = JSON.parse(sessionStorage.getItem("__previousIds") ?? "[]");
+    const calls = Array.from({ length: 50 }, (_, i) =>
+      i % 2 ? window.__VEMORA_HOST__.invoke("plugin:app|version") : window.__VEMORA_HOST__.invoke("plugin:window|inner_size").then(Object.keys));
+    let thrown = 0;
+    for (const id of previous) {
+      try { transport.onmessage({ data: JSON.stringify({ type: 10, id, data: "" }) }); } catch { thrown++; }
+    }
+    const answers = await Promise.race([Promise.all(calls), new Promise((r) => setTimeout(() => r(null), 10000))]);
+    return [previous.length, thrown, answers !== null && answers.every((a, i) => JSON.stringify(a) === (i % 2 ? "\"0.7.0\"" : "[\"width\",\"height\"]"))];
+  })()' '{"value":[50,0,true]}'
+
 wrong_key='WRONGKEYwrongkey1234'
 got=$(page_eval "new Promise((resolve) => {
     new QWebChannel(qt.webChannelTransport, (channel) => {
@@ -78,3 +104,4 @@ lines=$(grep -c 'dropped a request that carried a wrong bridge key' "$WORK/vemor
 [ "$lines" -eq 1 ] || fail "expected one line about the wrong key, got $lines"
 ! grep -q "$wrong_key" "$WORK/vemora.log" || fail "the log shows the key"
 pass "wrong key dropped"
+
