@@ -35,6 +35,8 @@ start_xvfb
 export VEMORA_VMIC_RING="/vemora_vmic_local_$$"
 # (QtWebEngineProc: the kernel keeps 15 characters of a name.)
 left_behind() { for name in node vemora vemora-vmicd QtWebEngineProc; do pids_with_env "$name" "VEMORA_VMIC_RING=$VEMORA_VMIC_RING"; done; }
+# The start's script and what it left, with their states: where a stop that never ended waits.
+processes_left() { ps -o pid=,ppid=,stat=,wchan:24=,args= -p "$(echo "$START_PID" $(left_behind) | tr ' ' ,)" | cut -c1-160; }
 
 # The system browser: records the address, fetches it and follows the redirect, as a browser does.
 mkdir -p "$WORK/bin"
@@ -82,7 +84,7 @@ said="vemora --local: the virtual microphone's ring $VEMORA_VMIC_RING is served 
 wait_until "grep -qxF \"$said\" '$WORK/start.log'" 60 || fail "no word of the other driver: $(cat "$WORK/start.log")"
 ! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"
 kill -INT -- "-$START_PID"
-wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log")"
+wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log"); left: $(processes_left)"
 wait_until '[ -z "$(left_behind)" ]' 10 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
 kill $holder; wait $holder 2>/dev/null || true
 pass "a ring served by another driver is named at the start, with VEMORA_VMIC_RING"
@@ -246,7 +248,7 @@ kill -TERM $autostarted; wait $autostarted || fail "the autostarted driver did n
 stop_local() {
   [ -n "$(left_behind)" ] || fail "the left-behind check sees nothing even while the program runs"
   kill -INT -- "-$START_PID"
-  wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log")"
+  wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log"); left: $(processes_left)"
   wait_until '[ -z "$(left_behind)" ]' 5 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
   for url in "$REST" "$MEDIA" "$(address NEXT_PUBLIC_AUTH_WEB_BASE)" "$(address NEXT_PUBLIC_SUPABASE_URL)"; do
     ! curl -s -m 2 "$url/" -o /dev/null || fail "$url still answers after Ctrl-C"
