@@ -36,7 +36,9 @@ export VEMORA_VMIC_RING="/vemora_vmic_local_$$"
 # (QtWebEngineProc: the kernel keeps 15 characters of a name.)
 left_behind() { for name in node vemora vemora-vmicd QtWebEngineProc; do pids_with_env "$name" "VEMORA_VMIC_RING=$VEMORA_VMIC_RING"; done; }
 # The start's script and what it left, with their states: where a stop that never ended waits.
-processes_left() { ps -o pid=,ppid=,stat=,wchan:24=,args= -p "$(echo "$START_PID" $(left_behind) | tr ' ' ,)" | cut -c1-160; }
+processes_left() {
+  ps -o pid=,ppid=,stat=,wchan:24=,args= -p "$(echo "$START_PID" $(left_behind) $(pgrep -P "$START_PID") | tr ' ' ,)" | cut -c1-160
+}
 
 # The system browser: records the address, fetches it and follows the redirect, as a browser does.
 mkdir -p "$WORK/bin"

@@ -49,7 +49,8 @@ page_eval "document.querySelector('[data-doc-row=\"2\"] button').click(), 'ok'" 
 wait_until "route_is '/r?doc_num=2'" 20 || fail "choosing a row did not open it: $(page_eval 'location.href')"
 wait_until "is '$CAPTIONS' '$(json_list 'First words | 첫 말' 'Second words | 두 번째 말')'" 30 || fail "the reopened captions: $(page_eval "$CAPTIONS")"
 check "the pop-over closed" "document.querySelectorAll('[data-doc-row]').length" '{"value":0}'
-wait_until "is \"document.querySelector('[data-title-field]').value\" '{\"value\":\"Middle talk\"}'" 20 || fail "the title field: $(page_eval "document.querySelector('[data-title-field]')?.value")"
+wait_until "is \"document.querySelector('[data-title-field]').value\" '{\"value\":\"Middle talk\"}'" 20 ||
+  fail "the title field: $(page_eval "document.querySelector('[data-title-field]')?.value"); list requests: $(curl -sf "$REST_STANDIN/__control/requests" | grep -o '"path":"/api/log/doc"' | wc -l); $(grep -i 'doclist' "$WORK/vemora.log" | tail -3)"
 pass "choosing a document reopens it with its captions and its title"
 
 page_eval "(() => {
