@@ -25,6 +25,12 @@ start_stand_in() {
   eval "$1=$!"
 }
 wait_source() { wait_until '[ "$(vmic_sources)" = vemora_vmic ]' 20 || fail "$1: sources $(vmic_sources | xargs)"; }
+# The source can show before the ring's header is written (and the last round's may linger on a
+# busy machine): the stand-in says when both are in place.
+wait_ready() {
+  wait_until "grep -q ready '$WORK/vmicd-$1.log'" 20 || fail "the stand-in $1: $(cat "$WORK/vmicd-$1.log")"
+  wait_source "$2"
+}
 
 # Gone, or a zombie nobody has reaped yet.
 ended() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo gone)" = Z ] || ! kill -0 "$1" 2>/dev/null; }
@@ -81,10 +87,7 @@ recorded_peak() { od -An -v -f -w4 "$WORK/rec.raw" | awk '{a = $1 < 0 ? -$1 : $1
 heard() { awk -v p="$1" 'BEGIN {exit !(p > 0.49 && p < 0.51)}'; }
 
 start_stand_in killed
-# The source can show before the ring's header is written (and the last round's may linger on a
-# busy machine): the stand-in says when both are in place.
-wait_until 'grep -q "ready" "$WORK/vmicd-killed.log"' 20 || fail "the first stand-in: $(cat "$WORK/vmicd-killed.log")"
-wait_source "first start"
+wait_ready killed "first start"
 call virtual_mic_start
 [ "$answer" = '{"ok":true,"value":null}' ] || fail "start: $answer"
 record_tone; heard "$peak" || fail "before the kill the recorder heard peak $peak"
@@ -214,7 +217,7 @@ pass "SIGINT followed by SIGTERM removes source and ring"
 # A start after the stand-in was killed finds only the ring it left: nobody would read what is
 # written, so the start answers as without a driver, and the writes after it are dropped.
 start_stand_in last
-wait_source "before the last kill"
+wait_ready last "before the last kill"
 call virtual_mic_start
 [ "$answer" = '{"ok":true,"value":null}' ] || fail "start with a stand-in: $answer"
 kill -KILL "$last"
