@@ -31,6 +31,9 @@ expiry="1893456000000"
 
 start_program
 wait_for_page || fail "the page did not load"
+# Started signed out, the page removes the tokens on its way to the login screen: the writes wait
+# for that, or the removal may land after them.
+wait_until page_settled_sign_in 10 || fail "the page did not show the login screen: $(page_eval 'location.pathname')"
 expect "absent entry reads as null" "$(call read '{key: "cookie_accessToken"}')" '{"value":{"ok":null}}'
 expect "write the token" "$(call write "{key: 'cookie_accessToken', value: '$token'}")" '{"value":{"ok":null}}'
 expect "write its expiry" "$(call write "{key: 'cookie_accessToken_exp', value: '$expiry'}")" '{"value":{"ok":null}}'
