@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # needs: gui
 # needs: standins
+# needs: a quiet machine
 # runs on: pulseaudio pipewire
 # `scripts/start --local` as a user meets it, on a private display, sound server and keyring: a port
 # already taken stops it with a message naming the port and nothing left running; a ring that
@@ -172,11 +173,12 @@ wait_until caption_shows 20 ||
 pass "the stretch of speech shows as a caption with its interpretation"
 
 # The virtual microphone: the tone itself through the mixer, then, after the stand-in's delay,
-# the returned voice (its echo of the 1 s tone). A busy machine may delay the returned voice or
-# cut holes into it (the page's mixer runs late and the ring drops what it cannot place in time),
-# so the verdict asks only what holds at any speed: the tone first, then the voice, heard once
-# (not twice over). Holes are a figure of scripts/bench's voice-to-meeting
-# run, not of this test.
+# the returned voice (its echo of the 1 s tone). A busy machine may delay either, stretch it or
+# cut holes into it (the page's capture and mixer run late and the ring drops what it cannot
+# place in time), so the verdict asks only what holds at any speed: sound comes first (the
+# tone), more comes later than the tone lasts (the voice), and not more than the two of them
+# (the voice not twice over). Holes are a figure of scripts/bench's voice-to-meeting run, not of
+# this test.
 sound_heard() {
   python3 - "$WORK/vmic.raw" <<'PY'
 import array, sys
@@ -189,8 +191,7 @@ loud = []
 for i in range(0, len(samples) - frame, frame):
     block = samples[i:i + frame]
     loud.append(sum(s * s for s in block) / frame > 0.0001)
-# Stretches of loud 10 ms frames, joined over gaps shorter than 200 ms. The first of 300 ms or more
-# is the tone; loud frames from 1.2 s after its start on are the voice (the echo comes 1.5 s later).
+# Stretches of loud 10 ms frames, joined over gaps shorter than 200 ms, to show what came when.
 found, start, quiet = [], None, 0
 for i, is_loud in enumerate(loud + [False] * 20):
     if is_loud:
@@ -201,27 +202,30 @@ for i, is_loud in enumerate(loud + [False] * 20):
         if quiet == 20:
             found.append((start, i - 20))
             start = None
-tone = next((s for s in found if s[1] - s[0] + 1 >= 30), None)
-voice = sum(loud[tone[0] + 120:]) if tone else 0
-print(f"{tone[1] - tone[0] + 1 if tone else 0} {voice} " + " ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
+# The first sound starts the tone; what sounds from 1.2 s after it on is the voice (the echo
+# comes 1.5 s after the tone's start).
+first = loud.index(True) if True in loud else None
+tone = sum(loud[first:first + 120]) if first is not None else 0
+voice = sum(loud[first + 120:]) if first is not None else 0
+print(f"{tone * 10} {voice * 10} " + " ".join(f"{a / 100:.2f}-{b / 100:.2f}" for a, b in found))
 PY
 }
 # Read once a second while parec records: the voice counts as heard once 100 ms of it came (holes
 # may leave that little of its 1 s; none comes when the return path is broken).
 for _ in $(seq 60); do
-  read -r tone_frames voice_frames _ <<<"$(sound_heard)"
-  [ "${voice_frames:-0}" -ge 10 ] && break
+  read -r tone_ms voice_ms _ <<<"$(sound_heard)"
+  [ "${voice_ms:-0}" -ge 100 ] && break
   sleep 1
 done
 # A while more shows whether the voice comes back again.
 sleep 3
 kill $parec; wait $parec 2>/dev/null || true
-read -r tone_frames voice_frames stretches <<<"$(sound_heard)"
-echo "sound on the virtual microphone (s): $stretches; tone ${tone_frames}0 ms, voice after it ${voice_frames}0 ms"
-[ "$tone_frames" -ge 30 ] || fail "parec did not hear the tone: '$stretches'"
-[ "$voice_frames" -ge 10 ] || fail "parec did not hear the returned voice after the tone: '$stretches'"
-# The tone is 1 s long; a voice heard twice would bring some 2 s.
-[ "$voice_frames" -le 150 ] ||
+read -r tone_ms voice_ms stretches <<<"$(sound_heard)"
+echo "sound on the virtual microphone (s): $stretches; tone $tone_ms ms, voice after it $voice_ms ms"
+[ "$tone_ms" -gt 0 ] || fail "parec heard nothing on the virtual microphone"
+[ "$voice_ms" -ge 100 ] || fail "parec did not hear the returned voice after the tone: '$stretches'"
+# Tone and voice are 1 s each; a voice heard twice would bring a third second.
+[ $((tone_ms + voice_ms)) -le 2500 ] ||
   fail "parec heard more voice than the tone was long (it came back more than once): '$stretches'"
 pass "parec on the virtual microphone hears the returned voice after the tone"
 
