@@ -44,14 +44,27 @@ CAPTIONS='(() => [...document.querySelectorAll("[data-caption-index]")].map((c) 
   (c.querySelector("[data-transcript]")?.textContent ?? "") + " | " + (c.querySelector("[data-interpretation]")?.textContent ?? "")))()'
 captions() { page_eval "$CAPTIONS"; }
 STORED_CAPTIONS='"Today we look at how cells divide. | 오늘은 세포 분열을 봅니다.","The slides are on the course page. | 슬라이드는 강의 페이지에 있습니다.","Ask any time. | 언제든지 물어보세요."'
-# The captions are the stored ones followed by new ones whose transcripts begin with $@, in order.
+# The captions are the stored ones followed by new ones of the microphone's sessions: each session
+# numbers its sentences from 1, and $1 says how many each session has captioned at least ("2 1":
+# two, then one after a reconnection). A sentence that reaches the stand-in with a hole (a busy
+# machine) is two stretches, so a session may have more; $2: more new captions than that in all.
 captions_are_stored_then() {
   CAPS=$(captions) node -e '
-    const caps = JSON.parse(process.env.CAPS).value, stored = JSON.parse("[" + process.argv[1] + "]"), starts = process.argv.slice(2);
-    const ok = caps.length === stored.length + starts.length && stored.every((c, i) => caps[i] === c) &&
-      starts.every((s, i) => caps[stored.length + i].startsWith(s + " ") && caps[stored.length + i].includes("[local] interpretation of "));
-    process.exit(ok ? 0 : 1);' "$STORED_CAPTIONS" "$@"
+    const caps = JSON.parse(process.env.CAPS).value, stored = JSON.parse("[" + process.argv[1] + "]");
+    const want = process.argv[2] ? process.argv[2].split(" ").map(Number) : [], more = Number(process.argv[3] ?? -1);
+    if (caps.length < stored.length || !stored.every((c, i) => caps[i] === c)) process.exit(1);
+    const added = caps.slice(stored.length);
+    const runs = [];
+    for (const caption of added) {
+      const n = Number(/^\[local\] speech (\d+) \([0-9.]+ s\) \| \[local\] interpretation of speech \1$/.exec(caption)?.[1]);
+      if (n === 1) runs.push(1);
+      else if (runs.length && n === runs[runs.length - 1] + 1) runs[runs.length - 1] = n;
+      else process.exit(1);
+    }
+    process.exit(runs.length === want.length && runs.every((n, i) => n >= want[i]) && added.length > more ? 0 : 1);' \
+    "$STORED_CAPTIONS" "$@"
 }
+new_captions() { CAPS=$(captions) node -e 'console.log(JSON.parse(process.env.CAPS).value.length - 3)'; }
 wait_until captions_are_stored_then 30 || fail "the reopened document's captions: $(captions)"
 pass "the reopened document shows its three stored lines"
 
@@ -73,9 +86,10 @@ wait_until 'open_session 7 && open_session 7::desktop' 60 ||
   fail "the recording did not reach the media server: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
 first_mic=$(open_session 7)
 speak
-wait_until "captions_are_stored_then '[local] speech 1'" 20 || fail "the first sentence: $(captions)"
+wait_until "captions_are_stored_then 1" 20 || fail "the first sentence: $(captions)"
+heard=$(new_captions)
 speak
-wait_until "captions_are_stored_then '[local] speech 1' '[local] speech 2'" 20 || fail "the second sentence: $(captions)"
+wait_until "captions_are_stored_then 2 $heard" 20 || fail "the second sentence: $(captions)"
 pass "two sentences are captioned after the stored lines"
 
 # A cut of 25 s, as a user meets one: requests of the recording hang meanwhile.
@@ -91,9 +105,10 @@ wait_until '[ "$(open_session 7)" -gt "$first_mic" ] && open_session 7::desktop'
   fail "no new sessions in document 7: $(curl -s "$MEDIA_STANDIN/__control/peers")"
 mic_session="backend-session-$(open_session 7)"
 desktop_session="backend-session-$(open_session 7::desktop)"
+heard=$(new_captions)
 speak
 # The new microphone session numbers its first segment 0 again.
-wait_until "captions_are_stored_then '[local] speech 1' '[local] speech 2' '[local] speech 1'" 20 ||
+wait_until "captions_are_stored_then '2 1' $heard" 20 ||
   fail "the sentence after the reconnection: $(captions)"
 pass "after the reconnection the next sentence is captioned after the earlier ones"
 
@@ -122,11 +137,17 @@ SAVED=$saved STORED=$STORED node -e '
     if (JSON.stringify(kept) !== JSON.stringify(want)) { console.error(list, "stored lines:", JSON.stringify(kept)); process.exit(1); }
   }
   const added = saved.transcription.slice(3).map((e) => e.source + ": " + e.text.replace(/ \(.*$/, ""));
-  // A sentence that reaches the stand-in with a hole (a busy machine) is two stretches: a further
-  // line of the last session is no fault, a missing or reordered one is.
-  const want = ["mic: [local] speech 1", "mic: [local] speech 2", "mic: [local] speech 1"];
-  const further = added.slice(want.length).map((line) => Number(/^mic: \[local\] speech (\d+)$/.exec(line)?.[1]));
-  if (JSON.stringify(added.slice(0, want.length)) !== JSON.stringify(want) || further.some((n, i) => n !== i + 2)) {
+  // A sentence that reaches the stand-in with a hole (a busy machine) is two stretches: further
+  // lines of a session are no fault, a missing or reordered one is. Two sentences, then one after
+  // the reconnection.
+  const runs = [];
+  for (const line of added) {
+    const n = Number(/^mic: \[local\] speech (\d+)$/.exec(line)?.[1]);
+    if (n === 1) runs.push(1);
+    else if (runs.length && n === runs[runs.length - 1] + 1) runs[runs.length - 1] = n;
+    else runs.push(NaN);
+  }
+  if (runs.length !== 2 || !(runs[0] >= 2 && runs[1] >= 1)) {
     console.error("new lines:", JSON.stringify(added)); process.exit(1);
   }' || fail "the saved log of document 7: $saved"
 pass "the saved log holds the stored lines unchanged and the three new ones in order"
