@@ -37,6 +37,7 @@ open_mic_session() {
     console.log(newest.number);'
 }
 caption() { page_eval "document.querySelector('[data-caption-index=\"$1\"] [data-transcript]')?.textContent ?? null"; }
+captions_count() { page_eval "document.querySelectorAll('[data-caption-index] [data-transcript]').length" | sed -E 's/[^0-9]//g'; }
 badge() { page_eval "document.querySelector('[data-reconnect-badge]')?.getAttribute('data-reconnect-badge') ?? 'none'"; }
 button() { page_eval "(() => { const b = document.querySelector('[data-record-button]'); return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null; })()"; }
 mic_requests() {
@@ -90,11 +91,15 @@ check "the badge went from waiting through reconnecting to gone" "window.__phase
 check "still the record route of document 7" "new URLSearchParams(location.search).get('doc_num')" '{"value":"7"}'
 pass "the recording resumed by itself in document 7 (session $(open_mic_session) after $first_session)"
 
+# A sentence that reached the stand-in with a hole (a busy machine) was two stretches, two captions:
+# the next one is the first of the new session.
+earlier=$(captions_count)
+[ "${earlier:-0}" -ge 1 ] || fail "the caption before the cut is gone: $(caption 0)"
 speak
-wait_until '[[ "$(caption 1)" == "{\"value\":\"[local] speech 1 "* ]]' 20 ||
-  fail "the sentence after the cut was not captioned: $(caption 1); captions: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
+wait_until '[[ "$(caption "$earlier")" == "{\"value\":\"[local] speech 1 "* ]]' 20 ||
+  fail "the sentence after the cut was not captioned: $(caption "$earlier"); captions: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
 [[ "$(caption 0)" == '{"value":"[local] speech 1 '* ]] || fail "the caption before the cut is gone: $(caption 0)"
-pass "the sentence spoken after the cut is captioned below the earlier one ($(caption 1))"
+pass "the sentence spoken after the cut is captioned below the earlier one ($(caption "$earlier"))"
 
 # The server ends the session: no reconnection, the "Recording stopped" dialog.
 subscribes=$(mic_requests)
