@@ -24,6 +24,10 @@ mic_channel_open() {
 }
 wait_until mic_channel_open 60 ||
   fail "the microphone session's subscribed channel did not open: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
+# The stand-in sees the channel open before the page has taken the recording on (a busy machine
+# widens the gap), and the page shows no caption before: the events wait for its Stop button.
+recording_shown() { [ "$(page_eval "document.querySelector('[data-record-button]')?.textContent ?? null")" = '{"value":"Stop"}' ]; }
+wait_until recording_shown 30 || fail "the page did not show the recording: $(page_eval "document.querySelector('[data-record-button]')?.textContent ?? null")"
 pass "recording against the media-server stand-in"
 
 # Every text the interpretation line of caption 1 shows, as the page draws it.
