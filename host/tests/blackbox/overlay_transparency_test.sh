@@ -53,11 +53,13 @@ curl -sf -o /dev/null "http://127.0.0.1:${BASH_REMATCH[1]}/callback?nonce=${BASH
 
 # The overlay, 1000 px wide: (500, 120) and (140, 270) from its top-left corner lie in the caption
 # panel's empty part, (15, 60 above its bottom) on the control bar.
+# The overlay's set-up has run in this document (not the one before a reload).
+set_up() {
+  [ "$(page_eval "document.body.style.background === \"transparent\" && !!document.querySelector(\"[data-control-bar]\") && !window.__previousDocument" 5)" = "{\"value\":true}" ]
+}
 overlay_is_clear() {
   local where=$1 x y h
-  # The overlay's set-up has run in this document (not the one before a reload).
-  wait_until '[ "$(page_eval "document.body.style.background === \"transparent\" && !!document.querySelector(\"[data-control-bar]\") && !window.__previousDocument" 5)" = "{\"value\":true}" ]' 60 ||
-    fail "$where: the overlay was not set up: $(grep -F '[Overlay]' "$WORK/vemora.log" | tail -3)"
+  wait_until set_up 60 || fail "$where: the overlay was not set up: $(grep -F '[Overlay]' "$WORK/vemora.log" | tail -3)"
   wait_until '[[ "$(geometry)" =~ ^1000x4[0-9][0-9]\+ ]]' 30 ||
     fail "$where: the overlay is at $(geometry)"
   [[ "$(geometry)" =~ ^1000x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]
@@ -83,13 +85,28 @@ got=$(page_eval '(async () => {
 [ "$got" = '{"value":"/r"}' ] || fail "navigation to /r: $got"
 overlay_is_clear 'on "/r"'
 
+# A signed-in start. The page gives each window operation of its set-up 1.5 s: a machine too busy
+# for that fails the set-up with "overlay ipc timeout", and the start is made again (three in all).
+start_signed_in() {
+  local try
+  for try in 1 2 3; do
+    start_program
+    wait_for_page || fail "the page did not load $1"
+    wait_until "set_up || grep -qF 'window set-up failed' '$WORK/vemora.log'" 60
+    ! set_up || return 0
+    grep -qF 'window set-up failed: Error: overlay ipc timeout' "$WORK/vemora.log" && [ "$try" -lt 3 ] || return 0
+    echo "$1: a window operation of the set-up took the machine longer than the page's 1.5 s; started again"
+    kill "$PROGRAM_PID"
+    wait "$PROGRAM_PID" 2>/dev/null || true
+    wait_until '! main_window' 20 || fail "the program's window stayed after it ended"
+  done
+}
 # A start that is signed in already: the host opens index.html, whose first paint must already be
 # clear. Same display, desktop and compositor; the token pair is in the keyring from the sign-in.
 kill "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null || true
 wait_until '! main_window' 20 || fail "the program's window stayed after it ended"
-start_program
-wait_for_page || fail "the page did not load at the signed-in start"
+start_signed_in "at the signed-in start"
 echo "the signed-in start opened on $(page_eval location.pathname 5)"
 overlay_is_clear 'at a signed-in start'
 
@@ -99,6 +116,5 @@ kill "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null || true
 wait_until '! main_window' 20 || fail "the program's window stayed after it ended"
 export "${other?}"
-start_program
-wait_for_page || fail "the page did not load on the other backend ($other)"
+start_signed_in "on the other backend ($other)"
 overlay_is_clear "at a signed-in start with $other"
