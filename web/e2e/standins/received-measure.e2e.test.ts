@@ -17,6 +17,7 @@ describe('what a peer of the media-server stand-in heard in the last second', ()
     ['only the last second: 660 Hz after 440 Hz', [[440, 0.5, 2], [660, 0.2, 1]], { frequencyHz: 660, rms: 0.141 }],
     ['silence', [[440, 0.5, 2], [0, 0, 1]], { frequencyHz: 0, rms: 0 }],
     ['the first channel of stereo frames', [[660, 0.5, 1, 2]], { frequencyHz: 660, rms: 0.354 }],
+    ['a tone with holes is still the tone', [[440, 0.5, 0.3], [0, 0, 0.2], [440, 0.5, 0.1], [0, 0, 0.4]], { frequencyHz: 440, rms: 0.224 }],
   ])('%s', (_name, parts, want) => {
     const m = new LastSecond();
     for (const [hz, amplitude, seconds, channels] of parts) {

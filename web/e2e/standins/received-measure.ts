@@ -26,11 +26,21 @@ export class LastSecond {
     let sum = 0;
     for (const v of s) sum += v * v;
     const rms = Math.sqrt(sum / s.length);
-    // Crossings below a floor are noise, not a tone.
+    // Crossings below a floor are noise, not a tone. The frequency counts only the sounding 10 ms
+    // blocks: audio that arrives with holes (a busy machine) is still the same tone.
     if (rms < 1e-3) return { rms, frequencyHz: 0 };
+    const block = Math.max(1, Math.round(this.rate / 100));
     let crossings = 0;
-    for (let i = 1; i < s.length; i++) if ((s[i - 1] < 0) !== (s[i] < 0)) crossings++;
-    return { rms, frequencyHz: Math.round((crossings / 2) * (this.rate / s.length)) };
+    let sounding = 0;
+    for (let start = 0; start + block <= s.length; start += block) {
+      let blockSum = 0;
+      for (let i = start; i < start + block; i++) blockSum += s[i] * s[i];
+      if (Math.sqrt(blockSum / block) < 1e-3) continue;
+      sounding += block;
+      for (let i = Math.max(1, start); i < start + block; i++) if ((s[i - 1] < 0) !== (s[i] < 0)) crossings++;
+    }
+    if (sounding === 0) return { rms, frequencyHz: 0 };
+    return { rms, frequencyHz: Math.round((crossings / 2) * (this.rate / sounding)) };
   }
 }
 
