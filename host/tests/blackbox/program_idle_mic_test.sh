@@ -63,11 +63,12 @@ vmic_hears() {
   echo "the virtual microphone: RMS and frequency $got" >&2
   return 1
 }
-# The microphone session's last second at the media-server stand-in (its first peer): "rms frequency".
+# The microphone session's last second at the media-server stand-in: "rms frequency open-channels".
 mic_peer_heard() {
   curl -sf "$MEDIA/__control/peers" | node -e '
     let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
-      const mic = JSON.parse(s).sort((a, b) => a.number - b.number)[0];
+      // The first session that opened: a busy machine may leave an earlier attempt unconnected.
+      const mic = JSON.parse(s).filter((p) => p.openChannels.includes("subscribed")).sort((a, b) => a.number - b.number)[0];
       console.log(mic ? `${mic.heard.rms} ${mic.heard.frequencyHz} ${mic.openChannels.length}` : "none");
     });'
 }
@@ -101,7 +102,8 @@ got=$(button_becomes Stop)
 [ "$got" = '{"value":"Stop"}' ] || fail "not recording: $got; $(grep -E '\[(WebRTC|Audio|PassThrough)\]' "$WORK/vemora.log" | tail -5)"
 grep -q '\[PassThrough\] handed live microphone to recording' "$WORK/vemora.log" || fail "the recording opened its own microphone"
 [ "$(capture_threads)" = "capture-loopbac capture-mic " ] || fail "capture threads while recording: '$(capture_threads)'"
-wait_until 'peer_hears 660' 20 || fail "the media-server stand-in's microphone session: $(mic_peer_heard)"
+wait_until 'peer_hears 660' 20 ||
+  fail "the media-server stand-in's microphone session: $(mic_peer_heard); peers: $(curl -s "$MEDIA/__control/peers"); $(grep -E '\[(WebRTC|Audio|PassThrough|Start)' "$WORK/vemora.log" | tail -8)"
 vmic_hears 660 || fail "recording: the virtual microphone lost the microphone"
 pass "Start takes the live microphone (one capture) and the media server hears it"
 
