@@ -50,9 +50,9 @@ play_tone vemora_test_sink 0.02
 # has settled: the median level of the last two seconds' 10 ms frames within 5 % of the two
 # before. A busy machine cuts holes into the path (the figures are scripts/bench's): silent
 # frames do not count, and the page's level control takes a hole in what the relay plays for
-# silence, in which its noise floor sinks and lets the gain rise higher (by up to half seen on
-# two busy cores). Without a level control the tone stays at 0.0141; the page's lifting it on
-# to its own target would bring 0.126.
+# silence, in which its noise floor sinks and lets the gain rise higher (by up to 1.83 times seen
+# on two cores beside stress-ng). Without a level control the tone stays at 0.0141; the page's
+# lifting it on to its own target would bring 0.126: both stay outside 0.85 to 2.5 times 0.0358.
 settled_level() {
   python3 - "$WORK/rec.raw" "$WORK/level" <<'PY'
 import array, math, statistics, sys
@@ -80,6 +80,6 @@ wait_until settled_level 18 || fail "the level on the virtual microphone did not
 kill $parec; wait $parec 2>/dev/null || true
 read -r rms freq <"$WORK/level"
 echo "virtual microphone: RMS $rms, frequency $freq Hz (the played tone: RMS 0.0141, 440 Hz)"
-awk -v r="$rms" 'BEGIN {exit !(r > 0.0358 * 0.85 && r < 0.0358 * 1.6)}' || fail "RMS $rms is not the levelled 0.0358"
+awk -v r="$rms" 'BEGIN {exit !(r > 0.0358 * 0.85 && r < 0.0358 * 2.5)}' || fail "RMS $rms is not the levelled 0.0358"
 awk -v f="$freq" 'BEGIN {exit !(f > 400 && f < 480)}' || fail "the recording is not the 440 Hz tone ($freq Hz)"
 pass "parec hears the tone at its levelled amplitude"
