@@ -39,6 +39,8 @@ left_behind() { for name in node vemora vemora-vmicd QtWebEngineProc; do pids_wi
 # The start's script and what it left, with their states: where a stop that never ended waits.
 processes_left() {
   ps -o pid=,ppid=,stat=,wchan:24=,args= -p "$(echo "$START_PID" $(left_behind) $(pgrep -P "$START_PID") | tr ' ' ,)" | cut -c1-160
+  echo "threads of the start's children:"
+  ps -eLo pid=,tid=,ppid=,stat=,wchan:24=,comm= | awk -v p="$START_PID" '$3 == p' | head -40
 }
 
 # The system browser: records the address, fetches it and follows the redirect, as a browser does.
