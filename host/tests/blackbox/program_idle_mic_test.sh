@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # needs: gui
 # needs: standins
+# needs: a quiet machine
 # runs on: pulseaudio pipewire
 # The microphone reaches a meeting program that records the virtual microphone before, during
 # and after a recording. Two microphones play different tones (the default 440 Hz, the second

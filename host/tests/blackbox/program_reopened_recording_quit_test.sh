@@ -86,7 +86,7 @@ wait_until 'open_session 7 && open_session 7::desktop' 60 ||
   fail "the recording did not reach the media server: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
 first_mic=$(open_session 7)
 speak
-wait_until "captions_are_stored_then 1" 20 || fail "the first sentence: $(captions)"
+wait_until "captions_are_stored_then 1" 20 || fail "the first sentence: $(captions); peers: $(curl -s "$MEDIA_STANDIN/__control/peers")"
 heard=$(new_captions)
 speak
 wait_until "captions_are_stored_then 2 $heard" 20 || fail "the second sentence: $(captions)"

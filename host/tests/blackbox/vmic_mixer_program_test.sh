@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # needs: gui
+# needs: a quiet machine
 # The microphone reaches the virtual microphone through the real program: a quiet tone played
 # into the capture device goes native capture → the page's relay → mixer → virtual_mic_write →
 # ring, and parec recording the virtual microphone hears it at its levelled amplitude. The
