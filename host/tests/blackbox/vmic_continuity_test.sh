@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # runs on: pulseaudio pipewire
+# needs: a quiet machine
 # A meeting hears the interpreter without gaps: a continuous signal written through vemora-cmd at
 # the page's real timing (writes late by up to 22 ms) and recorded from the virtual microphone
 # arrives unchanged, no faster than real time, in order, every sample once, with no hole that the
@@ -30,9 +31,11 @@ delay, behind, block = writer["delay_ms"], writer["reader_behind_ms"], writer["b
 # The ring's lead (30 ms) covers the page's own lateness (up to 22 ms) and 8 ms more: a block that
 # landed later than that, or a reader that fell as far behind, is the machine's doing.
 COVERED_MS = 8
-def machine_disturbed(position):
-    i = position // block
-    near = range(max(0, i - 3), min(len(delay), i + 2))
+# A loss is made by the write that came after it (the one that found the reader too far behind and
+# started again ahead of it): the blocks from the first sample missing to the next that came.
+def machine_disturbed(previous, n):
+    first, last = min(n, previous + 1) // block, max(n, previous + 1) // block
+    near = range(max(0, first - 3), min(len(delay), last + 2))
     return any(delay[j] > COVERED_MS or behind[j] > COVERED_MS for j in near)
 
 def read(path):
@@ -66,7 +69,7 @@ def recorder_own(previous, n, silent):
     return n == previous + 1 and previous + 1 in baseline_got and previous not in baseline_silent_after
 unexplained = []
 for previous, n, silent in holes:
-    if machine_disturbed(min(n, previous + 1)) or recorder_own(previous, n, silent):
+    if machine_disturbed(previous, n) or recorder_own(previous, n, silent):
         continue
     # A pull-back (the reader held back, the writer too far ahead) rewrites slots the reader may be
     # reading at that moment, so it can also bring older samples back.
