@@ -133,8 +133,14 @@ cat >"$WORK/window.js" <<'JS'
   await h.invoke('plugin:window|set_position', { value: { x: 222.6, y: 111 } });
   const moved = await arrived('window-moved', (p) => p.x === 223 && p.y === 111);
   const position = await h.invoke('plugin:window|outer_position');
-  await h.invoke('plugin:window|set_size', { value: { width: 900, height: 500 } });
-  const resized = await arrived('window-resized', (p) => p.width === 900 && p.height === 500);
+  // The page's own set-up may size the window once more after it showed (late on a busy
+  // machine): a size it undid is asked for again.
+  let resized;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await h.invoke('plugin:window|set_size', { value: { width: 900, height: 500 } });
+    resized = await arrived('window-resized', (p) => p.width === 900 && p.height === 500);
+    if (!resized.none) break;
+  }
   const size = await h.invoke('plugin:window|inner_size');
   for (const off of unlisten) await off();
   const monitor = await h.invoke('plugin:window|current_monitor');
