@@ -67,9 +67,9 @@ describe('the document title', () => {
   function mount(docNum: string | undefined, script: Record<string, FakeAnswer[]>) {
     const rest = installFakeRest({ [TITLE]: [{ status: 200 }], ...script });
     const view = renderHook(
-      (p: { transcripts: Array<{ text: string }>; version: number }) =>
-        useDocumentTitle({ docNum, transcriptionArray: p.transcripts, interpretationVersion: p.version, outputLang: 'English' }),
-      { initialProps: { transcripts: [] as Array<{ text: string }>, version: 0 } },
+      (p: { transcripts: Array<{ text: string }>; version: number; doc?: string }) =>
+        useDocumentTitle({ docNum: p.doc ?? docNum, transcriptionArray: p.transcripts, interpretationVersion: p.version, outputLang: 'English' }),
+      { initialProps: { transcripts: [] as Array<{ text: string }>, version: 0 } as { transcripts: Array<{ text: string }>; version: number; doc?: string } },
     );
     const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
     const saves = () => rest.to(TITLE).map((r) => r.body);
@@ -121,6 +121,15 @@ describe('the document title', () => {
     expect(saves()).toEqual(['{"transcriptionTitle":"Lect","docNum":"7"}']);
     await wait(2000);
     expect(saves()).toHaveLength(1);
+  });
+
+  it('a title still waiting when another document opens is saved to its own document', async () => {
+    const { view, wait, saves } = mount('3', {});
+    act(() => view.result.current.applyDocumentList([entry(2, 'Middle talk'), entry(3, 'Newest talk')]));
+    await wait(200);
+    view.rerender({ transcripts: [], version: 0, doc: '2' });
+    await wait(400);
+    expect(saves()).toEqual(['{"transcriptionTitle":"Newest talk","docNum":"3"}']);
   });
 
   it('a generated title that arrives after the user typed one is dropped', async () => {

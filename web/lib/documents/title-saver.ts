@@ -10,12 +10,14 @@ export interface TitleSaver {
   cancel(): void;
 }
 
-/** `docNum` is read when the save is due: the document open then. */
+/**
+ * `docNum` is read at the change: a title still waiting when another document opens is saved to
+ * the document it belongs to, never onto the one opened since.
+ */
 export function createTitleSaver(docNum: () => string | undefined, delayMs = TITLE_SAVE_DELAY_MS): TitleSaver {
   let timer: ReturnType<typeof setTimeout> | undefined;
 
-  async function save(title: string): Promise<void> {
-    const doc = docNum();
+  async function save(title: string, doc: string | undefined): Promise<void> {
     if (title === '' || doc === undefined || doc === '') return;
     try {
       const response = await restCall(apiPaths.log.docLog, 'POST', { transcriptionTitle: title, docNum: doc });
@@ -33,9 +35,10 @@ export function createTitleSaver(docNum: () => string | undefined, delayMs = TIT
   return {
     change(title) {
       cancel();
+      const doc = docNum();
       timer = setTimeout(() => {
         timer = undefined;
-        void save(title);
+        void save(title, doc);
       }, delayMs);
     },
     cancel,
