@@ -36,10 +36,13 @@ geometry() {
 }
 wait_until '[[ "$(geometry)" == 800x600+* ]]' 20 || fail "the login window is at $(geometry)"
 # Inside the login window, 40 px from its left edge and 240 px below its top: away from its texts.
-[[ "$(geometry)" =~ \+([0-9]+)\+([0-9]+)$ ]]
-inside_login=("$((BASH_REMATCH[1] + 40))" "$((BASH_REMATCH[2] + 240))")
-wait_until '[ "$(screen_pixel "${inside_login[@]}")" = "#fafafa" ]' 20 ||
-  fail "the login page shows $(screen_pixel "${inside_login[@]}"), not its own background"
+# Read where the window is now: the window manager may still place it after it took its size.
+login_pixel() {
+  [[ "$(geometry)" =~ \+([0-9]+)\+([0-9]+)$ ]] || return 1
+  screen_pixel "$((BASH_REMATCH[1] + 40))" "$((BASH_REMATCH[2] + 240))"
+}
+wait_until '[ "$(login_pixel)" = "#fafafa" ]' 20 ||
+  fail "the login page shows $(login_pixel) at $(geometry), not its own background"
 pass "the login page is an opaque window"
 
 # The browser sign-in: the website's callback to the loopback endpoint. The user has put the
