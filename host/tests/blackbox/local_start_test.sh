@@ -320,16 +320,26 @@ got=$(record_button_becomes /r Stop)
 # there is anything of theirs to release.
 both_subscribed() { [ "$(curl -sf "$MEDIA/__control/peers" | grep -o '"openChannels":\[[^]]*"subscribed"' | wc -l)" -eq 2 ]; }
 wait_until both_subscribed 30 || fail "the two sessions of the recording did not open: $(curl -s "$MEDIA/__control/peers")"
-released_before=$(cleanups) || true  # none yet: grep finds nothing
+# The sessions released: by the stop's cleanup, or by the page's beacon as its window closes (the
+# one that carries a release the closing cut short on a busy machine).
+released_ids() {
+  node -e '
+    const log = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const ids = log.filter((r) => !r.preflight && (r.route === "cleanup" || r.route === "cleanup-beacon"))
+      .map((r) => (r.route === "cleanup" ? r.json?.backendSessionId : String(r.body).trim()));
+    console.log([...new Set(ids)].filter(Boolean).sort().join(" "));' "$1"
+}
+curl -sf "$MEDIA/__control/requests" -o "$WORK/media-requests-before.json"
+released_before=$(released_ids "$WORK/media-requests-before.json")
 (while curl -sf -m 2 "$MEDIA/__control/requests" -o "$WORK/media-requests.part"; do
   mv "$WORK/media-requests.part" "$WORK/media-requests.json"; sleep 0.1
 done) &
 copier=$!
 stop_local
 wait $copier || true  # it ends when the stand-in no longer answers
-released=$({ grep -o '"method":"POST","path":"/api/webrtc/cleanup"' "$WORK/media-requests.json" || true; } | wc -l)
-[ "$released" -eq $((released_before + 2)) ] ||
-  fail "sessions released on Ctrl-C while recording: $((released - released_before)) of 2; $(grep -E '\[(app|Stop|Backend|Desktop Backend)\]' "$WORK/start.log" | tail -6)"
+released=$(comm -13 <(tr ' ' '\n' <<<"$released_before" | sort) <(released_ids "$WORK/media-requests.json" | tr ' ' '\n' | sort) | grep -c . || true)
+[ "$released" -eq 2 ] ||
+  fail "sessions released on Ctrl-C while recording: $released of 2; $(grep -E '\[(app|Stop|Backend|Desktop Backend)\]' "$WORK/start.log" | tail -6)"
 pass "Ctrl-C while recording releases both sessions, then stops everything of the local mode"
 kill -0 $other || fail "the driver of another ring was stopped with the local mode"
 pass "beside a driver of another ring the local mode starts its own, and stops only its own"
