@@ -291,6 +291,38 @@ describe('keyboard focus in the overlay\'s dialogs', () => {
     expect(await trail('Tab', 2)).toEqual([true, false]);
     expect(await trail('Shift+Tab', 1)).toEqual([false]);
   });
+
+  it('the input reminder follows its picker when the window is resized, and asks for no frame while it rests', async () => {
+    const page = await openOverlay('/', {}, { size: [1000, 470] });
+    const reminder = page.locator('[data-input-reminder]');
+    await reminder.waitFor({ state: 'visible' });
+    // The bubble's right edge sits on the picker's, above the bar.
+    const gap = () => page.evaluate(() => {
+      const bubble = document.querySelector('[data-input-reminder]')!.getBoundingClientRect();
+      const picker = document.querySelector('[data-mic-picker]')!.getBoundingClientRect();
+      return Math.round(bubble.right - picker.right);
+    });
+    const placed = await gap();
+    await page.setViewportSize({ width: 700, height: 470 });
+    await page.waitForFunction((expected) => {
+      const bubble = document.querySelector('[data-input-reminder]')!.getBoundingClientRect();
+      const picker = document.querySelector('[data-mic-picker]')!.getBoundingClientRect();
+      return Math.round(bubble.right - picker.right) === expected && picker.right < 700;
+    }, placed);
+    // At rest nothing on the page asks for a frame: count the requests over a while.
+    const frames = await page.evaluate(async () => {
+      let asked = 0;
+      const original = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => {
+        asked += 1;
+        return original(callback);
+      };
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      window.requestAnimationFrame = original;
+      return asked;
+    });
+    expect(frames).toBe(0);
+  });
 });
 
 describe('the support list\'s dates', () => {

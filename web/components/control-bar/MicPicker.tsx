@@ -54,7 +54,16 @@ export function MicPicker(props: MicPickerProps) {
   const reminder = props.reminder;
   const picker = useRef<HTMLSpanElement>(null);
   const [anchorRef, bounds] = usePopoverBounds();
-  const [aboveBar] = useState(() => ({ current: { getBoundingClientRect: () => reminderAnchor(picker.current) } }));
+  // The picker stands in for the virtual anchor: its moves and resizes place the bubble again,
+  // with no placement on every frame.
+  const [aboveBar] = useState(() => ({
+    current: {
+      getBoundingClientRect: () => reminderAnchor(picker.current),
+      get contextElement() {
+        return picker.current ?? undefined;
+      },
+    },
+  }));
 
   useEffect(() => {
     if (!open) return;
@@ -121,7 +130,7 @@ export function MicPicker(props: MicPickerProps) {
       {reminder?.shown && (
         <Portal>
           <Popper.Content {...interactiveMarker} {...noDragMarker} role="note" data-input-reminder="" side="top" align="end" sideOffset={8}
-            collisionBoundary={bounds} collisionPadding={4} updatePositionStrategy="always"
+            collisionBoundary={bounds} collisionPadding={4}
             className="z-[45] w-[240px] rounded-lg bg-neutral-900 p-3 text-xs text-white shadow-lg">
             <div className="flex items-start gap-2">
               <MicIcon className="mt-0.5 shrink-0" />
