@@ -7,6 +7,14 @@ namespace vemora {
 namespace {
 
 constexpr std::string_view k_close_requested = "close-requested";
+constexpr std::string_view k_cursor_moved = "cursor-moved";
+
+// Listening to some events asks the host for work it does only while someone listens.
+void follow_listener(PageEvents& events, const std::string& caller, const std::string& event, bool listening) {
+  if (event == k_close_requested) events.hold_close(caller, listening);
+  // The pointer is watched only for a page that follows it.
+  else if (event == k_cursor_moved) events.watch_pointer(caller, listening);
+}
 
 // An event's name as the page gives it: a text that is not empty.
 std::string event_name(const ArgReader& a) {
@@ -22,10 +30,10 @@ bool EventOperations::call(std::string_view op, const Json& args, const std::str
   ArgReader a = operation_args("event", op, args);
   if (op == "listen") {
     // A page that listens to close requests decides when its window closes.
-    if (event_name(a) == k_close_requested) events_.hold_close(caller, true);
+    follow_listener(events_, caller, event_name(a), true);
     respond(Reply::json(next_id_++));
   } else if (op == "unlisten") {
-    if (event_name(a) == k_close_requested) events_.hold_close(caller, false);
+    follow_listener(events_, caller, event_name(a), false);
     respond(Reply::null());
   } else if (op == "emit" || op == "emit_to") {
     std::string target = op == "emit_to" ? a.string("target") : std::string();

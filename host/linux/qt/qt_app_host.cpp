@@ -183,6 +183,9 @@ void QtAppHost::create_startup_windows() {
     notifications.scale_changed = [this](const std::string& label, double scale, int width, int height) {
       send_to(label, "window-scale-changed", {{"scaleFactor", scale}, {"size", {{"width", width}, {"height", height}}}});
     };
+    notifications.pointer_moved = [this](const std::string& label, int x, int y) {
+      send_to(label, "cursor-moved", {{"x", x}, {"y", y}});
+    };
     auto* window = new WebWindow(config, profile_, bridge_script_, channel, notifications);
     windows_[config.label] = window;
     QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.erase(label); });

@@ -70,6 +70,10 @@ void QtHostServices::hold_close(const std::string& label, bool hold) {
   if (WebWindow* w = host_.window(label)) w->hold_close(hold);
 }
 
+void QtHostServices::watch_pointer(const std::string& label, bool watch) {
+  if (WebWindow* w = host_.window(label)) w->watch_pointer(watch);
+}
+
 void QtHostServices::exit(int code) { host_.exit(code); }
 
 void QtHostServices::restart() { host_.restart(); }

@@ -47,6 +47,7 @@ class QtHostServices : public HostServices, private PageEvents, private ProcessC
   void broadcast(std::string_view event, const Json& payload) override;
   void send_to(const std::string& label, std::string_view event, const Json& payload) override;
   void hold_close(const std::string& label, bool hold) override;
+  void watch_pointer(const std::string& label, bool watch) override;
   // ProcessControl
   void exit(int code) override;
   void restart() override;

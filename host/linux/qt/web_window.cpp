@@ -15,6 +15,7 @@
 
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
+#include "linux/qt/pointer_reports.h"
 #include "linux/xdg_browser_launcher.h"
 
 namespace vemora {
@@ -111,12 +112,26 @@ WebWindow::WebWindow(const WindowConfig& config, QWebEngineProfile* profile, con
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
     close_holders_ = 0;
     close_asked_ = false;
+    pointer_watchers_ = 1;
+    watch_pointer(false);
   });
 
   load(app_url(config.url));
   // A window made hidden at start-up waits for the page to show it, and a hidden page's timers
   // wake only once a second: the page would load and answer that slowly. It runs as shown.
   if (!config.visible) page->setVisible(true);
+}
+
+void WebWindow::watch_pointer(bool on) {
+  pointer_watchers_ = on ? pointer_watchers_ + 1 : std::max(pointer_watchers_ - 1, 0);
+  if (pointer_watchers_ > 0 && !pointer_reports_) {
+    pointer_reports_ = new PointerReports(this, [this](std::int32_t x, std::int32_t y) {
+      if (notifications_.pointer_moved) notifications_.pointer_moved(label_, x, y);
+    });
+  } else if (pointer_watchers_ == 0 && pointer_reports_) {
+    delete pointer_reports_;
+    pointer_reports_ = nullptr;
+  }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 namespace vemora {
 
 class BridgeChannel;
+class PointerReports;
 
 // A page that stays on the program's own origin: other http(s) addresses open in the system
 // browser, everything else is refused.
@@ -35,6 +36,8 @@ struct WindowNotifications {
   std::function<void(const std::string& label, int x, int y)> moved;
   std::function<void(const std::string& label, int width, int height)> resized;
   std::function<void(const std::string& label, double scale, int width, int height)> scale_changed;
+  // The pointer's screen position, while the page watches it.
+  std::function<void(const std::string& label, int x, int y)> pointer_moved;
 };
 
 // One top-level web-view window of the configuration.
@@ -58,6 +61,9 @@ class WebWindow : public QWebEngineView {
   // While the page listens to "close-requested", a close asks the page, which destroys the
   // window when it is ready; a page that does not answer within 3 s, or a reload, ends the hold.
   void hold_close(bool on) { close_holders_ = on ? close_holders_ + 1 : std::max(close_holders_ - 1, 0); }
+  // While the page listens to "cursor-moved", every move of the pointer is reported; a reload ends
+  // the watch.
+  void watch_pointer(bool on);
   // Closes for good, whatever the page holds.
   void destroy_window();
 
@@ -82,6 +88,8 @@ class WebWindow : public QWebEngineView {
   QSize max_size_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   bool resizable_ = true;
   int close_holders_ = 0;
+  int pointer_watchers_ = 0;
+  PointerReports* pointer_reports_ = nullptr;
   bool close_asked_ = false;
   bool closing_for_good_ = false;
   WindowNotifications notifications_;

@@ -108,11 +108,11 @@ record_button_is() {
   [ "$(page_eval "document.querySelector('[data-record-button]')?.textContent ?? null")" = "{\"value\":\"$1\"}" ]
 }
 # A click on the record button that turns it to $1. The page lets the mouse through the overlay
-# until its poll finds the pointer over the button, which a busy machine may delay past the click:
+# until its check of the pointer's move finds it over the button, which a busy machine may delay past the click:
 # a click that the window below got instead is made again. Sets `through`: such clicks.
 click_record_button() {
   through=0
-  xdotool mousemove $((X + rec_x)) $((Y + rec_y))
+  pointer_to $((X + rec_x)) $((Y + rec_y))
   while [ "$through" -le 5 ]; do
     sleep 0.5
     before_click=$(presses)
@@ -133,11 +133,11 @@ click_record_button Stop || fail "the recording did not start: $(page_eval "docu
 pass "the control bar takes the click: its record button starts a recording on the stand-ins"
 
 # Recording keeps the overlay on top, so a click on the window below does not bury it. The page
-# takes the mouse back until its poll finds the pointer outside its elements: a click it got
+# takes the mouse back until its check of the move finds the pointer outside its elements: a click it got
 # first is made again.
 read -r _ _ free_x free_y < <(spots)
 [ "$free_x" -ge 0 ] || fail "no part of the recording overlay lets clicks through"
-xdotool mousemove $((X + free_x)) $((Y + free_y))
+pointer_to $((X + free_x)) $((Y + free_y))
 for try in 1 2 3 4 5 0; do
   [ "$try" != 0 ] || fail "a click on the overlay's empty part did not reach the window below"
   sleep 0.5

@@ -464,6 +464,14 @@ shown() {
 # The top-level window under the pointer as the X server picks it for input (a window manager's
 # frame, if any): input shapes count, so a window that lets the pointer through is not it.
 window_under_pointer() { xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'; }
+# Moves the pointer to the screen point $1 $2 as a pointing device does. `xdotool mousemove` warps
+# the pointer, which no mouse or touchpad does and which the X server reports to no motion
+# watcher; a step there and back through the XTEST device is the motion a hand makes.
+pointer_to() {
+  xdotool mousemove "$1" "$2"
+  xdotool mousemove_relative -- 1 0
+  xdotool mousemove_relative -- -1 0
+}
 # The top-level window that holds window $1: itself, or the frame a window manager put it in.
 top_level_of() {
   local w=$1 tree root parent
@@ -478,7 +486,7 @@ top_level_of() {
 
 # Moves the pointer onto the centre of the page's element $1 (a CSS selector) in the program's
 # window and rests there until the window takes input under it (at most 5 s), as a user's hand
-# would, so that the overlay's click-through poll has seen it.
+# would, so that the overlay's click-through check has seen it.
 point_at() {
   local at X Y WIDTH HEIGHT SCREEN WINDOW win top
   at=$(element_centre "$1")
@@ -486,7 +494,7 @@ point_at() {
   win=$(main_window) || fail "no window named Vemora shows"
   top=$(top_level_of "$win") || fail "the window $win has gone"
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + ${at% *})) $((Y + ${at#* }))
+  pointer_to $((X + ${at% *})) $((Y + ${at#* }))
   wait_until "[ \"\$(window_under_pointer)\" = '$top' ]" 5 || true
 }
 # A real pointer click on the page's element $1 (a CSS selector), after `point_at`.

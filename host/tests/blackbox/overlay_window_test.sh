@@ -51,14 +51,14 @@ got=$(page_eval "(() => {
   })()")
 [ "$got" = '{"value":"ok"}' ] || fail "adding the interactive element: $got"
 
-xdotool mousemove 960 985
+pointer_to 960 985
 sleep 0.5
 before=$(presses)
 xdotool click 1
 wait_until '[ "$(presses)" -gt "$before" ]' 5 || fail "a click on the overlay's empty part did not reach the window below"
 pass "a click on an empty part reaches the window below"
 
-xdotool mousemove 560 580
+pointer_to 560 580
 sleep 0.5
 before=$(presses)
 xdotool click 1
@@ -110,7 +110,7 @@ wait_until "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 5 || f
 check "the page background is opaque again" "document.body.style.background" '{"value":""}'
 # No longer on top, it is under the click log that had the focus: bring it back up first.
 timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || timeout 10 xdotool windowraise "$win" || true
-xdotool mousemove 960 985
+pointer_to 960 985
 sleep 0.5
 before=$(presses)
 xdotool click 1

@@ -150,7 +150,7 @@ free=$(page_eval '(() => {
   })()' | jq -r '.value // empty')
 [ -n "$free" ] || fail "no part of the windowed overlay lets the pointer through"
 eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + ${free% *})) $((Y + ${free#* }))
+pointer_to $((X + ${free% *})) $((Y + ${free#* }))
 top=$(top_level_of "$win")
 wait_until '[ "$(window_under_pointer)" != "$top" ]' 10 || fail "the windowed overlay does not let the pointer through at ($free)"
 pass "the windowed overlay lets the pointer through outside its controls"

@@ -102,6 +102,9 @@ struct FakeHostServicePorts {
     void hold_close(const std::string& label, bool hold) override {
       fake.act("events.hold_close " + label + " " + (hold ? "true" : "false"));
     }
+    void watch_pointer(const std::string& label, bool watch) override {
+      fake.act("events.watch_pointer " + label + " " + (watch ? "true" : "false"));
+    }
   } events{*this};
 
   // Paths spelled out by the operation applied: clean(abs(a/b)).

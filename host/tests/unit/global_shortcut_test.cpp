@@ -25,6 +25,7 @@ struct RecordingEvents : PageEvents {
                    std::to_string(payload["id"].get<std::uint32_t>()) + " " + payload["state"].get<std::string>());
   }
   void hold_close(const std::string&, bool) override {}
+  void watch_pointer(const std::string&, bool) override {}
 };
 
 // The operations with a fake grabber, as the page of window "main" calls them.

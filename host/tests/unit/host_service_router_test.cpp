@@ -184,6 +184,8 @@ TEST(HostServiceRouter, ACorrectCallReachesThePortWithTheDecodedValues) {
       {"webview|set_webview_zoom", {{"value", 1.5}}, nullptr, {"webviews.set_zoom main 1.5"}},
       {"event|listen", {{"event", "close-requested"}, {"handler", 3}}, 1, {"events.hold_close main true"}},
       {"event|listen", {{"event", "window-moved"}}, 1, {}},
+      {"event|listen", {{"event", "cursor-moved"}, {"handler", 2}}, 1, {"events.watch_pointer main true"}},
+      {"event|unlisten", {{"event", "cursor-moved"}, {"eventId", 1}}, nullptr, {"events.watch_pointer main false"}},
       {"event|emit", {{"event", "x"}}, nullptr, {"events.broadcast x null"}},
       {"event|emit_to", {{"target", "Any"}, {"event", "x"}, {"payload", {1}}}, nullptr, {"events.broadcast x [1]"}},
       {"event|emit_to", {{"target", "overlay"}, {"event", "x"}, {"payload", "p"}}, nullptr,

@@ -33,6 +33,8 @@ export interface HostEventMap {
   'audio-chunk': AudioChunkEvent;
   'audio-capture-ended': AudioCaptureEndedEvent;
   'auth-callback': AuthCallback;
+  /** The pointer's screen position, sent on every move while the page listens. */
+  'cursor-moved': PhysicalPosition;
   'global-shortcut': GlobalShortcutEvent;
   'window-moved': PhysicalPosition;
   'window-resized': PhysicalSize;

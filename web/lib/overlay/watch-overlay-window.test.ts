@@ -20,9 +20,23 @@ function interactiveBox(left: number, top: number, width: number, height: number
 const cursorRequests = () =>
   host.calls.filter((c) => c.command === 'plugin:window|set_ignore_cursor_events').map((c) => (c.args as { value: boolean }).value);
 
-async function polls(n: number) {
-  for (let i = 0; i < n; i++) await vi.advanceTimersByTimeAsync(16);
+/** The host's report of a pointer move, and what the page does on it. */
+async function moveTo(x: number, y: number) {
+  cursor = [x, y];
+  host.emit('cursor-moved', { x, y });
+  await vi.advanceTimersByTimeAsync(0);
 }
+
+// Every watcher of a case ends with it: its observers would otherwise see the next case's page.
+let watchers: Array<{ stop(): void }> = [];
+function watch(isStopped: () => boolean = () => false) {
+  const watcher = watchOverlayWindow(currentWindow(), isStopped);
+  watchers.push(watcher);
+  return watcher;
+}
+
+/** Time passing with the pointer at rest. */
+const rest = (ms = 500) => vi.advanceTimersByTimeAsync(ms);
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -45,109 +59,150 @@ beforeEach(() => {
   });
 });
 afterEach(() => {
+  for (const watcher of watchers) watcher.stop();
+  watchers = [];
   host.uninstall();
   vi.useRealTimers();
 });
 
-describe('the click-through poll', () => {
-  it('stays accepting while the cursor rests over an interactive element', async () => {
+describe('the click-through check', () => {
+  it('stays accepting while the cursor rests over an interactive element, and asks nothing more while it rests', async () => {
     interactiveBox(0, 0, 300, 50); // the control bar
     cursor = [200 + 150, 100 + 25];
-    watchOverlayWindow(currentWindow(), () => false);
-    await polls(10);
+    watch();
+    await rest();
     expect(cursorRequests()).toEqual([]);
+    const calls = host.calls.length;
+    await rest(10_000);
+    expect(host.calls.length).toBe(calls);
   });
 
-  it('lets clicks through after the second poll outside, not the first, and takes them back when the cursor returns', async () => {
+  it('lets clicks through after the second look outside, not the first, and takes them back when the cursor returns', async () => {
     interactiveBox(0, 0, 300, 50);
     cursor = [200 + 150, 100 + 25];
-    watchOverlayWindow(currentWindow(), () => false);
-    await polls(2);
-    cursor = [200 + 600, 100 + 300];
-    await polls(1);
+    watch();
+    await rest();
+    await moveTo(200 + 600, 100 + 300);
     expect(cursorRequests()).toEqual([]);
-    await polls(1);
+    // A pointer that rests after one move out is looked at once more by itself.
+    await rest();
     expect(cursorRequests()).toEqual([true]);
-    await polls(3);
+    await moveTo(200 + 650, 100 + 300);
+    await rest();
     expect(cursorRequests()).toEqual([true]);
-    cursor = [200 + 300, 100 + 50]; // on the bottom-right corner: edges count as inside
-    await polls(1);
+    await moveTo(200 + 300, 100 + 50); // on the bottom-right corner: edges count as inside
     expect(cursorRequests()).toEqual([true, false]);
+  });
+
+  it('two moves outside let clicks through at the second', async () => {
+    interactiveBox(0, 0, 300, 50);
+    cursor = [200 + 150, 100 + 25];
+    watch();
+    await rest();
+    await moveTo(200 + 600, 100 + 300);
+    await moveTo(200 + 610, 100 + 300);
+    expect(cursorRequests()).toEqual([true]);
   });
 
   it('maps the cursor through the window position, the scale and the page zoom', async () => {
     window.__lc_zoom = 1.2;
     interactiveBox(100, 100, 10, 10);
     cursor = [200 + 119, 100 + 119]; // page position 99.2: outside
-    watchOverlayWindow(currentWindow(), () => false);
-    await polls(2);
+    watch();
+    await rest();
     expect(cursorRequests()).toEqual([true]);
-    cursor = [200 + 120, 100 + 120]; // page position 100: inside
-    await polls(1);
+    await moveTo(200 + 120, 100 + 120); // page position 100: inside
     expect(cursorRequests()).toEqual([true, false]);
   });
 
-  it('follows the scale and position notifications', async () => {
+  it('follows the scale and position notifications under a resting pointer', async () => {
     interactiveBox(0, 0, 100, 100);
     cursor = [1000 + 150, 0 + 150];
-    watchOverlayWindow(currentWindow(), () => false);
-    await polls(2);
+    watch();
+    await rest();
     expect(cursorRequests()).toEqual([true]);
     host.emit('window-moved', { x: 1000, y: 0 });
     host.emit('window-scale-changed', { scaleFactor: 2, size: { width: 2000, height: 940 } });
-    await polls(1);
+    await rest();
     expect(cursorRequests()).toEqual([true, false]);
   });
 
-  it('a failed poll changes nothing and polling goes on', async () => {
-    cursor = new Error('Failed to get cursor position');
-    watchOverlayWindow(currentWindow(), () => false);
-    await polls(5);
-    expect(cursorRequests()).toEqual([]);
-    cursor = [200 + 600, 100 + 300];
-    await polls(2);
+  it('an interactive element that appears or grows under a resting pointer takes it', async () => {
+    cursor = [200 + 50, 100 + 50];
+    watch();
+    await rest();
+    expect(cursorRequests()).toEqual([true]);
+    interactiveBox(0, 0, 100, 100); // a pop-over opens under the pointer
+    await rest();
+    expect(cursorRequests()).toEqual([true, false]);
+  });
+
+  it('an interactive element that goes from under a resting pointer lets clicks through', async () => {
+    const popover = interactiveBox(0, 0, 100, 100);
+    cursor = [200 + 50, 100 + 50];
+    watch();
+    await rest();
+    popover.remove();
+    await rest();
     expect(cursorRequests()).toEqual([true]);
   });
 
-  it('a refused switch keeps the page accepting, so the next poll asks again', async () => {
+  it('a failed first cursor query waits for the first move', async () => {
+    cursor = new Error('Failed to get cursor position');
+    watch();
+    await rest();
+    expect(cursorRequests()).toEqual([]);
+    await moveTo(200 + 600, 100 + 300);
+    await rest();
+    expect(cursorRequests()).toEqual([true]);
+  });
+
+  it('a refused switch keeps the page accepting and is asked again', async () => {
     ignoreRefused = true;
     cursor = [200 + 600, 100 + 300];
-    watchOverlayWindow(currentWindow(), () => false);
-    await polls(3);
-    expect(cursorRequests()).toEqual([true, true]);
+    watch();
+    await rest(40);
+    expect(cursorRequests().length).toBeGreaterThanOrEqual(2);
+    ignoreRefused = false;
+    await rest();
+    const settled = cursorRequests().length;
+    await rest(1000);
+    expect(cursorRequests().length).toBe(settled);
   });
 
-  it('after stop the window accepts the cursor again and no poll runs', async () => {
+  it('after stop the window accepts the cursor again and nothing more is looked at', async () => {
     cursor = [200 + 600, 100 + 300];
-    const watcher = watchOverlayWindow(currentWindow(), () => false);
-    await polls(2);
+    const watcher = watch();
+    await rest();
     watcher.stop();
-    await polls(1);
-    const queries = host.commands().filter((c) => c === 'get_cursor_position').length;
-    await polls(5);
+    await rest();
+    await moveTo(200 + 10, 100 + 10);
+    interactiveBox(0, 0, 100, 100);
+    await rest();
     expect(cursorRequests()).toEqual([true, false]);
-    expect(host.commands().filter((c) => c === 'get_cursor_position').length).toBe(queries);
     expect(host.listenerCount('window-moved')).toBe(0);
+    expect(host.listenerCount('cursor-moved')).toBe(0);
   });
 
-  it('a stop flag raised during a cursor query changes nothing', async () => {
+  it('a stop flag raised during the first cursor query changes nothing', async () => {
     let stopped = false;
     cursor = [200 + 600, 100 + 300];
     host.host.invoke = ((original) => (command: string, args?: unknown) => {
       if (command === 'get_cursor_position') stopped = true;
       return original(command, args as never);
     })(host.host.invoke.bind(host.host));
-    watchOverlayWindow(currentWindow(), () => stopped);
-    await polls(4);
+    watch(() => stopped);
+    await rest();
+    host.emit('cursor-moved', { x: 200 + 700, y: 100 + 300 });
+    await rest();
     expect(cursorRequests()).toEqual([]);
-    expect(host.commands().filter((c) => c === 'get_cursor_position')).toHaveLength(1);
   });
 });
 
 describe('the stored geometry', () => {
   it('stores moves and resizes in logical pixels, except in fullscreen mode', async () => {
     host = installFakeHost({ 'plugin:window|outer_position': { value: { x: 0, y: 0 } }, 'plugin:window|scale_factor': { value: 1.5 } });
-    watchOverlayWindow(currentWindow(), () => false);
+    watch();
     await vi.advanceTimersByTimeAsync(0);
     host.emit('window-moved', { x: 300, y: 150 });
     host.emit('window-resized', { width: 1500, height: 705 });

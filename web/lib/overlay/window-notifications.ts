@@ -15,3 +15,7 @@ export function onWindowResized(handler: (size: PhysicalSize) => void): Promise<
 export function onWindowScaleChanged(handler: (scaleFactor: number) => void): Promise<Unlisten> {
   return listen('window-scale-changed', (e) => handler(e.payload.scaleFactor));
 }
+
+export function onCursorMoved(handler: (position: PhysicalPosition) => void): Promise<Unlisten> {
+  return listen('cursor-moved', (e) => handler(e.payload));
+}
