@@ -72,7 +72,7 @@ describe('start', () => {
     await f.engine.stopRealtimeSession(true);
     sfuGate.resolve();
     expect(await start).toBe(false);
-    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close'));
   });
 
   type Case = {
@@ -144,8 +144,8 @@ describe('start', () => {
     await f.engine.startRealtimeSession();
     await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
     await vi.waitFor(() => expect(f.requests.filter((r) => r.startsWith('PUT') && r.endsWith('/tracks/close')).sort()).toEqual([
-      'PUT /api/cloudflare/sessions/sfu-desktop/tracks/close',
-      'PUT /api/cloudflare/sessions/sfu-mic/tracks/close',
+      'PUT /api/cloudflare/sessions/sfu-desktop-1/tracks/close',
+      'PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close',
     ]));
   });
 
@@ -357,7 +357,7 @@ describe('stop', () => {
     await f.engine.startRealtimeSession();
     await f.engine.stopRealtimeSession(true, { releaseBeforeTranslations: true });
     await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
-    expect(f.log.indexOf('GET /api/cloudflare/sessions/sfu-mic')).toBeLessThan(f.log.indexOf('translate 0'));
+    expect(f.log.indexOf('GET /api/cloudflare/sessions/sfu-mic-1')).toBeLessThan(f.log.indexOf('translate 0'));
   });
 
   it('stops waiting once the translations have arrived', async () => {
@@ -596,7 +596,7 @@ describe('a start that is stopped, superseded or never answered', () => {
     if (inDesktopShell) expect(f.store.get().errorDialog).toEqual(said);
     else expect(f.alerts).toEqual([said.message]);
     expect(f.log).toContain('stop_audio_capture all');
-    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close'));
   });
 
   it.each([
@@ -723,7 +723,7 @@ describe('a start that is stopped, superseded or never answered', () => {
     gate.resolve();
     expect(await start).toBe(false);
     expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, errorDialog: null });
-    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close'));
     if (at === 'pipeline') await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
   });
 });
@@ -740,7 +740,7 @@ describe('during a recording', () => {
     trackOf(mic).end();
     await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false }));
     await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
-    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
+    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close');
     expect(f.engine.immediate().stopExpected).toBe(true);
     const said = { title: en('lcAudioDeviceNotFound'), message: en('lcMicConnectFailed') };
     if (inDesktopShell) expect(f.store.get().errorDialog).toEqual(said);
@@ -758,7 +758,7 @@ describe('during a recording', () => {
     for (const source of ends) trackOf(f.relays[source]).end();
     await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false }));
     await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
-    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
+    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close');
     expect(f.log.filter((line) => line.startsWith('stop_audio_capture'))).toEqual(['stop_audio_capture all']);
     expect(f.store.get().errorDialog).toEqual({ title: en('lcAudioDeviceNotFound'), message: en(message) });
   });
@@ -775,13 +775,13 @@ describe('during a recording', () => {
       fetch: async (url: string) => { pressed.push(new URL(url).pathname); return new Response('{}'); },
     };
     const press = () => sendPushToTalk(calls, backendSessionOf(f.store.get(), f.store.actions.backendSessionIdOf, 'mic'), 'start');
-    expect(f.engine.getBackendSessionIds()).toEqual(['be-desktop']);
+    expect(f.engine.getBackendSessionIds()).toEqual(['be-desktop-1']);
     expect(await press()).toBe(false);
     expect(console_.warned('[PTT] No active session')).toBe(true);
     micSubscribed.resolve();
     expect(await start).toBe(true);
     expect(await press()).toBe(true);
-    expect(pressed).toEqual(['/api/webrtc/session/be-mic/ptt']);
+    expect(pressed).toEqual(['/api/webrtc/session/be-mic-1/ptt']);
   });
 
   it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {
