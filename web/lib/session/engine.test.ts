@@ -5,7 +5,7 @@ import { createReconnection } from '@/lib/reconnection/reconnection';
 import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { START_STEPS_LIMIT_MS } from './engine';
-import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf } from './testing/fake-engine';
+import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf, type Deferred, type FakeOptions } from './testing/fake-engine';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -710,6 +710,32 @@ describe('a start that is stopped, superseded or never answered', () => {
   });
 
   it.each([
+    { name: 'its microphone, still connecting at the limit', late: 'mic' as const },
+    { name: 'its computer sound, still connecting when its microphone failed', late: 'desktop' as const },
+  ])('a failed start releases what $name learns late, and nothing of the recording started since', async ({ late }) => {
+    quiet();
+    vi.useFakeTimers();
+    const lateGate = deferred();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      userMedia: [fakeStream(), fakeStream()],
+      mic: late === 'mic' ? [lateGate, 'connect'] : [new Error('Mic datachannel id missing'), 'connect'],
+      desktop: late === 'desktop' ? [lateGate, 'connect'] : 'connect',
+    });
+    const failed = f.engine.startRealtimeSession();
+    if (late === 'mic') await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS);
+    expect(await failed).toBe(false);
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.engine.getBackendSessionIds().sort()).toEqual(['be-desktop-2', 'be-mic-2']);
+
+    lateGate.resolve();
+    await vi.waitFor(() => expect(f.releases()).toContain(`cleanup be-${late}-1`));
+    expect(f.releases().filter((release) => release.endsWith('-2'))).toEqual([]);
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+    expect(f.engine.getBackendSessionIds().sort()).toEqual(['be-desktop-2', 'be-mic-2']);
+  });
+
+  it.each([
     { name: 'its SFU session request', at: 'sfu' as const },
     { name: 'its pipelines', at: 'pipeline' as const },
   ])('a stop that is not the user\'s (credit end) during $name ends the start and releases its late sessions', async ({ at }) => {
@@ -846,6 +872,75 @@ describe('during a recording', () => {
     expect(await f.engine.startRealtimeSession()).toBe(true);
     f.micHooks()!.handleSessionEvent('mic', said(0, 'Next talk. '));
     expect(transcriptionArray.map((e) => e.text)).toEqual(['Good morning everyone. ', 'Next talk. ']);
+  });
+});
+
+describe('server sessions', () => {
+  type Fake = ReturnType<typeof fakeEngine>;
+  interface Way {
+    name: string;
+    /** The first run's scripts and seams; `late` is what it scripts as connecting late. */
+    options?: (late: Deferred<void>) => FakeOptions;
+    /** Ends the first run, whose microphone is `mic`. */
+    end(f: Fake, late: Deferred<void>, mic: MediaStream): Promise<void>;
+  }
+  const recorded = async (f: Fake) => expect(await f.engine.startRealtimeSession()).toBe(true);
+  const ways: Way[] = [
+    { name: 'a user Stop', end: async (f) => { await recorded(f); await f.engine.stopRealtimeSession(true); } },
+    {
+      name: 'a window close while the translations are still awaited',
+      options: () => {
+        let polls = 0;
+        return { seams: { transcript: { untranslatedIndices: () => (++polls <= 5 ? [1] : []), textAt: () => 'x', clearSegmentKeys: () => {} } } };
+      },
+      end: async (f) => { await recorded(f); await f.engine.stopRealtimeSession(true, { releaseBeforeTranslations: true }); },
+    },
+    {
+      name: 'the microphone unplugged',
+      end: async (f, _late, mic) => {
+        await recorded(f);
+        trackOf(mic).end();
+        await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true }));
+      },
+    },
+    {
+      name: 'a start whose computer sound failed',
+      options: () => ({ desktop: [new Error('Desktop datachannel id missing'), 'connect'] }),
+      end: async (f) => { expect(await f.engine.startRealtimeSession()).toBe(false); },
+    },
+    {
+      name: 'a start whose microphone failed while its computer sound still connected',
+      options: (late) => ({ mic: [new Error('Mic datachannel id missing'), 'connect'], desktop: [late, 'connect'] }),
+      end: async (f, late) => {
+        expect(await f.engine.startRealtimeSession()).toBe(false);
+        late.resolve();
+      },
+    },
+    {
+      name: 'a Stop while both pipelines still connected',
+      options: (late) => ({ mic: [late, 'connect'], desktop: [late, 'connect'] }),
+      end: async (f, late) => {
+        const start = f.engine.startRealtimeSession();
+        await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+        await f.engine.stopRealtimeSession(true);
+        late.resolve();
+        expect(await start).toBe(false);
+      },
+    },
+  ];
+  const firstRun = ['cleanup be-desktop-1', 'cleanup be-mic-1', 'close sfu-desktop-1', 'close sfu-mic-1'];
+  const bothRuns = [...firstRun, ...firstRun.map((release) => release.replace(/-1$/, '-2'))].sort();
+
+  it.each(ways)('every server session is released exactly once: the first run ended by $name, the next by its Stop', async ({ options, end }) => {
+    quiet();
+    const late = deferred();
+    const mic = fakeStream();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, userMedia: [mic, fakeStream()], ...options?.(late) });
+    await end(f, late, mic);
+    await recorded(f);
+    await f.engine.stopRealtimeSession(true);
+    await vi.waitFor(() => expect(new Set(f.releases())).toEqual(new Set(bothRuns)));
+    expect([...f.releases()].sort()).toEqual(bothRuns);
   });
 });
 
