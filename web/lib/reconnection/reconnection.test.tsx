@@ -94,7 +94,7 @@ const cases: Case[] = [
       expect(r.seen()).toEqual([]);
       r.server.down = 'refused';
       await r.wait(1);
-      expect(r.seen()).toEqual(['10000 heartbeat be-mic', '10000 heartbeat be-desktop']);
+      expect(r.seen()).toEqual(['10000 heartbeat be-mic-1', '10000 heartbeat be-desktop-1']);
       r.server.down = false;
       await r.wait(10000);
       r.server.down = 'refused';
@@ -112,8 +112,8 @@ const cases: Case[] = [
       expect(r.f.store.get()).toMatchObject({ isAudioRecording: false, reconnectPhase: 'waiting' });
       await r.wait(9000);
       expect(r.seen(20000)).toEqual([
-        '20000 heartbeat be-mic', '20000 heartbeat be-desktop',
-        '20000 heartbeat be-mic', '23000 heartbeat be-mic', '26000 heartbeat be-mic', '29000 heartbeat be-mic',
+        '20000 heartbeat be-mic-1', '20000 heartbeat be-desktop-1',
+        '20000 heartbeat be-mic-1', '23000 heartbeat be-mic-1', '26000 heartbeat be-mic-1', '29000 heartbeat be-mic-1',
       ]);
       r.server.down = false;
       await r.wait(3000);
@@ -134,8 +134,8 @@ const cases: Case[] = [
   {
     name: 'a heartbeat answering HTTP 500 proves the server is there: no reaction',
     run: async (r) => {
-      r.server.answers['be-mic'] = { status: 500 };
-      r.server.answers['be-desktop'] = { status: 500 };
+      r.server.answers['be-mic-1'] = { status: 500 };
+      r.server.answers['be-desktop-1'] = { status: 500 };
       await r.wait(40000);
     },
     expected: { phases: ['idle'], recording: true, starts: 1, dialogs: [] },
@@ -143,7 +143,7 @@ const cases: Case[] = [
   ...REASONS.map((reason): Case => ({
     name: `the heartbeat learns the microphone session ended with ${reason ?? 'no reason'}`,
     run: async (r) => {
-      r.server.answers['be-mic'] = { alive: false, endReason: reason };
+      r.server.answers['be-mic-1'] = { alive: false, endReason: reason };
       await r.wait(10500);
     },
     expected: fromHeartbeat(reason),
@@ -151,10 +151,10 @@ const cases: Case[] = [
   {
     name: 'the computer-sound session dead while the microphone one lives: one dead session reconnects the recording',
     run: async (r) => {
-      r.server.answers['be-desktop'] = { alive: false, endReason: 'idle_timeout' };
+      r.server.answers['be-desktop-1'] = { alive: false, endReason: 'idle_timeout' };
       await r.wait(10000);
       // The probe asks about the microphone's session, which is alive; the known reason decides.
-      expect(r.seen(10000)).toEqual(['10000 heartbeat be-mic', '10000 heartbeat be-desktop', '10000 heartbeat be-mic']);
+      expect(r.seen(10000)).toEqual(['10000 heartbeat be-mic-1', '10000 heartbeat be-desktop-1', '10000 heartbeat be-mic-1']);
       await r.wait(500);
     },
     expected: RESUMED,
@@ -162,7 +162,7 @@ const cases: Case[] = [
   {
     name: 'the computer-sound session taken over while the microphone one lives: the recording ends',
     run: async (r) => {
-      r.server.answers['be-desktop'] = { alive: false, endReason: 'takeover' };
+      r.server.answers['be-desktop-1'] = { alive: false, endReason: 'takeover' };
       await r.wait(10500);
     },
     expected: STOPPED_BY_SERVER,
@@ -170,10 +170,10 @@ const cases: Case[] = [
   ...REASONS.map((reason): Case => ({
     name: `a failed connection, then the probe learns the session ended with ${reason ?? 'no reason'}`,
     run: async (r) => {
-      r.server.answers['be-mic'] = { alive: false, endReason: reason };
+      r.server.answers['be-mic-1'] = { alive: false, endReason: reason };
       r.f.micHooks()!.requestReconnect('failed');
       await r.wait(500);
-      expect(r.seen()).toEqual(['0 heartbeat be-mic']);
+      expect(r.seen()).toEqual(['0 heartbeat be-mic-1']);
     },
     expected: fromProbe(reason),
   })),
@@ -184,7 +184,7 @@ const cases: Case[] = [
       r.f.micHooks()!.requestReconnect('failed');
       r.f.micHooks()!.requestReconnect('disconnected');
       await r.wait(500);
-      expect(r.seen()).toEqual(['0 heartbeat be-mic']);
+      expect(r.seen()).toEqual(['0 heartbeat be-mic-1']);
     },
     expected: RESUMED,
   },
@@ -279,7 +279,7 @@ describe('heartbeat and reconnection', () => {
     const r = await recording();
     await act(() => r.f.engine.stopRealtimeSession(true));
     expect(await act(() => r.f.engine.startRealtimeSession({ glossaryTerms: ['Vemora', 'stand-in'] }))).toBe(true);
-    r.server.answers['be-mic'] = { alive: false, endReason: 'ice_disconnected' };
+    r.server.answers['be-mic-2'] = { alive: false, endReason: 'ice_disconnected' };
     await r.wait(10500);
     expect(r.f.store.get()).toMatchObject({ isAudioRecording: true, reconnectPhase: 'idle' });
     expect(r.f.subscribes.map((s) => [s.glossaryTerms, s.docNum])).toEqual([
@@ -292,7 +292,7 @@ describe('heartbeat and reconnection', () => {
     Object.defineProperty(navigator, 'sendBeacon', { value: beacon, configurable: true });
     const r = await recording();
     window.dispatchEvent(new Event('pagehide'));
-    expect(beacon.mock.calls).toEqual([['/api/webrtc/cleanup-beacon', 'be-mic'], ['/api/webrtc/cleanup-beacon', 'be-desktop']]);
+    expect(beacon.mock.calls).toEqual([['/api/webrtc/cleanup-beacon', 'be-mic-1'], ['/api/webrtc/cleanup-beacon', 'be-desktop-1']]);
     await act(() => r.f.engine.onStopRecording());
     window.dispatchEvent(new Event('pagehide'));
     expect(beacon).toHaveBeenCalledTimes(2);

@@ -5,7 +5,7 @@ import { createReconnection } from '@/lib/reconnection/reconnection';
 import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { START_STEPS_LIMIT_MS } from './engine';
-import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf } from './testing/fake-engine';
+import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf, type Deferred, type FakeOptions } from './testing/fake-engine';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -72,7 +72,7 @@ describe('start', () => {
     await f.engine.stopRealtimeSession(true);
     sfuGate.resolve();
     expect(await start).toBe(false);
-    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close'));
   });
 
   type Case = {
@@ -144,8 +144,8 @@ describe('start', () => {
     await f.engine.startRealtimeSession();
     await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
     await vi.waitFor(() => expect(f.requests.filter((r) => r.startsWith('PUT') && r.endsWith('/tracks/close')).sort()).toEqual([
-      'PUT /api/cloudflare/sessions/sfu-desktop/tracks/close',
-      'PUT /api/cloudflare/sessions/sfu-mic/tracks/close',
+      'PUT /api/cloudflare/sessions/sfu-desktop-1/tracks/close',
+      'PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close',
     ]));
   });
 
@@ -357,7 +357,7 @@ describe('stop', () => {
     await f.engine.startRealtimeSession();
     await f.engine.stopRealtimeSession(true, { releaseBeforeTranslations: true });
     await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
-    expect(f.log.indexOf('GET /api/cloudflare/sessions/sfu-mic')).toBeLessThan(f.log.indexOf('translate 0'));
+    expect(f.log.indexOf('GET /api/cloudflare/sessions/sfu-mic-1')).toBeLessThan(f.log.indexOf('translate 0'));
   });
 
   it('stops waiting once the translations have arrived', async () => {
@@ -596,7 +596,7 @@ describe('a start that is stopped, superseded or never answered', () => {
     if (inDesktopShell) expect(f.store.get().errorDialog).toEqual(said);
     else expect(f.alerts).toEqual([said.message]);
     expect(f.log).toContain('stop_audio_capture all');
-    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close'));
   });
 
   it.each([
@@ -710,6 +710,32 @@ describe('a start that is stopped, superseded or never answered', () => {
   });
 
   it.each([
+    { name: 'its microphone, still connecting at the limit', late: 'mic' as const },
+    { name: 'its computer sound, still connecting when its microphone failed', late: 'desktop' as const },
+  ])('a failed start releases what $name learns late, and nothing of the recording started since', async ({ late }) => {
+    quiet();
+    vi.useFakeTimers();
+    const lateGate = deferred();
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      userMedia: [fakeStream(), fakeStream()],
+      mic: late === 'mic' ? [lateGate, 'connect'] : [new Error('Mic datachannel id missing'), 'connect'],
+      desktop: late === 'desktop' ? [lateGate, 'connect'] : 'connect',
+    });
+    const failed = f.engine.startRealtimeSession();
+    if (late === 'mic') await vi.advanceTimersByTimeAsync(START_STEPS_LIMIT_MS);
+    expect(await failed).toBe(false);
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    expect(f.engine.getBackendSessionIds().sort()).toEqual(['be-desktop-2', 'be-mic-2']);
+
+    lateGate.resolve();
+    await vi.waitFor(() => expect(f.releases()).toContain(`cleanup be-${late}-1`));
+    expect(f.releases().filter((release) => release.endsWith('-2'))).toEqual([]);
+    expect(f.store.get()).toMatchObject({ phase: 'recording', isAudioRecording: true });
+    expect(f.engine.getBackendSessionIds().sort()).toEqual(['be-desktop-2', 'be-mic-2']);
+  });
+
+  it.each([
     { name: 'its SFU session request', at: 'sfu' as const },
     { name: 'its pipelines', at: 'pipeline' as const },
   ])('a stop that is not the user\'s (credit end) during $name ends the start and releases its late sessions', async ({ at }) => {
@@ -723,7 +749,7 @@ describe('a start that is stopped, superseded or never answered', () => {
     gate.resolve();
     expect(await start).toBe(false);
     expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, errorDialog: null });
-    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close'));
+    await vi.waitFor(() => expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close'));
     if (at === 'pipeline') await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
   });
 });
@@ -740,7 +766,7 @@ describe('during a recording', () => {
     trackOf(mic).end();
     await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false }));
     await vi.waitFor(() => expect(f.requests).toContain('POST /api/webrtc/cleanup'));
-    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
+    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close');
     expect(f.engine.immediate().stopExpected).toBe(true);
     const said = { title: en('lcAudioDeviceNotFound'), message: en('lcMicConnectFailed') };
     if (inDesktopShell) expect(f.store.get().errorDialog).toEqual(said);
@@ -758,7 +784,7 @@ describe('during a recording', () => {
     for (const source of ends) trackOf(f.relays[source]).end();
     await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true, isAudioRecording: false }));
     await vi.waitFor(() => expect(f.requests.filter((r) => r === 'POST /api/webrtc/cleanup')).toHaveLength(2));
-    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic/tracks/close');
+    expect(f.requests).toContain('PUT /api/cloudflare/sessions/sfu-mic-1/tracks/close');
     expect(f.log.filter((line) => line.startsWith('stop_audio_capture'))).toEqual(['stop_audio_capture all']);
     expect(f.store.get().errorDialog).toEqual({ title: en('lcAudioDeviceNotFound'), message: en(message) });
   });
@@ -775,13 +801,13 @@ describe('during a recording', () => {
       fetch: async (url: string) => { pressed.push(new URL(url).pathname); return new Response('{}'); },
     };
     const press = () => sendPushToTalk(calls, backendSessionOf(f.store.get(), f.store.actions.backendSessionIdOf, 'mic'), 'start');
-    expect(f.engine.getBackendSessionIds()).toEqual(['be-desktop']);
+    expect(f.engine.getBackendSessionIds()).toEqual(['be-desktop-1']);
     expect(await press()).toBe(false);
     expect(console_.warned('[PTT] No active session')).toBe(true);
     micSubscribed.resolve();
     expect(await start).toBe(true);
     expect(await press()).toBe(true);
-    expect(pressed).toEqual(['/api/webrtc/session/be-mic/ptt']);
+    expect(pressed).toEqual(['/api/webrtc/session/be-mic-1/ptt']);
   });
 
   it('in a browser the alert about an unplugged microphone comes once the recording has stopped', async () => {
@@ -846,6 +872,75 @@ describe('during a recording', () => {
     expect(await f.engine.startRealtimeSession()).toBe(true);
     f.micHooks()!.handleSessionEvent('mic', said(0, 'Next talk. '));
     expect(transcriptionArray.map((e) => e.text)).toEqual(['Good morning everyone. ', 'Next talk. ']);
+  });
+});
+
+describe('server sessions', () => {
+  type Fake = ReturnType<typeof fakeEngine>;
+  interface Way {
+    name: string;
+    /** The first run's scripts and seams; `late` is what it scripts as connecting late. */
+    options?: (late: Deferred<void>) => FakeOptions;
+    /** Ends the first run, whose microphone is `mic`. */
+    end(f: Fake, late: Deferred<void>, mic: MediaStream): Promise<void>;
+  }
+  const recorded = async (f: Fake) => expect(await f.engine.startRealtimeSession()).toBe(true);
+  const ways: Way[] = [
+    { name: 'a user Stop', end: async (f) => { await recorded(f); await f.engine.stopRealtimeSession(true); } },
+    {
+      name: 'a window close while the translations are still awaited',
+      options: () => {
+        let polls = 0;
+        return { seams: { transcript: { untranslatedIndices: () => (++polls <= 5 ? [1] : []), textAt: () => 'x', clearSegmentKeys: () => {} } } };
+      },
+      end: async (f) => { await recorded(f); await f.engine.stopRealtimeSession(true, { releaseBeforeTranslations: true }); },
+    },
+    {
+      name: 'the microphone unplugged',
+      end: async (f, _late, mic) => {
+        await recorded(f);
+        trackOf(mic).end();
+        await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'idle', isDataChannelReady: true }));
+      },
+    },
+    {
+      name: 'a start whose computer sound failed',
+      options: () => ({ desktop: [new Error('Desktop datachannel id missing'), 'connect'] }),
+      end: async (f) => { expect(await f.engine.startRealtimeSession()).toBe(false); },
+    },
+    {
+      name: 'a start whose microphone failed while its computer sound still connected',
+      options: (late) => ({ mic: [new Error('Mic datachannel id missing'), 'connect'], desktop: [late, 'connect'] }),
+      end: async (f, late) => {
+        expect(await f.engine.startRealtimeSession()).toBe(false);
+        late.resolve();
+      },
+    },
+    {
+      name: 'a Stop while both pipelines still connected',
+      options: (late) => ({ mic: [late, 'connect'], desktop: [late, 'connect'] }),
+      end: async (f, late) => {
+        const start = f.engine.startRealtimeSession();
+        await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(1));
+        await f.engine.stopRealtimeSession(true);
+        late.resolve();
+        expect(await start).toBe(false);
+      },
+    },
+  ];
+  const firstRun = ['cleanup be-desktop-1', 'cleanup be-mic-1', 'close sfu-desktop-1', 'close sfu-mic-1'];
+  const bothRuns = [...firstRun, ...firstRun.map((release) => release.replace(/-1$/, '-2'))].sort();
+
+  it.each(ways)('every server session is released exactly once: the first run ended by $name, the next by its Stop', async ({ options, end }) => {
+    quiet();
+    const late = deferred();
+    const mic = fakeStream();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, userMedia: [mic, fakeStream()], ...options?.(late) });
+    await end(f, late, mic);
+    await recorded(f);
+    await f.engine.stopRealtimeSession(true);
+    await vi.waitFor(() => expect(new Set(f.releases())).toEqual(new Set(bothRuns)));
+    expect([...f.releases()].sort()).toEqual(bothRuns);
   });
 });
 

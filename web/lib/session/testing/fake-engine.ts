@@ -1,6 +1,7 @@
 // A session engine wired to fakes: media devices, native capture, mixer and pipelines are
 // scripted; the media-server client and the release calls are the real ones over a fake fetch
-// that records every request.
+// that records every request with its body. Each run gets server session ids of its own, so a
+// release meant for one run cannot pass for another's.
 import { createMediaServerClient } from '@/lib/media-server/client';
 import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
 import type { MicLive, MicPipelineOptions } from '@/lib/media-server/mic-pipeline';
@@ -45,6 +46,8 @@ export function deferred<T = void>(): Deferred<T> {
   const promise = new Promise<T>((res, rej) => { resolve = res; reject = rej; });
   return { promise, resolve, reject };
 }
+
+export interface SentRequest { method: string; path: string; body: unknown }
 
 export type PipelineScript = 'connect' | Error | Deferred<void>;
 
@@ -118,24 +121,41 @@ export function fakeEngine(options: FakeOptions = {}) {
   };
   const desktopScript = scripts(options.desktop);
   const requests: string[] = [];
+  const sent: SentRequest[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
   const constraints: MediaStreamConstraints[] = [];
   // The newest relay stream of each host capture key.
   const relays: Record<string, MediaStream> = {};
   let clock = 0;
 
+  // The runs in the order they first ask the servers for a session: the n-th gets "sfu-mic-n",
+  // "be-mic-n", "sfu-desktop-n" and "be-desktop-n". Read when a call begins, while its run is current.
+  const ordinals = new Map<number, number>();
+  const issued = new Set<string>();
+  const sessionId = (kind: 'sfu-mic' | 'be-mic' | 'sfu-desktop' | 'be-desktop', run: number) => {
+    if (!ordinals.has(run)) ordinals.set(run, ordinals.size + 1);
+    const id = `${kind}-${ordinals.get(run)}`;
+    if (issued.has(id)) throw new Error(`fake engine: ${id} handed out twice`);
+    issued.add(id);
+    return id;
+  };
+  const currentRun = () => store.get().runNumber;
+
   const fetch = async (url: string, init?: RequestInit): Promise<Response> => {
     const path = new URL(url).pathname;
-    requests.push(`${init?.method ?? 'GET'} ${path}`);
-    log.push(`${init?.method ?? 'GET'} ${path}`);
+    const method = init?.method ?? 'GET';
+    requests.push(`${method} ${path}`);
+    sent.push({ method, path, body: typeof init?.body === 'string' ? JSON.parse(init.body) : undefined });
+    log.push(`${method} ${path}`);
     if (path === '/api/webrtc/ice-servers') return Response.json({ iceServers: [{ urls: 'stun:ice.test' }] });
     if (path === '/api/cloudflare/sessions/new') {
+      const run = currentRun();
       await options.sfuGate?.promise;
       if (options.sfuStatus === 'hang') {
         return new Promise((_, reject) => init?.signal?.addEventListener('abort', () => reject(init.signal?.reason)));
       }
       const status = options.sfuStatus ?? 200;
-      return status === 200 ? Response.json({ sessionId: 'sfu-mic' }) : new Response('', { status });
+      return status === 200 ? Response.json({ sessionId: sessionId('sfu-mic', run) }) : new Response('', { status });
     }
     if (init?.method === 'GET') return Response.json({ tracks: [{ mid: '0' }] });
     return Response.json({});
@@ -164,16 +184,18 @@ export function fakeEngine(options: FakeOptions = {}) {
       micHooks = o.hooks;
       hooksByStart.push(o.hooks);
       subscribes.push(o.subscribe);
-      await run(micScript(), o.hooks, () => { live.backendSessionId = 'be-mic'; });
+      const backendSessionId = sessionId('be-mic', currentRun());
+      await run(micScript(), o.hooks, () => { live.backendSessionId = backendSessionId; });
     },
     async runDesktopPipeline(live: DesktopLive, o) {
+      const ids = { sfu: sessionId('sfu-desktop', currentRun()), backend: sessionId('be-desktop', currentRun()) };
       try {
         const capture = await o.acquire();
         Object.assign(live, {
-          stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: 'sfu-desktop',
+          stream: capture.stream, cleanup: capture.cleanup, sfuSessionId: ids.sfu,
           pc: { close: () => log.push('close desktop pc') },
         });
-        await run(desktopScript(), o.hooks, () => { live.backendSessionId = 'be-desktop'; });
+        await run(desktopScript(), o.hooks, () => { live.backendSessionId = ids.backend; });
       } catch (error) {
         // As the real pipeline does: a failed computer-sound setup stops its capture and forgets its objects.
         await o.stopLoopbackCapture().catch(() => {});
@@ -251,8 +273,14 @@ export function fakeEngine(options: FakeOptions = {}) {
       options.onSleep?.(clock);
     },
   });
+  /** Each release the server was sent, in order: "cleanup {backend id}" and "close {SFU id}" (its tracks/close). */
+  const releases = () => sent.flatMap(({ method, path, body }) => {
+    if (method === 'POST' && path === '/api/webrtc/cleanup') return [`cleanup ${(body as { backendSessionId?: unknown }).backendSessionId}`];
+    const closed = /^\/api\/cloudflare\/sessions\/([^/]+)\/tracks\/close$/.exec(path);
+    return method === 'PUT' && closed ? [`close ${closed[1]}`] : [];
+  });
   return {
-    engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters, relays,
+    engine, store, log, requests, sent, releases, constraints, alerts, mixer, seams, senderParameters, relays,
     micHooks: () => micHooks, hooksByStart, subscribes, elapsed: () => clock,
   };
 }
