@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,11 +24,13 @@ class WindowPlacer {
                                                         std::int32_t y, std::int32_t width, std::int32_t height) = 0;
 };
 
-// Opens a web address in the user's browser; the outcome is not reported.
+// Opens a web address in the user's browser. `failed` (when set) hears, on any thread, that the
+// browser could not be started: the opener could not run, or it ended at once with a failure.
 class BrowserLauncher {
  public:
+  using Failed = std::function<void(const std::string& reason)>;
   virtual ~BrowserLauncher() = default;
-  virtual void open(const std::string& url) = 0;
+  virtual void open(const std::string& url, Failed failed) = 0;
 };
 
 }  // namespace vemora

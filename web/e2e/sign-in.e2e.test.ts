@@ -72,6 +72,9 @@ const LOCK = [
 ];
 const RELEASE = ['set_min_size null', 'set_max_size null', 'set_resizable true', 'set_maximizable true'];
 const loginButton = (page: Page) => page.locator('[data-login-button]');
+const hostEmit = (page: Page, event: string, payload: unknown) =>
+  page.evaluate(([e, p]) => (window as unknown as { __e2eHostEmit: (e: string, p: unknown) => void }).__e2eHostEmit(e as string, p), [event, payload] as const);
+const SIGN_IN_URL = 'http://127.0.0.1:9/desktop-auth?port=4711&nonce=00000000000000ff';
 
 describe('the login page', () => {
   it('locks the window, signs in through the browser callback and releases the window on "/"', async () => {
@@ -114,6 +117,43 @@ describe('the login page', () => {
     await loginButton(page).click();
     await expect.poll(() => consoleLines.some((l) => l.startsWith('external auth failed'))).toBe(true);
     await expect.poll(() => loginButton(page).textContent()).toBe(en.login);
+  });
+
+  it('when the browser does not start says so and shows the address; the address opened by hand still signs in', async () => {
+    rest.script('/api/auth', [{ body: { data: profile('user', true) } }, { body: { data: profile('user', true) } }]);
+    const { page } = await open({ replies: { begin_external_auth: { value: { url: SIGN_IN_URL } } } });
+    await page.goto(`${site.url}/login`);
+    await loginButton(page).click();
+    await expect.poll(() => loginButton(page).textContent()).toBe(en.openingBrowser);
+    await hostEmit(page, 'auth-browser-failed', { reason: 'xdg-open ended with status 1' });
+    const address = page.locator('[data-sign-in-address="browser-failed"]');
+    await address.waitFor();
+    expect(await address.textContent()).toContain(en.browserOpenFailed);
+    expect(await address.locator('input').inputValue()).toBe(SIGN_IN_URL);
+    expect(await loginButton(page).textContent()).toBe(en.login);
+    await hostEmit(page, 'auth-callback', { access: 'acc-1', refresh: 'ref-1' });
+    await expect.poll(() => pathnameOf(page)).toBe('/');
+  });
+
+  it('gives the button back with the address after a while without a callback, and at once on Escape', async () => {
+    const { page } = await open({ replies: { begin_external_auth: { value: { url: SIGN_IN_URL } } } });
+    await page.clock.install();
+    await page.goto(`${site.url}/login`);
+    await loginButton(page).click();
+    await expect.poll(() => loginButton(page).textContent()).toBe(en.openingBrowser);
+    await page.clock.fastForward(19_000);
+    expect(await page.locator('[data-sign-in-address]').count()).toBe(0);
+    await page.clock.fastForward(2_000);
+    const address = page.locator('[data-sign-in-address="no-callback"]');
+    await address.waitFor();
+    expect(await address.locator('input').inputValue()).toBe(SIGN_IN_URL);
+    expect(await loginButton(page).textContent()).toBe(en.openBrowserAgain);
+    // Again: a new attempt, and Escape ends its wait.
+    await loginButton(page).click();
+    await expect.poll(() => loginButton(page).textContent()).toBe(en.openingBrowser);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => loginButton(page).textContent()).toBe(en.login);
+    expect((await hostCalls(page)).filter((c) => c.command === 'begin_external_auth')).toHaveLength(2);
   });
 
   it('outside the desktop shell makes no window call and returns the button to idle', async () => {

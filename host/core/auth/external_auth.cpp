@@ -55,8 +55,12 @@ void bind_external_auth(CommandBodies& bodies, ExternalAuthPorts ports, External
           serve_auth_callback(*listener, nonce, events, lifetime);
         }))
       return Reply::error("the sign-in endpoint could not start its thread");
-    open_url(ports.browser, auth_page_url(base_url, listener->port(), nonce));
-    return Reply::null();
+    // The page shows the address when the browser does not start, for the user to open by hand.
+    std::string url = auth_page_url(base_url, listener->port(), nonce);
+    open_url(ports.browser, url, [&events](const std::string& reason) {
+      events.emit("auth-browser-failed", Json{{"reason", reason}});
+    });
+    return Reply::json(Json{{"url", url}});
   };
 }
 

@@ -18,8 +18,8 @@ bool is_web_url(std::string_view text) {
   return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
 }
 
-void open_url(BrowserLauncher& browser, std::string_view text) {
-  if (is_web_url(text)) browser.open(std::string(text));
+void open_url(BrowserLauncher& browser, std::string_view text, BrowserLauncher::Failed failed) {
+  if (is_web_url(text)) browser.open(std::string(text), std::move(failed));
 }
 
 void bind_shell_commands(CommandBodies& bodies, CursorReader& cursor, WindowPlacer* placer, BrowserLauncher& browser,

@@ -11,7 +11,8 @@ namespace vemora {
 bool is_web_url(std::string_view text);
 
 // Opens `text` in the browser when it is a web address; anything else opens nothing.
-void open_url(BrowserLauncher& browser, std::string_view text);
+// Opens only web addresses; `failed` as the launcher's.
+void open_url(BrowserLauncher& browser, std::string_view text, BrowserLauncher::Failed failed = {});
 
 // Binds the four shell commands. `placer` may be null (no windows): the geometry command then fails.
 void bind_shell_commands(CommandBodies& bodies, CursorReader& cursor, WindowPlacer* placer, BrowserLauncher& browser,

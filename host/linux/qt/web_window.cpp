@@ -26,7 +26,7 @@ bool is_app_url(const QUrl& url) { return url.scheme() == k_app_scheme && url.ho
 bool is_web_url(const QUrl& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
 // Our own launcher rather than Qt's, which would hand the browser our descriptors.
-void open_in_browser(const QUrl& url) { XdgBrowserLauncher().open(url.toString(QUrl::FullyEncoded).toStdString()); }
+void open_in_browser(const QUrl& url) { XdgBrowserLauncher().open(url.toString(QUrl::FullyEncoded).toStdString(), {}); }
 
 // Receives the first navigation of a page the site asked to open, hands it to the system
 // browser and goes away.

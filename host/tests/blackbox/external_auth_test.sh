@@ -29,8 +29,8 @@ wait_until "[ -s '$WORK/opened' ]" 10 || fail "no page was opened: $(cat "$WORK/
 url=$(cat "$WORK/opened")
 [[ "$url" =~ ^https://example\.test/desktop-auth\?port=([0-9]+)\&nonce=([0-9a-f]{16})$ ]] || fail "opened $url"
 port=${BASH_REMATCH[1]} nonce=${BASH_REMATCH[2]}
-[ "$(head -1 "$WORK/out" | without_ids)" = '{"ok":true,"value":null}' ] || fail "reply: $(cat "$WORK/out")"
-pass "the sign-in page opens with the endpoint's port and nonce"
+[ "$(head -1 "$WORK/out" | without_ids)" = "{\"ok\":true,\"value\":{\"url\":\"$url\"}}" ] || fail "reply: $(cat "$WORK/out")"
+pass "the sign-in page opens with the endpoint's port and nonce, and the reply names its address"
 
 got=$(http_get "http://127.0.0.1:$port/cb?nonce=0000000000000000&access=A")
 [ "$got" = "400 Bad Request 153 close" ] || fail "invalid callback: $got"

@@ -64,12 +64,14 @@ wait_until() {
 }
 
 # Puts a recording stand-in for xdg-open first on PATH: every address it is asked to open
-# becomes one line of $WORK/opened.
+# becomes one line of $WORK/opened. While $WORK/browser-fails exists it fails as xdg-open does
+# when the browser refuses to start.
 install_browser_standin() {
   mkdir -p "$WORK/bin"
   cat >"$WORK/bin/xdg-open" <<STANDIN
 #!/bin/sh
 printf '%s\n' "\$*" >>"$WORK/opened"
+[ ! -e "$WORK/browser-fails" ] || exit 4
 STANDIN
   chmod +x "$WORK/bin/xdg-open"
   export PATH="$WORK/bin:$PATH"

@@ -62,6 +62,20 @@ got=$(page_eval '(async () => {
 [ "$(secret_service_starts)" = 1 ] ||
   fail "before the login screen the keyring was looked up $(secret_service_starts) times: $(grep -F '[ProtectedStore]' "$WORK/vemora.log")"
 pass "without a keyring the login screen comes after one look-up of the keyring"
+# A browser that cannot start: the page says so, shows the address it was to open and gives the
+# button back; the next click opens it again.
+touch "$WORK/browser-fails"
+[ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 300 && !document.querySelector("[data-sign-in-address=browser-failed]"); i++) await new Promise((r) => setTimeout(r, 100));
+    const shown = document.querySelector("[data-sign-in-address=browser-failed]");
+    return shown && [shown.querySelector("input").value, document.querySelector("[data-login-button]").textContent];
+  })()' 40)
+[ "$got" = "{\"value\":[\"$(tail -n 1 "$WORK/opened")\",\"Log In\"]}" ] ||
+  fail "a browser that cannot start: $got (opened: $(cat "$WORK/opened"))"
+pass "a browser that cannot start: the login page says so, shows the sign-in address and gives the button back"
+rm "$WORK/browser-fails"
+: >"$WORK/opened"
 [ "$(page_eval 'document.querySelector("[data-login-button]").click(), true')" = '{"value":true}' ] || fail "click"
 send_callback "acc-nokeyring"
 [ "$(on_route /)" = '{"value":"/"}' ] || fail "without a keyring the sign-in did not reach \"/\""

@@ -50,7 +50,7 @@ const std::string k_unanswered = "";  // closed without a byte
 
 class RecordingBrowser : public BrowserLauncher {
  public:
-  void open(const std::string& url) override {
+  void open(const std::string& url, Failed) override {
     std::lock_guard lock(mutex_);
     urls_.push_back(url);
   }

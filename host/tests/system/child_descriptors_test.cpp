@@ -146,7 +146,7 @@ TEST_F(ChildDescriptors, EveryWayOfStartingAProgramPassesStandardStreamsOnlyAndD
        }},
       {"the browser",
        [&] {
-         browser.open("32.5");
+         browser.open("32.5", {});
          return wait_for_process(std::string("xdg-open\0" "32.5\0", 14));
        }},
       {"a stand-in",

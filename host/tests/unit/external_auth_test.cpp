@@ -37,7 +37,11 @@ struct World : CallbackListenerFactory, BrowserLauncher, ThreadStarter, EventSin
     steps.push_back("listen");
     return std::unique_ptr<CallbackListener>(std::make_unique<ScriptedListener>(*this));
   }
-  void open(const std::string& url) override { steps.push_back("open " + url); }
+  std::optional<std::string> browser_fails;  // the launcher's reason, told as it opens
+  void open(const std::string& url, Failed failed) override {
+    steps.push_back("open " + url);
+    if (browser_fails && failed) failed(*browser_fails);
+  }
   bool start(std::function<void()> work) override {
     if (thread_fails) return false;
     steps.push_back("thread");
@@ -82,6 +86,23 @@ TEST(BeginExternalAuth, ServesBeforeOpeningThePageWithAZeroPaddedNonce) {
       << "ends at the first valid callback";
   world.thread_body = nullptr;
   EXPECT_EQ(world.steps.back(), "close listener");
+}
+
+TEST(BeginExternalAuth, AnswersTheAddressAndTellsThePageWhenTheBrowserDoesNotStart) {
+  World world;
+  world.browser_fails = "xdg-open ended with status 1";
+  FakeRandomSource random({0, 0, 0, 0, 0, 0, 0, 7});
+  CommandBodies bodies;
+  bind_external_auth(bodies, {world, random, world, world, world});
+  Reply reply = bodies.begin_external_auth("https://w.test");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.body.json().dump(), R"({"url":"https://w.test/desktop-auth?port=4711&nonce=0000000000000007"})");
+  EXPECT_EQ(world.steps.back(), R"(emit auth-browser-failed {"reason":"xdg-open ended with status 1"})");
+  // The endpoint still waits: an address opened by hand signs in.
+  world.steps.clear();
+  world.lines = {"GET /?access=a&refresh=r&nonce=0000000000000007 HTTP/1.1\r\n"};
+  world.thread_body();
+  EXPECT_EQ(world.steps.back(), R"(emit auth-callback {"access":"a","refresh":"r"})");
 }
 
 TEST(BeginExternalAuth, AFailedStepLeavesNothingOpen) {

@@ -9,7 +9,7 @@ namespace {
 class RecordingBrowser : public BrowserLauncher {
  public:
   std::vector<std::string> opened;
-  void open(const std::string& url) override { opened.push_back(url); }
+  void open(const std::string& url, Failed) override { opened.push_back(url); }
 };
 
 class FixedCursor : public CursorReader {

@@ -11,9 +11,10 @@ afterEach(() => fake?.uninstall());
 describe('startExternalLogin', () => {
   it('subscribes before it asks the host, then stores the tokens of every callback', async () => {
     let listenersWhenCalled = -1;
-    fake = installFakeHost({ begin_external_auth: () => ((listenersWhenCalled = fake.listenerCount('auth-callback')), null) });
+    fake = installFakeHost({ begin_external_auth: () => ((listenersWhenCalled = fake.listenerCount('auth-callback')), { url: 'https://w.test/desktop-auth?port=1&nonce=2' }) });
     const done = vi.fn();
-    const unlisten = await startExternalLogin(done);
+    const { unlisten, url } = await startExternalLogin(done);
+    expect(url).toBe('https://w.test/desktop-auth?port=1&nonce=2');
     expect(listenersWhenCalled).toBe(1);
     expect(fake.calls.map((c) => [c.command, c.args])).toEqual([['begin_external_auth', { baseUrl: authWebBase }]]);
 
@@ -37,11 +38,24 @@ describe('startExternalLogin', () => {
 
     await unlisten();
     expect(fake.listenerCount('auth-callback')).toBe(0);
+    expect(fake.listenerCount('auth-browser-failed')).toBe(0);
+  });
+
+  it('passes on that the browser did not start, and still takes the callback of the address opened by hand', async () => {
+    fake = installFakeHost({ begin_external_auth: { value: { url: 'https://w.test/desktop-auth?port=1&nonce=2' } } });
+    const done = vi.fn();
+    const failed = vi.fn();
+    await startExternalLogin(done, failed);
+    fake.emit('auth-browser-failed', { reason: 'xdg-open ended with status 1' });
+    expect(failed).toHaveBeenCalledWith('xdg-open ended with status 1');
+    fake.emit('auth-callback', { access: 'acc-1', refresh: 'ref-1' });
+    expect(done).toHaveBeenCalledTimes(1);
   });
 
   it('removes its subscription and passes the failure on when the host cannot open the endpoint', async () => {
     fake = installFakeHost({ begin_external_auth: { error: 'Address already in use' } });
     await expect(startExternalLogin(() => {})).rejects.toBe('Address already in use');
     expect(fake.listenerCount('auth-callback')).toBe(0);
+    expect(fake.listenerCount('auth-browser-failed')).toBe(0);
   });
 });

@@ -26,7 +26,7 @@ interface CommandResults {
   get_cursor_position: [number, number];
   set_window_geometry: null;
   get_app_channel: 'beta' | 'stable';
-  begin_external_auth: null;
+  begin_external_auth: { url: string };
   open_external_url: null;
   list_audio_devices: WasapiDeviceInfo[];
   start_audio_capture: null;

@@ -33,6 +33,8 @@ export interface HostEventMap {
   'audio-chunk': AudioChunkEvent;
   'audio-capture-ended': AudioCaptureEndedEvent;
   'auth-callback': AuthCallback;
+  /** The browser for the sign-in page did not start. */
+  'auth-browser-failed': { reason: string };
   /** The pointer's screen position, sent on every move while the page listens. */
   'cursor-moved': PhysicalPosition;
   'global-shortcut': GlobalShortcutEvent;
