@@ -81,10 +81,9 @@ describe('the download page', () => {
       ['rgb(17, 24, 39)', 'rgb(255, 255, 255)'],
       ['rgb(34, 197, 94)', 'rgb(7, 27, 12)'],
     ]);
-    expect(await page.locator('[data-download-debug]').textContent()).toBe(
-      'Debug: add ?platform=ios or ?platform=android to the address to choose the store.',
-    );
-    expect(await page.locator('[data-download-debug] code').allTextContents()).toEqual(['?platform=ios', '?platform=android']);
+    // The developer's hint is not in a release build.
+    expect(await page.locator('[data-download-debug]').count()).toBe(0);
+    expect(await page.locator('main').textContent()).not.toContain('Debug');
     expect(new URL(page.url()).pathname).toBe('/download');
     expect(elsewhere).toEqual([]);
 

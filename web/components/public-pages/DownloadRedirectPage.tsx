@@ -49,10 +49,13 @@ function DownloadRedirect() {
             {t('apDownloadFromGooglePlay')}
           </a>
         </div>
-        <p data-download-debug className="mt-4 text-xs text-[#9ca3af]">
-          {t('apDebugPrefix')} <code>?platform=ios</code> {t('apDebugOr')} <code>?platform=android</code>{' '}
-          {t('apDebugForce')}
-        </p>
+        {/* A developer's hint: users of a release build never see it. */}
+        {process.env.NODE_ENV === 'development' && (
+          <p data-download-debug className="mt-4 text-xs text-[#9ca3af]">
+            {t('apDebugPrefix')} <code>?platform=ios</code> {t('apDebugOr')} <code>?platform=android</code>{' '}
+            {t('apDebugForce')}
+          </p>
+        )}
       </div>
     </main>
   );
