@@ -398,6 +398,9 @@ describe('the overlay in its smallest window, 400 × 270', () => {
     // The three rows: the record button with the sound switches beside it, the document area with
     // the mode switch and sharing, the microphone with the languages.
     await expect.poll(() => barProblems(page)).toEqual({ rows: 3, separators: [], outside: [] });
+    // Each language reads whole: its full name where that fits, else its short name, never cut.
+    expect(await page.locator('[data-lang-picker] [data-lang-name]').evaluateAll((names) =>
+      names.map((n) => n.textContent !== '' && n.scrollWidth <= n.clientWidth))).toEqual([true, true]);
     const view: Box = await boxOf(page, '[data-caption-scroll]');
     expect(view.bottom - view.top).toBeGreaterThanOrEqual(80);
     expect(await linesOutsideView(page, '[data-start-hint]')).toEqual([]);

@@ -2,8 +2,8 @@
 
 import * as Popover from '@radix-ui/react-popover';
 import { Command } from 'cmdk';
-import { useRef, useState } from 'react';
-import { languageDisplayName, useLanguage } from '@/lib/i18n';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { languageDisplayName, languageShortName, useLanguage } from '@/lib/i18n';
 import { interactiveMarker } from '@/lib/overlay/markers';
 import type { LanguageChoice } from './control-bar-props';
 import { POPOVER_EDGE_PX, usePopoverBounds } from './popover-bounds';
@@ -28,7 +28,7 @@ export function LanguagePicker({ direction, languages, selected, onSelect, disab
       <Popover.Trigger asChild>
         <button ref={anchorRef} type="button" role="combobox" aria-expanded={open} data-lang-picker={direction} disabled={disabled}
           className="inline-flex items-center rounded-md px-1.5 py-1 hover:bg-white/10 disabled:cursor-not-allowed disabled:opacity-50">
-          <span className="max-w-[60px] truncate">{selected ? shown(selected) : ''}</span>
+          {selected ? <FittingName full={shown(selected)} short={languageShortName(selected)} /> : <span />}
         </button>
       </Popover.Trigger>
       <Popover.Portal>
@@ -54,5 +54,23 @@ export function LanguagePicker({ direction, languages, selected, onSelect, disab
         </Popover.Content>
       </Popover.Portal>
     </Popover.Root>
+  );
+}
+
+/** The full name where it fits the picker, else the short one (the full name stays its title). */
+function FittingName({ full, short }: { full: string; short: string }) {
+  const box = useRef<HTMLSpanElement>(null);
+  const [fits, setFits] = useState(true);
+  useLayoutEffect(() => {
+    setFits(true);
+  }, [full]);
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (fits && el && el.scrollWidth > el.clientWidth) setFits(false);
+  }, [fits, full]);
+  return (
+    <span ref={box} data-lang-name={fits ? 'full' : 'short'} title={fits ? undefined : full} className="max-w-[60px] truncate">
+      {fits ? full : short}
+    </span>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { languageDisplayName, languageKeyByName, languageNames } from './languageNames';
+import { languageDisplayName, languageKeyByName, languageNames, languageShortName } from './languageNames';
 import { uiLanguages } from './types';
 
 describe('interpretation language names', () => {
@@ -19,5 +19,22 @@ describe('interpretation language names', () => {
     ['constructor', 'en', 'constructor'],
   ] as const)('shows %s in %s as %s', (name, language, shown) => {
     expect(languageDisplayName(name, language)).toBe(shown);
+  });
+});
+
+describe('short language names', () => {
+  it.each([
+    ['English', 'EN'],
+    ['Tiếng Việt', 'VI'],
+    ['简体中文', 'ZH-CN'],
+    ['繁體中文', 'ZH-TW'],
+    ['Қазақша', 'KK'],
+    ['Klingon', 'Kli'],
+  ])('shows %s as %s', (name, short) => {
+    expect(languageShortName(name)).toBe(short);
+  });
+
+  it('tells every one of the 24 languages apart', () => {
+    expect(new Set(Object.keys(languageKeyByName).map(languageShortName)).size).toBe(24);
   });
 });

@@ -44,3 +44,13 @@ export function languageDisplayName(ownName: string, language: UiLanguage): stri
   const key = Object.hasOwn(languageKeyByName, ownName) ? languageKeyByName[ownName] : undefined;
   return key === undefined ? ownName : languageNames[language][key];
 }
+
+/**
+ * An interpretation language's short name where its full name does not fit: its code, as
+ * "EN" or "ZH-CN"; a name outside the table by its first letters.
+ */
+export function languageShortName(ownName: string): string {
+  const key = Object.hasOwn(languageKeyByName, ownName) ? languageKeyByName[ownName] : undefined;
+  if (key === undefined) return ownName.slice(0, 3);
+  return key.slice('lang'.length).replace(/^([A-Z][a-z])([A-Z]{2})$/, '$1-$2').toUpperCase();
+}
