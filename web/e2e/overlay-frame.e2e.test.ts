@@ -292,6 +292,25 @@ describe('keyboard focus in the overlay\'s dialogs', () => {
     expect(await trail('Shift+Tab', 1)).toEqual([false]);
   });
 
+  it('"Back" in the first start\u2019s interpreter set-up shows the permission gate alone, which holds the focus', async () => {
+    const page = await open({ protectedStore: TOKENS, replies: { list_audio_devices: { value: MICS } } });
+    // A first start: the set-up has not been answered.
+    await context!.addInitScript(() => localStorage.removeItem('lc_speaker_setup_done'));
+    await page.goto(site.url + '/');
+    const setup = page.locator('[data-interpreter-setup]');
+    await setup.waitFor({ state: 'visible' });
+    await page.locator('[data-setup-back]').click();
+    await page.locator('[data-permission-gate]').waitFor({ state: 'visible' });
+    expect(await setup.count()).toBe(0);
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Tab');
+      expect(await page.evaluate(() => !!document.querySelector('[data-permission-gate]')?.contains(document.activeElement))).toBe(true);
+    }
+    // On from the gate, the set-up comes back.
+    await page.locator('[data-gate-proceed]').click();
+    await setup.waitFor({ state: 'visible' });
+  });
+
   it('the input reminder follows its picker when the window is resized, and asks for no frame while it rests', async () => {
     const page = await openOverlay('/', {}, { size: [1000, 470] });
     const reminder = page.locator('[data-input-reminder]');

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { createPortal } from 'react-dom';
 import { DialogFocus } from '@/components/ui/dialog-focus';
 import { usePermissionGateContext } from '@/components/devices/DeviceFlows';
+import { gateShown } from '@/lib/devices/permission-gate';
 import { useVirtualMicDevice } from '@/lib/devices/use-device-flows';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
 import type { Interpretation } from '@/lib/interpretation/use-interpretation';
@@ -20,7 +21,8 @@ export function InterpreterSetupDialog({ interpretation }: { interpretation: Int
   const virtualMic = useVirtualMicDevice();
   const [open, setOpen] = useState(() => !speakerSetupDone());
   const gateActive = gate?.active === true;
-  const visible = open && (!gateActive || (gate!.ready && gate!.allGranted));
+  // While the permission gate shows (Back reopens it), the set-up waits: a dialog under another holds no focus.
+  const visible = open && (!gateActive || (gate!.ready && !gateShown(gate!)));
   if (!visible || typeof document === 'undefined') return null;
   const installed = virtualMic.installed === true;
   const settings = state.settings;
