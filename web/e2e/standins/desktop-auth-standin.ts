@@ -25,9 +25,22 @@ export function callbackUrl(query: URLSearchParams, tokens: () => TokenPair): st
   return target.href;
 }
 
+/** The user guide's place in a local run: the guide itself is on the product's website. */
+export const LOCAL_GUIDE_PAGE = `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Vemora user guide</title></head>
+<body style="font-family: sans-serif; max-width: 40em; margin: 3em auto; line-height: 1.5">
+<h1>Vemora user guide</h1>
+<p>The user guide is on the product's website. This program runs in local mode, which reaches no
+site off this machine, so the guide is not shown here.</p>
+</body></html>
+`;
+
 export async function startDesktopAuthStandIn(port: number, tokens: () => TokenPair, site?: string): Promise<DesktopAuthStandIn> {
   const server = createServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    if (req.method === 'GET' && url.pathname === '/guide') {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' }).end(LOCAL_GUIDE_PAGE);
+      return;
+    }
     if (site && url.pathname !== '/desktop-auth') return void serveSite(site, req, res).catch(() => res.writeHead(500).end());
     if (req.method !== 'GET' || url.pathname !== '/desktop-auth') {
       res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');

@@ -5,6 +5,7 @@ import { chmodSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, wr
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { WEB_DIR } from '../export';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
 import { createLocalUser, type LocalUser } from './local-user';
 import { startRestStandIn, type RestStandIn } from './rest-standin';
@@ -23,6 +24,17 @@ afterAll(async () => {
 });
 
 const NONCE = '0123456789abcdef';
+
+describe('the local user guide', () => {
+  it('is a page of the website stand-in that says the guide is on the product\'s website, and the local build opens it', async () => {
+    const res = await fetch(`${page.url}/guide`);
+    expect(res.status).toBe(200);
+    expect(res.headers.get('content-type')).toContain('text/html');
+    expect(await res.text()).toContain('The user guide is on the product\'s website');
+    const settings = readFileSync(join(WEB_DIR, 'e2e/standins/program.env'), 'utf8');
+    expect(settings).toMatch(/^NEXT_PUBLIC_USER_GUIDE_URL=http:\/\/127\.0\.0\.1:47304\/guide$/m);
+  });
+});
 
 describe('the local sign-in page', () => {
   it('sends the browser to the program\'s loopback callback with the nonce and a pair the REST stand-in accepts', async () => {
