@@ -34,6 +34,8 @@ export interface HostEventMap {
   'audio-capture-ended': AudioCaptureEndedEvent;
   'auth-callback': AuthCallback;
   'global-shortcut': GlobalShortcutEvent;
+  /** The keyring answers after it had left protected-store calls failing. */
+  'protected-store-answered': null;
   'window-moved': PhysicalPosition;
   'window-resized': PhysicalSize;
   'window-scale-changed': { scaleFactor: number; size: PhysicalSize };
