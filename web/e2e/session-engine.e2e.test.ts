@@ -7,6 +7,7 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
 import { MAX_SEGMENT_TEXT } from '../lib/session-events/event-fields';
+import { MAX_TRANSCRIPT_SEGMENTS } from '../lib/session-events/transcript-model';
 import { deferVirtualMicInstall } from './deferred-virtual-mic';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import {
@@ -356,4 +357,27 @@ describe('captions without end', () => {
     await untilButton(page, 'enabled Start');
     await expect.poll(() => calls('cleanup').length).toBe(2);
   }, 300_000);
+
+  it('a reopened document that holds the most segments takes a new caption after its own', async () => {
+    const entry = (text: string) => ({ role: 'user', text, timestamp: '00 : 01', contentIndex: 0, source: 'mic', sessionId: 'webrtc-1-old' });
+    const stored = Array.from({ length: MAX_TRANSCRIPT_SEGMENTS }, (_, i) => i);
+    rest.script('/api/log/doc/log', [{ body: { status: 'success', data: [{ log_data: {
+      transcription: stored.map((i) => ({ ...entry(`stored ${i}`), contentIndex: i })),
+      interpretation: stored.map((i) => ({ ...entry(`저장 ${i}`), contentIndex: i })),
+      elapsedTime: 60,
+    } }] } }]);
+    const page = await openRecordPage({}, '/r?doc_num=7');
+    const newest = () => page.$$eval('[data-caption-index]', (els) => els.slice(-2).map((el) => el.querySelector('[data-transcript]')?.textContent));
+    await expect.poll(newest).toEqual([`stored ${MAX_TRANSCRIPT_SEGMENTS - 2}`, `stored ${MAX_TRANSCRIPT_SEGMENTS - 1}`]);
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('oai-events')).length).toBe(2);
+    const said = { type: 'response.user_transcript.done', chat_history: [{ contentIndex: 0, content: [{ text: 'A caption after fifty thousand' }] }] };
+    media.peers().find((p) => p.openChannels.has('oai-events'))!.send('oai-events', JSON.stringify(said));
+    await expect.poll(newest, { timeout: 30_000 }).toEqual([`stored ${MAX_TRANSCRIPT_SEGMENTS - 1}`, 'A caption after fifty thousand']);
+    expect(consoleLines.filter((l) => l.includes(`[Transcript] ${MAX_TRANSCRIPT_SEGMENTS} segments held: the oldest give way`))).toHaveLength(1);
+    await button.click();
+    await untilButton(page, 'enabled Start');
+  }, 120_000);
 });

@@ -8,13 +8,20 @@ struct ProtectedStoreQueue::State : std::enable_shared_from_this<State> {
   ProtectedStore& keyring;
   DelayedCalls& later;
   LogSink& log;
+  PageEvents& pages;
   std::deque<Call> waiting;
+  // The call whose answer its caller still awaits, while the keyring has it.
   std::optional<Call> current;
+  // The keyring has a call of ours (also one answered to its caller as too late).
+  bool keyring_busy = false;
   std::uint64_t serial = 0;
   bool answered = false;
-  std::optional<std::string> absent_because;
+  // A call failed before the keyring had answered: its first answer is news for the pages.
+  bool missed = false;
+  // The cause while a call that outran the time limit is still with the keyring.
+  std::optional<std::string> overdue_because;
 
-  State(ProtectedStore& k, DelayedCalls& d, LogSink& l) : keyring(k), later(d), log(l) {}
+  State(ProtectedStore& k, DelayedCalls& d, LogSink& l, PageEvents& p) : keyring(k), later(d), log(l), pages(p) {}
 
   void fail(Call& call, const std::string& cause) {
     auto message = "protected store: " + call.operation + " " + call.key + " failed: " + cause;
@@ -22,17 +29,26 @@ struct ProtectedStoreQueue::State : std::enable_shared_from_this<State> {
     call.respond(Reply::error(message));
   }
 
-  void take_as_absent(const std::string& cause) {
-    absent_because = cause;
+  // Calls queued on a keyring that has not answered meet the same keyring.
+  void fail_waiting(const std::string& cause) {
     auto left = std::move(waiting);
     waiting.clear();
     for (auto& call : left) fail(call, cause);
   }
 
+  void took_answer() {
+    answered = true;
+    if (!missed) return;
+    missed = false;
+    log.line("[ProtectedStore] the keyring answers now");
+    pages.broadcast(k_answered_event, nullptr);
+  }
+
   void next() {
-    if (current || waiting.empty()) return;
+    if (keyring_busy || waiting.empty()) return;
     current = std::move(waiting.front());
     waiting.pop_front();
+    keyring_busy = true;
     auto ticket = ++serial;
     std::weak_ptr<State> weak = weak_from_this();
     if (!answered) {
@@ -48,16 +64,30 @@ struct ProtectedStoreQueue::State : std::enable_shared_from_this<State> {
   }
 
   void finished(std::uint64_t ticket, Reply reply) {
-    if (!current || serial != ticket) return;  // already answered as too late
+    if (!keyring_busy || serial != ticket) return;
+    keyring_busy = false;
+    if (!current) {
+      // Its caller was told it came too late; what it says now decides the next call.
+      overdue_because.reset();
+      if (reply.ok)
+        took_answer();
+      else
+        log.line("[ProtectedStore] the keyring failed after all: " + reply.error_message());
+      next();
+      return;
+    }
     Call call = std::move(*current);
     current.reset();
     if (reply.ok) {
-      answered = true;
+      took_answer();
       call.respond(std::move(reply));
     } else {
       auto cause = reply.error_message();
       fail(call, cause);
-      if (!answered) take_as_absent(cause);
+      if (!answered) {
+        missed = true;
+        fail_waiting(cause);
+      }
     }
     next();
   }
@@ -67,19 +97,21 @@ struct ProtectedStoreQueue::State : std::enable_shared_from_this<State> {
     current.reset();
     auto cause = "the keyring did not answer within " +
                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(k_first_answer_limit).count()) + " s";
+    missed = true;
+    overdue_because = cause;
     fail(call, cause);
-    take_as_absent(cause);
+    fail_waiting(cause);
   }
 };
 
-ProtectedStoreQueue::ProtectedStoreQueue(ProtectedStore& keyring, DelayedCalls& later, LogSink& log)
-    : state_(std::make_shared<State>(keyring, later, log)) {}
+ProtectedStoreQueue::ProtectedStoreQueue(ProtectedStore& keyring, DelayedCalls& later, LogSink& log, PageEvents& pages)
+    : state_(std::make_shared<State>(keyring, later, log, pages)) {}
 
 ProtectedStoreQueue::~ProtectedStoreQueue() = default;
 
 void ProtectedStoreQueue::submit(Call call) {
-  if (state_->absent_because) {
-    state_->fail(call, *state_->absent_because);
+  if (state_->overdue_because) {
+    state_->fail(call, *state_->overdue_because);
     return;
   }
   state_->waiting.push_back(std::move(call));

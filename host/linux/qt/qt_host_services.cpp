@@ -28,18 +28,19 @@ struct QtHostServices::Adapters {
   QtDelayedCalls later;
   ProtectedStoreQueue protected_store;
 
-  Adapters(ServiceHost& host, X11KeyGrabber::KeyHandler on_key)
+  Adapters(ServiceHost& host, PageEvents& pages, X11KeyGrabber::KeyHandler on_key)
       : windows(host),
         webviews(host),
         dialogs(host),
         keys(std::move(on_key)),
         updates(host),
         keyring(host.config().identifier),
-        protected_store(keyring, later, host.log()) {}
+        protected_store(keyring, later, host.log(), pages) {}
 };
 
 QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
-  adapters_ = std::make_unique<Adapters>(host, [this](const Accelerator& key, KeyState state) {
+  PageEvents& pages = *this;
+  adapters_ = std::make_unique<Adapters>(host, pages, [this](const Accelerator& key, KeyState state) {
     if (router_) router_->shortcuts().on_key(key, state);
   });
   const AppConfig& config = host.config();

@@ -166,17 +166,75 @@ start_pulse() {
 start_keyring() {
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session-bus"
   dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$WORK/dbus.log" 2>&1 &
-  track_pid $!
+  KEYRING_BUS_PID=$!
+  track_pid $KEYRING_BUS_PID
   wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
     || fail "the session bus did not start"
   printf '%s' "vemora-test-password" |
     gnome-keyring-daemon --foreground --unlock --components=secrets >"$WORK/keyring.log" 2>&1 &
-  track_pid $!
-  _secrets_up() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-      string:org.freedesktop.secrets | grep -q 'boolean true'
-  }
-  wait_until _secrets_up 10 || fail "the keyring daemon did not take the Secret Service name"
+  KEYRING_PID=$!
+  track_pid $KEYRING_PID
+  wait_until secrets_up 10 || fail "the keyring daemon did not take the Secret Service name"
+}
+# Whether a Secret Service owns its name on the session bus.
+secrets_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets | grep -q 'boolean true'
+}
+# Ends the keyring daemon and the session bus of start_keyring; what the keyring holds stays.
+stop_keyring() {
+  kill "$KEYRING_PID" "$KEYRING_BUS_PID" 2>/dev/null || true
+  wait "$KEYRING_PID" "$KEYRING_BUS_PID" 2>/dev/null || true
+}
+
+# Starts a private session bus whose Secret Service answers late: its first call starts the
+# keyring daemon of start_keyring (on the same keyring), but only once the test writes a line to
+# the FIFO $KEYRING_GATE and at least 15 s after the call, as a locked keyring answers only once
+# its unlock prompt is answered. The bus waits that long for it (its activation limit is 120 s).
+start_late_keyring() {
+  local bus="$WORK/late-keyring-bus"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+  KEYRING_GATE="$WORK/keyring-gate"
+  rm -f "$KEYRING_GATE"; mkfifo "$KEYRING_GATE"
+  mkdir -p "$WORK/late-keyring-services"
+  cat >"$WORK/late-keyring-start" <<SCRIPT
+#!/bin/sh
+echo \$\$ >"$WORK/late-keyring.pid"
+sleep 15 &
+read -r _ <"$KEYRING_GATE"
+wait
+printf '%s' vemora-test-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets
+SCRIPT
+  chmod +x "$WORK/late-keyring-start"
+  cat >"$WORK/late-keyring-services/org.freedesktop.secrets.service" <<SERVICE
+[D-BUS Service]
+Name=org.freedesktop.secrets
+Exec=$WORK/late-keyring-start
+SERVICE
+  cat >"$WORK/late-keyring-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$WORK/late-keyring-services</servicedir>
+  <limit name="service_start_timeout">120000</limit>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$WORK/late-keyring-bus.conf" --nofork --nopidfile >"$WORK/late-keyring-bus.log" 2>&1 &
+  KEYRING_BUS_PID=$!
+  track_pid $KEYRING_BUS_PID
+  wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
+    || fail "the session bus of the late keyring did not start"
+}
+# Lets the late keyring of start_late_keyring start, and waits until it has; fails when nothing
+# has asked for it yet.
+open_keyring_gate() {
+  timeout 20 sh -c "echo open >'$KEYRING_GATE'" || fail "the program never asked the late keyring"
+  track_pid "$(cat "$WORK/late-keyring.pid")"
+  wait_until secrets_up 20 || fail "the late keyring did not take the Secret Service name"
 }
 
 # Starts a private session bus on which the Secret Service never answers: its activation starts

@@ -71,3 +71,43 @@ wait_for_page || fail "the page did not load for the clean-up"
 expect "remove the token" "$(call remove '{key: "cookie_accessToken"}')" '{"value":{"ok":null}}'
 expect "removing again is no failure" "$(call remove '{key: "cookie_accessToken"}')" '{"value":{"ok":null}}'
 expect "a removed entry reads as null" "$(call read '{key: "cookie_accessToken"}')" '{"value":{"ok":null}}'
+stop_program
+
+# A keyring that answers only after 15 s, as a locked one answers once its unlock prompt is: the
+# first screen does not wait for it (the login screen comes at the program's 10 s bound), and its
+# late answer signs the user in with the stored sign-in; later calls reach it again.
+start_program
+wait_for_page || fail "the page did not load to store a sign-in"
+wait_until page_settled_sign_in 10 || fail "the page did not show the login screen: $(page_eval 'location.pathname')"
+expect "store a sign-in" "$(call write "{key: 'cookie_accessToken', value: '$token'}")" '{"value":{"ok":null}}'
+expect "and its refresh token" "$(call write "{key: 'cookie_refreshToken', value: 'refresh-$token'}")" '{"value":{"ok":null}}'
+stop_program
+stop_keyring
+start_late_keyring
+start_program
+wait_for_page || fail "the page did not load beside the late keyring"
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 1200 && !document.querySelector("[data-login-button]"); i++) await new Promise((r) => setTimeout(r, 100));
+    return document.querySelector("[data-login-button]")?.textContent ?? null;
+  })()' 130)
+[ "$got" = '{"value":"Log In"}' ] || fail "the login screen did not come while the keyring had not answered: $got"
+secrets_up && fail "the keyring answered before the test let it"
+grep -qF '[ProtectedStore] protected store: read cookie_accessToken failed: the keyring did not answer within 10 s' "$WORK/vemora.log" ||
+  fail "the first read did not end at the time limit: $(grep -F '[ProtectedStore]' "$WORK/vemora.log" | head -5)"
+pass "the login screen comes at the time limit while the keyring has not answered"
+open_keyring_gate
+got=$(page_eval '(async () => {
+    for (let i = 0; i < 1200 && !document.querySelector("[data-control-bar]"); i++) await new Promise((r) => setTimeout(r, 100));
+    return [location.pathname, !!document.querySelector("[data-control-bar]")];
+  })()' 130)
+[ "$got" = '{"value":["/",true]}' ] ||
+  fail "the keyring's late answer did not sign the user in: $got; the log: $(grep -F '[ProtectedStore]' "$WORK/vemora.log")"
+user_loads=$(curl -sf "$REST_STANDIN/__control/requests" | node -e '
+  let text = ""; process.stdin.on("data", (d) => (text += d)).on("end", () => {
+    const loads = JSON.parse(text).filter((r) => !r.preflight && r.path === "/api/auth");
+    console.log(loads.map((r) => r.headers.authorization ?? "none").join(" "));
+  });')
+case " $user_loads " in *" Bearer $token "*) ;; *) fail "no user load carried the stored token: $user_loads" ;; esac
+pass "the keyring's answer after 15 s signs the user in with the stored sign-in"
+expect "a later call reaches the keyring" "$(call write "{key: 'cookie_accessToken_exp', value: '$expiry'}")" '{"value":{"ok":null}}'
+expect "and reads what it holds" "$(call read '{key: "cookie_accessToken_exp"}')" "{\"value\":{\"ok\":\"$expiry\"}}"

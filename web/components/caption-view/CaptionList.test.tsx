@@ -42,7 +42,7 @@ function lists(count: number, translated = (i: number) => `caption ${i}`) {
 type Lists = ReturnType<typeof lists>;
 
 function Harness({ l, version, fontSize = 16 }: { l: Lists; version: number; fontSize?: number }) {
-  const [selected, toggle] = useCaptionSelection();
+  const [selected, toggle] = useCaptionSelection(l.transcripts);
   return (
     <CaptionList
       transcriptionArray={l.transcripts}
@@ -220,6 +220,30 @@ describe('CaptionList', () => {
     act(() => vi.advanceTimersByTime(15 * 10));
     expect(line()!.textContent).toBe('<b>hi</b>');
     expect(item(0).querySelector('b')).toBeNull();
+  });
+
+  it('when the oldest captions give way, the selection stays on its caption without a scroll, and only the new caption types', () => {
+    const scrolled: Array<string | null> = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this.getAttribute('data-caption-index'));
+    };
+    const l = lists(6, (i) => `Untertitel ${i}`);
+    const update = show(l, 1);
+    fireEvent.click(item(3).querySelector('[data-caption-item]')!);
+    expect(scrolled).toEqual(['3']);
+    // As the transcript does it: the two oldest leave the front of both lists, a new one comes.
+    l.transcripts.splice(0, 2);
+    l.interpretations.splice(0, 2);
+    l.transcripts.push({ role: 'user', text: 'caption 6', timestamp: '00 : 01', lang: 'en' });
+    l.interpretations.push({ role: 'user', text: 'Untertitel 6', timestamp: '00 : 01' });
+    update(l, 2);
+    const selected = [...document.querySelectorAll('[data-caption-item][data-selected]')].map((el) => el.querySelector('[data-transcript]')!.textContent);
+    expect(selected).toEqual(['caption 3']);
+    expect(scrolled).toEqual(['3']);
+    const lines = () => [0, 1, 2, 3, 4].map((i) => item(i).querySelector('[data-interpretation]')?.textContent ?? null);
+    expect(lines()).toEqual(['Untertitel 2', 'Untertitel 3', 'Untertitel 4', 'Untertitel 5', null]);
+    act(() => vi.advanceTimersByTime(15 * 20));
+    expect(lines()).toEqual(['Untertitel 2', 'Untertitel 3', 'Untertitel 4', 'Untertitel 5', 'Untertitel 6']);
   });
 
   it('with no captions shows the start hint with the Rec pill', () => {

@@ -116,12 +116,14 @@ export function CaptionList(props: CaptionListProps) {
   const waiting = (item: CaptionItem, position: number) => item.interpretation === null && position < items.length - 1;
   const dotsStep = useDotsStep(items.some(waiting));
 
+  // By its entry: when the oldest captions give way the selected one's index moves, and that is no new selection.
+  const selectedEntry = selectedIndex === null ? null : transcripts[selectedIndex];
   useEffect(() => {
     if (selectedIndex === null) return;
     const el = container.current?.querySelector(`[${CAPTION_INDEX_ATTR}="${selectedIndex}"]`);
     const nearEnd = selectedIndex >= transcripts.length - 2;
     el?.scrollIntoView?.({ behavior: 'smooth', block: nearEnd ? 'end' : 'start' });
-  }, [selectedIndex]); // eslint-disable-line react-hooks/exhaustive-deps -- only a new selection scrolls
+  }, [selectedEntry]); // eslint-disable-line react-hooks/exhaustive-deps -- only a new selection scrolls
 
   return (
     <div className="relative">

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/lib/i18n';
 import { createSessionStore, SessionProvider } from '@/lib/session';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
+import { MAX_TRANSCRIPT_SEGMENTS } from '@/lib/session-events/transcript-model';
 import { SessionCaptions } from './SessionCaptions';
 import { usePublishTalkKey } from './talk-key-slot';
 
@@ -59,6 +60,57 @@ describe('the session captions fed through the transcript the engine is handed',
     session.transcript.clearSegmentKeys();
     send('mic', { type: 'response.user_transcript.done', chat_history: [chat(0, 'Next recording')] });
     expect(session.model.transcriptionArray.map((e) => e.text)).toEqual(['Good morning', 'Welcome', 'Next recording']);
+  });
+});
+
+describe('captions in a document that holds the most segments', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+    window.localStorage.clear();
+  });
+
+  it('a reopened document of 50 000 segments shows a new caption after its own, which keep their texts', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const store = createSessionStore({ clientSessionId: 'webrtc-9-x', elapsedSeconds: 65 });
+    const session = createSessionTranscript(store);
+    const entry = (text: string) => ({ role: 'user' as const, text, timestamp: '00 : 01', lang: 'en' });
+    const stored = Array.from({ length: MAX_TRANSCRIPT_SEGMENTS }, (_, i) => `stored ${i}`);
+    session.model.restore({
+      transcription: stored.map(entry),
+      interpretation: stored.map((text) => entry(`저장 ${text.slice(7)}`)),
+      marks: new Map(stored.map((text, i) => [i, text])),
+      keys: stored.map((_, i) => ({ source: 'mic' as const, contentIndex: i, index: i, sessionId: 'webrtc-1-old' })),
+    });
+    render(
+      <LanguageProvider>
+        <SessionProvider store={store}>
+          <SessionCaptions model={session.model} />
+        </SessionProvider>
+      </LanguageProvider>,
+    );
+    act(() => void vi.advanceTimersByTime(20));
+    const bubbles = () => [...document.querySelectorAll('[data-caption-index]')].map((el) =>
+      [el.querySelector('[data-transcript]')?.textContent, el.querySelector('[data-interpretation]')?.textContent ?? null]);
+    expect(bubbles().at(-1)).toEqual([`stored ${MAX_TRANSCRIPT_SEGMENTS - 1}`, `저장 ${MAX_TRANSCRIPT_SEGMENTS - 1}`]);
+
+    act(() => {
+      session.handleSessionEvent('mic', JSON.stringify({ type: 'response.user_transcript.done', chat_history: [chat(0, 'A new caption')] }));
+      session.handleSessionEvent('mic', JSON.stringify({ type: 'response.audio_transcript.done', content_index: 0, transcript: '새 자막' }));
+      vi.advanceTimersByTime(20);
+    });
+    act(() => void vi.advanceTimersByTime(15 * 10));
+    const shown = bubbles();
+    expect(shown.at(-1)).toEqual(['A new caption', '새 자막']);
+    // The stored captions before it are whole and typed no more: they only moved.
+    expect(shown.slice(-3, -1)).toEqual([
+      [`stored ${MAX_TRANSCRIPT_SEGMENTS - 2}`, `저장 ${MAX_TRANSCRIPT_SEGMENTS - 2}`],
+      [`stored ${MAX_TRANSCRIPT_SEGMENTS - 1}`, `저장 ${MAX_TRANSCRIPT_SEGMENTS - 1}`],
+    ]);
+    expect(document.querySelectorAll('[data-caption-index] .animate-pulse')).toHaveLength(0);
+    expect(session.model.transcriptionArray.length).toBeLessThanOrEqual(MAX_TRANSCRIPT_SEGMENTS);
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining('the oldest give way'));
   });
 });
 

@@ -60,14 +60,14 @@ export function selectCaptions(
   transcripts: readonly TranscriptionEntry[],
   interpretations: readonly InterpretationEntry[],
   windowSize: number,
-  typing: ReadonlyMap<number, number>,
+  typing: ReadonlyMap<InterpretationEntry, number>,
 ): CaptionItem[] {
   const items: CaptionItem[] = [];
   for (let i = Math.max(0, transcripts.length - windowSize); i < transcripts.length; i++) {
     const entry = transcripts[i];
     if (!entry || entry.text.trim() === '') continue;
     const interpretation = shownInterpretation(entry.text, interpretations[i]?.text);
-    const typed = typing.get(i);
+    const typed = interpretations[i] ? typing.get(interpretations[i]) : undefined;
     const isTyping = typed !== undefined && interpretation !== null;
     items.push({
       index: i,

@@ -2,17 +2,15 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
 import { TYPING_STEP_MS, TypingTracker } from './typing-tracker';
 
-/** The typing table of a panel; a 15 ms timer runs only while something types. */
+/** The typing table of a panel (characters typed per interpretation entry); a 15 ms timer runs only while something types. */
 export function useTyping(
   transcripts: readonly TranscriptionEntry[],
   interpretations: readonly InterpretationEntry[],
   version: number,
-): ReadonlyMap<number, number> {
+): ReadonlyMap<InterpretationEntry, number> {
   const [tracker] = useState(() => new TypingTracker());
   const [, setTicks] = useState(0);
   const timer = useRef<ReturnType<typeof setInterval> | null>(null);
-  const lists = useRef({ interpretations });
-  lists.current.interpretations = interpretations;
   const length = transcripts.length;
 
   // Before paint, so a caption that starts typing never shows its whole text first.
@@ -20,7 +18,7 @@ export function useTyping(
     if (tracker.observe(transcripts, interpretations, version)) setTicks((n) => n + 1);
     if (!tracker.active || timer.current !== null) return;
     timer.current = setInterval(() => {
-      tracker.tick(lists.current.interpretations);
+      tracker.tick();
       if (!tracker.active && timer.current !== null) {
         clearInterval(timer.current);
         timer.current = null;

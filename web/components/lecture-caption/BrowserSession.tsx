@@ -40,7 +40,7 @@ function BrowserSessionView({ model, onRecordRoute }: BrowserSessionProps) {
   const version = useTranscriptVersion(model);
   const [initialFontSize] = useState(() => readDisplayPreferences().fontSize);
   const [fontSize, setFontSize] = useStoredPreference(FONT_SIZE_KEY, initialFontSize);
-  const [selected, toggleSelected] = useCaptionSelection();
+  const [selected, toggleSelected] = useCaptionSelection(model.transcriptionArray);
   const mics = useMicDevices({ selectedId: state.selectedMicId, select: actions.selectMic });
   const { inputLang, outputLang } = state.settings;
   const summary = useSummary();

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { LanguageSwitcher } from '@/components/LanguageSwitcher';
 import { Button, Logo, SpinnerIcon } from '@/components/ui';
 import { startExternalLogin } from '@/lib/auth/external-login';
-import { getStoredToken, loadStoredTokens } from '@/lib/auth/token-store';
+import { getStoredToken, loadStoredTokens, subscribeStoredTokens } from '@/lib/auth/token-store';
 import type { Unlisten } from '@/lib/host';
 import { LanguageProvider, useLanguage } from '@/lib/i18n';
 import { useAuthFrameLock } from '@/lib/window/auth-frame-lock';
@@ -43,8 +43,13 @@ function LoginContent() {
       if (getStoredToken('accessToken')) router.push('/');
       else setSignedOut(true);
     });
+    // A keyring that answered too late for the first screen may hold a sign-in after all.
+    const unsubscribe = subscribeStoredTokens(() => {
+      if (live && getStoredToken('accessToken')) router.push('/');
+    });
     return () => {
       live = false;
+      unsubscribe();
     };
   }, [router]);
 

@@ -47,6 +47,29 @@ describe('StorageNotices', () => {
     expect(checks()).toBe(2);
   });
 
+  it('a check the host fails does not end the watch: the next one still finds the full disk', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const answers: Array<boolean | Error> = [new Error('Command plugin:profile|writable failed: probe'), new Error('again'), true, false];
+    fake?.uninstall();
+    fake = installFakeHost({
+      'plugin:profile|writable': () => {
+        const answer = answers.shift();
+        if (answer instanceof Error) throw answer;
+        return answer ?? false;
+      },
+    });
+    page();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(checks()).toBe(1);
+    await act(() => vi.advanceTimersByTimeAsync(3 * 30_000));
+    expect(checks()).toBe(4);
+    expect(screen.getByText(uiTexts.ko.lcChangesNotKept)).toBeTruthy();
+    expect(warn.mock.calls.filter((c) => String(c[0]).includes('[Storage] the profile folder cannot be checked'))).toHaveLength(1);
+    await act(() => vi.advanceTimersByTimeAsync(120_000));
+    expect(checks()).toBe(4);
+    warn.mockRestore();
+  });
+
   it('a second notice while the first shows joins its toast', async () => {
     writable = [false];
     reportStorageFailure('protected-store-unreadable');

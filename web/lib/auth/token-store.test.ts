@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { listenToStorageNotices, resetStorageNoticesForTests } from '@/lib/storage-notices/storage-notices';
 import {
-  clearTokens, getStoredToken, isLoggedIn, loadStoredTokens, resetTokenMemoryForTests, setStoredToken,
+  clearTokens, getStoredToken, isLoggedIn, loadStoredTokens, resetTokenMemoryForTests, setStoredToken, subscribeStoredTokens,
 } from './token-store';
 
 afterEach(() => {
@@ -92,6 +92,83 @@ describe('inside the desktop shell', () => {
     await vi.waitFor(() => expect(warn).toHaveBeenCalledTimes(5));
     expect(getStoredToken('accessToken')).toBe('a1');
     expect(told).toEqual(['lcSignInNotKept']);
+  });
+});
+
+describe('a keyring that answers only after the first screen', () => {
+  const ANSWERED = 'protected-store-answered';
+  let host: FakeHost;
+  let stored: Record<string, string>;
+  let answering: boolean;
+  const keyring = (act: (key: string, value?: string) => unknown) => (args: unknown) => {
+    const { key, value } = args as { key: string; value?: string };
+    if (!answering) throw new Error(`protected store: ${key} failed: the keyring did not answer within 10 s`);
+    return act(key, value);
+  };
+  beforeEach(() => {
+    resetTokenMemoryForTests();
+    resetStorageNoticesForTests();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    stored = { cookie_accessToken: 'stored-a', cookie_refreshToken: 'stored-r' };
+    answering = false;
+    host = installFakeHost({
+      'plugin:protected-store|read': keyring((key) => stored[key] ?? null),
+      'plugin:protected-store|write': keyring((key, value) => {
+        stored[key] = value!;
+        return null;
+      }),
+      'plugin:protected-store|remove': keyring((key) => {
+        delete stored[key];
+        return null;
+      }),
+    });
+  });
+  afterEach(() => {
+    host.uninstall();
+    vi.restoreAllMocks();
+  });
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+  async function keyringAnswers() {
+    answering = true;
+    host.emit(ANSWERED, null);
+    await settled();
+  }
+
+  it('the stored sign-in is read when it answers, also after the sign-out that the unread store caused', async () => {
+    await loadStoredTokens();
+    expect(isLoggedIn()).toBe(false);
+    expect(host.listenerCount(ANSWERED)).toBe(1);
+    // The user load cannot find a token and signs out; the keyring refuses the removals.
+    clearTokens();
+    await settled();
+    const heard = vi.fn(() => getStoredToken('accessToken'));
+    subscribeStoredTokens(heard);
+    await keyringAnswers();
+    expect(heard).toHaveReturnedWith('stored-a');
+    expect([getStoredToken('accessToken'), getStoredToken('refreshToken')]).toEqual(['stored-a', 'stored-r']);
+    expect(stored).toEqual({ cookie_accessToken: 'stored-a', cookie_refreshToken: 'stored-r' });
+  });
+
+  it('a sign-in made meanwhile is written when it answers, and what it holds does not replace it', async () => {
+    vi.useFakeTimers({ now: 1000, toFake: ['Date'] });
+    await loadStoredTokens();
+    setStoredToken('accessToken', 'new-a', 60);
+    await settled();
+    expect(stored.cookie_accessToken).toBe('stored-a');
+    await keyringAnswers();
+    expect(stored).toEqual({ cookie_accessToken: 'new-a', cookie_accessToken_exp: String(1000 + 60_000), cookie_refreshToken: 'stored-r' });
+    expect([getStoredToken('accessToken'), getStoredToken('refreshToken')]).toEqual(['new-a', 'stored-r']);
+  });
+
+  it('a sign-out after a sign-in made meanwhile removes the stored sign-in when it answers', async () => {
+    await loadStoredTokens();
+    setStoredToken('accessToken', 'new-a');
+    setStoredToken('refreshToken', 'new-r');
+    clearTokens();
+    await settled();
+    await keyringAnswers();
+    expect(stored).toEqual({});
+    expect(isLoggedIn()).toBe(false);
   });
 });
 

@@ -4,9 +4,13 @@
 // it has loaded (`TokenStoreGate`), and `authFetch` waits for the load itself, so no read finds
 // a token missing that is only still on its way. Reads stay synchronous; writes go to memory at
 // once and to the host in call order.
+// A keyring that answers late (a locked one whose unlock prompt takes its time) lets the first
+// screen come without it; when it answers after all, the host says so, and the page reads what it
+// could not read then and sends again the changes the keyring refused meanwhile.
 import { deleteCookie, getCookie, setCookie } from 'cookies-next/client';
 import { inDesktopShell } from '@/lib/config/shell';
-import { protectedStore, type ProtectedEntry } from '@/lib/host/protectedStore';
+import { listen } from '@/lib/host/events';
+import { protectedStore, PROTECTED_STORE_ANSWERED, type ProtectedEntry } from '@/lib/host/protectedStore';
 import { reportStorageFailure } from '@/lib/storage-notices';
 
 export type TokenName = 'accessToken' | 'refreshToken';
@@ -15,12 +19,18 @@ const TOKEN_NAMES: readonly TokenName[] = ['accessToken', 'refreshToken'];
 
 const tokenEntry = (name: TokenName) => `cookie_${name}` as ProtectedEntry;
 const expiryEntry = (name: TokenName) => `cookie_${name}_exp` as ProtectedEntry;
+const ENTRIES = TOKEN_NAMES.flatMap((n) => [tokenEntry(n), expiryEntry(n)]);
 
 const memory = new Map<ProtectedEntry, string>();
 // Entries written or removed since the load began: the load must not bring back an older value.
 const changedSinceLoad = new Set<ProtectedEntry>();
 // Entries the host failed to read, with its error: a token may be there all the same.
 const unreadable = new Map<ProtectedEntry, unknown>();
+// Entries whose latest change the host refused: sent again once the keyring answers.
+const unsaved = new Set<ProtectedEntry>();
+// The number of each entry's latest change: a refusal of an older one decides nothing.
+const changeNumbers = new Map<ProtectedEntry, number>();
+const listeners = new Set<() => void>();
 let loading: Promise<void> | null = null;
 
 function logStoreFailure(what: string, entry: ProtectedEntry, error: unknown): void {
@@ -35,16 +45,64 @@ function refused(what: string, entry: ProtectedEntry, error: unknown): void {
   reportStorageFailure('protected-store-unwritable');
 }
 
+/** Sends the entry's value in memory to the host: written, or removed when there is none. */
+function sendChange(entry: ProtectedEntry): void {
+  const number = (changeNumbers.get(entry) ?? 0) + 1;
+  changeNumbers.set(entry, number);
+  unsaved.delete(entry);
+  const value = memory.get(entry);
+  const what = value === undefined ? 'remove' : 'write';
+  const sent = value === undefined ? protectedStore.remove(entry) : protectedStore.write(entry, value);
+  sent.catch((error) => {
+    refused(what, entry, error);
+    if (changeNumbers.get(entry) !== number) return;
+    // Removing what could not be read removed nothing (a sign-out because the store did not
+    // answer): what the keyring holds is read when it answers.
+    if (what === 'remove' && number === 1 && unreadable.has(entry)) changedSinceLoad.delete(entry);
+    else unsaved.add(entry);
+  });
+}
+
 function writeEntry(entry: ProtectedEntry, value: string): void {
   memory.set(entry, value);
   changedSinceLoad.add(entry);
-  protectedStore.write(entry, value).catch((e) => refused('write', entry, e));
+  sendChange(entry);
 }
 
 function removeEntry(entry: ProtectedEntry): void {
   memory.delete(entry);
   changedSinceLoad.add(entry);
-  protectedStore.remove(entry).catch((e) => refused('remove', entry, e));
+  sendChange(entry);
+}
+
+/** The keyring answers after it had left calls failing: what was refused or unread, once more. */
+async function takeKeyringAnswer(): Promise<void> {
+  for (const entry of [...unsaved]) sendChange(entry);
+  const unread = [...unreadable.keys()].filter((entry) => !changedSinceLoad.has(entry));
+  await Promise.all(
+    unread.map(async (entry) => {
+      try {
+        const value = await protectedStore.read(entry);
+        if (changedSinceLoad.has(entry)) return;
+        unreadable.delete(entry);
+        if (typeof value === 'string') memory.set(entry, value);
+      } catch (error) {
+        logStoreFailure('read', entry, error);
+      }
+    }),
+  );
+  for (const listener of [...listeners]) listener();
+}
+
+/**
+ * Calls `listener` whenever the shell's copy took what a keyring that answered late holds; returns
+ * the function that stops it.
+ */
+export function subscribeStoredTokens(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
 }
 
 /**
@@ -54,9 +112,11 @@ function removeEntry(entry: ProtectedEntry): void {
 export function loadStoredTokens(): Promise<void> {
   if (!inDesktopShell()) return Promise.resolve();
   if (!loading) {
-    const entries = TOKEN_NAMES.flatMap((n) => [tokenEntry(n), expiryEntry(n)]);
+    listen(PROTECTED_STORE_ANSWERED, () => void takeKeyringAnswer()).catch((error) => {
+      console.warn('[Auth] the protected store\'s late answers cannot be heard:', error);
+    });
     loading = Promise.all(
-      entries.map(async (entry) => {
+      ENTRIES.map(async (entry) => {
         try {
           const value = await protectedStore.read(entry);
           if (typeof value === 'string' && !changedSinceLoad.has(entry)) memory.set(entry, value);
@@ -128,5 +188,8 @@ export function resetTokenMemoryForTests(): void {
   memory.clear();
   changedSinceLoad.clear();
   unreadable.clear();
+  unsaved.clear();
+  changeNumbers.clear();
+  listeners.clear();
   loading = null;
 }

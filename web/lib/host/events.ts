@@ -38,6 +38,8 @@ export interface HostEventMap {
   /** The pointer's screen position, sent on every move while the page listens. */
   'cursor-moved': PhysicalPosition;
   'global-shortcut': GlobalShortcutEvent;
+  /** The keyring answers after it had left protected-store calls failing. */
+  'protected-store-answered': null;
   'window-moved': PhysicalPosition;
   'window-resized': PhysicalSize;
   'window-scale-changed': { scaleFactor: number; size: PhysicalSize };

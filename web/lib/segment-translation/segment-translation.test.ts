@@ -174,6 +174,27 @@ describe('translateSegment', () => {
     expect(Object.fromEntries(moved.translatedContentRef)).toEqual({ 0: 'stored', 1: 'Hello' });
   });
 
+  it('after the oldest segments gave way the request names the segment by its index in the document; a drop meanwhile moves the answer with it', async () => {
+    const rest = installFakeRest({ [TRANSLATE]: [{ hold: true, status: 200, body: { data: '셋' } }] });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const model = new TranscriptModel({ timestamp: () => '00 : 01', sessionId: () => 's', scheduleFrame: (f) => f(), maxSegments: 3 });
+    const said = (index: number, text: string) => {
+      const at = model.segmentIndexFor('mic', index)!;
+      model.transcriptionArray[at].text = text;
+      model.changed(at);
+    };
+    ['one', 'two', 'three', 'four'].forEach((text, i) => said(i, text));
+    expect(model.transcriptionArray.map((e) => e.text)).toEqual(['two', 'three', 'four']);
+    const pending = createSegmentTranslator(model)(contextOf(), 1);
+    await vi.waitFor(() => expect(rest.seen).toHaveLength(1));
+    expect(JSON.parse(rest.to(TRANSLATE)[0].body ?? 'null')).toMatchObject({ textInput: 'three', index: 2 });
+    said(4, 'five');
+    rest.releaseAll();
+    await pending;
+    expect(model.interpretationArray.map((e) => e.text)).toEqual(['셋', '', '']);
+    expect(Object.fromEntries(model.translatedContentRef)).toEqual({ 0: 'three' });
+  });
+
   it('an answer for a segment whose texts were released meanwhile writes nothing', async () => {
     const rest = installFakeRest({ [TRANSLATE]: [{ hold: true, status: 200, body: { data: '안녕' } }] });
     const model = new TranscriptModel({ timestamp: () => '00 : 01', sessionId: () => 's', scheduleFrame: (f) => f(), textBudget: 30 });

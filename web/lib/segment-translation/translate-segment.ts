@@ -28,6 +28,7 @@ export function createSegmentTranslator(model: TranscriptModel) {
       const result = await translateText({
         textInput: text,
         index,
+        documentIndex: index + model.droppedSegments,
         transcriptionArray: model.transcriptionArray,
         interpretationArray: model.interpretationArray,
         selectedInputLang: settings.inputLang,
@@ -38,7 +39,8 @@ export function createSegmentTranslator(model: TranscriptModel) {
         glossaryTerms: ctx.glossaryTerms,
       });
       // The segment is found by its entry: another document emptied the model meanwhile, or a
-      // loaded document moved it, or its texts were released meanwhile.
+      // loaded document or the oldest segments' drop moved it, or its texts were released or
+      // dropped meanwhile.
       const at = model.transcriptionArray.indexOf(entry);
       if (at < 0 || at >= model.interpretationArray.length || model.isReleased(at)) return;
       const interpretation = model.interpretationArray[at];

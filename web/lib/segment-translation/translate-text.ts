@@ -12,7 +12,10 @@ export interface TextEntry {
 
 export interface TranslateTextInput {
   textInput: string;
+  /** The segment's index in the lists. */
   index: number;
+  /** Its index in the document, sent as `index`, when the lists no longer hold the oldest segments. */
+  documentIndex?: number;
   transcriptionArray: readonly TextEntry[];
   interpretationArray: readonly TextEntry[];
   /** Language names, not codes. */
@@ -72,7 +75,7 @@ export async function translateText(input: TranslateTextInput): Promise<Translat
     outputLang: input.selectedOutputLang,
     timestamp: input.timestamp,
     ...(input.docNum ? { docNum: input.docNum } : {}),
-    index,
+    index: input.documentIndex ?? index,
     isPartial: input.isPartial ?? false,
     ...glossary,
   });

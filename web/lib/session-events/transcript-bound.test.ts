@@ -95,13 +95,63 @@ describe('what the transcript keeps in memory', () => {
     expect(t.kept()).toEqual([4]);
   });
 
-  it('holds at most its most segments: a new one beyond is refused once with a warning, known ones still change', () => {
+  it('holds at most its most segments: a new one makes the oldest give way, the lists stay aligned with their marks, buffers and keys', () => {
     const t = setup({ maxSegments: 3 });
-    for (let i = 0; i < 5; i++) t.said(i, `segment ${i}`);
+    const delta = (index: number, text: string) =>
+      t.handle('mic', JSON.stringify({ type: 'response.audio_transcript.delta', content_index: index, transcript: text }));
+    for (let i = 0; i < 3; i++) t.said(i, `segment ${i}`);
     t.translated(1, 'deuxième');
-    expect(t.model.transcriptionArray.map((e) => e.text)).toEqual(['segment 0', 'segment 1', 'segment 2']);
-    expect(t.model.interpretationArray[1].text).toBe('deuxième');
-    expect(t.warned('[Transcript] 3 segments held')).toBe(1);
+    delta(2, 'troi');
+    t.said(3, 'segment 3');
+    expect(t.model.transcriptionArray.map((e) => e.text)).toEqual(['segment 1', 'segment 2', 'segment 3']);
+    expect(t.model.interpretationArray.map((e) => e.text)).toEqual(['deuxième', 'troi', 'segment 3']);
+    expect(t.model.droppedSegments).toBe(1);
+    expect([Object.fromEntries(t.model.translatedContentRef), Object.fromEntries(t.model.deltaBuffers)]).toEqual([{ 0: 'segment 1' }, { 1: 'troi' }]);
+    // Later events find their segments where they moved to.
+    delta(2, 's');
+    t.said(3, 'segment 3, finished');
+    expect(t.model.interpretationArray.map((e) => e.text)).toEqual(['deuxième', 'trois', 'segment 3, finished']);
+    // A new caption is never refused, however many came before.
+    for (let i = 4; i < 10; i++) t.said(i, `segment ${i}`);
+    expect(t.model.transcriptionArray.map((e) => e.contentIndex)).toEqual([7, 8, 9]);
+    expect(t.model.interpretationArray).toHaveLength(3);
+    expect([t.model.droppedSegments, t.model.translatedContentRef.size, t.model.deltaBuffers.size]).toEqual([7, 0, 0]);
+    expect(t.warned('[Transcript] 3 segments held: the oldest give way')).toBe(1);
+  });
+
+  it('a reopened document that holds the most segments already keeps its newest and takes a new caption', () => {
+    const t = setup({ maxSegments: 4 });
+    const entry = (text: string) => ({ role: 'user' as const, text, timestamp: '' });
+    const stored = ['a', 'b', 'c', 'd', 'e', 'f'];
+    t.model.restore({
+      transcription: stored.map(entry),
+      interpretation: stored.map((c) => entry(c.toUpperCase())),
+      marks: new Map(stored.map((c, i) => [i, c])),
+      keys: stored.map((_, i) => ({ source: 'mic' as const, contentIndex: i, index: i, sessionId: 'stored' })),
+    });
+    expect(t.model.transcriptionArray.map((e) => e.text)).toEqual(['c', 'd', 'e', 'f']);
+    expect([t.model.droppedSegments, Object.fromEntries(t.model.translatedContentRef)]).toEqual([2, { 0: 'c', 1: 'd', 2: 'e', 3: 'f' }]);
+    t.said(0, 'new');
+    expect(t.model.transcriptionArray.map((e) => e.text)).toEqual(['d', 'e', 'f', 'new']);
+    expect(t.model.interpretationArray.map((e) => e.text)).toEqual(['D', 'E', 'F', 'new']);
+    expect(t.model.droppedSegments).toBe(3);
+  });
+
+  it('a released segment lets go of the interpretation it was still gathering: the memory, and what a reopened document shows', () => {
+    const t = setup({ textBudget: 100 });
+    const delta = (index: number, text: string) =>
+      t.handle('mic', JSON.stringify({ type: 'response.audio_transcript.delta', content_index: index, transcript: text }));
+    t.said(0, 'first');
+    delta(0, 'p'.repeat(40));
+    t.said(1, 'x'.repeat(30));
+    expect(t.model.isReleased(0)).toBe(true);
+    // All that is held is the newest segment's original, twice (the interpretation shows it).
+    expect(t.held()).toBe(2 * 30);
+    // The document's stored segments load in front of the running recording, which then
+    // continues its unfinished segment: it shows the new piece alone, not what was let go.
+    t.model.restore({ transcription: [{ role: 'user', text: 'stored', timestamp: '' }], interpretation: [{ role: 'user', text: 'STORED', timestamp: '' }], marks: new Map(), keys: [] });
+    delta(0, 'q');
+    expect(t.model.interpretationArray.map((e) => e.text)).toEqual(['STORED', 'q', 'x'.repeat(30)]);
   });
 
   it('a stored document larger than the budget keeps its newest segments; emptying the model starts the count afresh', () => {

@@ -5,8 +5,11 @@
 // Memory is bounded as the caption view bounds what it draws: the texts of the newest segments
 // are kept up to a budget, and beyond it the oldest segments' texts are released (their entries
 // stay, empty, so no index moves: the views, the translation marks and the server's segment
-// indexes keep meaning the same segment). Only the page's copy goes: the server keeps every
-// segment of a recording made into a document.
+// indexes keep meaning the same segment). The number of segments is bounded too: a new segment
+// that finds the transcript full makes the oldest ones give way, dropped from the front of both
+// lists at once (every index then moves down by as many; `droppedSegments` says how many went,
+// for what names a segment by its index in the document). Only the page's copy goes: the server
+// keeps every segment of a recording made into a document.
 import type { PipelineSource } from '@/lib/media-server/pipeline-texts';
 
 export type SegmentSource = PipelineSource;
@@ -49,6 +52,11 @@ export interface RestoredSegments {
 export const TRANSCRIPT_TEXT_BUDGET = 4_000_000;
 /** Segments the transcript holds at most (a day of speech has some tens of thousands). */
 export const MAX_TRANSCRIPT_SEGMENTS = 50_000;
+/**
+ * The share of the most segments that gives way at once when a new one finds the transcript full:
+ * every drop moves each index and each key, so it happens once per so many new segments.
+ */
+const SEGMENTS_DROPPED_PER_MAX = 1 / 50;
 
 export interface TranscriptModelOptions {
   /** Elapsed recording time as the entries show it ("mm : ss"). */
@@ -95,16 +103,25 @@ export class TranscriptModel {
   private countedTotal = 0;
   /** Indexes below this had their texts released. */
   private releasedBelow = 0;
-  private warned = { released: false, full: false };
+  private dropped = 0;
+  private warned = { released: false, dropped: false };
 
   constructor(private readonly options: TranscriptModelOptions) {
     this.scheduleFrame = options.scheduleFrame ?? defaultScheduleFrame;
     this.textBudget = options.textBudget ?? TRANSCRIPT_TEXT_BUDGET;
-    this.maxSegments = options.maxSegments ?? MAX_TRANSCRIPT_SEGMENTS;
+    this.maxSegments = Math.max(1, options.maxSegments ?? MAX_TRANSCRIPT_SEGMENTS);
   }
 
   get interpretationVersion(): number {
     return this.version;
+  }
+
+  /**
+   * Segments let go from the front since the model was last emptied or refilled: the segment at
+   * index i is the document's segment i + droppedSegments.
+   */
+  get droppedSegments(): number {
+    return this.dropped;
   }
 
   /** The elapsed recording time now, as entries carry it. */
@@ -113,20 +130,17 @@ export class TranscriptModel {
   }
 
   /**
-   * The index of a segment, appending empty entries for one not seen before; null for a segment
-   * whose texts were released, and for a new one once the transcript holds its most segments:
-   * their events change nothing.
+   * The index of a segment, appending empty entries for one not seen before (the oldest give way
+   * when the transcript holds its most segments); null for a segment whose texts were released:
+   * its events change nothing.
    */
   segmentIndexFor(source: SegmentSource, contentIndex: number): number | null {
     const sessionId = this.options.sessionId();
     const key = segmentKey(sessionId, source, contentIndex);
     const known = this.segmentKeys.get(key);
     if (known !== undefined) return this.isReleased(known) ? null : known;
-    if (this.transcriptionArray.length >= this.maxSegments) {
-      if (!this.warned.full) console.warn(`[Transcript] ${this.maxSegments} segments held: further segments are not kept`);
-      this.warned.full = true;
-      return null;
-    }
+    const held = this.segmentCount();
+    if (held >= this.maxSegments) this.dropOldest(held - this.maxSegments + Math.ceil(this.maxSegments * SEGMENTS_DROPPED_PER_MAX));
     const index = this.transcriptionArray.length;
     this.transcriptionArray.push({
       role: 'user',
@@ -190,7 +204,8 @@ export class TranscriptModel {
     this.counted.length = 0;
     this.countedTotal = 0;
     this.releasedBelow = 0;
-    this.warned = { released: false, full: false };
+    this.dropped = 0;
+    this.warned = { released: false, dropped: false };
     this.version = 0;
     for (const listener of [...this.listeners]) listener();
   }
@@ -235,8 +250,10 @@ export class TranscriptModel {
     this.counted.length = 0;
     this.countedTotal = 0;
     this.releasedBelow = 0;
-    const length = Math.max(this.transcriptionArray.length, this.interpretationArray.length);
+    this.dropped = 0;
+    const length = this.segmentCount();
     for (let i = 0; i < length; i++) this.count(i, false);
+    if (length > this.maxSegments) this.dropOldest(length - this.maxSegments);
     this.keepWithinBudget();
     this.changed();
   }
@@ -244,6 +261,34 @@ export class TranscriptModel {
   subscribe(listener: Listener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  private segmentCount(): number {
+    return Math.max(this.transcriptionArray.length, this.interpretationArray.length);
+  }
+
+  /**
+   * The oldest `count` segments leave both lists, which stay index-aligned; the marks, buffers,
+   * keys and counts of the others move down with them. A late event for a dropped segment is a
+   * new segment.
+   */
+  private dropOldest(count: number): void {
+    if (!this.warned.dropped) console.warn(`[Transcript] ${this.maxSegments} segments held: the oldest give way to new ones`);
+    this.warned.dropped = true;
+    this.transcriptionArray.splice(0, count);
+    this.interpretationArray.splice(0, count);
+    for (const map of [this.translatedContentRef, this.deltaBuffers]) {
+      const kept = [...map].filter(([index]) => index >= count);
+      map.clear();
+      for (const [index, text] of kept) map.set(index - count, text);
+    }
+    for (const [key, index] of this.segmentKeys) {
+      if (index < count) this.segmentKeys.delete(key);
+      else this.segmentKeys.set(key, index - count);
+    }
+    for (const size of this.counted.splice(0, count)) this.countedTotal -= size ?? 0;
+    this.releasedBelow = Math.max(0, this.releasedBelow - count);
+    this.dropped += count;
   }
 
   private textsAt(index: number): number {
@@ -260,7 +305,7 @@ export class TranscriptModel {
 
   /** Releases the oldest segments' texts while the kept ones exceed the budget; the newest stays. */
   private keepWithinBudget(): void {
-    const newest = Math.max(this.transcriptionArray.length, this.interpretationArray.length) - 1;
+    const newest = this.segmentCount() - 1;
     if (this.countedTotal <= this.textBudget || this.releasedBelow >= newest) return;
     if (!this.warned.released) console.warn('[Transcript] memory bound reached: the texts of the oldest captions are released');
     this.warned.released = true;
