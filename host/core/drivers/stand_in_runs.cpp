@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -17,6 +18,21 @@ bool wait_for(Sleeper& sleeper, const std::function<bool()>& done, int checks) {
   return done();
 }
 
+namespace {
+
+// The last line the stand-in wrote, without the name it puts before each of its lines.
+std::string last_line(const std::string& output, const std::string& name) {
+  const std::size_t end = output.find_last_not_of("\r\n");
+  if (end == std::string::npos) return "";
+  const std::size_t newline = output.find_last_of('\n', end);
+  const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+  std::string line = output.substr(start, end - start + 1);
+  const std::string prefix = "[" + name + "] ";
+  return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
+}
+
+}  // namespace
+
 DriverRunOutcome install_stand_in(StandInRunPorts ports, const StandInProgram& program, const std::string& log_name,
                                   const StandInReadiness& readiness) {
   std::error_code ignored;
@@ -29,23 +45,31 @@ DriverRunOutcome install_stand_in(StandInRunPorts ports, const StandInProgram& p
   const std::string log_path = dir.value() + "/" + log_name;
 
   RunLog log;
-  auto finish = [&](std::uint32_t code, const std::string& last_line) {
-    log.text += read_log_text(log_path);
-    log.line(last_line);
-    std::filesystem::remove_all(dir.value(), ignored);
-    return DriverRunOutcome(log.end(code));
+  std::optional<std::uint32_t> started;
+  // A failed install ends the stand-in it started and has registered nothing. The whole run
+  // stays in the log file for whoever looks into it; the user is told why in one sentence.
+  auto fail = [&](std::uint32_t code, const std::string& why) {
+    RunLog after;
+    if (started && ports.processes.alive(*started)) {
+      ports.processes.stop(*started, false);
+      const bool ended = wait_for(ports.sleeper, [&] { return !ports.processes.alive(*started); }, readiness.checks);
+      if (!ended) ports.processes.stop(*started, true);
+      after.line(program.name + " (pid " + std::to_string(*started) + ") " + (ended ? "stopped" : "killed") +
+                 " as the install failed");
+    }
+    after.line(why);
+    // The stand-in's output, its last words included, between what came before and after it.
+    const std::string text = log.text + read_log_text(log_path) + after.text;
+    std::ofstream(log_path, std::ios::binary | std::ios::trunc) << text;
+    return DriverRunOutcome(DriverRun{code, why + "; the install log is in " + log_path});
   };
 
-  if (auto error = ports.autostart.register_program(program)) return finish(10, "registration failed: " + *error);
-  log.line("registered " + program.name + " to start with the session");
-
-  std::optional<std::uint32_t> started;
   auto running = ports.processes.running(program);
   if (!running.empty()) {
     log.line(program.name + " already running (pid " + std::to_string(running.front()) + ")");
   } else {
     auto pid = ports.processes.start(program, log_path);
-    if (!pid) return finish(20, program.name + " start failed: " + pid.error());
+    if (!pid) return fail(20, program.name + " start failed: " + pid.error());
     started = pid.value();
     log.line(program.name + " started (pid " + std::to_string(*started) + ")");
   }
@@ -67,9 +91,19 @@ DriverRunOutcome install_stand_in(StandInRunPorts ports, const StandInProgram& p
         return ended || readiness.ready();
       },
       readiness.checks);
-  if (ended && !readiness.ready()) return finish(20, readiness.ended_text);
-  if (!up) return finish(30, readiness.not_ready_text);
-  return finish(0, "OK");
+  if (ended && !readiness.ready()) {
+    const std::string said = last_line(read_log_text(log_path), program.name);
+    return fail(20, readiness.ended_text + (said.empty() ? "" : ": " + said));
+  }
+  if (!up) return fail(30, readiness.not_ready_text);
+
+  // Registered once it serves, so that a session does not start one that cannot.
+  if (auto error = ports.autostart.register_program(program)) return fail(10, "registration failed: " + *error);
+  log.text += read_log_text(log_path);
+  log.line("registered " + program.name + " to start with the session");
+  log.line("OK");
+  std::filesystem::remove_all(dir.value(), ignored);
+  return DriverRunOutcome(log.end(0));
 }
 
 std::size_t stop_stand_ins(StandInRunPorts ports, const StandInProgram& program, RunLog& log, int checks) {

@@ -35,10 +35,12 @@ struct StandInReadiness {
   std::string not_ready_text;  // it did not get ready in time (code 30)
 };
 
-// Registers the stand-in to start with the session and starts it unless one already serves its
-// instance, its output in a log of a private folder (read into the run's log, then removed),
-// then waits until it is ready. Codes: 10 registration refused, 20 no start or it ended, 30 not
-// ready in time.
+// Starts the stand-in unless one already serves its instance, its output in a log of a private
+// folder, waits until it is ready, then registers it to start with the session. Codes: 10
+// registration refused, 20 no start or it ended, 30 not ready in time. On success the run's
+// text is its log (the folder is removed). A failure ends the stand-in it started, registers
+// nothing and keeps the whole run's log in its file; the run's text is then one sentence: why,
+// and where the log is.
 DriverRunOutcome install_stand_in(StandInRunPorts ports, const StandInProgram& program, const std::string& log_name,
                                   const StandInReadiness& readiness);
 

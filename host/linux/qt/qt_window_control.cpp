@@ -8,6 +8,7 @@
 
 #include "linux/qt/web_window.h"
 #include "linux/qt/x11_input_shape.h"
+#include "linux/qt/x11_pointer_move.h"
 
 namespace vemora {
 
@@ -134,19 +135,17 @@ void QtWindowControl::set_maximized(const std::string& label, bool maximized) {
 
 bool QtWindowControl::start_move(const std::string& label) {
   WebWindow* w = host_.window(label);
-  QWindow* handle = w ? w->windowHandle() : nullptr;
-  return handle && handle->startSystemMove();
+  return w && start_pointer_move(w->windowHandle(), std::nullopt);
 }
 
 bool QtWindowControl::start_resize(const std::string& label, WindowEdges edges) {
   WebWindow* w = host_.window(label);
-  QWindow* handle = w ? w->windowHandle() : nullptr;
   Qt::Edges qt_edges;
   qt_edges.setFlag(Qt::TopEdge, edges.top);
   qt_edges.setFlag(Qt::BottomEdge, edges.bottom);
   qt_edges.setFlag(Qt::LeftEdge, edges.left);
   qt_edges.setFlag(Qt::RightEdge, edges.right);
-  return handle && handle->startSystemResize(qt_edges);
+  return w && start_pointer_move(w->windowHandle(), qt_edges);
 }
 
 }  // namespace vemora

@@ -274,6 +274,9 @@ void PulseVirtualSource::on_tick(pa_mainloop_api* api, pa_time_event* e, const s
   struct timeval tv;
   pa_timeval_add(pa_gettimeofday(&tv), std::chrono::microseconds(k_tick).count());
   api->time_restart(e, &tv);
+  // Another process of the user may have broken the ring; the program's writes are refused
+  // until it is put right, and nobody hears them.
+  if (auto broken = self->ring_.keep_own()) return self->end_with(*broken);
   self->feed();
 }
 
@@ -294,11 +297,12 @@ void PulseVirtualSource::feed() {
   if (n == 0) return;
   block_.resize(static_cast<std::size_t>(n));
   std::size_t taken = 0;
-  if (auto broken = ring_.access([&](VmicRingView ring) {
+  // A ring cut short meanwhile gives silence this time; the next tick sizes it again.
+  if (ring_.access([&](VmicRingView ring) {
         taken = take_vmic_ring(ring, block_);
         pass_vmic_silence(ring, n - taken);
       }))
-    return end_with(*broken);
+    taken = 0;
   std::fill(block_.begin() + static_cast<std::ptrdiff_t>(taken), block_.end(), 0.0f);
   ssize_t written = write(pipe_fd_, block_.data(), block_.size() * k_sample_bytes);
   if (written < 0 && errno != EAGAIN) return end_with(errno_text("write ", pipe_path_));
@@ -341,7 +345,8 @@ void PulseVirtualSource::set_consuming(bool consuming) {
   consuming_ = consuming;
   pacer_.emplace(std::chrono::steady_clock::now(), k_max_owed);
   if (!consuming) return;
-  if (auto broken = ring_.access([](VmicRingView ring) { skip_vmic_backlog(ring); })) end_with(*broken);
+  // A ring cut short meanwhile keeps its backlog; the next tick sizes it again.
+  ring_.access([](VmicRingView ring) { skip_vmic_backlog(ring); });
 }
 
 void PulseVirtualSource::stop() {

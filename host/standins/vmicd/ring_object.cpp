@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "core/vmic/vmic_ring_setup.h"
 #include "linux/posix_shared_section.h"
+#include "linux/stand_in_log.h"
 
 namespace vemora {
 
@@ -81,15 +85,62 @@ std::unique_ptr<RingObject> RingObject::create(const std::string& name, std::uin
   if (ftruncate(fd, static_cast<off_t>(VMIC_RING_BYTES)) != 0) return fail("size");
   void* view = mmap(nullptr, VMIC_RING_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) return fail("map");
-  std::unique_ptr<RingObject> object(new RingObject(name, fd, static_cast<std::uint8_t*>(view)));
-  object->ring().store_header(0);
-  object->ring().store_capacity(capacity);
-  // Positions no writer can have reached are not taken over.
-  if (object->ring().read_pos() > k_vmic_max_position || object->ring().write_pos() > k_vmic_max_position) {
-    object->ring().store_read_pos(0);
-    object->ring().store_write_pos(0);
-  }
+  std::unique_ptr<RingObject> object(new RingObject(name, capacity, fd, static_cast<std::uint8_t*>(view)));
+  set_up_vmic_ring(object->ring(), capacity, 0);
   return object;
+}
+
+std::optional<std::string> RingObject::mark_ready() {
+  header_ = k_vmic_ring_ready;
+  return access([this](VmicRingView ring) { ring.store_header(header_); });
+}
+
+std::optional<std::string> RingObject::keep_own() {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return describe("inspect", name_);
+  if (st.st_nlink == 0) return make_again();
+  std::string changed;
+  auto add = [&](const std::string& part) { changed += (changed.empty() ? "" : ", ") + part; };
+  if ((st.st_mode & 07777) != 0600) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (fchmod(fd_, 0600) != 0) return describe("chmod", name_);
+    add(std::string("mode ") + mode);
+  }
+  if (st.st_size < static_cast<off_t>(VMIC_RING_BYTES)) {
+    // The view stays valid: the pages past the cut come back, as zeros.
+    if (ftruncate(fd_, static_cast<off_t>(VMIC_RING_BYTES)) != 0) return describe("size", name_);
+    add(std::to_string(st.st_size) + " bytes");
+  }
+  std::optional<std::string> fault;
+  // Cut short again meanwhile: the next upkeep sizes it again.
+  if (!PosixSharedSections().guarded([&] {
+        fault = vmic_ring_setup_fault(ring(), capacity_, header_);
+        if (fault) set_up_vmic_ring(ring(), capacity_, header_);
+      }))
+    return std::nullopt;
+  if (fault) add(*fault);
+  if (!changed.empty())
+    stand_in_log("vemora-vmicd", "another process changed the ring " + name_ + " (" + changed + "): set up again");
+  return std::nullopt;
+}
+
+// The name no longer leads to our object: whoever removed it (and perhaps put an object of
+// theirs under it) took it from the program, which opens the ring by its name.
+std::optional<std::string> RingObject::make_again() {
+  std::string error;
+  auto fresh = create(name_, capacity_, error);
+  if (!fresh) return "the ring " + name_ + " was removed and cannot be made again: " + error;
+  // The old object has no name left to remove.
+  munmap(view_, VMIC_RING_BYTES);
+  close(fd_);
+  fd_ = std::exchange(fresh->fd_, -1);
+  view_ = std::exchange(fresh->view_, nullptr);
+  if (header_ != 0) {
+    if (auto broken = access([this](VmicRingView ring) { ring.store_header(header_); })) return broken;
+  }
+  stand_in_log("vemora-vmicd", "another process removed the ring " + name_ + ": made again");
+  return std::nullopt;
 }
 
 std::optional<std::string> RingObject::access(const std::function<void(VmicRingView)>& body) {
@@ -103,6 +154,7 @@ std::optional<std::string> RingObject::access(const std::function<void(VmicRingV
 }
 
 RingObject::~RingObject() {
+  if (!view_) return;
   access([](VmicRingView ring) { ring.store_header(0); });
   munmap(view_, VMIC_RING_BYTES);
   // Removed before the lock goes with the descriptor: a stand-in that gets the lock next finds

@@ -26,16 +26,23 @@ class RingObject {
   // one that shrinks meanwhile. Nothing on success, else what is wrong.
   std::optional<std::string> access(const std::function<void(VmicRingView)>& body);
   // Tells the program the ring is usable.
-  std::optional<std::string> mark_ready() {
-    return access([](VmicRingView ring) { ring.store_header(1); });
-  }
+  std::optional<std::string> mark_ready();
+  // Puts the ring back as this stand-in set it up when another process of the user changed it:
+  // its header, capacity or positions written over, the object cut short or opened to others,
+  // or its name removed (and perhaps given to another object). Each repair is logged. Costs one
+  // fstat when nothing is wrong. What cannot be put right, else nothing.
+  std::optional<std::string> keep_own();
   const std::string& name() const { return name_; }
 
  private:
-  RingObject(std::string name, int fd, std::uint8_t* view) : name_(std::move(name)), fd_(fd), view_(view) {}
+  RingObject(std::string name, std::uint32_t capacity, int fd, std::uint8_t* view)
+      : name_(std::move(name)), capacity_(capacity), fd_(fd), view_(view) {}
   VmicRingView ring() const { return VmicRingView(view_); }
+  std::optional<std::string> make_again();
 
   std::string name_;
+  std::uint32_t capacity_;
+  std::uint32_t header_ = 0;  // what this stand-in last wrote there
   int fd_;
   std::uint8_t* view_;
 };

@@ -26,6 +26,9 @@ export VEMORA_VMIC_RING="/vemora_vmic_setup_$$"
 drivers() { for name in vemora-vmicd vemora-vdisplay; do pids_with_env "$name" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; done; }
 vmicd() { pids_with_env vemora-vmicd "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; }
 trap 'for pid in $(drivers); do kill "$pid" 2>/dev/null; done; _cleanup' EXIT
+# The log of an install that fails stays in a folder here.
+export TMPDIR="$WORK/tmp"
+mkdir "$TMPDIR"
 
 start_program
 wait_for_page || fail "the page did not load"

@@ -137,9 +137,9 @@ start_compositor() {
     fail "xcompmgr did not start ($(kill -0 $pid 2>/dev/null && echo running || echo ended)): $(cat "$WORK/xcompmgr.log")"
 }
 
-# Starts openbox on $DISPLAY (window state changes need a window manager).
+# Starts openbox on $DISPLAY (window state changes need a window manager); arguments go to openbox.
 start_window_manager() {
-  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  openbox --sm-disable "$@" >"$WORK/openbox.log" 2>&1 &
   track_pid $!
   wait_until "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || fail "openbox did not start"
 }

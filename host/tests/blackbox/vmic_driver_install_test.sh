@@ -3,11 +3,15 @@
 # install registers vemora-vmicd with the session and starts it, its source carries what the
 # program writes, diagnosis shows it, a second install keeps one stand-in, and removal takes
 # stand-in, registration, source and the program's ring mapping away; an install while another
-# program's driver serves the ring ends with the reason.
+# program's driver serves the ring ends with the reason in one sentence that names the install's
+# log, and leaves nothing registered.
 source "$(dirname "$0")/lib.sh"
 
 start_pulse
 export XDG_CONFIG_HOME="$HOME/.config"
+# Where the runner keeps the log of an install that failed.
+export TMPDIR="$WORK/tmp"
+mkdir "$TMPDIR"
 export VEMORA_VMIC_RING="/vemora_vmic_install_test_$$"
 
 # This ring's stand-ins (vemora-vmicd with our ring in its environment); other tests run theirs.
@@ -105,15 +109,24 @@ holder=$!
 track_pid $holder
 wait_until "grep -qx serving '$WORK/holder.out'" 10 || fail "the ring holder: $(cat "$WORK/holder.out")"
 got=$(call virtual_mic_install)
-case "$got" in
-  'error: install script exited with code 20: '*"\\n[vemora-vmicd] $VEMORA_VMIC_RING is served by another driver (VEMORA_VMIC_RING names another ring)\\nvemora-vmicd ended before its source came up") ;;
-  *) fail "install beside another driver: $got" ;;
-esac
+why="vemora-vmicd ended before its source came up: $VEMORA_VMIC_RING is served by another driver (VEMORA_VMIC_RING names another ring)"
+said="error: install script exited with code 20: $why; the install log is in "
+log_file=${got#"$said"}
+[ "$said$log_file" = "$got" ] && [[ "$log_file" =~ ^$TMPDIR/vemora-run-[A-Za-z0-9]+/vemora_install_$runner\.log$ ]] ||
+  fail "install beside another driver: $got"
 expect virtual_mic_is_loaded false
+expect virtual_mic_is_installed false
+[ ! -e "$entry" ] || fail "a failed install left its autostart entry: $(cat "$entry")"
 [ -z "$(stand_ins)" ] || fail "a stand-in runs beside the other driver: $(stand_ins)"
+# The whole run is in the log the text names, the stand-in's own words and why it failed.
+grep -qx "vemora-vmicd started (pid [0-9]*)" "$log_file" || fail "the install log: $(cat "$log_file" 2>&1)"
+grep -qxF "[vemora-vmicd] $VEMORA_VMIC_RING is served by another driver (VEMORA_VMIC_RING names another ring)" "$log_file" ||
+  fail "the install log without the stand-in's words: $(cat "$log_file")"
+[ "$(tail -1 "$log_file")" = "$why" ] || fail "the install log does not end with why: $(cat "$log_file")"
+[ "$(stat -c %a "$(dirname "$log_file")")" = 700 ] || fail "the install log's folder is not private"
 kill $holder; wait $holder 2>/dev/null || true
 expect virtual_mic_uninstall null
-pass "an install beside another program's driver of the ring answers why it cannot finish"
+pass "an install beside another program's driver of the ring says why in one sentence, keeps its log and registers nothing"
 
 # The sound settings: a settings program on PATH is started; without any, the system's error.
 mkdir "$WORK/bin"

@@ -3,7 +3,7 @@
 # The virtual microphone's stand-in when things go wrong: two started at once leave one serving
 # the ring; after one is killed a new one takes its leftover source's place and the program's
 # writes reach it again; a Ctrl-C (SIGINT, then SIGTERM) removes its ring; it outlives a restart
-# of the sound server; a truncated ring ends it cleanly, never by SIGBUS.
+# of the sound server; a ring another process broke under it is set up again, never a SIGBUS.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 # A sound server too busy to answer fails the call instead of holding the test.
@@ -182,20 +182,53 @@ ticks=$(awk '{n = match($0, /longest of [0-9]+ ticks/) ? substr($0, RSTART + 11)
 ((told <= seconds + 2)) || fail "$told lines on held-back ticks in $seconds s: $lines"
 pass "$ticks ticks held back are told in $told lines over $seconds s"
 
-# A ring cut short under the stand-in while a program records.
-parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >/dev/null &
-parec=$!
-track_pid $parec
-wait_until 'grep -q "a program records" "$WORK/vmicd-restarted.log"' 10 || fail "the stand-in does not read"
-truncate -s 4096 "$ring"
-status=0
-wait "$restarted" || status=$?
-[ "$status" = 1 ] || fail "the stand-in ended with status $status: $(tail -3 "$WORK/vmicd-restarted.log")"
-grep -q "shrank" "$WORK/vmicd-restarted.log" || fail "$(tail -3 "$WORK/vmicd-restarted.log")"
-wait_until '[ -z "$(vmic_sources)" ]' 10 || fail "its source is left behind: $(vmic_sources | xargs)"
-[ ! -e "$ring" ] || fail "the cut ring is left behind"
-kill $parec 2>/dev/null || true
-pass "a truncated ring ends the stand-in with an error, its source taken away"
+# Another process of the user breaks the ring under the stand-in: writes over its header, cuts
+# it short, opens it to others, removes it and puts an object of its own under the name. Each
+# time the stand-in sets it up again and says so, and the program's writes are heard again: those
+# of a program that went on writing, or with "restart", of its next start.
+repairs() { grep -c "another process" "$log" || true; }
+broken_ring_heard_again() {  # what was done, the command that does it, and "restart" or nothing
+  local before
+  if [ "${3:-}" = restart ]; then
+    call virtual_mic_stop
+    [ "$answer" = '{"ok":true,"value":null}' ] || fail "$1: stop: $answer"
+  fi
+  before=$(repairs)
+  eval "$2"
+  wait_until '[ "$(repairs)" -gt "$before" ]' 10 || fail "$1: the stand-in did not set the ring up again: $(tail -3 "$log")"
+  kill -0 "$restarted" || fail "$1: the stand-in ended: $(tail -3 "$log")"
+  if [ "${3:-}" = restart ]; then
+    call virtual_mic_start
+    [ "$answer" = '{"ok":true,"value":null}' ] || fail "$1: the start after it: $answer"
+  fi
+  record_tone; heard "$peak" || fail "$1: the recorder heard peak $peak; $(tail -3 "$log")"
+  pass "$1: the stand-in sets the ring up again ($(grep "another process" "$log" | tail -1 | sed 's/.*another process //')) and it sounds again (peak $peak)"
+}
+spoil_header() {
+  python3 - "$ring" <<'PY'
+import os, struct, sys
+fd = os.open(sys.argv[1], os.O_RDWR)
+os.pwrite(fd, struct.pack("<I", 0), 0)
+os.pwrite(fd, struct.pack("<I", 0), 16)
+PY
+}
+# In one step, as the stand-in would make its own again in between.
+replace_ring() {
+  python3 - "$ring" <<'PY'
+import os, sys
+fd = os.open(sys.argv[1] + ".other", os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o600)
+os.ftruncate(fd, 4096)
+os.rename(sys.argv[1] + ".other", sys.argv[1])
+PY
+}
+broken_ring_heard_again "header and capacity written over with zeros" spoil_header
+broken_ring_heard_again "the ring cut short" 'truncate -s 4096 "$ring"'
+broken_ring_heard_again "the ring removed and another object put under its name" replace_ring
+broken_ring_heard_again "header written over while the program was stopped" spoil_header restart
+broken_ring_heard_again "the ring opened to others" 'chmod 666 "$ring"' restart
+kill -TERM "$restarted"
+wait "$restarted" || fail "the stand-in did not end cleanly: $(tail -3 "$log")"
+[ ! -e "$ring" ] || fail "the ring made again is left behind"
 
 # A terminal's Ctrl-C, and the SIGTERM of whoever started it close behind, at the moments the
 # stand-in is between taking its source away and removing its ring.

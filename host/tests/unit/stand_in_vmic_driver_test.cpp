@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "core/drivers/stand_in_vmic_driver.h"
 #include "core/drivers/vmic_driver_commands.h"
@@ -48,8 +49,8 @@ TEST_F(StandInDriver, InstallRegistersAndStartsOneStandInPerRing) {
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run.value().exit_code, 0u);
   EXPECT_EQ(run.value().log,
-            "registered vemora-vmicd to start with the session\nvemora-vmicd started (pid 1001)\n"
-            "[vemora-vmicd] ready\nOK\n");
+            "vemora-vmicd started (pid 1001)\n[vemora-vmicd] ready\n"
+            "registered vemora-vmicd to start with the session\nOK\n");
   EXPECT_TRUE(driver.is_installed());
   EXPECT_TRUE(driver.is_loaded());
   ASSERT_EQ(processes.starts.size(), 1u);
@@ -71,48 +72,99 @@ TEST_F(StandInDriver, InstallRegistersAndStartsOneStandInPerRing) {
   EXPECT_EQ(processes.starts.size(), 1u);
 }
 
-TEST_F(StandInDriver, InstallFailuresEndWithTheScriptsCodes) {
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(StandInDriver, AFailedInstallSaysWhyInOneSentenceKeepsItsLogAndLeavesNothingBehind) {
   struct Case {
     const char* what;
     std::function<void()> arrange;
     std::uint32_t code;
-    std::string log_end;
+    std::string why;
+    std::vector<std::string> logged;  // in the log file, in this order
   };
   const Case cases[] = {
       {"registration refused", [&] { autostart.register_error = "Permission denied (os error 13)"; }, 10,
-       "registration failed: Permission denied (os error 13)\n"},
+       "registration failed: Permission denied (os error 13)",
+       {"vemora-vmicd started (pid 1001)\n", "[vemora-vmicd] ready\n",
+        "vemora-vmicd (pid 1001) stopped as the install failed\n"}},
       {"the program does not start", [&] { processes.start_error = "Exec format error"; }, 20,
-       "vemora-vmicd start failed: Exec format error\n"},
+       "vemora-vmicd start failed: Exec format error", {}},
       {"the program ends at once",
        [&] {
          processes.on_start = [&](std::uint32_t pid, const std::string& log) {
-           std::ofstream(log, std::ios::app) << "[vemora-vmicd] PulseAudio: Connection refused\n";
+           std::ofstream(log, std::ios::app) << "[vemora-vmicd] starting\n[vemora-vmicd] PulseAudio: Connection refused\n";
            processes.processes[pid] = false;
          };
        },
-       20, "[vemora-vmicd] PulseAudio: Connection refused\nvemora-vmicd ended before its source came up\n"},
+       20, "vemora-vmicd ended before its source came up: PulseAudio: Connection refused",
+       {"vemora-vmicd started (pid 1001)\n", "[vemora-vmicd] starting\n"}},
       {"its source never comes up",
-       [&] { processes.on_start = [&](std::uint32_t, const std::string&) { sections.exists = true; sections.set_up(); }; }, 30,
-       "Vemora device verification failed\n"},
-      {"its ring is never set up", [&] { processes.on_start = [&](std::uint32_t, const std::string&) { server.add_vmic_source(); }; },
-       30, "Vemora device verification failed\n"},
+       [&] {
+         processes.on_start = [&](std::uint32_t, const std::string& log) {
+           std::ofstream(log, std::ios::app) << "[vemora-vmicd] waiting\n";
+           sections.exists = true;
+           sections.set_up();
+         };
+       },
+       30, "Vemora device verification failed",
+       {"vemora-vmicd started (pid 1001)\n", "[vemora-vmicd] waiting\n",
+        "vemora-vmicd (pid 1001) stopped as the install failed\n"}},
+      {"its ring is never set up, and it does not end on SIGTERM",
+       [&] {
+         processes.on_start = [&](std::uint32_t, const std::string&) { server.add_vmic_source(); };
+         processes.ignores_sigterm = true;
+       },
+       30, "Vemora device verification failed", {"vemora-vmicd (pid 1001) killed as the install failed\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     processes.processes.clear();
+    processes.starts.clear();
+    processes.ignores_sigterm = false;
     server.devices.clear();
     autostart.register_error.reset();
     processes.start_error.reset();
+    const std::size_t dirs = files.private_dirs.size();
     c.arrange();
     auto run = driver.install();
     ASSERT_TRUE(run.ok());
     EXPECT_EQ(run.value().exit_code, c.code);
-    const auto& log = run.value().log;
-    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log_end.size())), c.log_end) << log;
+    ASSERT_EQ(files.private_dirs.size(), dirs + 1);
+    const std::string log_path = files.private_dirs.back() + "/vemora_install_77.log";
+    EXPECT_EQ(run.value().log, c.why + "; the install log is in " + log_path);
+    EXPECT_EQ(run.value().log.find('\n'), std::string::npos);
+    // The whole run stays in the file, ending with why.
+    const std::string logged = file_text(log_path);
+    std::size_t at = 0;
+    for (const auto& part : c.logged) {
+      at = logged.find(part, at);
+      ASSERT_NE(at, std::string::npos) << part << " not in order in: " << logged;
+    }
+    EXPECT_TRUE(logged.size() > c.why.size() && logged.substr(logged.size() - c.why.size() - 1) == c.why + "\n")
+        << logged;
+    // Nothing registered, and nothing it started still runs.
+    EXPECT_FALSE(driver.is_installed());
+    EXPECT_EQ(autostart.entries.count("vemora-vmicd"), 0u);
+    for (auto [pid, alive] : processes.processes) EXPECT_FALSE(alive) << pid;
   }
   // The wait for the source is bounded.
-  EXPECT_LE(sleeper.sleeps, 2 * StandInVmicDriver::k_up_checks);
+  EXPECT_LE(sleeper.sleeps, 5 * 2 * StandInVmicDriver::k_up_checks);
+}
+
+TEST_F(StandInDriver, AFailedInstallLeavesAStandInItDidNotStartRunning) {
+  // Another one serves the instance but never gets its ring set up.
+  processes.processes[900] = true;
+  server.add_vmic_source(900);
+  auto run = driver.install();
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run.value().exit_code, 30u);
+  EXPECT_TRUE(processes.processes[900]);
+  EXPECT_TRUE(processes.stops.empty());
+  EXPECT_FALSE(driver.is_installed());
 }
 
 TEST_F(StandInDriver, OnlyASourceThatARunningStandInFeedsCountsAsLoaded) {

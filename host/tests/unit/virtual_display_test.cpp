@@ -379,11 +379,13 @@ TEST(StandInDisplay, AStandInThatEndsAtOnceFailsTheInstall) {
   auto run = driver.install();
   ASSERT_TRUE(run);
   EXPECT_EQ(run.value().exit_code, 20u);
-  EXPECT_NE(run.value().log.find("vemora-vdisplayd ended before its device came up"), std::string::npos);
+  EXPECT_EQ(run.value().log, "vemora-vdisplayd ended before its device came up; the install log is in " +
+                                 files.private_dirs.back() + "/vemora_display_install_7.log");
   ASSERT_EQ(processes.starts.size(), 1u);
   EXPECT_EQ(processes.starts[0].instance_variable, "XDG_RUNTIME_DIR");
   EXPECT_EQ(processes.starts[0].instance, "/run/user/1000");
-  EXPECT_TRUE(driver.is_installed());
+  // A failed install registers nothing.
+  EXPECT_FALSE(driver.is_installed());
   EXPECT_FALSE(driver.is_loaded());
   processes.processes[99] = true;
   EXPECT_TRUE(driver.is_loaded());
