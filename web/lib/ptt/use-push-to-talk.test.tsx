@@ -8,9 +8,12 @@ const flush = () => act(async () => { for (let i = 0; i < 5; i++) await Promise.
 const shortcutCalls = (host: ReturnType<typeof installFakeHost>) =>
   host.calls.filter((c) => c.command.startsWith('plugin:global-shortcut|')).map((c) => [c.command.split('|')[1], c.args]);
 
-function mount(enabled: boolean) {
+function mount(enabled: boolean, recording = true) {
   const sent: PushToTalkAction[] = [];
-  const hook = renderHook(({ on }) => usePushToTalk({ enabled: on, send: async (a) => (sent.push(a), true) }), { initialProps: { on: enabled } });
+  const hook = renderHook(
+    ({ on, rec }) => usePushToTalk({ enabled: on, recording: rec, send: async (a) => (sent.push(a), true) }),
+    { initialProps: { on: enabled, rec: recording } },
+  );
   return { sent, hook };
 }
 
@@ -54,10 +57,41 @@ describe('the system-wide talk key', () => {
     await flush();
     expect(sent).toEqual(['start', 'stop']);
 
-    hook.rerender({ on: false });
+    hook.rerender({ on: false, rec: true });
     await flush();
     expect(shortcutCalls(host).at(-1)).toEqual(['unregister', { shortcuts: ['BracketRight'] }]);
     expect(console.log).toHaveBeenCalledWith('[PTT] global hotkey unregistered');
+  });
+
+  it('is taken only while a recording runs: the key of an idle program stays with the other programs', async () => {
+    const host = installFakeHost();
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const { sent, hook } = mount(true, false);
+    await flush();
+    expect(shortcutCalls(host)).toEqual([]);
+
+    hook.rerender({ on: true, rec: true });
+    await flush();
+    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered', 'register']);
+    const id = (host.calls.at(-1)!.args as { handler: number }).handler;
+    host.emit('global-shortcut', { shortcut: 'BracketRight', id, state: 'Pressed' });
+    await flush();
+    expect(sent).toEqual(['start']);
+
+    // The recording ends with the key held: the registration goes, and so does the press.
+    hook.rerender({ on: true, rec: false });
+    await flush();
+    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered', 'register', 'unregister']);
+    expect(sent).toEqual(['start', 'stop']);
+    expect(hook.result.current.isHeld()).toBe(false);
+
+    // The next recording's first press counts.
+    hook.rerender({ on: true, rec: true });
+    await flush();
+    const next = (host.calls.at(-1)!.args as { handler: number }).handler;
+    host.emit('global-shortcut', { shortcut: 'BracketRight', id: next, state: 'Pressed' });
+    await flush();
+    expect(sent).toEqual(['start', 'stop', 'start']);
   });
 
   it('in Meeting Record Mode nothing is registered; a refused registration is logged and the page key still works', async () => {

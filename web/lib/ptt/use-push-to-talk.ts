@@ -11,15 +11,18 @@ export const TALK_SHORTCUT = 'BracketRight';
 export interface PushToTalkOptions {
   /** Push-to-talk is on (Meeting Interpretation Mode). */
   enabled: boolean;
+  /** A recording is connected and not stopping. */
+  recording: boolean;
   send: (action: PushToTalkAction) => Promise<boolean>;
 }
 
 /**
  * The talk key: window key and blur listeners for the component's lifetime, and inside the
- * desktop shell, while push-to-talk is on, the same key as a system-wide shortcut, so that it
- * works while the meeting program has the focus.
+ * desktop shell, while a recording in Meeting Interpretation Mode is connected, the same key as
+ * a system-wide shortcut, so that it works while the meeting program has the focus. Outside a
+ * recording the key does nothing, so it is left to the program the user types in.
  */
-export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
+export function usePushToTalk({ enabled, recording, send }: PushToTalkOptions): TalkKey {
   const latest = useRef({ enabled, send });
   latest.current = { enabled, send };
   const talkKey = useRef<TalkKey | null>(null);
@@ -43,8 +46,9 @@ export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
     };
   }, [key]);
 
+  const systemWide = enabled && recording;
   useEffect(() => {
-    if (!enabled || !inDesktopShell()) return;
+    if (!systemWide || !inDesktopShell()) return;
     let active = true;
     let registered = false;
     const unregister = () =>
@@ -70,8 +74,10 @@ export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
     return () => {
       active = false;
       if (registered) void unregister();
+      // Its release can no longer arrive: a key held through the shortcut counts as released.
+      key.blur();
     };
-  }, [enabled, key]);
+  }, [systemWide, key]);
 
   return key;
 }
