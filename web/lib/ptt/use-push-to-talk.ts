@@ -16,6 +16,12 @@ export interface PushToTalkOptions {
   send: (action: PushToTalkAction) => Promise<boolean>;
 }
 
+async function releaseEarlierRegistration(): Promise<void> {
+  if (await globalShortcut.isRegistered(TALK_SHORTCUT).catch(() => false)) {
+    await globalShortcut.unregister(TALK_SHORTCUT).catch(() => {});
+  }
+}
+
 /**
  * The talk key: window key and blur listeners for the component's lifetime, and inside the
  * desktop shell, while a recording in Meeting Interpretation Mode is connected, the same key as
@@ -46,6 +52,13 @@ export function usePushToTalk({ enabled, recording, send }: PushToTalkOptions): 
     };
   }, [key]);
 
+  // An earlier page of this program (one reloaded during a recording) may have left the key
+  // taken; the idle page gives it back.
+  const earlierReleased = useRef<Promise<void> | null>(null);
+  useEffect(() => {
+    if (inDesktopShell()) earlierReleased.current ??= releaseEarlierRegistration();
+  }, []);
+
   const systemWide = enabled && recording;
   useEffect(() => {
     if (!systemWide || !inDesktopShell()) return;
@@ -58,10 +71,9 @@ export function usePushToTalk({ enabled, recording, send }: PushToTalkOptions): 
       );
     void (async () => {
       try {
-        // An earlier page may still hold it.
-        if (await globalShortcut.isRegistered(TALK_SHORTCUT).catch(() => false)) {
-          await globalShortcut.unregister(TALK_SHORTCUT).catch(() => {});
-        }
+        await earlierReleased.current;
+        // A registration of this page still being undone, or an earlier page's.
+        await releaseEarlierRegistration();
         if (!active) return;
         await globalShortcut.register(TALK_SHORTCUT, (e) => key.shortcut(e.state));
         registered = true;
