@@ -3,12 +3,13 @@
 # needs: standins
 # The real program against the stand-ins, signed in, on "/r": at the first start without a virtual
 # microphone it idles in Meeting Record Mode and leaves "]" to the window that has the focus; the
-# gate's report of a virtual microphone turns Meeting Interpretation Mode on, which takes the key
-# system-wide until the mode is off again. The control bar takes the mouse
+# gate's report of a virtual microphone turns Meeting Interpretation Mode on, and idle in that
+# mode the key still goes to the window that has the focus. The control bar takes the mouse
 # while the rest of the overlay lets clicks through to the window below; its record button
-# starts a recording on the media-server stand-in; holding the talk key while another window
-# has the focus sends one push-to-talk start and one stop on the recording's backend session;
-# Stop ends the recording.
+# starts a recording on the media-server stand-in, which takes the talk key system-wide: holding
+# it while another window has the focus sends one push-to-talk start and one stop on the
+# recording's backend session, and that window gets no "]"; Stop ends the recording and gives
+# the key back. A recording in Meeting Record Mode leaves the key to the other programs.
 source "$(dirname "$0")/lib.sh"
 start_signed_in_services
 start_pulse
@@ -77,10 +78,15 @@ xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowrais
 track_pid $!
 wait_until 'grep -q "ready: " "$WORK/vmicd.log"' 20 || fail "the virtual microphone's driver: $(cat "$WORK/vmicd.log")"
 page_eval 'window.dispatchEvent(new CustomEvent("lc-vmic-installed-changed", { detail: { installed: true } })), true' >/dev/null
-wait_until '[ "$(talk_key_registered)" = "{\"value\":true}" ]' 15 ||
-  fail "the talk key was not registered in Meeting Interpretation Mode: $(grep PTT "$WORK/vemora.log" | tail -3)"
-check "the reported virtual microphone switches Meeting Interpretation Mode on" \
-  'document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent' '{"value":"Interpret"}'
+check "the reported virtual microphone switches Meeting Interpretation Mode on" '(async () => {
+    const mode = () => document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent ?? null;
+    for (let i = 0; i < 100 && mode() !== "Interpret"; i++) await new Promise((r) => setTimeout(r, 100));
+    return mode();
+  })()' '{"value":"Interpret"}'
+# Idle, the key does nothing for the program: a user who never records keeps "]" everywhere.
+typed_talk_key_arrives "idle in Meeting Interpretation Mode, \"]\" typed into another window arrives there"
+[ "$(talk_key_registered)" = '{"value":false}' ] || fail "the talk key is registered while nothing records: $(talk_key_registered)"
+xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowraise "$(main_window)" || true
 
 wait_until main_window 15 || fail "no window named Vemora showed"
 win=$(main_window)
@@ -147,9 +153,12 @@ for try in 1 2 3 4 5 0; do
 done
 pass "a click outside the control bar reaches the window below"
 
-# The talk key, held past the autorepeat delay while the click log has the focus.
-xdotool windowactivate --sync "$below" 2>/dev/null || xdotool windowfocus --sync "$below"
-wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
+# The talk key, held past the autorepeat delay while the click log has the focus: the recording
+# has taken it from the other programs.
+wait_until '[ "$(talk_key_registered)" = "{\"value\":true}" ]' 15 ||
+  fail "the talk key was not registered during a recording in Meeting Interpretation Mode: $(grep PTT "$WORK/vemora.log" | tail -3)"
+focus_below
+keys_before=$(talk_keys_below)
 xdotool keydown bracketright
 sleep 2
 xdotool keyup bracketright
@@ -161,7 +170,8 @@ print(' '.join(r['path'].split('/')[4] + ':' + r['json']['action'] for r in json
 [[ "$ptt" =~ ^([^:]+):start\ ([^:]+):stop$ ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] ||
   fail "expected one start and one stop on one session, got: $ptt"
 backend=${BASH_REMATCH[1]}
-pass "holding the talk key sends one start and one stop"
+[ "$(talk_keys_below)" = "$keys_before" ] || fail "the talk key held during the recording also reached the window that had the focus"
+pass "holding the talk key sends one start and one stop, and the window that has the focus gets no \"]\""
 
 # Stop, pressed while the program does not have the focus (the overlay takes the click anyway).
 click_record_button Start || fail "the recording did not stop: $(page_eval "document.querySelector('[data-record-button]')?.textContent")"
@@ -169,7 +179,25 @@ wait_until "media_requests | grep -q '\"backendSessionId\\\\\":\\\\\"$backend\\\
   fail "the push-to-talk session $backend was not released: $(media_requests | head -c 600)"
 pass "Stop ends the recording and releases the session the talk key used"
 
-# Back to Meeting Record Mode: the talk key is given back to the other programs.
+# The recording's end gives the key back, still in Meeting Interpretation Mode.
+wait_until '[ "$(talk_key_registered)" = "{\"value\":false}" ]' 15 || fail "the talk key stayed registered after the recording"
+typed_talk_key_arrives "after the recording in Meeting Interpretation Mode, \"]\" typed into another window arrives there"
+check "the mode is still Meeting Interpretation Mode" \
+  'document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent' '{"value":"Interpret"}'
+
+# A recording in Meeting Record Mode takes no key: "]" typed into another window during it
+# arrives there, and nothing registers it.
 page_eval 'document.querySelector("[data-control-bar] [data-mode-switch]").click(), true' >/dev/null
-wait_until '[ "$(talk_key_registered)" = "{\"value\":false}" ]' 15 || fail "the talk key stayed registered in Meeting Record Mode"
-typed_talk_key_arrives "after switching to Meeting Record Mode, \"]\" typed into another window arrives there"
+check "the mode switch turns Meeting Record Mode on" '(async () => {
+    const mode = () => document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent ?? null;
+    for (let i = 0; i < 100 && mode() !== "Record"; i++) await new Promise((r) => setTimeout(r, 100));
+    return mode();
+  })()' '{"value":"Record"}'
+wait_until main_window 15 || fail "no window named Vemora showed"
+xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowraise "$(main_window)" || true
+read -r rec_x rec_y _ _ < <(spots)
+click_record_button Stop || fail "the recording in Meeting Record Mode did not start: $(page_eval "document.querySelector('[data-record-button]')?.textContent")"
+typed_talk_key_arrives "during a recording in Meeting Record Mode, \"]\" typed into another window arrives there"
+[ "$(talk_key_registered)" = '{"value":false}' ] || fail "the talk key is registered during a recording in Meeting Record Mode"
+click_record_button Start || fail "the recording in Meeting Record Mode did not stop"
+pass "a recording in Meeting Record Mode leaves the talk key to the other programs"

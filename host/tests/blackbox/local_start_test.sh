@@ -9,7 +9,8 @@
 # button opens the local sign-in page (the browser stand-in fetches it and follows its redirect
 # to the program's callback), the overlay is signed in, Start records a tone from the microphone,
 # its caption and interpretation appear, parec on the virtual microphone hears the returned voice
-# after the tone itself, Stop ends the recording, a second start while it runs says so, and Ctrl-C
+# after the tone itself, Stop ends the recording; in Meeting Record Mode the virtual microphone
+# hears the tone but not the voice returned, a second start while it runs says so, and Ctrl-C
 # during a recording releases its sessions and leaves no process behind; the next start keeps
 # the user signed in.
 source "$(dirname "$0")/lib.sh"
@@ -181,8 +182,8 @@ pass "the stretch of speech shows as a caption with its interpretation"
 # tone), more comes later than the tone lasts (the voice), and not more than the two of them
 # (the voice not twice over). Holes are a figure of scripts/bench's voice-to-meeting run, not of
 # this test.
-sound_heard() {
-  python3 - "$WORK/vmic.raw" <<'PY'
+sound_heard() {  # [recording, default the virtual microphone's]
+  python3 - "${1:-$WORK/vmic.raw}" <<'PY'
 import array, sys
 samples = array.array("f")
 with open(sys.argv[1], "rb") as f:
@@ -237,6 +238,58 @@ got=$(record_button_becomes /r Start)
 cleanups() { curl -sf "$MEDIA/__control/requests" | grep -o '"method":"POST","path":"/api/webrtc/cleanup"' | wc -l; }
 wait_until '[ "$(cleanups)" -eq 2 ]' 15 || fail "sessions released at the stop: $(cleanups) of 2"
 pass "Stop ends the recording and releases both sessions"
+
+# Meeting Record Mode sends no interpreter voice into the meeting, whatever the server returns:
+# the stand-in plays the microphone back all the same, and the page plays that voice on the
+# speakers (the default sink, which the microphone does not hear), but the virtual microphone
+# carries the tone alone. The speakers show when the voice has come and gone, at any speed.
+page_eval 'document.querySelector("[data-control-bar] [data-mode-switch]").click(), true' >/dev/null
+got=$(page_eval '(async () => {
+    const mode = () => document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent ?? null;
+    for (let i = 0; i < 100 && mode() !== "Record"; i++) await new Promise((r) => setTimeout(r, 100));
+    return mode();
+  })()' 20)
+[ "$got" = '{"value":"Record"}' ] || fail "the mode switch did not turn Meeting Record Mode on: $got"
+speakers=$(pactl get-default-sink).monitor
+parec -d vemora_vmic --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/vmic-record-mode.raw" &
+parec=$!
+track_pid $parec
+parec -d "$speakers" --latency-msec=20 --format=float32le --rate=48000 --channels=1 >"$WORK/speakers.raw" &
+speakers_parec=$!
+track_pid $speakers_parec
+page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
+got=$(record_button_becomes /r Stop)
+[ "$got" = '{"value":"/r Stop"}' ] || fail "Start in Meeting Record Mode did not record: $got"
+mode_sent=$(curl -sf "$MEDIA/__control/requests" | node -e '
+  const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+  const mic = log.filter((r) => r.route === "subscribe" && !r.preflight && !String(r.json.docNum).endsWith("::desktop")).at(-1);
+  console.log(JSON.stringify([mic?.json.isPushToTalkEnabled, mic?.json.enableTTS]));')
+[ "$mode_sent" = '[false,false]' ] || fail "the subscribe of the recording in Meeting Record Mode sent [isPushToTalkEnabled, enableTTS] $mode_sent"
+pacat --latency-msec=20 --format=float32le --rate=48000 --channels=2 -d vemora_voice_sink "$WORK/tone.raw"
+# "loud ms, ms since the last loud frame" of a recording.
+loudness() {
+  python3 - "$1" <<'PY'
+import array, sys
+data = open(sys.argv[1], "rb").read()
+samples = array.array("f", data[: len(data) // 4 * 4])
+frame = 480
+loud = [sum(s * s for s in samples[i:i + frame]) / frame > 0.0001 for i in range(0, len(samples) - frame, frame)]
+last = max((i for i, v in enumerate(loud) if v), default=None)
+print(sum(loud) * 10, (len(loud) - 1 - last) * 10 if last is not None else -1)
+PY
+}
+# The voice played on the speakers, then a second of quiet after it.
+voice_over() { read -r loud_ms quiet_ms <<<"$(loudness "$WORK/speakers.raw")"; [ "$loud_ms" -ge 100 ] && [ "$quiet_ms" -ge 1000 ]; }
+wait_until voice_over 60 || fail "the returned voice was not played on the speakers: $(loudness "$WORK/speakers.raw")"
+kill $parec $speakers_parec; wait $parec $speakers_parec 2>/dev/null || true
+read -r tone_ms voice_ms stretches <<<"$(sound_heard "$WORK/vmic-record-mode.raw")"
+echo "Meeting Record Mode, on the virtual microphone (s): $stretches; tone $tone_ms ms, voice after it $voice_ms ms; speakers: $(loudness "$WORK/speakers.raw")"
+[ "$tone_ms" -gt 0 ] || fail "parec heard no microphone on the virtual microphone in Meeting Record Mode"
+[ "$voice_ms" -lt 100 ] || fail "the returned voice went into the meeting in Meeting Record Mode: '$stretches'"
+pass "in Meeting Record Mode the virtual microphone carries the microphone and not the returned voice"
+page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
+[ "$(record_button_becomes /r Start)" = '{"value":"/r Start"}' ] || fail "the recording in Meeting Record Mode did not stop"
+wait_until '[ "$(cleanups)" -eq 4 ]' 15 || fail "sessions released at the stop in Meeting Record Mode: $(cleanups) of 4"
 
 # A second start while this one runs says so, and leaves the first alone.
 second=0

@@ -54,6 +54,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
   });
   const talkKey = usePushToTalk({
     enabled: settings.isPushToTalkEnabled,
+    recording: state.phase === 'recording',
     send: (action: PushToTalkAction) => sendPushToTalk(calls, backendSession('mic'), action),
   });
   // The caption panel's reminder to hold the key stays quiet while it is held.

@@ -215,6 +215,7 @@ describe('the interpreter voice', () => {
     setUp();
     window.localStorage.setItem('lc_tts_volume', '40');
     const { ctx, node } = await start();
+    mixer.setVoiceIntoMeeting(true);
     const track = new FakeTrack();
     const stream = new FakeMediaStream([track]);
     mixer.attachTts(stream as unknown as MediaStream);
@@ -247,9 +248,50 @@ describe('the interpreter voice', () => {
     expect(voiceNodes(ctx, stream).monitorGain.gain.value).toBe(gain);
   });
 
+  it('goes into the meeting only while told so: until then, and after, it is heard through its monitor alone', async () => {
+    setUp();
+    const { ctx, node, micAgc } = await start();
+    const track = new FakeTrack();
+    const stream = new FakeMediaStream([track]);
+    const intoMixer = () => ctx.worklets('mic-agc-processor').filter((n) => n !== micAgc && !n.disconnected && n.connections.some((c) => c.to === node && c.input === 1));
+    mixer.attachTts(stream as unknown as MediaStream);
+    const monitorOnly = voiceNodes(ctx, stream);
+    expect(connectionsOf(monitorOnly.monitorGain)).toEqual([['destination', 0]]);
+    expect(track.clones).toEqual([]);
+    expect(intoMixer()).toEqual([]);
+    expect(log.at(-1)).toBe('[VirtualMic] TTS attached to the monitor only: the voice does not go into the meeting');
+
+    mixer.setVoiceIntoMeeting(true);
+    expect(monitorOnly.monitor.disconnected).toBe(true);
+    expect(intoMixer()).toHaveLength(1);
+    expect(track.clones).toHaveLength(1);
+    const fed = voiceNodes(ctx, stream);
+    expect(connectionsOf(fed.monitorGain)).toEqual([['destination', 0]]);
+
+    // An unmute keeps what was told.
+    track.onunmute!();
+    expect(intoMixer()).toHaveLength(1);
+
+    mixer.setVoiceIntoMeeting(false);
+    expect(intoMixer()).toEqual([]);
+    expect(track.clones.every((clone) => clone.stopped)).toBe(true);
+    const again = voiceNodes(ctx, stream);
+    expect(again.monitor.disconnected).toBe(false);
+    expect(connectionsOf(again.monitorGain)).toEqual([['destination', 0]]);
+    track.onunmute!();
+    expect(intoMixer()).toEqual([]);
+
+    // Told again after a detach: nothing is attached, nothing is built.
+    mixer.detachTts();
+    const before = ctx.nodes.length;
+    mixer.setVoiceIntoMeeting(true);
+    expect(ctx.nodes).toHaveLength(before);
+  });
+
   it('every unmute rebuilds the voice path and leaves the microphone path alone', async () => {
     setUp();
     const { ctx, micSource, micAgc } = await start();
+    mixer.setVoiceIntoMeeting(true);
     const track = new FakeTrack();
     const stream = new FakeMediaStream([track]);
     mixer.attachTts(stream as unknown as MediaStream);
@@ -272,6 +314,7 @@ describe('the interpreter voice', () => {
   it('detachTts disconnects the voice and stops the clone; the mixer stays up', async () => {
     setUp();
     const { ctx } = await start();
+    mixer.setVoiceIntoMeeting(true);
     const track = new FakeTrack();
     const stream = new FakeMediaStream([track]);
     mixer.attachTts(stream as unknown as MediaStream);
@@ -291,6 +334,7 @@ describe('the stop', () => {
   it('tears the whole graph down, stops the ring and clears the flag', async () => {
     setUp();
     const { ctx, node } = await start();
+    mixer.setVoiceIntoMeeting(true);
     const track = new FakeTrack();
     mixer.attachTts(new FakeMediaStream([track]) as unknown as MediaStream);
     await mixer.stop();

@@ -158,8 +158,17 @@ export interface VirtualMicMixer {
   isUp(): boolean;
   /** Calls `listener` on every change of the up flag; answers the function that stops it. */
   onUpChange(listener: (up: boolean) => void): () => void;
-  /** Mixes the interpreter voice of `stream` (a remote stream of the microphone session) in. */
+  /**
+   * Takes the interpreter voice of `stream` (a remote stream of the microphone session): heard
+   * through its monitor, and mixed in while the voice goes into the meeting.
+   */
   attachTts(stream: MediaStream): void;
+  /**
+   * Whether the attached voice is mixed into the virtual microphone (off until told: Meeting
+   * Record Mode sends no voice into the meeting, whatever the server returns). A change rebuilds
+   * the attached voice's path.
+   */
+  setVoiceIntoMeeting(on: boolean): void;
   /** Disconnects and forgets every node of the interpreter voice; the mixer stays up. */
   detachTts(): void;
   /**
@@ -173,6 +182,8 @@ export function createVirtualMicMixer(): VirtualMicMixer {
   let mixer: MixerRecord | null = null;
   let starting: Promise<boolean> | null = null;
   let mixerUp = false;
+  let voiceIntoMeeting = false;
+  let attached: { stream: MediaStream; track: MediaStreamTrack } | null = null;
   const upListeners = new Set<(up: boolean) => void>();
 
   function setMixerUp(up: boolean): void {
@@ -207,6 +218,11 @@ export function createVirtualMicMixer(): VirtualMicMixer {
   }
 
   function detachTts(): void {
+    attached = null;
+    disconnectTts();
+  }
+
+  function disconnectTts(): void {
     const record = mixer;
     if (!record) return;
     ignoreFailure(() => {
@@ -225,20 +241,22 @@ export function createVirtualMicMixer(): VirtualMicMixer {
     record.ttsAgc = null;
   }
 
-  // Builds the voice path: a local monitor of the stream, and a clone of the track levelled into
-  // the mixer's second input. Every unmute of the track builds it again.
+  // Builds the voice path: a local monitor of the stream and, while the voice goes into the
+  // meeting, a clone of the track levelled into the mixer's second input. Every unmute of the
+  // track builds it again.
   function connectTts(stream: MediaStream, track: MediaStreamTrack): void {
     const record = mixer;
     if (!record) return;
-    detachTts();
+    disconnectTts();
     if (mixer !== record || !record.node) return;
     const { ctx, node } = record;
+    attached = { stream, track };
     try {
       record.ttsTrack = track;
-      const ttsAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
-      record.ttsAgc = ttsAgc;
-      ttsAgc.port.postMessage({ maxGainDb: 12, seedGainDb: -4 });
-
+      track.onunmute = () => {
+        console.log('[VirtualMic] TTS track unmute event — reattaching');
+        connectTts(stream, track);
+      };
       const ttsSource = ctx.createMediaStreamSource(stream);
       record.ttsSource = ttsSource;
       const ttsLocalGain = ctx.createGain();
@@ -246,7 +264,14 @@ export function createVirtualMicMixer(): VirtualMicMixer {
       ttsLocalGain.gain.value = storedTtsVolume() / 100;
       ttsSource.connect(ttsLocalGain);
       ttsLocalGain.connect(ctx.destination);
+      if (!voiceIntoMeeting) {
+        console.log('[VirtualMic] TTS attached to the monitor only: the voice does not go into the meeting');
+        return;
+      }
 
+      const ttsAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
+      record.ttsAgc = ttsAgc;
+      ttsAgc.port.postMessage({ maxGainDb: 12, seedGainDb: -4 });
       const clone = track.clone();
       const ttsWorkletStream = new MediaStream([clone]);
       record.ttsWorkletStream = ttsWorkletStream;
@@ -254,10 +279,6 @@ export function createVirtualMicMixer(): VirtualMicMixer {
       record.ttsWorkletSource = ttsWorkletSource;
       ttsWorkletSource.connect(ttsAgc);
       ttsAgc.connect(node, 0, 1);
-      track.onunmute = () => {
-        console.log('[VirtualMic] TTS track unmute event — reattaching');
-        connectTts(stream, track);
-      };
       console.log(
         `[VirtualMic] TTS attached (windows: cloned for worklet, leveled): muted=${track.muted} enabled=${track.enabled}`,
       );
@@ -305,6 +326,11 @@ export function createVirtualMicMixer(): VirtualMicMixer {
       }
     },
     detachTts,
+    setVoiceIntoMeeting(on) {
+      if (on === voiceIntoMeeting) return;
+      voiceIntoMeeting = on;
+      if (attached) connectTts(attached.stream, attached.track);
+    },
     setTtsVolume(percent) {
       if (mixer?.ttsLocalGain) mixer.ttsLocalGain.gain.value = percent / 100;
     },

@@ -8,9 +8,23 @@ const flush = () => act(async () => { for (let i = 0; i < 5; i++) await Promise.
 const shortcutCalls = (host: ReturnType<typeof installFakeHost>) =>
   host.calls.filter((c) => c.command.startsWith('plugin:global-shortcut|')).map((c) => [c.command.split('|')[1], c.args]);
 
-function mount(enabled: boolean) {
+/** A host whose shortcut registry answers from its state; `taken`: an earlier page left the key registered. */
+function hostWithRegistry(taken: boolean) {
+  let registered = taken;
+  const host = installFakeHost({
+    'plugin:global-shortcut|is_registered': () => registered,
+    'plugin:global-shortcut|register': () => ((registered = true), null),
+    'plugin:global-shortcut|unregister': () => ((registered = false), null),
+  });
+  return { host, registered: () => registered };
+}
+
+function mount(enabled: boolean, recording = true) {
   const sent: PushToTalkAction[] = [];
-  const hook = renderHook(({ on }) => usePushToTalk({ enabled: on, send: async (a) => (sent.push(a), true) }), { initialProps: { on: enabled } });
+  const hook = renderHook(
+    ({ on, rec }) => usePushToTalk({ enabled: on, recording: rec, send: async (a) => (sent.push(a), true) }),
+    { initialProps: { on: enabled, rec: recording } },
+  );
   return { sent, hook };
 }
 
@@ -38,13 +52,14 @@ describe('the talk key through the window', () => {
 
 describe('the system-wide talk key', () => {
   it('is registered only while push-to-talk is on, replacing an earlier page\'s registration', async () => {
-    const host = installFakeHost({ 'plugin:global-shortcut|is_registered': { value: true } });
+    const { host } = hostWithRegistry(true);
     vi.spyOn(console, 'log').mockImplementation(() => {});
     const { sent, hook } = mount(true);
     await flush();
     expect(shortcutCalls(host)).toEqual([
       ['is_registered', { shortcut: 'BracketRight' }],
       ['unregister', { shortcuts: ['BracketRight'] }],
+      ['is_registered', { shortcut: 'BracketRight' }],
       ['register', { shortcuts: ['BracketRight'], handler: expect.any(Number) }],
     ]);
     const id = (host.calls.at(-1)!.args as { handler: number }).handler;
@@ -54,17 +69,58 @@ describe('the system-wide talk key', () => {
     await flush();
     expect(sent).toEqual(['start', 'stop']);
 
-    hook.rerender({ on: false });
+    hook.rerender({ on: false, rec: true });
     await flush();
     expect(shortcutCalls(host).at(-1)).toEqual(['unregister', { shortcuts: ['BracketRight'] }]);
     expect(console.log).toHaveBeenCalledWith('[PTT] global hotkey unregistered');
   });
 
+  it('is taken only while a recording runs: the key of an idle program stays with the other programs', async () => {
+    const { host, registered } = hostWithRegistry(false);
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const { sent, hook } = mount(true, false);
+    await flush();
+    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered']);
+    expect(registered()).toBe(false);
+
+    hook.rerender({ on: true, rec: true });
+    await flush();
+    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered', 'is_registered', 'register']);
+    expect(registered()).toBe(true);
+    const id = (host.calls.at(-1)!.args as { handler: number }).handler;
+    host.emit('global-shortcut', { shortcut: 'BracketRight', id, state: 'Pressed' });
+    await flush();
+    expect(sent).toEqual(['start']);
+
+    // The recording ends with the key held: the registration goes, and so does the press.
+    hook.rerender({ on: true, rec: false });
+    await flush();
+    expect(registered()).toBe(false);
+    expect(sent).toEqual(['start', 'stop']);
+    expect(hook.result.current.isHeld()).toBe(false);
+
+    // The next recording's first press counts.
+    hook.rerender({ on: true, rec: true });
+    await flush();
+    const next = (host.calls.at(-1)!.args as { handler: number }).handler;
+    host.emit('global-shortcut', { shortcut: 'BracketRight', id: next, state: 'Pressed' });
+    await flush();
+    expect(sent).toEqual(['start', 'stop', 'start']);
+  });
+
+  it('an idle page gives back the key that an earlier page left taken', async () => {
+    const { host, registered } = hostWithRegistry(true);
+    mount(true, false);
+    await flush();
+    expect(registered()).toBe(false);
+    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered', 'unregister']);
+  });
+
   it('in Meeting Record Mode nothing is registered; a refused registration is logged and the page key still works', async () => {
-    const off = installFakeHost();
+    const { host: off } = hostWithRegistry(false);
     mount(false);
     await flush();
-    expect(shortcutCalls(off)).toEqual([]);
+    expect(shortcutCalls(off).map(([name]) => name)).toEqual(['is_registered']);
 
     installFakeHost({ 'plugin:global-shortcut|register': { error: 'shortcut "BracketRight" is already registered' } });
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -85,6 +141,6 @@ describe('the system-wide talk key', () => {
     hook.unmount();
     answer(null);
     await flush();
-    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered', 'register', 'unregister']);
+    expect(shortcutCalls(host).map(([name]) => name)).toEqual(['is_registered', 'is_registered', 'register', 'unregister']);
   });
 });

@@ -11,15 +11,24 @@ export const TALK_SHORTCUT = 'BracketRight';
 export interface PushToTalkOptions {
   /** Push-to-talk is on (Meeting Interpretation Mode). */
   enabled: boolean;
+  /** A recording is connected and not stopping. */
+  recording: boolean;
   send: (action: PushToTalkAction) => Promise<boolean>;
+}
+
+async function releaseEarlierRegistration(): Promise<void> {
+  if (await globalShortcut.isRegistered(TALK_SHORTCUT).catch(() => false)) {
+    await globalShortcut.unregister(TALK_SHORTCUT).catch(() => {});
+  }
 }
 
 /**
  * The talk key: window key and blur listeners for the component's lifetime, and inside the
- * desktop shell, while push-to-talk is on, the same key as a system-wide shortcut, so that it
- * works while the meeting program has the focus.
+ * desktop shell, while a recording in Meeting Interpretation Mode is connected, the same key as
+ * a system-wide shortcut, so that it works while the meeting program has the focus. Outside a
+ * recording the key does nothing, so it is left to the program the user types in.
  */
-export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
+export function usePushToTalk({ enabled, recording, send }: PushToTalkOptions): TalkKey {
   const latest = useRef({ enabled, send });
   latest.current = { enabled, send };
   const talkKey = useRef<TalkKey | null>(null);
@@ -43,8 +52,16 @@ export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
     };
   }, [key]);
 
+  // An earlier page of this program (one reloaded during a recording) may have left the key
+  // taken; the idle page gives it back.
+  const earlierReleased = useRef<Promise<void> | null>(null);
   useEffect(() => {
-    if (!enabled || !inDesktopShell()) return;
+    if (inDesktopShell()) earlierReleased.current ??= releaseEarlierRegistration();
+  }, []);
+
+  const systemWide = enabled && recording;
+  useEffect(() => {
+    if (!systemWide || !inDesktopShell()) return;
     let active = true;
     let registered = false;
     const unregister = () =>
@@ -54,10 +71,9 @@ export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
       );
     void (async () => {
       try {
-        // An earlier page may still hold it.
-        if (await globalShortcut.isRegistered(TALK_SHORTCUT).catch(() => false)) {
-          await globalShortcut.unregister(TALK_SHORTCUT).catch(() => {});
-        }
+        await earlierReleased.current;
+        // A registration of this page still being undone, or an earlier page's.
+        await releaseEarlierRegistration();
         if (!active) return;
         await globalShortcut.register(TALK_SHORTCUT, (e) => key.shortcut(e.state));
         registered = true;
@@ -70,8 +86,10 @@ export function usePushToTalk({ enabled, send }: PushToTalkOptions): TalkKey {
     return () => {
       active = false;
       if (registered) void unregister();
+      // Its release can no longer arrive: a key held through the shortcut counts as released.
+      key.blur();
     };
-  }, [enabled, key]);
+  }, [systemWide, key]);
 
   return key;
 }

@@ -10,6 +10,7 @@ import { inDesktopShell, isDesktopApp, isIOSBrowser, isMacApp, isWindowsApp } fr
 import { hostApp } from '@/lib/host/app';
 import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
 import { browserDefaultLanguages, codeOfLanguage } from '@/lib/interpretation/languages';
+import { effectiveMicVoice } from '@/lib/interpretation/mode-rules';
 import {
   buildMicPeerConnection, createMediaServerClient, createSfuSession, runDesktopPipeline, runMicPipeline,
   signalingDatabase,
@@ -65,6 +66,14 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
   const transcript = createSessionTranscript(store);
   const reconnection = createSessionReconnection(store, () => account.seam.openCreditDialog());
   const mixer = createVirtualMicMixer();
+  // The microphone's interpreter voice goes into the meeting only while it is on, which needs
+  // Meeting Interpretation Mode; the mixer follows the settings for its whole life.
+  const followVoiceSetting = () => {
+    const { isPushToTalkEnabled, enableTTS } = store.get().settings;
+    mixer.setVoiceIntoMeeting(effectiveMicVoice(isPushToTalkEnabled, enableTTS));
+  };
+  followVoiceSetting();
+  store.subscribe(followVoiceSetting);
   const idleMic = createIdleMicSlot((capture) => releaseReturnedMic(capture, mixer.stop));
   const deviceFlows = createSessionDeviceFlows(store, () => context.current.t, mixer);
   const engine = createSessionEngine({
