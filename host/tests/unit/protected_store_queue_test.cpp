@@ -39,6 +39,7 @@ struct SeenEvents : PageEvents {
   }
   void send_to(const std::string&, std::string_view, const Json&) override {}
   void hold_close(const std::string&, bool) override {}
+  void watch_pointer(const std::string&, bool) override {}
 };
 
 struct Queue {
