@@ -339,7 +339,8 @@ describe('a reconnection', () => {
 
   it.each([
     ['the server ended both sessions for idle time', () => endSessions('idle_timeout')],
-    ['the server dropped both "server-events" channels', async () => expect(media.closeChannel('server-events')).toBe(2)],
+    // The microphone's session is the first the start asks for.
+    ['the server dropped the microphone\'s "server-events" channel', async () => expect(media.peers()[0].closeChannel('server-events')).toBe(true)],
   ])('once %s, the media server receives only the new sessions\' two streams', async (_lost, loseConnection) => {
     // With the virtual microphone the stop hands the live microphone to the idle pass-through:
     // an old connection left open would go on sending it.
@@ -347,12 +348,14 @@ describe('a reconnection', () => {
     const button = page.locator('[data-record-button]');
     await button.click();
     await untilButton(page, 'enabled Stop');
-    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('subscribed')).length, { timeout: 30_000 }).toBe(2);
+    // Both sessions set up to the end, every channel open at the server.
+    const connected = (p: SfuPeer) => ['server-events', 'oai-events', 'subscribed'].every((label) => p.openChannels.has(label));
+    await expect.poll(() => media.peers().filter(connected).length, { timeout: 30_000 }).toBe(2);
     const old = new Set(media.peers().map((p) => p.id));
 
     await loseConnection();
     // The restart's two sessions, set up to the end.
-    await expect.poll(() => media.peers().filter((p) => !old.has(p.id) && p.openChannels.has('subscribed')).length, { timeout: 60_000 }).toBe(2);
+    await expect.poll(() => media.peers().filter((p) => !old.has(p.id) && connected(p)).length, { timeout: 60_000 }).toBe(2);
     await untilButton(page, 'enabled Stop');
     expect(consoleLines.filter((l) => l.includes('[Reconnect] connection lost'))).toHaveLength(1);
     await untilOnlyNewPeersReceive((p) => !old.has(p.id));

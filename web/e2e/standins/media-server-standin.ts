@@ -83,6 +83,8 @@ export interface SfuPeer {
   /** Own candidates sent through the database. */
   sentCandidates: string[];
   send(channel: 'oai-events' | 'subscribed', text: string): void;
+  /** Closes the channel, as a server that drops it; answers whether it was open. */
+  closeChannel(channel: 'server-events' | 'oai-events' | 'subscribed'): boolean;
 }
 
 export interface MediaServerStandIn {
@@ -94,8 +96,6 @@ export interface MediaServerStandIn {
   peers(): SfuPeer[];
   /** Sends the texts now on the open channel of each peer (of that document number); answers the peers reached. */
   sendNow(channel: 'oai-events' | 'subscribed', texts: string[], docNum?: string): number;
-  /** Closes that open channel of every peer, as a server that drops it; answers the peers reached. */
-  closeChannel(channel: 'server-events' | 'oai-events' | 'subscribed'): number;
   reset(): void;
   close(): Promise<void>;
 }
@@ -291,6 +291,13 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         if (!tap.pass(peer, text)) return;
         channel.send(text);
         share?.sent(peer.docNum, peer.broadcast, text);
+      },
+      closeChannel(key) {
+        const channel = peer.channels.get(key);
+        // Open as its events said: its readyState was seen to read "closed" before any close event.
+        if (!channel || !peer.openChannels.has(key)) return false;
+        channel.close();
+        return true;
       },
       rtpPackets: () => rtpPacketsOf(pc),
     };
@@ -548,16 +555,6 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         sent += 1;
       }
       return sent;
-    },
-    closeChannel(channel) {
-      let closed = 0;
-      for (const peer of peers.values()) {
-        const open = peer.channels.get(channel);
-        if (!open || open.readyState !== 'open') continue;
-        open.close();
-        closed += 1;
-      }
-      return closed;
     },
     reset() {
       scripts.clear();
