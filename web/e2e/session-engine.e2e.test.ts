@@ -12,6 +12,7 @@ import { deferVirtualMicInstall } from './deferred-virtual-mic';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import {
   installFakeBridge, routeRestTo, type FakeBridgeOptions, startMediaServerStandIn, startRestStandIn, type MediaServerStandIn, type RestStandIn,
+  type SfuPeer,
 } from './standins';
 
 // No getUserMedia grant on this page: without it Chromium hides host candidates behind mDNS names.
@@ -307,6 +308,59 @@ describe('repeated and interrupted starts and stops', () => {
     }
     expect(await page.getByRole('dialog').count()).toBe(0);
   }, 60_000);
+});
+
+describe('a reconnection', () => {
+  const ONLY_NEW = 'only the new peers receive audio';
+
+  /**
+   * Waits until only the peers `isNew` picks still receive audio at the media server: each of
+   * them takes 50 packets (a second of audio) while every other peer takes none. A reading in
+   * which another one took some starts the count again.
+   */
+  async function untilOnlyNewPeersReceive(isNew: (peer: SfuPeer) => boolean): Promise<void> {
+    const read = async () => new Map(await Promise.all(media.peers().map(async (p) => [p.id, await p.rtpPackets()] as const)));
+    let base = await read();
+    await expect.poll(async () => {
+      const now = await read();
+      const peers = media.peers().map((p) => ({ id: p.id, isNew: isNew(p), taken: (now.get(p.id) ?? 0) - (base.get(p.id) ?? 0) }));
+      const seen = peers.map((p) => `${p.id}${p.isNew ? ' (new)' : ''}: ${p.taken}`).join(', ');
+      if (peers.some((p) => !p.isNew && p.taken !== 0)) base = now;
+      else if (peers.filter((p) => p.isNew && p.taken >= 50).length === 2) return ONLY_NEW;
+      return `audio packets since the count began: ${seen}`;
+    }, { timeout: 60_000 }).toBe(ONLY_NEW);
+  }
+
+  const endSessions = async (endReason: string) => {
+    const answer = await fetch(`${media.url}/__control/end-session`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ endReason }),
+    });
+    expect(answer.status).toBe(200);
+  };
+
+  it.each([
+    ['the server ended both sessions for idle time', () => endSessions('idle_timeout')],
+    // The microphone's session is the first the start asks for.
+    ['the server dropped the microphone\'s "server-events" channel', async () => expect(media.peers()[0].closeChannel('server-events')).toBe(true)],
+  ])('once %s, the media server receives only the new sessions\' two streams', async (_lost, loseConnection) => {
+    // With the virtual microphone the stop hands the live microphone to the idle pass-through:
+    // an old connection left open would go on sending it.
+    const page = await openRecordPage({ virtual_mic_is_loaded: { value: true } });
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    // Both sessions set up to the end, every channel open at the server.
+    const connected = (p: SfuPeer) => ['server-events', 'oai-events', 'subscribed'].every((label) => p.openChannels.has(label));
+    await expect.poll(() => media.peers().filter(connected).length, { timeout: 30_000 }).toBe(2);
+    const old = new Set(media.peers().map((p) => p.id));
+
+    await loseConnection();
+    // The restart's two sessions, set up to the end.
+    await expect.poll(() => media.peers().filter((p) => !old.has(p.id) && connected(p)).length, { timeout: 60_000 }).toBe(2);
+    await untilButton(page, 'enabled Stop');
+    expect(consoleLines.filter((l) => l.includes('[Reconnect] connection lost'))).toHaveLength(1);
+    await untilOnlyNewPeersReceive((p) => !old.has(p.id));
+  }, 120_000);
 });
 
 describe('captions without end', () => {

@@ -5,7 +5,8 @@
 # in the test's own network namespace drop the stand-ins' TCP ports and all UDP on the loopback
 # for about 25 s. The badge says the recording waits for the network; once it is back the
 # recording resumes by itself in the same document, and a sentence spoken after the cut is
-# captioned below the one spoken before. Then the media server ends the session with
+# captioned below the one spoken before, and only the new sessions' peer connections still send:
+# the media server gets no more audio on the old ones. Then the media server ends the session with
 # "kill_requested": the recording stops with the "Recording stopped" dialog and no reconnection.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
@@ -15,6 +16,12 @@ MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e
 
 start_pulse
 speaking_microphone
+# The virtual microphone, as the local mode runs it: the stop then hands the live microphone to the
+# idle pass-through, so an old connection left open would go on sending it. A ring of its own.
+export VEMORA_VMIC_RING="/vemora_vmic_reconnect_$$"
+"$BUILD/vemora-vmicd" 2>"$WORK/vmicd.log" &
+track_pid $!
+wait_until 'grep -q "ready: " "$WORK/vmicd.log"' 20 || fail "the virtual microphone's driver: $(cat "$WORK/vmicd.log")"
 start_xvfb
 
 # The microphone's session sends a transcript for each stretch of speech it receives.
@@ -40,6 +47,28 @@ caption() { page_eval "document.querySelector('[data-caption-index=\"$1\"] [data
 captions_count() { page_eval "document.querySelectorAll('[data-caption-index] [data-transcript]').length" | sed -E 's/[^0-9]//g'; }
 badge() { page_eval "document.querySelector('[data-reconnect-badge]')?.getAttribute('data-reconnect-badge') ?? 'none'"; }
 button() { page_eval "(() => { const b = document.querySelector('[data-record-button]'); return b ? b.textContent + (b.disabled ? ' (disabled)' : '') : null; })()"; }
+# Whether only the live recording's peers (the newest of document 7 and of "7::desktop") still
+# send: true once each of them has taken 50 more audio packets (a second of audio) since the
+# baseline while every other peer took none. A reading in which another one took some becomes the
+# new baseline. What the last reading saw is in $WORK/streams.
+only_live_peers_send() {
+  curl -sf "$MEDIA_STANDIN/__control/peers" >"$WORK/peers.now" || return 1
+  node -e '
+    const fs = require("fs");
+    const read = (file) => { try { return JSON.parse(fs.readFileSync(file, "utf8")); } catch { return null; } };
+    const [now, base] = [read(process.argv[1]), read(process.argv[2])];
+    const newest = (doc) => now.filter((p) => p.docNum === doc).sort((a, b) => b.number - a.number)[0];
+    const live = new Set(["7", "7::desktop"].map(newest).filter(Boolean).map((p) => p.id));
+    const taken = (p) => (p.rtpPackets ?? 0) - ((base ?? []).find((b) => b.id === p.id)?.rtpPackets ?? 0);
+    const seen = now.map((p) => `${p.number}${live.has(p.id) ? " (live)" : ""}: ${taken(p)}`).join(", ");
+    fs.writeFileSync(process.argv[3], `audio packets since the baseline, by peer: ${seen}`);
+    if (base === null || live.size < 2) process.exit(3);
+    if (now.some((p) => live.has(p.id) && taken(p) < 50)) process.exit(1);
+    process.exit(now.some((p) => !live.has(p.id) && taken(p) !== 0) ? 3 : 0);' "$WORK/peers.now" "$WORK/peers.base" "$WORK/streams"
+  local verdict=$?
+  [ "$verdict" -eq 3 ] && mv "$WORK/peers.now" "$WORK/peers.base"
+  return "$verdict"
+}
 mic_requests() {
   curl -sf "$MEDIA_STANDIN/__control/requests" | node -e '
     const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
@@ -90,6 +119,11 @@ check "the badge went from waiting through reconnecting to gone" "window.__phase
   '{"value":"waiting reconnecting"}'
 check "still the record route of document 7" "new URLSearchParams(location.search).get('doc_num')" '{"value":"7"}'
 pass "the recording resumed by itself in document 7 (session $(open_mic_session) after $first_session)"
+
+rm -f "$WORK/peers.base"
+wait_until only_live_peers_send 30 ||
+  fail "the peers of the recording before the cut still send to the media server: $(cat "$WORK/streams")"
+pass "the media server receives only the resumed recording's two streams ($(cat "$WORK/streams"))"
 
 # A sentence that reached the stand-in with a hole (a busy machine) was two stretches, two captions:
 # the next one is the first of the new session.

@@ -14,7 +14,8 @@
 // shared recording go to its viewers too (share-publisher.ts).
 //   POST /__control/script {route, replies}   POST /__control/events {events}
 //   GET  /__control/requests                  POST /__control/reset
-//   GET  /__control/peers (each peer's id, number, received audio, document number and open channels)
+//   GET  /__control/peers (each peer's id, number, received audio, document number, open channels,
+//        the last second heard and `rtpPackets`, the audio RTP packets that reached it)
 //   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
 //        peer (of the document number, when given); answers {sent} (the peers reached)
 //   POST /__control/speech-events {microphoneOnly?}: later sessions send a transcript for each
@@ -69,13 +70,21 @@ export interface SfuPeer {
   trackName: string | null;
   /** Labels of the channels open at the stand-in ("server-events", "oai-events", "subscribed"). */
   openChannels: Set<string>;
-  /** Microphone audio received: 10 ms frames and the largest magnitude (0 to 1). */
+  /**
+   * Microphone audio played out: 10 ms frames and the largest magnitude (0 to 1). The receiver
+   * plays silence on once its sender is gone, so the frames keep counting: whether the client
+   * still sends is `rtpPackets`.
+   */
   received: { frames: number; peak: number };
+  /** The audio RTP packets that reached this peer so far. */
+  rtpPackets(): Promise<number>;
   /** Client candidates taken from the database and added. */
   addedClientCandidates: string[];
   /** Own candidates sent through the database. */
   sentCandidates: string[];
   send(channel: 'oai-events' | 'subscribed', text: string): void;
+  /** Closes the channel, as a server that drops it; answers whether it was open. */
+  closeChannel(channel: 'server-events' | 'oai-events' | 'subscribed'): boolean;
 }
 
 export interface MediaServerStandIn {
@@ -140,6 +149,14 @@ function gathered(pc: RTCPeerConnection, limitMs: number): Promise<void> {
       }
     });
   });
+}
+
+async function rtpPacketsOf(pc: RTCPeerConnection): Promise<number> {
+  let packets = 0;
+  (await pc.getStats()).forEach((entry: { type: string; kind?: string; packetsReceived?: number }) => {
+    if (entry.type === 'inbound-rtp' && entry.kind === 'audio') packets += entry.packetsReceived ?? 0;
+  });
+  return packets;
 }
 
 function candidateJson(c: RTCIceCandidate) {
@@ -275,6 +292,14 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         channel.send(text);
         share?.sent(peer.docNum, peer.broadcast, text);
       },
+      closeChannel(key) {
+        const channel = peer.channels.get(key);
+        // Open as its events said: its readyState was seen to read "closed" before any close event.
+        if (!channel || !peer.openChannels.has(key)) return false;
+        channel.close();
+        return true;
+      },
+      rtpPackets: () => rtpPacketsOf(pc),
     };
     pc.onicecandidate = (event) => {
       if (!event.candidate) return;
@@ -410,7 +435,7 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
     res.end(body);
   }
 
-  function control(what: string, method: string, body: string, req: IncomingMessage, res: ServerResponse) {
+  async function control(what: string, method: string, body: string, req: IncomingMessage, res: ServerResponse) {
     try {
       const own = sessions.control(what, method, body);
       if (own) return send(res, req, own.status, own.body, true);
@@ -422,10 +447,10 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
       } else if (what === 'requests' && method === 'GET') {
         return send(res, req, 200, JSON.stringify(log), true);
       } else if (what === 'peers' && method === 'GET') {
-        const list = [...peers.values()].map((p) => ({
+        const list = await Promise.all([...peers.values()].map(async (p) => ({
           id: p.id, number: p.number, received: p.received, docNum: p.docNum, openChannels: [...p.openChannels],
-          heard: lastSecondOf(p).measure(),
-        }));
+          heard: lastSecondOf(p).measure(), rtpPackets: await p.rtpPackets().catch(() => null),
+        })));
         return send(res, req, 200, JSON.stringify(list), true);
       } else if (what === 'send' && method === 'POST') {
         const { channel, texts, docNum } = JSON.parse(body) as { channel: 'oai-events' | 'subscribed'; texts: string[]; docNum?: string };

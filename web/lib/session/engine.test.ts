@@ -18,6 +18,26 @@ function quiet() {
   return { warned: (text: string) => warn.mock.calls.some((c) => String(c[0]).includes(text)) };
 }
 
+/** The reconnection machine wired to the engine as the page wires it; the server always answers. */
+function reconnectingWith(f: ReturnType<typeof fakeEngine>, onProbe: () => void = () => {}) {
+  const machine = createReconnection({
+    isStopExpected: () => f.engine.immediate().stopExpected,
+    isRecording: () => f.store.get().isAudioRecording,
+    backendSessionIds: () => f.engine.getBackendSessionIds(),
+    stop: () => f.engine.stopRealtimeSession(false),
+    start: () => f.engine.startRealtimeSession({ byReconnect: true }),
+    probe: async () => {
+      onProbe();
+      return { reachable: true };
+    },
+    setPhase: (reconnectPhase) => f.store.set({ reconnectPhase }),
+    showRecordingStopped: () => {},
+    showCreditDialog: () => {},
+  });
+  Object.assign(f.seams, { reconnection: reconnectionSeam(machine) });
+  return machine;
+}
+
 describe('start', () => {
   it('connects on the live tab, and a second Start while starting or recording changes nothing', async () => {
     const console_ = quiet();
@@ -412,18 +432,7 @@ describe('stop', () => {
         },
       },
     });
-    const machine = createReconnection({
-      isStopExpected: () => f.engine.immediate().stopExpected,
-      isRecording: () => f.store.get().isAudioRecording,
-      backendSessionIds: () => f.engine.getBackendSessionIds(),
-      stop: () => f.engine.stopRealtimeSession(false),
-      start: () => f.engine.startRealtimeSession({ byReconnect: true }),
-      probe: async () => ({ reachable: true }),
-      setPhase: (reconnectPhase) => f.store.set({ reconnectPhase }),
-      showRecordingStopped: () => {},
-      showCreditDialog: () => {},
-    });
-    Object.assign(f.seams, { reconnection: reconnectionSeam(machine) });
+    const machine = reconnectingWith(f);
     expect(await f.engine.startRealtimeSession()).toBe(true);
 
     // The data channel closed: the machine stops the recording, whose stop waits for its translations.
@@ -439,6 +448,35 @@ describe('stop', () => {
     expect(machine.running()).toBeNull();
     expect(f.hooksByStart).toHaveLength(1);
     expect(f.store.get()).toMatchObject({ phase: 'idle', isAudioRecording: false, reconnectPhase: 'idle' });
+  });
+
+  it('a reconnection closes both connections of the run it replaces before it asks the server again, and opens the new ones after', async () => {
+    quiet();
+    const translation = deferred();
+    const translating: number[] = [];
+    const f = fakeEngine({
+      shell: { inDesktopShell: true },
+      userMedia: [fakeStream(), fakeStream()],
+      seams: {
+        transcript: { untranslatedIndices: () => [0], textAt: () => 'x', clearSegmentKeys: () => {} },
+        translateSegment: async (_ctx, index) => {
+          translating.push(index);
+          await translation.promise;
+        },
+      },
+    });
+    const machine = reconnectingWith(f, () => f.log.push('probe'));
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    const mark = f.log.length;
+
+    // The microphone's connection stays open while the stop waits for the last translation.
+    f.micHooks()!.requestReconnect('server-events closed');
+    await vi.waitFor(() => expect(translating).toEqual([0]));
+    translation.resolve();
+    await vi.waitFor(() => expect(f.hooksByStart).toHaveLength(2));
+    await vi.waitFor(() => expect(f.store.get()).toMatchObject({ phase: 'recording', reconnectPhase: 'idle' }));
+    const steps = ['close desktop pc', 'close mic pc', 'probe', 'POST /api/cloudflare/sessions/new'];
+    expect(f.log.slice(mark).filter((line) => steps.includes(line))).toEqual(steps);
   });
 
   it('a stop that finishes while a newer start still connects leaves that start\'s button disabled', async () => {
