@@ -173,18 +173,33 @@ describe('docked overlay layout', () => {
     await close();
   });
 
-  it('fades the bar with the captions at the stored window opacity', async () => {
-    const { page, close } = await openOverlay(1000, 470, 1, { lc_window_opacity: '50' });
-    const effective = await page.evaluate(() => {
-      const opacityOf = (el: Element | null) => {
-        let o = 1;
-        for (; el; el = el.parentElement) o *= Number(getComputedStyle(el).opacity);
-        return o;
-      };
-      return { bar: opacityOf(document.querySelector('[data-control-bar]')), captions: opacityOf(document.querySelector('[data-caption-scroll]')) };
-    });
-    expect(effective).toEqual({ bar: 0.5, captions: 0.5 });
-    await close();
+  // The window opacity fades the backings, not the text: faded text over a white window below
+  // would be white on white (the contrast itself is measured from pixels elsewhere).
+  it('fades the backings of the bar and the captions at the stored window opacity, never their text', async () => {
+    const seen: Record<string, unknown> = {};
+    for (const opacity of ['100', '45']) {
+      const { page, close } = await openOverlay(1000, 470, 1, { lc_window_opacity: opacity });
+      await addCaptions(page, 1);
+      seen[opacity] = await page.evaluate(() => {
+        const opacityOf = (el: Element | null) => {
+          let o = 1;
+          for (; el; el = el.parentElement) o *= Number(getComputedStyle(el).opacity);
+          return o;
+        };
+        const alphaOf = (el: Element) => {
+          const parts = getComputedStyle(el).backgroundColor.match(/[\d.]+/g)!.map(Number);
+          return parts.length > 3 ? parts[3] : 1;
+        };
+        const bar = document.querySelector('[data-control-bar]')!;
+        const bubble = document.querySelector('[data-caption-bubble]')!;
+        return { bar: alphaOf(bar), bubble: alphaOf(bubble), text: [opacityOf(bar), opacityOf(bubble.querySelector('[data-transcript]'))] };
+      });
+      await close();
+    }
+    const [full, least] = [seen['100'], seen['45']] as Array<{ bar: number; bubble: number; text: number[] }>;
+    expect(least.bar).toBeLessThan(full.bar);
+    expect(least.bubble).toBeLessThan(full.bubble);
+    expect([full.text, least.text]).toEqual([[1, 1], [1, 1]]);
   });
 
   it.each([[400, 270], [1000, 470]])('at %i × %i shows the input reminder whole, and its close button takes the click', async (width, height) => {

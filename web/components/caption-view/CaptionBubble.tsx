@@ -2,10 +2,15 @@
 
 import { memo } from 'react';
 import type { BubbleSide, CaptionItem, FontMetrics } from './caption-layout';
+import { legibleBacking } from './legible-backing';
 import { SourceIcon } from './SourceIcon';
 
 export const CAPTION_BUBBLE_ATTR = 'data-caption-bubble';
 export const CAPTION_INDEX_ATTR = 'data-caption-index';
+
+// Dark enough under light text over a white window below, translucent over a dark one.
+const RIGHT_BACKING = legibleBacking('30 58 138', 0.8, 0.9);
+const LEFT_BACKING = legibleBacking('23 23 23', 0.75, 0.85);
 
 interface CaptionBubbleProps {
   item: CaptionItem;
@@ -29,14 +34,15 @@ function CaptionBubbleView({ item, side, metrics }: CaptionBubbleProps) {
       <SourceIcon source={item.source} />
       <div
         {...{ [CAPTION_BUBBLE_ATTR]: '', 'data-no-drag': '' }}
-        className={`max-w-[85%] select-text rounded-2xl px-3 py-2 ${right ? 'bg-blue-500/25 text-white' : 'bg-neutral-800/60 text-white'}`}
+        className="max-w-[85%] select-text rounded-2xl px-3 py-2 text-white"
+        style={{ backgroundColor: right ? RIGHT_BACKING : LEFT_BACKING }}
       >
         {item.speakerNum !== undefined && (
-          <div data-speaker-label="" style={{ fontSize: metrics.speaker, lineHeight: 1.2 }} className="mb-0.5 font-semibold opacity-70">
+          <div data-speaker-label="" style={{ fontSize: metrics.speaker, lineHeight: 1.2 }} className="mb-0.5 font-semibold text-neutral-300">
             {`Speaker ${item.speakerNum + 1}`}
           </div>
         )}
-        <div data-transcript="" style={{ fontSize: metrics.small, lineHeight: `${metrics.smallLineHeight}px` }} className="whitespace-pre-wrap break-words opacity-80">
+        <div data-transcript="" style={{ fontSize: metrics.small, lineHeight: `${metrics.smallLineHeight}px` }} className="whitespace-pre-wrap break-words text-neutral-200">
           {item.transcript}
         </div>
         {interpretation !== null && (

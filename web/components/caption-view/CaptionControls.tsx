@@ -6,6 +6,7 @@ import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from './display-preferences';
+import { legibleBacking } from './legible-backing';
 import type { OverlayCaptionsProps } from './overlay-captions-props';
 
 type CaptionControlsProps = Pick<
@@ -14,7 +15,9 @@ type CaptionControlsProps = Pick<
 >;
 
 const markers = { ...interactiveMarker, ...noDragMarker };
-const faint = 'opacity-40 transition-opacity hover:opacity-100 focus-within:opacity-100';
+// Faint by a muted colour on a backing, not by transparency, so that it reads over any window below.
+const faint = 'text-neutral-300 transition-colors hover:text-white focus-within:text-white';
+const CORNER_BACKING = legibleBacking('23 23 23', 0.75, 0.85);
 const ALIGNS: Array<[CaptionAlign, 'scAlignLeft' | 'scAlignCenter' | 'scAlignRight', string]> = [
   ['left', 'scAlignLeft', 'L'],
   ['center', 'scAlignCenter', 'C'],
@@ -56,7 +59,8 @@ export function CaptionControls(props: CaptionControlsProps) {
             )}
           </div>
         )}
-        <div {...markers} data-caption-corner="" className={`ml-auto flex min-w-0 items-center gap-2 text-xs text-white ${faint}`}>
+        <div {...markers} data-caption-corner="" className={`ml-auto flex min-w-0 items-center gap-2 rounded-full px-2 py-0.5 text-xs ${faint}`}
+          style={{ backgroundColor: CORNER_BACKING }}>
           <button
             type="button"
             title={t('scFontSmaller')}

@@ -14,6 +14,7 @@ import { minimizeWindow, quitApplication } from './CaptionControls';
 import {
   CAPTION_ALIGN_KEY, FONT_SIZE_KEY, readDisplayPreferences, WINDOW_OPACITY_KEY, type CaptionAlign,
 } from './display-preferences';
+import { backingFade } from './legible-backing';
 import { OverlayCaptions } from './OverlayCaptions';
 import { TalkKeySlotContext, type TalkKeySlot } from './talk-key-slot';
 import { useHintLine } from './use-hint-line';
@@ -24,7 +25,8 @@ import { DisplaySettingsContext } from '@/components/settings/display-settings-c
 /**
  * The session's overlay content: the caption panel with the stored display preferences, and
  * below it the control bar (`bar`). The panel takes what the bar leaves of the window, so the
- * newest caption never ends under the bar, and the window opacity fades both. In fullscreen mode
+ * newest caption never ends under the bar, and the window opacity fades the backings of both
+ * (their text stays opaque, so that it reads over whatever window lies below). In fullscreen mode
  * inside the desktop shell: the mirror of the virtual display beside the floating captions, with
  * the bar's inline form (`inlineBar`) below them, and no opacity.
  */
@@ -98,7 +100,7 @@ export function SessionCaptions({ model, bar, inlineBar }: { model: TranscriptMo
   }
 
   return (
-    <div data-session-view="" className="fixed inset-0 flex flex-col" style={inFlow ? { opacity: opacity / 100 } : undefined}>
+    <div data-session-view="" className="fixed inset-0 flex flex-col" style={inFlow ? backingFade(opacity) : undefined}>
       <div data-session-captions="" className="flex min-h-0 flex-1 flex-col">
         {captions}
       </div>

@@ -6,6 +6,7 @@ import { isLoggedIn } from '@/lib/auth/token-store';
 import { useLanguage } from '@/lib/i18n';
 import { controlBarMarker, interactiveMarker } from '@/lib/overlay/markers';
 import { startOverlayDrag } from '@/lib/window/overlay-drag';
+import { legibleBacking } from '@/components/caption-view/legible-backing';
 import { SettingsIcon } from './bar-icons';
 import { BarTooltip, BarTooltipProvider } from './BarTooltip';
 import { useCompactionLevel } from './compaction';
@@ -16,6 +17,9 @@ import { MainGroup } from './MainGroup';
 import { ReconnectBadge } from './ReconnectBadge';
 import { RecordButton } from './RecordButton';
 import { ComputerSoundGroup, MicGroup } from './SoundGroups';
+
+// Faded by the overlay's window opacity down to a backing its light text still reads on.
+const BAR_BACKING = legibleBacking('23 23 23', 0.75, 0.9);
 
 /** `shared`: beside other groups on a row; `flow`: filling what the main group's controls leave of its row. */
 function DocumentArea({ props, place }: { props: ControlBarProps; place: 'shared' | 'row' | 'flow' }) {
@@ -75,8 +79,9 @@ export function ControlBar(props: ControlBarProps) {
       <div className={cn('relative', inline ? 'mx-2 mb-2' : 'mb-6 w-full')}>
         <ReconnectBadge phase={reconnectPhase} onRetry={props.onReconnectRetry} />
         <div ref={barRef} {...controlBarMarker} {...interactiveMarker} data-compaction={level} onMouseDown={startOverlayDrag}
-          className={cn('flex select-none flex-col gap-2 overflow-hidden bg-neutral-900/90 px-6 py-[10px] text-xs text-white',
-            inline ? 'rounded-2xl' : 'rounded-b-2xl')}>
+          className={cn('flex select-none flex-col gap-2 overflow-hidden px-6 py-[10px] text-xs text-white',
+            inline ? 'rounded-2xl' : 'rounded-b-2xl')}
+          style={{ backgroundColor: BAR_BACKING }}>
           <div className="flex flex-nowrap items-center gap-3">
             <div className="flex shrink-0 items-center gap-2">
               <RecordButton recording={recording} ready={ready} disabled={recordDisabled} onPress={onRecordPress}
