@@ -1,6 +1,7 @@
 // The two level fills of the Start/Stop button, eased towards the backend's voice activity on
-// every animation frame. Styles are written directly, and only when the rounded value changes.
-// A fill spans the whole button and shows its level by a vertical scale from the bottom: a
+// every animation frame until each shows its level: a settled or empty fill asks for no frame, and
+// a new level starts the loop again. Styles are written directly, and only when the rounded value
+// changes. A fill spans the whole button and shows its level by a vertical scale from the bottom: a
 // transform moves it on the compositor, where a height would lay the page out on every frame.
 import type { SegmentSource } from './transcript-model';
 
@@ -16,39 +17,53 @@ function fillTransform(percent: number): string {
   return `scaleY(${percent / 100})`;
 }
 
+/** The whole percent of the button's height that a level shows. */
+function percentOf(level: number): number {
+  return Math.round(Math.min(100 * level, 100));
+}
+
 export class LevelMeters {
   private readonly target = { mic: 0, desktop: 0 };
   private readonly shown = { mic: 0, desktop: 0 };
   private readonly written = { mic: -1, desktop: -1 };
+  private running = false;
   private frame: number | null = null;
 
   constructor(private readonly fills: () => LevelFills) {}
 
   setTarget(source: SegmentSource, value: number): void {
+    if (!Number.isFinite(value)) return;
     this.target[source] = value;
+    this.schedule();
   }
 
-  /** One frame: each shown level moves a fifth of the way to its target. */
-  step(): void {
+  /**
+   * One frame: each shown level moves a fifth of the way to its target. Once its rounded value is
+   * the target's, further frames would change nothing that shows: it takes the target, and the
+   * answer says whether any level still moves.
+   */
+  step(): boolean {
     const fills = this.fills();
+    let moving = false;
     for (const source of SOURCES) {
       this.shown[source] += 0.2 * (this.target[source] - this.shown[source]);
-      this.write(fills[source], source, Math.round(Math.min(100 * this.shown[source], 100)));
+      const percent = percentOf(this.shown[source]);
+      if (percent === percentOf(this.target[source])) this.shown[source] = this.target[source];
+      else moving = true;
+      this.write(fills[source], source, percent);
     }
+    return moving;
   }
 
-  /** While recording: a frame loop. */
+  /** Recording began: the fills follow their levels, a frame at a time while one moves. */
   start(): void {
-    if (this.frame !== null) return;
-    const loop = () => {
-      this.step();
-      this.frame = requestAnimationFrame(loop);
-    };
-    this.frame = requestAnimationFrame(loop);
+    this.running = true;
+    this.schedule();
   }
 
   /** Recording ended: the loop stops, both fills go to 0 % and the levels reset. */
   stop(): void {
+    this.running = false;
     if (this.frame !== null) cancelAnimationFrame(this.frame);
     this.frame = null;
     const fills = this.fills();
@@ -57,6 +72,20 @@ export class LevelMeters {
       this.shown[source] = 0;
       this.write(fills[source], source, 0);
     }
+  }
+
+  private schedule(): void {
+    if (!this.running || this.frame !== null) return;
+    // A new level within the percent already shown: the easing would end there without a change.
+    const settled = SOURCES.every((source) => this.written[source] === percentOf(this.target[source]) && percentOf(this.shown[source]) === percentOf(this.target[source]));
+    if (settled) {
+      for (const source of SOURCES) this.shown[source] = this.target[source];
+      return;
+    }
+    const loop = () => {
+      this.frame = this.step() ? requestAnimationFrame(loop) : null;
+    };
+    this.frame = requestAnimationFrame(loop);
   }
 
   private write(fill: HTMLElement | null, source: SegmentSource, percent: number): void {

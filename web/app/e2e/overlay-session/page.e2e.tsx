@@ -3,7 +3,8 @@
 // Test-only route: the desktop overlay's docked session view (caption panel above the control
 // bar) on a session store that the test drives. Session events fill the transcript model;
 // window.__e2eOverlay.set changes the store's snapshot (recording, settings); documentArea shows
-// or hides the signed-in bar's document area (also shown from the start by the query key document).
+// or hides the signed-in bar's document area (also shown from the start by the query key document);
+// level sets a source's voice activity, as the level events do.
 import { Suspense, useEffect, useState } from 'react';
 import { SessionCaptions } from '@/components/caption-view/SessionCaptions';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';
@@ -18,6 +19,7 @@ export interface E2eOverlay {
   handle(source: 'mic' | 'desktop', text: string): void;
   set(change: Partial<Omit<SessionSnapshot, 'settings'>> & { settings?: Partial<SessionSettings> }): void;
   documentArea(shown: boolean): void;
+  level(source: 'mic' | 'desktop', value: number): void;
 }
 
 function fixture(showDocumentArea: (shown: boolean) => void) {
@@ -32,6 +34,7 @@ function fixture(showDocumentArea: (shown: boolean) => void) {
     handle,
     set: ({ settings, ...rest }) => store.set({ ...rest, ...(settings ? { settings: { ...store.get().settings, ...settings } } : {}) }),
     documentArea: showDocumentArea,
+    level: (source, value) => store.levels.set(source, value),
   };
   return { store, model, api };
 }
