@@ -1,10 +1,10 @@
 import tsParser from '@typescript-eslint/parser';
 import reactHooks from 'eslint-plugin-react-hooks';
+import { layerImports } from './scripts/eslint-layer-imports.mjs';
 
 // Layering, as README gives it: app/ (the routes) uses components/, which use lib/; only tests
-// import e2e/. Each folder and the folders it may not import. A relative path counts by the folder
-// it climbs to, which is enough because no folder of those names exists inside lib/ or
-// components/, and app/e2e/ holds the e2e suite's own routes.
+// import e2e/. Each folder and the folders it may not import; a path counts by the folder it
+// resolves to, whether it is written with "@/" or relative, imported statically or dynamically.
 const importsRefused = {
   lib: ['components', 'app'],
   components: ['app'],
@@ -16,10 +16,7 @@ const why = {
 };
 const tests = ['**/*.test.{ts,tsx}', '**/*.e2e.tsx'];
 const refuse = (folders) => ({
-  'no-restricted-imports': [
-    'error',
-    { patterns: folders.map((folder) => ({ regex: `^(@/|(\\.\\./)+)${folder}(/|$)`, message: why[folder] })) },
-  ],
+  'layers/imports': ['error', { root: import.meta.dirname, refused: Object.fromEntries(folders.map((folder) => [folder, why[folder]])) }],
 });
 const sources = '**/*.{ts,tsx,js,mjs}';
 
@@ -29,6 +26,7 @@ export default [
     // TypeScript build and without React.
     ignores: ['out/', '.next/', 'e2e/.export/', 'public/', 'next-env.d.ts'],
   },
+  { files: [sources], plugins: { layers: { rules: { imports: layerImports } } } },
   {
     files: ['**/*.{ts,tsx}'],
     languageOptions: {

@@ -7,6 +7,9 @@ const cases: [file: string, from: string, refused: boolean][] = [
   ['lib/session/planted.ts', '@/app/page', true],
   ['lib/session/planted.ts', '../../app/page', true],
   ['lib/session/planted.ts', '@/components/auth', true],
+  ['lib/session/planted.ts', './../../components/auth', true],
+  ['lib/session/planted.ts', '../../lib/../components/auth', true],
+  ['lib/session/planted.ts', './../../lib/auth', false],
   ['lib/session/planted.ts', '@/e2e/standins/allowed-commands', true],
   ['lib/session/planted.test.ts', '@/e2e/standins/allowed-commands', false],
   ['lib/session/planted.test.ts', '@/app/page', true],
@@ -21,11 +24,30 @@ const cases: [file: string, from: string, refused: boolean][] = [
   ['e2e/planted.ts', '@/lib/auth', false],
 ];
 
+// Other ways of writing an import, planted in lib/, where components/ is refused.
+const written: [code: string, refused: boolean][] = [
+  ["export const y = import('@/components/auth');", true],
+  ["export const y = import('./../../components/auth');", true],
+  ["const name = 'auth';\nexport const y = import(`@/components/${name}`);", true],
+  ["export * from '@/components/auth';", true],
+  ["export type Y = typeof import('@/components/auth');", true],
+  ["export const y = require('../../components/auth');", true],
+  ["export const y = import('@/lib/auth');", false],
+];
+
 describe('the import layers of eslint.config.mjs', () => {
   const eslint = new ESLint({ cwd: import.meta.dirname });
+  const refusals = async (code: string, file: string) => {
+    const [result] = await eslint.lintText(code, { filePath: file });
+    expect(result.messages.filter((m) => m.fatal)).toEqual([]);
+    return result.messages.filter((m) => m.ruleId === 'layers/imports');
+  };
   it.each(cases)('%s importing %s is refused: %s', async (file, from, refused) => {
-    const [result] = await eslint.lintText(`import { x } from '${from}';\nexport const y = x;\n`, { filePath: file });
-    const restricted = result.messages.filter((m) => m.ruleId === 'no-restricted-imports');
-    expect(restricted.length > 0).toBe(refused);
+    const found = await refusals(`import { x } from '${from}';\nexport const y = x;\n`, file);
+    expect(found.length > 0).toBe(refused);
+  });
+  it.each(written)('lib/ writing %s is refused: %s', async (code, refused) => {
+    const found = await refusals(`${code}\n`, 'lib/session/planted.ts');
+    expect(found.length > 0).toBe(refused);
   });
 });

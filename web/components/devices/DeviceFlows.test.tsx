@@ -8,6 +8,7 @@ import { installFakeHost, type FakeReply } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
 import { createSessionStore, SessionProvider, type SessionSettings } from '@/lib/session';
 import { createSessionDeviceFlows } from '@/lib/session-wiring/session-device-flows';
+import { ttsVolume } from '@/lib/settings/tts-volume';
 import { DeviceFlows } from './DeviceFlows';
 
 vi.mock('next/navigation', () => ({ useSearchParams: () => new URLSearchParams(), useRouter: () => ({ push: () => {} }) }));
@@ -33,13 +34,13 @@ function dialogAnswers(decline: string[] = []): FakeReply {
   };
 }
 
-function mount(replies: Record<string, FakeReply>, settings: Partial<SessionSettings> = {}, mixer: MixerUpSignal = createVirtualMicMixer()) {
+function mount(replies: Record<string, FakeReply>, settings: Partial<SessionSettings> = {}, mixer: MixerUpSignal = createVirtualMicMixer(ttsVolume)) {
   fake = installFakeHost(replies);
   const store = createSessionStore({ isDataChannelReady: true });
   store.set({ settings: { ...store.get().settings, ...settings } });
   const updateSettings = vi.fn((change: Partial<SessionSettings>) => store.set({ settings: { ...store.get().settings, ...change } }));
   store.setActions({ ...store.actions, updateSettings });
-  const flows = createSessionDeviceFlows(store, () => (key) => en[key], createVirtualMicMixer());
+  const flows = createSessionDeviceFlows(store, () => (key) => en[key], createVirtualMicMixer(ttsVolume));
   render(
     <LanguageProvider>
       <SessionProvider store={store}>

@@ -3,8 +3,9 @@
 // The mixer is one of its own, under the names the test calls.
 import { createVirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import * as nativeAudio from '@/lib/host/native-audio';
+import { ttsVolume } from '@/lib/settings/tts-volume';
 
-const mixer = createVirtualMicMixer();
+const mixer = createVirtualMicMixer(ttsVolume);
 
 (window as unknown as { __vemoraAudioPath: unknown }).__vemoraAudioPath = {
   ...nativeAudio,

@@ -12,6 +12,8 @@ import {
   type FakeWorkletNode,
   type WebAudioScript,
 } from './testing/fake-web-audio';
+import { forgetTtsVolume, ttsVolume } from '@/lib/settings/tts-volume';
+import { storedTtsVolumes } from '@/lib/settings/testing/stored-tts-volumes';
 import { createVirtualMicMixer, type StartVirtualMicMixerOptions, type VirtualMicMixer } from './virtual-mic-mixer';
 
 let fake: FakeHost;
@@ -26,7 +28,8 @@ function setUp(replies: Record<string, FakeReply> = {}, script: WebAudioScript =
 
 beforeEach(() => {
   log = [];
-  mixer = createVirtualMicMixer();
+  forgetTtsVolume();
+  mixer = createVirtualMicMixer(ttsVolume);
   const record = (...parts: unknown[]) => void log.push(parts.map(String).join(' '));
   vi.spyOn(console, 'log').mockImplementation(record);
   vi.spyOn(console, 'warn').mockImplementation(record);
@@ -234,18 +237,13 @@ describe('the interpreter voice', () => {
     expect(monitorGain.gain.value).toBe(0.9);
   });
 
-  it.each([
-    ['an unset volume', null, 0.75],
-    ['a volume that is not a whole percentage', '12.5', 0.75],
-    ['a volume out of range', '101', 0.75],
-    ['zero', '0', 0],
-  ])('the monitor gain with %s', async (_name, stored, gain) => {
+  it.each(storedTtsVolumes)('the monitor gain with %j stored is %d %', async (stored, volume) => {
     setUp();
     if (stored !== null) window.localStorage.setItem('lc_tts_volume', stored);
     const { ctx } = await start();
     const stream = new FakeMediaStream([new FakeTrack()]);
     mixer.attachTts(stream as unknown as MediaStream);
-    expect(voiceNodes(ctx, stream).monitorGain.gain.value).toBe(gain);
+    expect(voiceNodes(ctx, stream).monitorGain.gain.value).toBe(volume / 100);
   });
 
   it('goes into the meeting only while told so: until then, and after, it is heard through its monitor alone', async () => {
@@ -368,7 +366,7 @@ describe('the stop', () => {
 describe('two mixers', () => {
   it('each has its own graph, up flag and voice: neither answers for nor tears down the other', async () => {
     setUp();
-    const other = createVirtualMicMixer();
+    const other = createVirtualMicMixer(ttsVolume);
     const otherUps: boolean[] = [];
     other.onUpChange((up) => otherUps.push(up));
     await start();

@@ -14,8 +14,6 @@ import {
 const MIXER_MODULE = '/audio-worklets/virtual-mic-mixer.js';
 const AGC_MODULE = '/audio-worklets/mic-agc-processor.js';
 const DIAG_INTERVAL_MS = 2000;
-const TTS_VOLUME_KEY = 'lc_tts_volume';
-const DEFAULT_TTS_VOLUME = 75;
 
 // With an explicit count of 1 the graph folds whatever is connected down to one channel.
 const MONO: AudioWorkletNodeOptions = {
@@ -49,16 +47,6 @@ function emptyRecord(ctx: AudioContext): MixerRecord {
     ttsSource: null, ttsLocalGain: null, ttsWorkletSource: null, ttsWorkletStream: null, ttsTrack: null, ttsAgc: null,
     writeCount: 0, diagTimer: undefined, activationCleanup: null,
   };
-}
-
-function storedTtsVolume(): number {
-  try {
-    const text = window.localStorage.getItem(TTS_VOLUME_KEY);
-    const value = text === null ? NaN : Number(text);
-    return Number.isInteger(value) && value >= 0 && value <= 100 ? value : DEFAULT_TTS_VOLUME;
-  } catch {
-    return DEFAULT_TTS_VOLUME;
-  }
 }
 
 /** The default install check: whether the virtual microphone's driver is loaded. */
@@ -173,12 +161,13 @@ export interface VirtualMicMixer {
   detachTts(): void;
   /**
    * Applies a new interpreter-voice volume (0-100) to the local monitor; the session component
-   * calls it on every change. A voice attached later reads the stored setting.
+   * calls it on every change. A voice attached later reads the setting through `ttsVolume`.
    */
   setTtsVolume(percent: number): void;
 }
 
-export function createVirtualMicMixer(): VirtualMicMixer {
+/** `ttsVolume`: the interpreter voice volume, 0-100, read when a voice is attached. */
+export function createVirtualMicMixer(ttsVolume: () => number): VirtualMicMixer {
   let mixer: MixerRecord | null = null;
   let starting: Promise<boolean> | null = null;
   let mixerUp = false;
@@ -261,7 +250,7 @@ export function createVirtualMicMixer(): VirtualMicMixer {
       record.ttsSource = ttsSource;
       const ttsLocalGain = ctx.createGain();
       record.ttsLocalGain = ttsLocalGain;
-      ttsLocalGain.gain.value = storedTtsVolume() / 100;
+      ttsLocalGain.gain.value = ttsVolume() / 100;
       ttsSource.connect(ttsLocalGain);
       ttsLocalGain.connect(ctx.destination);
       if (!voiceIntoMeeting) {

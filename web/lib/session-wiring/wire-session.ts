@@ -65,7 +65,7 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
   const account = createAccountSlot();
   const transcript = createSessionTranscript(store);
   const reconnection = createSessionReconnection(store, () => account.seam.openCreditDialog());
-  const mixer = createVirtualMicMixer();
+  const mixer = createVirtualMicMixer(ttsVolume);
   // The microphone's interpreter voice goes into the meeting only while it is on, which needs
   // Meeting Interpretation Mode; the mixer follows the settings for its whole life.
   const followVoiceSetting = () => {

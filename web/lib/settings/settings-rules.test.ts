@@ -3,7 +3,8 @@ import { newPasswordError, passwordMeetsPolicy, passwordRequirements, isVerifica
 import { creditGauge, parseCredit, parsePlans, planStatusLine, planTierKey } from './plan-info';
 import { secretClick } from './secret-clicks';
 import { readSettingsView, SETTINGS_VIEW_KEY, writeSettingsView, markSpeakerSetupDone } from './settings-view';
-import { parseTtsVolume } from './tts-volume';
+import { storedTtsVolumes } from './testing/stored-tts-volumes';
+import { forgetTtsVolume, TTS_VOLUME_KEY, ttsVolume } from './tts-volume';
 import { updateStatusText } from './update-status';
 
 function clicksToggle(at: number[]): number {
@@ -145,10 +146,11 @@ describe('the stored category', () => {
 });
 
 describe('the interpreter voice volume', () => {
-  it.each([
-    ['0', 0], ['100', 100], ['40', 40], ['101', 75], ['-1', 75], ['50.5', 75], ['', 75], ['abc', 75], [null, 75],
-  ])('stored %s → %d', (text, volume) => {
-    expect(parseTtsVolume(text)).toBe(volume);
+  it.each(storedTtsVolumes)('stored %j → %d', (stored, volume) => {
+    window.localStorage.clear();
+    if (stored !== null) window.localStorage.setItem(TTS_VOLUME_KEY, stored);
+    forgetTtsVolume();
+    expect(ttsVolume()).toBe(volume);
   });
 });
 

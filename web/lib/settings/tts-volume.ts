@@ -6,7 +6,7 @@ export const DEFAULT_TTS_VOLUME = 75;
 // Process-wide: the user's setting, read by the session and the settings panel alike.
 let current: number | null = null;
 
-export function parseTtsVolume(text: string | null): number {
+function parseTtsVolume(text: string | null): number {
   const value = text === null ? NaN : Number(text);
   return Number.isInteger(value) && value >= 0 && value <= 100 && text!.trim() !== '' ? value : DEFAULT_TTS_VOLUME;
 }
