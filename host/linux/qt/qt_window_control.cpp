@@ -92,6 +92,7 @@ void QtWindowControl::set_hints(const std::string& label, const WindowHints& hin
     handle->setFlags(flags);
     w->overrideWindowFlags(flags);
     if (!hints.transparent_for_input) take_input_everywhere(handle);
+    frames_.set(handle, hints.transparent_for_input);
   } else {
     w->setWindowFlags(flags);
   }

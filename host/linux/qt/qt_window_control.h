@@ -1,5 +1,6 @@
 #pragma once
 #include "linux/qt/qt_host_services.h"
+#include "linux/qt/x11_frame_click_through.h"
 #include "ports/window_control.h"
 
 namespace vemora {
@@ -31,6 +32,7 @@ class QtWindowControl : public WindowControl {
 
  private:
   ServiceHost& host_;
+  X11FrameClickThrough frames_;
 };
 
 }  // namespace vemora

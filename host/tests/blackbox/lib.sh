@@ -144,6 +144,25 @@ start_window_manager() {
   wait_until "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 10 || fail "openbox did not start"
 }
 
+# Starts the window manager $1 on $DISPLAY as its desktop runs it on X11: "openbox" (with
+# xcompmgr), "mutter" (GNOME), "kwin" (KDE) or "xfwm4" (Xfce), these three with their own
+# compositing, or "fluxbox" or "icewm". Each runs on the session bus of start_keyring if any.
+start_named_window_manager() {
+  case $1 in
+    openbox) start_compositor; start_window_manager; return 0 ;;
+    mutter) mutter --x11 --replace --sm-disable >"$WORK/mutter.log" 2>&1 & ;;
+    kwin) kwin_x11 --replace >"$WORK/kwin.log" 2>&1 & ;;
+    xfwm4) xfwm4 --replace --compositor=on --sm-client-disable >"$WORK/xfwm4.log" 2>&1 & ;;
+    fluxbox) fluxbox >"$WORK/fluxbox.log" 2>&1 & ;;
+    icewm) icewm >"$WORK/icewm.log" 2>&1 & ;;
+    *) fail "no window manager named $1" ;;
+  esac
+  local pid=$!
+  track_pid $pid
+  wait_until "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" 30 ||
+    fail "$1 did not start ($(kill -0 $pid 2>/dev/null && echo running || echo ended)): $(tail -5 "$WORK/$1.log")"
+}
+
 # Starts a private PulseAudio with a null sink "vemora_test_sink" whose monitor is the default
 # source's neighbour, and a remap source "vemora_test_mic" that records that monitor.
 start_pulse() {
@@ -479,12 +498,20 @@ main_window() {
 # A full-screen window that logs the button presses it receives, to lie under the overlay: its
 # id goes to $CLICK_LOG_WINDOW; `presses` counts what it received.
 start_click_log() {
-  stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button >"$WORK/clicks.log" 2>&1 &
+  stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button ${KEYS_LOGGED:+-event keyboard} >"$WORK/clicks.log" 2>&1 &
   track_pid $!
   wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
   CLICK_LOG_WINDOW=$(xdotool search --name "^vemora-click-log$" | head -1)
 }
 presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }
+# The keys pressed in the click log, by key name, space-separated (with KEYS_LOGGED set before
+# start_click_log, it logs the keyboard too).
+keys_logged() {
+  awk '/^KeyPress/ {press = 1} /^KeyRelease/ {press = 0}
+       press && match($0, /keysym 0x[0-9a-f]+, [^)]+/) {
+         split(substr($0, RSTART, RLENGTH), k, ", "); printf "%s%s", sep, k[2]; sep = " "; press = 0
+       }' "$WORK/clicks.log"
+}
 
 # The centre of the page's element $1 (a CSS selector) in the program window's pixels, "x y",
 # once it is shown (within 10 s); nothing when it is not.
