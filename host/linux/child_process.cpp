@@ -102,10 +102,7 @@ std::string drain(int fd, std::size_t limit) {
 
 Outcome<int, int> wait_child(pid_t pid) {
   int status = 0;
-  pid_t got;
-  do {
-    got = waitpid(pid, &status, 0);
-  } while (got < 0 && errno == EINTR);
+  pid_t got = retry_interrupted([&] { return waitpid(pid, &status, 0); });
   if (got < 0) return Outcome<int, int>::failure(errno);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "linux/child_process.h"
 #include "linux/interrupted_calls.h"
 #include "linux/user_files.h"
 
@@ -139,9 +140,7 @@ Outcome<std::uint32_t> ProcStandIns::start(const StandInProgram& program, const 
   pid_t started = -1;
   ssize_t n = retry_interrupted([&] { return read(report[0], &started, sizeof started); });
   close(report[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  wait_child(child);
   if (n != sizeof started || started <= 0) return Outcome<std::uint32_t>::failure("could not start " + program.name);
   return static_cast<std::uint32_t>(started);
 }

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "linux/interrupted_calls.h"
+
 namespace vemora {
 
 namespace fs = std::filesystem;
@@ -21,8 +23,7 @@ bool write_all(int fd, std::uint64_t bytes) {
   static const std::vector<char> zeros(64 * 1024, 0);
   while (bytes > 0) {
     std::size_t chunk = bytes < zeros.size() ? static_cast<std::size_t>(bytes) : zeros.size();
-    ssize_t n = ::write(fd, zeros.data(), chunk);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return ::write(fd, zeros.data(), chunk); });
     if (n <= 0) return false;
     bytes -= static_cast<std::uint64_t>(n);
   }

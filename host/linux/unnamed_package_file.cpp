@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "linux/interrupted_calls.h"
+
 namespace vemora {
 
 namespace {
@@ -20,8 +22,7 @@ class UnnamedPackageFile : public PackageFile {
 
   std::optional<std::string> append(std::span<const std::uint8_t> bytes) override {
     while (!bytes.empty()) {
-      ssize_t n = write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = retry_interrupted([&] { return write(fd_, bytes.data(), bytes.size()); });
       if (n < 0) return std::strerror(errno);
       bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
@@ -29,12 +30,9 @@ class UnnamedPackageFile : public PackageFile {
   }
 
   Outcome<std::size_t> read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    while (true) {
-      ssize_t n = pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Outcome<std::size_t>::failure(std::strerror(errno));
-      return static_cast<std::size_t>(n);
-    }
+    ssize_t n = retry_interrupted([&] { return pread(fd_, into.data(), into.size(), static_cast<off_t>(offset)); });
+    if (n < 0) return Outcome<std::size_t>::failure(std::strerror(errno));
+    return static_cast<std::size_t>(n);
   }
 
  private:

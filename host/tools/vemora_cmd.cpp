@@ -15,6 +15,7 @@
 #include "core/commands/invoke_handler.h"
 #include "core/headless/command_line.h"
 #include "core/state/managed_states.h"
+#include "linux/interrupted_calls.h"
 #include "linux/stderr_log.h"
 #include "tools/asset_flags.h"
 
@@ -29,8 +30,7 @@ class StdoutLines {
     std::lock_guard lock(mutex_);
     std::string_view left = line;
     while (!left.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, left.data(), left.size());
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = vemora::retry_interrupted([&] { return ::write(STDOUT_FILENO, left.data(), left.size()); });
       if (n <= 0) return;  // a reader that went away: nothing left to tell
       left.remove_prefix(static_cast<std::size_t>(n));
     }

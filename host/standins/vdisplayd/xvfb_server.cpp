@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "linux/child_process.h"
 #include "linux/interrupted_calls.h"
 
 extern char** environ;
@@ -25,11 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto k_start_timeout = std::chrono::seconds(15);
 constexpr auto k_stop_timeout = std::chrono::seconds(2);
-
-void reap(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
 
 void put_field(std::string& out, std::string_view field) {
   out.push_back(static_cast<char>(field.size() >> 8));
@@ -208,7 +204,7 @@ void stop_xvfbs(const std::vector<pid_t>& pids) {
   }
   for (pid_t pid : left) {
     kill(pid, SIGKILL);
-    reap(pid);
+    wait_child(pid);
   }
 }
 
