@@ -94,8 +94,9 @@ gate_after_refusal() {
 }
 wait_until "[ \"\$(gate_after_refusal)\" = '{\"value\":\"Install | true\"}' ]" 30 ||
   fail "the gate after an install beside another driver: $(gate_after_refusal); $(grep -F '[PermissionGate]' "$WORK/vemora.log" | tail -3)"
+# The host's box may map after the gate shows the refusal.
+wait_until '[ -n "$(host_boxes)" ]' 30 || fail "no host box with the install's error"
 box=$(host_boxes | head -1)
-[ -n "$box" ] || fail "no host box with the install's error"
 timeout 10 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || timeout 10 xdotool windowfocus --sync "$box"
 xdotool key --delay 100 Return
 wait_until '[ -z "$(host_boxes)" ]' 10 || fail "the install's error box stayed"
