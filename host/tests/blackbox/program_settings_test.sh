@@ -66,8 +66,10 @@ pass "the control bar's settings button opens the panel on the profile"
 # category id, the content's selector, a text the content holds
 while read -r id selector text; do
   clicked "[data-settings-category=\"$id\"]"
-  got=$(page_wait "document.querySelector('[data-settings-panel] $selector')?.textContent")
-  [[ "$got" == *"$text"* ]] || fail "category $id shows $got, without '$text'"
+  # A content that loads its part later (the plan's administrator) is waited for until it holds it.
+  got=$(page_wait "(() => { const t = document.querySelector('[data-settings-panel] $selector')?.textContent; return t?.includes('$text') ? t : null; })()")
+  [[ "$got" == *"$text"* ]] ||
+    fail "category $id shows $(page_eval "document.querySelector('[data-settings-panel] $selector')?.textContent"), without '$text'"
 done <<'CATEGORIES'
 profile [data-settings-profile] tester@example.test
 plan [data-plan-card="non-subscriber"] admin@example.test
