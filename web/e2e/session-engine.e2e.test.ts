@@ -363,6 +363,57 @@ describe('a reconnection', () => {
   }, 120_000);
 });
 
+describe('a message too large for a data channel', () => {
+  /** Every reconnection phase the badge showed, in order. */
+  function watchBadge(): void {
+    const w = window as unknown as { __badgeTexts: string[] };
+    w.__badgeTexts = [];
+    const note = () => {
+      const text = document.querySelector('[data-reconnect-badge]')?.textContent ?? '';
+      if (w.__badgeTexts[w.__badgeTexts.length - 1] !== text) w.__badgeTexts.push(text);
+    };
+    new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
+  }
+  const badgeTexts = (page: Page) => page.evaluate(() => (window as unknown as { __badgeTexts: string[] }).__badgeTexts);
+  const finalTranscript = (text: string) => JSON.stringify({ type: 'response.user_transcript.done', chat_history: [{ contentIndex: 0, content: [{ text }] }] });
+  const transcripts = (page: Page) => page.locator('[data-caption-index] [data-transcript]').allTextContents();
+
+  it.each(['oai-events', 'subscribed'] as const)('closes the %s channel: the recording counts its connection lost, reconnects, and takes captions again', async (channel) => {
+    const page = await openRecordPage();
+    await page.evaluate(watchBadge);
+    const button = page.locator('[data-record-button]');
+    await button.click();
+    await untilButton(page, 'enabled Stop');
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('subscribed')).length).toBe(2);
+    const [first, second] = media.peers();
+    // The page opens its end of the negotiated channel after the stand-in's: sent until it shows.
+    const captionOn = (peer: typeof first, text: string) => async () => {
+      peer.send('subscribed', finalTranscript(text));
+      return transcripts(page);
+    };
+    await expect.poll(captionOn(first, 'before the message')).toEqual(['before the message']);
+
+    // 10 MB: more than a data channel carries in one message, so the channel closes at both ends.
+    first.send(channel, JSON.stringify({ type: 'response.user_transcript.done', pad: 'x'.repeat(10 * 1024 * 1024) }));
+    await expect.poll(() => first.openChannels.has(channel)).toBe(false);
+
+    // Both sessions are released and two new ones open; the badge shows the way back and goes.
+    await expect.poll(() => media.peers().filter((p) => p.openChannels.has('subscribed')).length, { timeout: 30_000 })
+      .toBeGreaterThanOrEqual(2);
+    await expect.poll(() => media.peers().length, { timeout: 30_000 }).toBe(4);
+    await expect.poll(() => calls('cleanup').length, { timeout: 30_000 }).toBeGreaterThanOrEqual(2);
+    const fresh = media.peers().filter((p) => p !== first && p !== second);
+    await expect.poll(() => fresh.every((p) => p.openChannels.has('subscribed')), { timeout: 30_000 }).toBe(true);
+    await expect.poll(() => page.locator('[data-reconnect-badge]').count(), { timeout: 30_000 }).toBe(0);
+    expect((await badgeTexts(page)).filter((t) => t !== '')).toEqual(expect.arrayContaining([expect.stringContaining('Network connection lost')]));
+    expect(consoleLines.some((l) => l.includes(`[Reconnect] ${channel === 'oai-events' ? 'oai-events' : 'subscribed channel'} closed`))).toBe(true);
+
+    // The new sessions' captions come in behind the old one.
+    await expect.poll(captionOn(fresh[0], 'after the reconnection')).toEqual(['before the message', 'after the reconnection']);
+    await untilButton(page, 'enabled Stop');
+  }, 120_000);
+});
+
 describe('captions without end', () => {
   const MB = 1024 * 1024;
   /** A final transcript of the longest text a segment may have (20 000 characters). */

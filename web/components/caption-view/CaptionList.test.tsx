@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/lib/i18n';
 import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
+import { INITIAL_WINDOW, WINDOW_GROWTH } from './caption-layout';
 import { CaptionList } from './CaptionList';
 import { useCaptionSelection } from './use-caption-selection';
 
@@ -249,5 +250,37 @@ describe('CaptionList', () => {
   it('with no captions shows the start hint with the Rec pill', () => {
     show(lists(0), 0);
     expect(document.querySelector('[data-start-hint]')!.textContent).toBe('Press the Rec button below to start Realtime Interpretation.');
+  });
+});
+
+describe('CaptionList of a long document', () => {
+  const drawn = () => [...document.querySelectorAll('[data-caption-index]')].map((el) => Number(el.getAttribute('data-caption-index')));
+  const earlier = () => screen.queryByRole('button', { name: 'Show earlier captions' });
+
+  it('draws the newest captions, and each "earlier" click the ones before them', () => {
+    const all = INITIAL_WINDOW + WINDOW_GROWTH + 50;
+    show(lists(all), 1);
+    expect([drawn().length, drawn()[0], drawn().at(-1)]).toEqual([INITIAL_WINDOW, all - INITIAL_WINDOW, all - 1]);
+    fireEvent.click(earlier()!);
+    expect([drawn().length, drawn()[0]]).toEqual([INITIAL_WINDOW + WINDOW_GROWTH, 50]);
+    fireEvent.click(earlier()!);
+    expect([drawn().length, drawn()[0], earlier()]).toEqual([all, 0, null]);
+  });
+
+  it('offers no earlier page when the earlier captions hold no text (released to bound memory)', () => {
+    const l = lists(INITIAL_WINDOW + 30);
+    for (let i = 0; i < 30; i++) l.transcripts[i].text = '';
+    show(l, 1);
+    expect([drawn().length, earlier()]).toEqual([INITIAL_WINDOW, null]);
+  });
+
+  it('a failed load shows its notice above captions that are in', () => {
+    render(
+      <LanguageProvider>
+        <CaptionList transcriptionArray={lists(2).transcripts} interpretationArray={lists(2).interpretations} interpretationVersion={1}
+          textFontSize={16} selectedIndex={null} onItemClick={() => {}} documentLoad="failed" onDocumentLoadRetry={() => {}} />
+      </LanguageProvider>,
+    );
+    expect([document.querySelector('[data-document-load="failed"]') !== null, drawn()]).toEqual([true, [0, 1]]);
   });
 });

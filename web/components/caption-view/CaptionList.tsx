@@ -3,7 +3,7 @@
 import { memo, useEffect, useRef, useState } from 'react';
 import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
 import { useLanguage } from '@/lib/i18n';
-import { bubbleSide, selectCaptions, type BubbleSide, type CaptionItem } from './caption-layout';
+import { bubbleSide, INITIAL_WINDOW, selectCaptions, WINDOW_GROWTH, type BubbleSide, type CaptionItem } from './caption-layout';
 import { CAPTION_INDEX_ATTR } from './CaptionBubble';
 import type { DocumentLoad } from '@/lib/session/session-store';
 import { DocumentLoadNotice } from './DocumentLoadNotice';
@@ -14,6 +14,11 @@ import { useTyping } from './use-typing';
 export const PENDING_DOTS = ['.', '..', '...', '..', '.'] as const;
 export const DOTS_STEP_MS = 300;
 const WIDE_SCREEN_PX = 768;
+/** Whether a caption with text lies below index `end`. */
+function hasTextBefore(transcripts: readonly TranscriptionEntry[], end: number): boolean {
+  for (let i = end - 1; i >= 0; i--) if (transcripts[i] && transcripts[i].text.trim() !== '') return true;
+  return false;
+}
 
 export interface CaptionListProps {
   transcriptionArray: readonly TranscriptionEntry[];
@@ -104,14 +109,23 @@ const ListItem = memo(ListItemView, (a, b) => {
     && a.selected === b.selected && a.dots === b.dots && a.onClick === b.onClick;
 });
 
-/** The browser layout's captions: every caption of the transcript, newest at the bottom. */
+/** The browser layout's captions, newest at the bottom: the newest pages of them, earlier ones on request. */
 export function CaptionList(props: CaptionListProps) {
   const { t } = useLanguage();
   const { transcriptionArray: transcripts, interpretationArray: interpretations, interpretationVersion: version, textFontSize: fontSize, selectedIndex } = props;
   const container = useRef<HTMLDivElement>(null);
   const height = useListHeight();
   const typing = useTyping(transcripts, interpretations, version);
-  const items = selectCaptions(transcripts, interpretations, transcripts.length, typing);
+  // As many transcript indexes as the overlay draws, more on each "earlier" click: a reopened
+  // document may hold tens of thousands, and drawing them all holds the page for seconds.
+  const [windowSize, setWindowSize] = useState(INITIAL_WINDOW);
+  const empty = transcripts.length === 0;
+  useEffect(() => {
+    if (empty) setWindowSize(INITIAL_WINDOW);
+  }, [empty]);
+  const drawnFrom = Math.max(0, transcripts.length - windowSize);
+  const items = selectCaptions(transcripts, interpretations, transcripts.length - drawnFrom, typing);
+  const earlier = drawnFrom > 0 && hasTextBefore(transcripts, drawnFrom);
   const follow = useListFollow(container, { fontSize, version, length: transcripts.length, typing: typing.size > 0 });
   const waiting = (item: CaptionItem, position: number) => item.interpretation === null && position < items.length - 1;
   const dotsStep = useDotsStep(items.some(waiting));
@@ -133,19 +147,32 @@ export function CaptionList(props: CaptionListProps) {
         ) : items.length === 0 ? (
           <StartHint word="Rec" className="text-neutral-500" />
         ) : (
-          <ul className="flex flex-col gap-3 px-4" style={{ paddingBottom: 64 }}>
-            {items.map((item, position) => (
-              <ListItem
-                key={item.index}
-                item={item}
-                side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)}
-                fontSize={fontSize}
-                selected={item.index === selectedIndex}
-                dots={waiting(item, position) ? PENDING_DOTS[dotsStep] : null}
-                onClick={props.onItemClick}
-              />
-            ))}
-          </ul>
+          <>
+            {props.documentLoad === 'failed' && (
+              <DocumentLoadNotice load="failed" onRetry={props.onDocumentLoadRetry} className="text-neutral-500" />
+            )}
+            {earlier && (
+              <div className="flex justify-center py-2">
+                <button type="button" data-captions-earlier="" onClick={() => setWindowSize((n) => n + WINDOW_GROWTH)}
+                  className="rounded-full bg-neutral-500/10 px-3 py-1 text-xs font-semibold text-neutral-500 hover:bg-neutral-500/20">
+                  {t('capShowEarlier')}
+                </button>
+              </div>
+            )}
+            <ul className="flex flex-col gap-3 px-4" style={{ paddingBottom: 64 }}>
+              {items.map((item, position) => (
+                <ListItem
+                  key={item.index}
+                  item={item}
+                  side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)}
+                  fontSize={fontSize}
+                  selected={item.index === selectedIndex}
+                  dots={waiting(item, position) ? PENDING_DOTS[dotsStep] : null}
+                  onClick={props.onItemClick}
+                />
+              ))}
+            </ul>
+          </>
         )}
       </div>
       {follow.showJump && (

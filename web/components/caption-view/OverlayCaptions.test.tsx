@@ -238,6 +238,17 @@ describe('OverlayCaptions', () => {
     expect(document.querySelector('[data-start-hint]')).toBeNull();
   });
 
+  it('a document that failed to load says so, above the captions that are in, with its retry', () => {
+    const retry = vi.fn();
+    const view = renderPanel(lists(2), 1, { documentLoad: 'failed', onDocumentLoadRetry: retry });
+    expect([document.querySelector('[data-document-load="failed"] p')?.textContent, renderedIndexes()])
+      .toEqual(['This document could not be loaded. Recording into it stays off until it loads, so that nothing stored is overwritten.', [0, 1]]);
+    fireEvent.click(document.querySelector('[data-document-load-retry]')!);
+    expect(retry).toHaveBeenCalledTimes(1);
+    view.update(1, { documentLoad: 'none' });
+    expect(document.querySelector('[data-document-load]')).toBeNull();
+  });
+
   it('renders remote text as text, never as markup', () => {
     const l = lists(1, () => '<img src=x onerror="window.__pwned=1">');
     l.transcripts[0].text = '<script>window.__pwned=1</script>';

@@ -78,9 +78,14 @@ export function OverlayCaptions(props: OverlayCaptionsProps) {
               !props.isRecording && <StartHint word="Start" className="text-white/70" />
             )
           ) : (
-            items.map((item) => (
-              <CaptionBubble key={item.index} item={item} metrics={metrics} side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)} />
-            ))
+            <>
+              {props.documentLoad === 'failed' && (
+                <DocumentLoadNotice load="failed" onRetry={props.onDocumentLoadRetry} className="text-white/70" />
+              )}
+              {items.map((item) => (
+                <CaptionBubble key={item.index} item={item} metrics={metrics} side={bubbleSide(item.lang, props.inputLangCode, props.outputLangCode)} />
+              ))}
+            </>
           )}
         </div>
       </div>

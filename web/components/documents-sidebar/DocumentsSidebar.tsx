@@ -8,6 +8,7 @@ import { Button, cn, DocumentTrashIcon, Logo } from '@/components/ui';
 import { DialogFocus } from '@/components/ui/dialog-focus';
 import { profilePictureUrl, type UserProfile } from '@/lib/auth/user-profile';
 import { documentUrl } from '@/lib/document-history/document-actions';
+import { DOCUMENT_PAGE } from '@/lib/document-history/document-list';
 import { sidebarDate } from '@/lib/document-history/document-dates';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n';
@@ -79,6 +80,9 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
   const openDocNum = useSearchParams().get('doc_num');
   const data = useSidebarData();
   const [pending, setPending] = useState<number | null>(null);
+  const [flowPages, setFlowPages] = useState(1);
+  const flows = data.docList ?? [];
+  const shownFlows = flows.slice(0, flowPages * DOCUMENT_PAGE);
   const recording = useRecordingAnnounced();
   // Deleting the flow being recorded would pull the page from under the recording.
   const deletable = (docNum: number) => !(recording && pathname === '/r' && openDocNum === String(docNum));
@@ -128,8 +132,16 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
       <div className="min-h-0 flex-1 overflow-y-auto">
         <Section name="materials" title={t('hsReferenceMaterials')}><div className="px-3">{materials}</div></Section>
         <Section name="history" title="Flow History">
+          {data.docListFailed && (
+            <div data-flow-history-failed="" className="mx-3 mb-2 flex flex-col items-start gap-1 text-xs text-neutral-500">
+              <p>{t('hsFlowHistoryLoadFailed')}</p>
+              <button type="button" data-flow-history-retry="" onClick={data.reloadDocuments} className="font-semibold underline">
+                {t('capDocumentLoadRetry')}
+              </button>
+            </div>
+          )}
           <ul data-flow-history="">
-            {(data.docList ?? []).map((entry) => (
+            {shownFlows.map((entry) => (
               <li key={entry.doc_num} data-flow-entry={entry.doc_num}
                 className={cn('group/entry relative mx-2 rounded-md hover:bg-neutral-500/10', openDocNum === String(entry.doc_num) && 'bg-neutral-500/10')}>
                 <Link href={documentUrl(entry.doc_num)} onClick={closeSheet} className="flex flex-col px-2 py-1.5 pr-8">
@@ -143,6 +155,12 @@ export function DocumentsSidebar({ user, release, materials, onToggleSettings }:
               </li>
             ))}
           </ul>
+          {shownFlows.length < flows.length && (
+            <button type="button" data-flow-history-more="" onClick={() => setFlowPages((n) => n + 1)}
+              className="mx-4 mt-1 text-xs font-semibold text-neutral-500 hover:underline">
+              {t('hsShowMoreFlows')}
+            </button>
+          )}
         </Section>
       </div>
       <div className="flex flex-col gap-1 border-t p-2">

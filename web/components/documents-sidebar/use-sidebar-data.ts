@@ -11,6 +11,10 @@ import { DOC_LIST_UPDATE_EVENT } from '@/lib/documents';
 export interface SidebarData {
   /** None before the first answer. */
   docList: DocumentEntry[] | null;
+  /** The last read of the list failed (the list shown is the one before, or what the refusal held). */
+  docListFailed: boolean;
+  /** Reads the list again. */
+  reloadDocuments(): void;
   minutesLeft: number;
   totalMinutes: number;
   /** Deletes a document; the list loses it only when the service agreed. */
@@ -19,13 +23,16 @@ export interface SidebarData {
 
 export function useSidebarData(): SidebarData {
   const [docList, setDocList] = useState<DocumentEntry[] | null>(null);
+  const [docListFailed, setDocListFailed] = useState(false);
   const [minutesLeft, setMinutesLeft] = useState(0);
   const [totalMinutes, setTotalMinutes] = useState(0);
   const live = useRef(true);
 
   const loadDocuments = useCallback(async () => {
-    const list = await fetchDocumentList();
-    if (live.current && list !== null) setDocList(list);
+    const { entries, failed } = await fetchDocumentList();
+    if (!live.current) return;
+    if (entries !== null) setDocList(entries);
+    setDocListFailed(failed);
   }, []);
 
   useEffect(() => {
@@ -56,5 +63,7 @@ export function useSidebarData(): SidebarData {
     return deleted;
   }, []);
 
-  return { docList, minutesLeft, totalMinutes, remove };
+  const reloadDocuments = useCallback(() => void loadDocuments(), [loadDocuments]);
+
+  return { docList, docListFailed, reloadDocuments, minutesLeft, totalMinutes, remove };
 }

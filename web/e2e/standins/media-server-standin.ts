@@ -17,7 +17,8 @@
 //   GET  /__control/peers (each peer's id, number, received audio, document number, open channels,
 //        the last second heard and `rtpPackets`, the audio RTP packets that reached it)
 //   POST /__control/send {channel, texts, docNum?}: sends now on that open channel of every
-//        peer (of the document number, when given); answers {sent} (the peers reached)
+//        peer (of the document number, when given); answers {sent} (the peers reached); a text
+//        larger than the page's max-message-size closes the channel instead (the page sees it)
 //   POST /__control/speech-events {microphoneOnly?}: later sessions send a transcript for each
 //        stretch of speech they receive (as in local mode), the computer sound's too unless told
 // The backend sessions' liveness and their controls: backend-sessions.ts.
@@ -183,6 +184,12 @@ interface Peer extends SfuPeer {
   broadcast: boolean;
 }
 
+/** The largest message the page takes, from its description (64 KiB when it names none). */
+function maxMessageSize(sdp: string | undefined): number {
+  const size = /^a=max-message-size:(\d+)/m.exec(sdp ?? '')?.[1];
+  return size === undefined ? 65536 : Number(size) || Number.POSITIVE_INFINITY;
+}
+
 export async function startMediaServerStandIn(options: MediaServerOptions = {}): Promise<MediaServerStandIn> {
   const scripts = new Map<MediaRoute, { replies: MediaReply[]; used: number }>();
   let eventScript: EventScript = {};
@@ -289,6 +296,13 @@ export async function startMediaServerStandIn(options: MediaServerOptions = {}):
         const channel = peer.channels.get(key);
         if (!channel || channel.readyState !== 'open') throw new Error(`channel ${key} is not open`);
         if (!tap.pass(peer, text)) return;
+        // A message larger than the page takes cannot go: the send fails and the channel closes.
+        // The WebRTC library would close only its own end (its abrupt close resets no stream),
+        // which no peer of the protocol does; closing it resets the stream, so the page sees it.
+        if (Buffer.byteLength(text, 'utf8') > maxMessageSize(peer.pc.remoteDescription?.sdp)) {
+          channel.close();
+          return;
+        }
         channel.send(text);
         share?.sent(peer.docNum, peer.broadcast, text);
       },

@@ -1,8 +1,8 @@
 // A stand-in for the main REST service: an HTTP server on 127.0.0.1 that answers CORS
-// preflights, answers each path from a script (status, JSON body, headers, delay; in order, the
-// last one repeating) and logs every request. Tests script it in-process or through its control
-// endpoint under "/__control/":
-//   POST /__control/script  {path, method?, replies: [{status?, body?, headers?, delayMs?}]}
+// preflights, answers each path from a script (status, JSON body or a raw text such as a proxy's
+// HTML page, headers, delay; in order, the last one repeating) and logs every request. Tests
+// script it in-process or through its control endpoint under "/__control/":
+//   POST /__control/script  {path, method?, replies: [{status?, body?, raw?, headers?, delayMs?}]}
 //   GET  /__control/requests → the log;  POST /__control/reset → empty script and log, a fresh account
 // The paths of one account's credits, documents, titles and glossaries answer from its state
 // (rest-account.ts) when no script matches:
@@ -33,6 +33,8 @@ export type { RestAnswerer };
 export interface RestReply {
   status?: number;
   body?: unknown;
+  /** Sent as it is in place of `body`, as "text/html" unless `headers` name another type. */
+  raw?: string;
   headers?: Record<string, string>;
   delayMs?: number;
 }
@@ -180,6 +182,10 @@ export async function startRestStandIn(port = 0, answerers: RestAnswerer[] = [],
       own ??= account.answer(method, url, body);
       if (own) return sendJson(res, own.status, own.body, corsHeaders(req));
       return sendJson(res, 404, { message: `not scripted: ${method} ${url}` }, corsHeaders(req));
+    }
+    if (reply.raw !== undefined) {
+      res.writeHead(reply.status ?? 200, { 'Content-Type': 'text/html', ...corsHeaders(req), ...reply.headers });
+      return res.end(reply.raw);
     }
     sendJson(res, reply.status ?? 200, reply.body, { ...corsHeaders(req), ...reply.headers });
   });

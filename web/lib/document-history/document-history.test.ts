@@ -4,6 +4,7 @@ import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
 import type { DocumentEntry } from '@/lib/api';
 import { createDocumentActions } from './document-actions';
 import { historyTime, sidebarDate } from './document-dates';
+import { documentListOf, MAX_LISTED_DOCUMENTS } from './document-list';
 import { deleteDocument, fetchCredit, fetchDocumentList } from './document-requests';
 
 const DOC = '/api/log/doc';
@@ -26,19 +27,26 @@ describe('deleting a document', () => {
   });
 });
 
+const HTML = '<!doctype html><html><body>502 Bad Gateway</body></html>';
+
 describe("the sidebar's list and credit", () => {
-  it.each<[string, FakeAnswer, DocumentEntry[] | null, string[]]>([
-    ['a list', { status: 200, body: { data: [entry(2), entry(1)] } }, [entry(2), entry(1)], []],
-    ['an empty list', { status: 200, body: { data: [] } }, [], []],
-    ['a refusal still reads its data', { status: 500, body: { data: [entry(3)] } }, [entry(3)], ['docList error']],
-    ['a refusal without data empties the list', { status: 500, body: { message: 'down' } }, [], ['docList error']],
-    ['data that is no list', { status: 200, body: { data: { doc_num: 1 } } }, [], []],
-    ['entries without a number are dropped', { status: 200, body: { data: [null, 'x', { doc_name: 'n' }, entry(4)] } }, [entry(4)], []],
-    ['a failure in transit keeps the previous list', { fail: 'Failed to fetch' }, null, ['docList error']],
-  ])('%s', async (_name, answer, list, logs) => {
+  it.each<[string, FakeAnswer, DocumentEntry[] | null, boolean, string[]]>([
+    ['a list', { status: 200, body: { data: [entry(2), entry(1)] } }, [entry(2), entry(1)], false, []],
+    ['an empty list', { status: 200, body: { data: [] } }, [], false, []],
+    ['a refusal still reads its data', { status: 500, body: { data: [entry(3)] } }, [entry(3)], true, ['docList error']],
+    ['a refusal without data empties the list', { status: 500, body: { message: 'down' } }, [], true, ['docList error']],
+    ['a refusal of HTML empties the list', { status: 502, raw: HTML }, [], true, ['docList error']],
+    ['an HTML page keeps the previous list', { status: 200, raw: HTML }, null, true, ['docList error']],
+    ['data that is no list keeps the previous list', { status: 200, body: { data: { doc_num: 1 } } }, null, true, ['docList error']],
+    ['an answer that is a list itself', { status: 200, body: [entry(1)] }, null, true, ['docList error']],
+    ['entries without a number are dropped, names and times of another type are empty',
+      { status: 200, body: { data: [null, 'x', { doc_name: 'n' }, { doc_num: {} }, { doc_num: 5, doc_name: { b: 1 }, timestamp: 7 }, entry(4)] } },
+      [{ doc_num: 5, doc_name: '', timestamp: '' }, entry(4)], false, []],
+    ['a failure in transit keeps the previous list', { fail: 'Failed to fetch' }, null, true, ['docList error']],
+  ])('%s', async (_name, answer, entries, failed, logs) => {
     installFakeRest({ [DOC]: [answer] });
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    expect(await fetchDocumentList()).toEqual(list);
+    expect(await fetchDocumentList()).toEqual({ entries, failed });
     expect(errors.mock.calls.map((c) => c[0])).toEqual(logs);
   });
 
@@ -117,5 +125,26 @@ describe("the session's document actions", () => {
     await s.actions.startNewFlow();
     expect(s.steps).toEqual(['go /']);
     expect(errors.mock.calls[0][0]).toBe('[NewFlow] cleanup error:');
+  });
+});
+
+describe('the bound on one answer', () => {
+  const many = (n: number) => ({ data: Array.from({ length: n }, (_, i) => entry(i + 1)) });
+
+  it('takes the first entries up to the bound, in the answer\'s order, and the open document when it lies further on', () => {
+    const answer = many(3 * MAX_LISTED_DOCUMENTS);
+    const taken = documentListOf(answer)!;
+    expect([taken.length, taken[0].doc_num, taken.at(-1)!.doc_num]).toEqual([MAX_LISTED_DOCUMENTS, 1, MAX_LISTED_DOCUMENTS]);
+    const open = String(2 * MAX_LISTED_DOCUMENTS + 7);
+    const withOpen = documentListOf(answer, open)!;
+    expect([withOpen.length, withOpen.at(-1)]).toEqual([MAX_LISTED_DOCUMENTS + 1, entry(Number(open))]);
+    // An open document among the first is not taken twice; one the answer lacks adds nothing.
+    expect(documentListOf(answer, '3')!.length).toBe(MAX_LISTED_DOCUMENTS);
+    expect(documentListOf(answer, '999999')!.length).toBe(MAX_LISTED_DOCUMENTS);
+  });
+
+  it('counts only the entries it keeps', () => {
+    const data = [...Array.from({ length: MAX_LISTED_DOCUMENTS }, () => null), entry(1)];
+    expect(documentListOf({ data })).toEqual([entry(1)]);
   });
 });

@@ -1,6 +1,7 @@
 // The document list's calls to the REST service, for the control bar's history and the documents
 // sidebar. Failures are logged here and answered as values, so no caller meets an exception.
 import { apiPaths, readJson, restCall, type DocumentEntry } from '@/lib/api';
+import { documentListOf } from './document-list';
 
 /** Deletes a document; true only when the service answered success. */
 export async function deleteDocument(docNum: number | string): Promise<boolean> {
@@ -17,27 +18,31 @@ export async function deleteDocument(docNum: number | string): Promise<boolean> 
   }
 }
 
-const isEntry = (value: unknown): value is DocumentEntry =>
-  value !== null && typeof value === 'object' && (typeof (value as DocumentEntry).doc_num === 'number' || typeof (value as DocumentEntry).doc_num === 'string');
-
-/** The entries of an answer's `data`; anything that is not a list of entries gives none. */
-export function entriesOf(answer: unknown): DocumentEntry[] {
-  const data = answer !== null && typeof answer === 'object' ? (answer as { data?: unknown }).data : undefined;
-  return Array.isArray(data) ? data.filter(isEntry) : [];
+export interface DocumentListRead {
+  /** null: keep the list shown before. */
+  entries: DocumentEntry[] | null;
+  /** The list could not be read: the view says so. */
+  failed: boolean;
 }
 
 /**
- * The sidebar's list: a non-success answer is logged and still read for its `data`; a request
- * that fails in transit answers null, so the previous list stays.
+ * The sidebar's list: a non-success answer is logged and still read for its `data` (usually
+ * none, so the list empties); an answer that is no list, or a request that fails in transit,
+ * keeps the previous list. Either way the read counts as failed.
  */
-export async function fetchDocumentList(): Promise<DocumentEntry[] | null> {
+export async function fetchDocumentList(): Promise<DocumentListRead> {
   try {
     const response = await restCall(apiPaths.log.doc);
-    if (!response.ok) console.error('docList error', response.status);
-    return entriesOf(await readJson(response));
+    const entries = documentListOf(await readJson(response));
+    if (!response.ok) {
+      console.error('docList error', response.status);
+      return { entries: entries ?? [], failed: true };
+    }
+    if (entries === null) console.error('docList error', new Error('the document list answered no list'));
+    return { entries, failed: entries === null };
   } catch (error) {
     console.error('docList error', error);
-    return null;
+    return { entries: null, failed: true };
   }
 }
 

@@ -3,8 +3,11 @@
 // auto-start does not wait for this, so a recording may already add segments while it loads:
 // those stay, behind the restored ones. Answers for a document no longer open change nothing.
 // While the stored segments are not in, the store says so (`documentLoad`): an empty page then is
-// not an empty document, and a recording started into it could overwrite what it holds.
+// not an empty document, and a recording started into it could overwrite what it holds. An
+// answer of another shape (HTML from a proxy, a list that is no list) or a document list that
+// cannot be read (no title, no start time) leaves the document not loaded, and the page says so.
 import { apiPaths, readJson, restCall, type DocumentEntry } from '@/lib/api';
+import { documentListOf } from '@/lib/document-history/document-list';
 import { isInterpretationLanguage } from '@/lib/interpretation/languages';
 import type { SessionStore } from '@/lib/session/session-store';
 import type { RestoredSegments, TranscriptModel } from '@/lib/session-events/transcript-model';
@@ -32,17 +35,24 @@ export function createDocumentLoader(deps: DocumentLoaderDeps): DocumentLoader {
     store.set({ isTranscriptVisible: true });
   }
 
-  async function loadDocumentList(isOpen: () => boolean): Promise<void> {
+  /** Whether the list was read; a failed read keeps the list shown before. */
+  async function loadDocumentList(docNum: string | null, isOpen: () => boolean): Promise<boolean> {
     try {
       const response = await restCall(apiPaths.log.doc);
       if (!response.ok) {
         console.error('docList error', response.status);
-        return;
+        return false;
       }
-      const data = (await readJson<{ data?: unknown }>(response))?.data;
-      if (isOpen()) deps.onDocumentList(Array.isArray(data) ? (data as DocumentEntry[]) : []);
+      const entries = documentListOf(await readJson(response), docNum);
+      if (entries === null) {
+        console.error('docList error', new Error('the document list answered no list'));
+        return false;
+      }
+      if (isOpen()) deps.onDocumentList(entries);
+      return true;
     } catch (error) {
       console.error('docList error', error);
+      return false;
     }
   }
 
@@ -108,15 +118,16 @@ export function createDocumentLoader(deps: DocumentLoaderDeps): DocumentLoader {
       const isOpen = () => mine === generation;
       model.reset();
       store.set({ isTranscriptVisible: false });
-      const list = loadDocumentList(isOpen);
-      if (docNum !== null && docNum !== '') {
+      const open = docNum !== null && docNum !== '' ? docNum : null;
+      const list = loadDocumentList(open, isOpen);
+      if (open !== null) {
         store.set({ documentLoad: 'loading' });
-        const loaded = await loadSegments(docNum, isOpen);
-        if (isOpen()) store.set({ documentLoad: loaded ? 'none' : 'failed' });
+        const [loaded, listed] = await Promise.all([loadSegments(open, isOpen), list]);
+        if (isOpen()) store.set({ documentLoad: loaded && listed ? 'none' : 'failed' });
       } else {
         store.set({ documentLoad: 'none' });
+        await list;
       }
-      await list;
     },
   };
 }

@@ -5,8 +5,9 @@ import { codeOfLanguage } from '@/lib/interpretation/languages';
 import { translationColumnFor } from '@/lib/interpretation/translation-columns';
 import { createSessionStore, DEFAULT_SETTINGS } from '@/lib/session/session-store';
 import { createSessionEventHandler } from '@/lib/session-events/session-event-handler';
-import { TranscriptModel } from '@/lib/session-events/transcript-model';
+import { MAX_TRANSCRIPT_SEGMENTS, TranscriptModel } from '@/lib/session-events/transcript-model';
 import { createDocumentLoader } from './document-loader';
+import { segmentsFromTranslationRows, storedLogOf } from './stored-segments';
 
 signedInSuite();
 const LIST = '/api/log/doc';
@@ -28,6 +29,7 @@ function setup(script: Record<string, FakeAnswer[]>, languages = { inputLang: 'E
 }
 
 const storedLog = (log_data: unknown): FakeAnswer => ({ status: 200, body: { status: 'success', data: [{ log_data }] } });
+const HTML = '<!doctype html><html><body>502 Bad Gateway</body></html>';
 const entry = (text: string, extra: Record<string, unknown> = {}) => ({ role: 'user', text, timestamp: '00 : 05', ...extra });
 
 describe('reopening a document with a stored log', () => {
@@ -61,14 +63,14 @@ describe('reopening a document with a stored log', () => {
     const { model, store, loader } = setup({
       [logOf('7')]: [storedLog({
         transcription: [null, { text: 5, contentIndex: '2', source: 'elsewhere', speakerNum: -1 }, entry('ok', { speakerNum: 0 })],
-        interpretation: 'not a list', elapsedTime: 'long', selectedLang: '<b>Klingon</b>', inputLang: 3,
+        interpretation: [7, { text: ['x'], source: 'elsewhere', lang: '' }], elapsedTime: 'long', selectedLang: '<b>Klingon</b>', inputLang: 3,
       })],
     });
     await loader.open('7');
     expect(model.transcriptionArray).toEqual([
       { role: 'user', text: '', timestamp: '' }, { role: 'user', text: '', timestamp: '' }, { role: 'user', text: 'ok', timestamp: '00 : 05', speakerNum: 0 },
     ]);
-    expect(model.interpretationArray).toEqual([]);
+    expect(model.interpretationArray).toEqual([{ role: 'user', text: '', timestamp: '' }, { role: 'user', text: '', timestamp: '' }]);
     expect(store.get()).toMatchObject({ elapsedSeconds: 0, settings: { inputLang: 'English', outputLang: '한국어' } });
   });
 });
@@ -176,7 +178,20 @@ describe('failures and concurrency of the loader', () => {
     ['refusals', { [LIST]: [{ status: 500 }], [logOf('7')]: [{ status: 500 }], [rowsOf('7')]: [{ status: 503 }] },
       ['[Supabase Fallback] Exception:', 'docList error']],
     ['answers that are not JSON', { [LIST]: [{ status: 200 }], [logOf('7')]: [{ status: 200 }], [rowsOf('7')]: [{ status: 200 }] },
-      ['[Supabase Fallback] Exception:']],
+      ['[Supabase Fallback] Exception:', 'docList error']],
+    ['HTML pages of a proxy', { [LIST]: [{ status: 200, raw: HTML }], [logOf('7')]: [{ status: 200, raw: HTML }], [rowsOf('7')]: [{ status: 200, raw: HTML }] },
+      ['[Supabase Fallback] Exception:', 'docList error']],
+    ['a log whose data is no list, and rows that are no list',
+      { [logOf('7')]: [{ status: 200, body: { status: 'success', data: { log_data: { transcription: [entry('x')] } } } }], [rowsOf('7')]: [{ status: 200, body: { translations: { 0: 'x' } } }] },
+      ['MongoDB 로그 데이터 가져오기 중 오류:', '[Supabase Fallback] Exception:']],
+    ['a log whose lists are no lists, and rows that are a list themselves',
+      { [logOf('7')]: [storedLog({ transcription: 'Hello', interpretation: [entry('x')] })], [rowsOf('7')]: [{ status: 200, body: [{ original_text: 'x' }] }] },
+      ['MongoDB 로그 데이터 가져오기 중 오류:', '[Supabase Fallback] Exception:']],
+    ['a log whose first item is no record, and no rows',
+      { [logOf('7')]: [{ status: 200, body: { status: 'success', data: ['log'] } }], [rowsOf('7')]: [{ status: 200, body: { translations: [] } }] },
+      ['MongoDB 로그 데이터 가져오기 중 오류:']],
+    ['a log answer that is a text', { [logOf('7')]: [{ status: 200, body: 'success' }], [rowsOf('7')]: [{ status: 200, body: {} }] },
+      ['MongoDB 로그 데이터 가져오기 중 오류:']],
     ['a refused log and no translation rows', { [logOf('7')]: [{ status: 502 }], [rowsOf('7')]: [{ status: 200, body: { translations: [] } }] }, []],
   ])('%s: logged, the model stays empty, and the document counts as not loaded', async (_name, script, logged) => {
     const s = setup(script);
@@ -195,6 +210,23 @@ describe('failures and concurrency of the loader', () => {
     const s = setup(script);
     await s.loader.open('7');
     expect([s.model.transcriptionArray.length, s.store.get().documentLoad]).toEqual([segments, 'none']);
+  });
+
+  it.each<[string, FakeAnswer]>([
+    ['an HTML page', { status: 200, raw: HTML }],
+    ['data that is no list', { status: 200, body: { data: 'Seminar' } }],
+    ['a refusal', { status: 503, body: { message: 'down' } }],
+  ])('a document list answered by %s: the stored segments are in, but the document counts as not loaded (no title, no start time)', async (_name, answer) => {
+    const s = setup({ [LIST]: [answer], [logOf('7')]: [storedLog({ transcription: [entry('Hello')] })] });
+    await s.loader.open('7');
+    expect([s.view(), s.lists, s.store.get().documentLoad]).toEqual([[[undefined, 'Hello', undefined, undefined]], [], 'failed']);
+    expect(s.logged()).toEqual(['docList error']);
+  });
+
+  it('without a document, a list that cannot be read leaves nothing to load', async () => {
+    const s = setup({ [LIST]: [{ status: 200, raw: HTML }] });
+    await s.loader.open(null);
+    expect([s.lists, s.store.get().documentLoad]).toEqual([[], 'none']);
   });
 
   it('says it is loading until the answers are in, and another document starts afresh', async () => {
@@ -259,7 +291,50 @@ describe('failures and concurrency of the loader', () => {
     rest.releaseAll();
     await first;
     expect(view()).toEqual([[undefined, 'eight', '여덟', undefined]]);
-    expect(lists).toEqual([[{ doc_num: 8 }]]);
+    expect(lists).toEqual([[{ doc_num: 8, doc_name: '', timestamp: '' }]]);
     expect(rest.to(rowsOf('7'))).toEqual([]);
+  });
+});
+
+describe('a stored document larger than the transcript holds', () => {
+  const many = (n: number) => Array.from({ length: n }, (_, i) => entry(`t ${i}`, { contentIndex: i, source: 'mic' }));
+
+  it('a log keeps its newest segments, aligned, with their keys and marks, and says so', async () => {
+    const stored = many(MAX_TRANSCRIPT_SEGMENTS + 2);
+    const translated = stored.map((e) => ({ ...e, text: `${e.text} (ko)` }));
+    const s = setup({ [logOf('7')]: [storedLog({ transcription: stored, interpretation: translated })] });
+    const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await s.loader.open('7');
+    const t = s.model.transcriptionArray;
+    expect([t.length, s.model.interpretationArray.length, t[0].text, s.model.interpretationArray[0].text, t.at(-1)!.text])
+      .toEqual([MAX_TRANSCRIPT_SEGMENTS, MAX_TRANSCRIPT_SEGMENTS, 't 2', 't 2 (ko)', `t ${MAX_TRANSCRIPT_SEGMENTS + 1}`]);
+    expect(s.model.translatedContentRef.get(0)).toBe('t 2');
+    s.recording.sessionId = '';
+    expect([s.model.segmentIndexFor('mic', 2), s.model.segmentIndexFor('mic', MAX_TRANSCRIPT_SEGMENTS + 1)]).toEqual([0, MAX_TRANSCRIPT_SEGMENTS - 1]);
+    expect(s.store.get().documentLoad).toBe('none');
+    expect(warnings.mock.calls.map((c) => c[0])).toEqual([`[Document] the stored log holds ${MAX_TRANSCRIPT_SEGMENTS + 2} segments: the newest ${MAX_TRANSCRIPT_SEGMENTS} are shown`]);
+  });
+
+  it.each([
+    ['a transcript longer than its interpretations', 5, 2, ['c', 'd', 'e'], []],
+    ['interpretations longer than the transcript', 2, 5, [], ['C', 'D', 'E']],
+  ])('%s: both lists lose the same oldest indexes', (_name, nT, nI, transcripts, interpretations) => {
+    const log = storedLogOf({ status: 'success', data: [{ log_data: {
+      transcription: [...'abcde'.slice(0, nT)].map((l) => entry(l)),
+      interpretation: [...'ABCDE'.slice(0, nI)].map((l) => entry(l)),
+    } }] }, 3)!;
+    expect([log.segments.transcription.map((e) => e.text), log.segments.interpretation.map((e) => e.text)]).toEqual([transcripts, interpretations]);
+  });
+
+  it('translation rows keep their newest rows that have an original', () => {
+    const rows = [
+      { doc_num: '7', segment_index: 0, original_text: 'one' }, { doc_num: '7', segment_index: 1, original_text: 'two' },
+      { doc_num: '7', segment_index: 2, original_text: '' }, { doc_num: '7', segment_index: 3, original_text: 'four' },
+    ];
+    const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const segments = segmentsFromTranslationRows({ translations: rows }, { docNum: '7', inputLang: 'English', outputLang: '한국어', languageCode: codeOfLanguage }, 2)!;
+    expect(segments.transcription.map((e) => [e.text, e.contentIndex])).toEqual([['two', 1], ['four', 3]]);
+    expect(segments.keys).toEqual([{ source: 'mic', contentIndex: 1, index: 0 }, { source: 'mic', contentIndex: 3, index: 1 }]);
+    expect(warnings).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,12 +1,36 @@
 // A stored document's segments, rebuilt from the REST service's answers: the stored log (the
 // transcript lists as a recording left them) or, without one, the per-segment translation rows.
-// The answers are outside input: entries keep only fields of the right type.
+// The answers are outside input: entries keep only fields of the right type, an answer whose
+// lists are not lists is refused (MalformedStoredAnswer), and one answer gives at most the
+// transcript's own bound of segments, the newest (the oldest give way, as in the transcript).
 import { translationColumnFor } from '@/lib/interpretation/translation-columns';
-import type { InterpretationEntry, RestoredSegments, SegmentSource, TranscriptionEntry } from '@/lib/session-events/transcript-model';
+import {
+  MAX_TRANSCRIPT_SEGMENTS, type InterpretationEntry, type RestoredSegments, type SegmentSource, type TranscriptionEntry,
+} from '@/lib/session-events/transcript-model';
+
+/** An answer that is not of the stored log's or the translation rows' shape. */
+export class MalformedStoredAnswer extends Error {
+  constructor(what: string) {
+    super(`the ${what} answer is not of its shape`);
+    this.name = 'MalformedStoredAnswer';
+  }
+}
 
 type Fields = Record<string, unknown>;
 
 const isObject = (value: unknown): value is Fields => value !== null && typeof value === 'object' && !Array.isArray(value);
+const absent = (value: unknown) => value === undefined || value === null;
+
+/** A list field: absent is none, anything but a list refuses the answer. */
+function listField(value: unknown, what: string): unknown[] {
+  if (absent(value)) return [];
+  if (!Array.isArray(value)) throw new MalformedStoredAnswer(what);
+  return value;
+}
+
+function warnDropped(what: string, kept: number, all: number): void {
+  console.warn(`[Document] the ${what} holds ${all} segments: the newest ${kept} are shown`);
+}
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const isIndex = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value) && value >= 0;
 const sourceOf = (value: unknown): SegmentSource | undefined => (value === 'mic' || value === 'desktop' ? value : undefined);
@@ -43,15 +67,29 @@ export interface StoredLog {
   inputLang?: string;
 }
 
-/** The stored log of an answer {status, data: [{log_data}]}, or null when it holds none. */
-export function storedLogOf(answer: unknown): StoredLog | null {
-  if (!isObject(answer) || answer.status !== 'success' || !Array.isArray(answer.data) || answer.data.length === 0) return null;
-  const first: unknown = answer.data[0];
-  const log = isObject(first) && isObject(first.log_data) ? first.log_data : null;
-  if (!log) return null;
-  const transcription = Array.isArray(log.transcription) ? log.transcription.map(transcriptionEntry) : [];
-  const interpretation = Array.isArray(log.interpretation) ? log.interpretation.map(interpretationEntry) : [];
-  if (transcription.length === 0 && interpretation.length === 0) return null;
+/**
+ * The stored log of an answer {status, data: [{log_data}]}, or null when it holds none; throws
+ * MalformedStoredAnswer for an answer of another shape. `maxSegments`: default the transcript's.
+ */
+export function storedLogOf(answer: unknown, maxSegments = MAX_TRANSCRIPT_SEGMENTS): StoredLog | null {
+  if (!isObject(answer)) throw new MalformedStoredAnswer('stored log');
+  if (answer.status !== 'success') return null;
+  const data = listField(answer.data, 'stored log');
+  if (data.length === 0) return null;
+  const first: unknown = data[0];
+  if (!isObject(first)) throw new MalformedStoredAnswer('stored log');
+  if (absent(first.log_data)) return null;
+  if (!isObject(first.log_data)) throw new MalformedStoredAnswer('stored log');
+  const log = first.log_data;
+  const storedT = listField(log.transcription, 'stored log');
+  const storedI = listField(log.interpretation, 'stored log');
+  if (storedT.length === 0 && storedI.length === 0) return null;
+  // Both lists lose the same oldest indexes, so that they stay aligned.
+  const all = Math.max(storedT.length, storedI.length);
+  const from = Math.max(0, all - maxSegments);
+  if (from > 0) warnDropped('stored log', all - from, all);
+  const transcription = storedT.slice(from).map(transcriptionEntry);
+  const interpretation = storedI.slice(from).map(interpretationEntry);
   const marks = new Map<number, string>();
   const keys: RestoredSegments['keys'] = [];
   transcription.forEach((entry, index) => {
@@ -78,14 +116,20 @@ export interface RowLanguages {
   languageCode(name: string): string | undefined;
 }
 
-/** The segments of the translation rows {translations: [row]}, or null when there is none. */
-export function segmentsFromTranslationRows(answer: unknown, languages: RowLanguages): RestoredSegments | null {
-  const rows = isObject(answer) && Array.isArray(answer.translations) ? answer.translations : [];
+/**
+ * The segments of the translation rows {translations: [row]}, or null when there is none; throws
+ * MalformedStoredAnswer for an answer of another shape. `maxSegments`: default the transcript's.
+ */
+export function segmentsFromTranslationRows(answer: unknown, languages: RowLanguages, maxSegments = MAX_TRANSCRIPT_SEGMENTS): RestoredSegments | null {
+  if (!isObject(answer)) throw new MalformedStoredAnswer('translation rows');
+  const withText = listField(answer.translations, 'translation rows').filter((raw): raw is Fields => isObject(raw) && text(raw.original_text) !== '');
+  const from = Math.max(0, withText.length - maxSegments);
+  if (from > 0) warnDropped('translation rows', withText.length - from, withText.length);
+  const rows = withText.slice(from);
   const outCode = languages.languageCode(languages.outputLang);
   const inCode = languages.languageCode(languages.inputLang);
   const segments: RestoredSegments = { transcription: [], interpretation: [], marks: new Map(), keys: [] };
   for (const raw of rows) {
-    if (!isObject(raw) || text(raw.original_text) === '') continue;
     const original = text(raw.original_text);
     const index = segments.transcription.length;
     const source: SegmentSource = String(raw.doc_num) === languages.docNum ? 'mic' : 'desktop';

@@ -7,9 +7,9 @@ const placeholdersOf = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m
 const isSplitPiece = (key: string) => /(Prefix|Suffix|Pre|Post|[a-z0-9][AB])$/.test(key);
 
 describe('the UI text dictionary', () => {
-  it('holds the same 661 keys in every language, each in one group of its prefix, with consistent texts', () => {
+  it('holds the same 666 keys in every language, each in one group of its prefix, with consistent texts', () => {
     const keys = Object.keys(uiTexts.en).sort();
-    expect(keys).toHaveLength(661);
+    expect(keys).toHaveLength(666);
     for (const language of uiLanguages) expect(Object.keys(uiTexts[language]).sort()).toEqual(keys);
 
     const groupOf = new Map<string, string[]>();

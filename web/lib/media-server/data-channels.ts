@@ -54,14 +54,19 @@ function textOf(data: unknown): string {
   return String(data);
 }
 
-/** "oai-events": each message is one session event for the handler. */
+/**
+ * "oai-events": each message is one session event for the handler. `onClose`: its closing (the
+ * server's end, or a message too large for the channel) ends the session's events.
+ */
 export function createEventsChannel(
   pc: RTCPeerConnection,
   source: PipelineSource,
   handle: SessionEventHandler,
   texts: PipelineTexts,
+  onClose: () => void,
 ): RTCDataChannel {
   const channel = pc.createDataChannel('oai-events');
+  channel.addEventListener('close', onClose);
   channel.onmessage = (event) => {
     try {
       handle(source, textOf(event.data));

@@ -5,7 +5,7 @@ import { watchConnection } from './connection-watch';
 import { createEventsChannel, createServerEventsChannel } from './data-channels';
 import { pushLocalTracks } from './local-push';
 import { addAudioTracks, createPeerConnection } from './peer-connection';
-import type { PipelineHooks } from './pipeline-hooks';
+import { reconnectOnClose, type PipelineHooks } from './pipeline-hooks';
 import { PIPELINE_TEXTS } from './pipeline-texts';
 import { pullTtsTrack } from './remote-pulls';
 import { createSfuSession } from './sfu-session';
@@ -70,13 +70,11 @@ export async function runDesktopPipeline(live: DesktopLive, options: DesktopPipe
     const serverEvents = createServerEventsChannel(pc, {
       texts,
       onOpen: options.hooks.onConnected,
-      onClose: () => {
-        if (!options.hooks.isStopExpected()) options.hooks.requestReconnect('desktop server-events closed');
-      },
+      onClose: reconnectOnClose(options.hooks, 'desktop server-events'),
     });
     watchConnection(pc, options.hooks);
     live.pc = pc;
-    const eventsChannel = createEventsChannel(pc, 'desktop', options.hooks.handleSessionEvent, texts);
+    const eventsChannel = createEventsChannel(pc, 'desktop', options.hooks.handleSessionEvent, texts, reconnectOnClose(options.hooks, 'desktop oai-events'));
     live.eventsChannel = eventsChannel;
 
     const trackName = await pushLocalTracks(pc, options.client, sfuSessionId, texts);
@@ -90,7 +88,11 @@ export async function runDesktopPipeline(live: DesktopLive, options: DesktopPipe
       if (answer.dataChannelName !== undefined) {
         await pullSubscribedChannel(
           options.client,
-          { pc, sfuSessionId, eventsChannel, keepSubscribedChannel: (channel) => { live.subscribedChannel = channel; } },
+          {
+            pc, sfuSessionId, eventsChannel,
+            keepSubscribedChannel: (channel) => { live.subscribedChannel = channel; },
+            onSubscribedClosed: reconnectOnClose(options.hooks, 'desktop subscribed channel'),
+          },
           answer.backendSessionId, answer.dataChannelName, texts,
         );
       }

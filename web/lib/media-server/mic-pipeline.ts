@@ -4,7 +4,7 @@ import type { MediaServerClient } from './client';
 import { watchConnection } from './connection-watch';
 import { createEventsChannel, createServerEventsChannel, type ServerEventsChannel } from './data-channels';
 import { addAudioTracks, createPeerConnection } from './peer-connection';
-import type { PipelineHooks } from './pipeline-hooks';
+import { reconnectOnClose, type PipelineHooks } from './pipeline-hooks';
 import { PIPELINE_TEXTS } from './pipeline-texts';
 import { pushLocalTracks } from './local-push';
 import { pullTtsTrack } from './remote-pulls';
@@ -72,9 +72,7 @@ export function buildMicPeerConnection(live: MicLive, options: MicConnectionOpti
   live.serverEvents = createServerEventsChannel(pc, {
     texts,
     onOpen: options.hooks.onConnected,
-    onClose: () => {
-      if (!options.hooks.isStopExpected()) options.hooks.requestReconnect('server-events closed');
-    },
+    onClose: reconnectOnClose(options.hooks, 'server-events'),
   });
   watchConnection(pc, options.hooks);
   return pc;
@@ -90,7 +88,7 @@ export interface MicPipelineOptions {
 export async function runMicPipeline(live: MicLive, options: MicPipelineOptions): Promise<void> {
   const { pc, sfuSessionId, stream, serverEvents } = live;
   if (!pc || !sfuSessionId || !stream || !serverEvents) throw new Error('MIC_BOOTSTRAP_MISSING');
-  const eventsChannel = createEventsChannel(pc, 'mic', options.hooks.handleSessionEvent, texts);
+  const eventsChannel = createEventsChannel(pc, 'mic', options.hooks.handleSessionEvent, texts, reconnectOnClose(options.hooks, 'oai-events'));
   const trackName = await pushLocalTracks(pc, options.client, sfuSessionId, texts);
 
   const subscribed = (async () => {
@@ -109,7 +107,11 @@ export async function runMicPipeline(live: MicLive, options: MicPipelineOptions)
       if (answer.dataChannelName !== undefined) {
         await pullSubscribedChannel(
           options.client,
-          { pc, sfuSessionId, eventsChannel, keepSubscribedChannel: (channel) => { live.subscribedChannel = channel; } },
+          {
+            pc, sfuSessionId, eventsChannel,
+            keepSubscribedChannel: (channel) => { live.subscribedChannel = channel; },
+            onSubscribedClosed: reconnectOnClose(options.hooks, 'subscribed channel'),
+          },
           answer.backendSessionId, answer.dataChannelName, texts,
         );
       }

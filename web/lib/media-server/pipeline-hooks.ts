@@ -8,3 +8,13 @@ export interface PipelineHooks extends ReconnectHooks {
   /** The session-event handler both event channels feed. */
   handleSessionEvent: SessionEventHandler;
 }
+
+/**
+ * A closing channel that carried the session's events or signals: without it the recording goes
+ * on deaf, so it is a lost connection, unless the closing was expected.
+ */
+export function reconnectOnClose(hooks: ReconnectHooks, what: string): () => void {
+  return () => {
+    if (!hooks.isStopExpected()) hooks.requestReconnect(`${what} closed`);
+  };
+}

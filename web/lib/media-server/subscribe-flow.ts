@@ -12,6 +12,8 @@ export interface SubscribeFlowTarget {
   sfuSessionId: string;
   eventsChannel: RTCDataChannel;
   keepSubscribedChannel: (channel: RTCDataChannel | null) => void;
+  /** After the reference is dropped: the session's events ended. */
+  onSubscribedClosed: () => void;
 }
 
 export async function subscribeSession(client: MediaServerClient, body: SubscribeBody, texts: PipelineTexts): Promise<Record<string, unknown>> {
@@ -28,9 +30,10 @@ export async function pullSubscribedChannel(
   texts: PipelineTexts,
 ): Promise<void> {
   const id = await pullDataChannelId(client, target.sfuSessionId, backendSessionId, dataChannelName, texts);
-  const channel = createSubscribedChannel(target.pc, dataChannelName, id, target.eventsChannel, texts, () =>
-    target.keepSubscribedChannel(null),
-  );
+  const channel = createSubscribedChannel(target.pc, dataChannelName, id, target.eventsChannel, texts, () => {
+    target.keepSubscribedChannel(null);
+    target.onSubscribedClosed();
+  });
   target.keepSubscribedChannel(channel);
 }
 

@@ -4,6 +4,7 @@ import {
   apiPaths, readJson, restCall, type SummarizeRequest, type SummaryResultsAnswer, type SummaryTemplate,
   type SummaryTemplateAnswer, type SummaryTemplatesAnswer,
 } from '@/lib/api';
+import { boundedList } from './summary-list';
 
 export interface SavedSummary {
   template_id: string | null;
@@ -64,8 +65,9 @@ async function template(what: string, response: Response): Promise<SummaryTempla
 }
 
 function list<T>(what: string, value: unknown, each: (item: unknown) => T | null): T[] {
-  if (!Array.isArray(value)) throw new SummaryRequestError(what);
-  return value.map(each).filter((item): item is T => item !== null);
+  const items = boundedList(value, each);
+  if (items === null) throw new SummaryRequestError(what);
+  return items;
 }
 
 export const restSummaryApi: SummaryApi = {

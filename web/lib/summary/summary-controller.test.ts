@@ -1,12 +1,15 @@
 import { describe, expect, it, vi } from 'vitest';
 import { summaryBlock } from '@/e2e/standins/rest-summary';
 import { summaryRestSuite } from '@/e2e/standins/summary-rest-suite';
+import type { RestReply } from '@/e2e/standins/rest-standin';
 import { restSummaryApi, type SummaryApi } from './summary-api';
+import { MAX_SUMMARY_LIST } from './summary-list';
 import { createSummaryController, type SummaryController, type SummaryState } from './summary-controller';
 
 const suite = summaryRestSuite();
 const SUMMARIZE = '/api/main/summarize';
 const transcripts = [{ text: '  first point ' }, { text: 'second point' }];
+const HTML = '<!doctype html><html><body>502 Bad Gateway</body></html>';
 
 /** Every distinct (text, loading, summarising) the controller went through. */
 function watch(controller: SummaryController): Array<Pick<SummaryState, 'text' | 'loading' | 'summarising'>> {
@@ -68,21 +71,33 @@ describe('generating a summary', () => {
     expect(flags(c)).toEqual({ text: '회의🎉', loading: false, summarising: false });
   });
 
-  it.each<[string, Record<string, unknown>, Pick<SummaryState, 'text' | 'loading' | 'summarising'>]>([
-    ['a refused request leaves the text empty', { status: 500 }, { text: '', loading: false, summarising: false }],
-    ['an empty stream', { raw: '' }, { text: '', loading: false, summarising: false }],
-    ['a stream without end marker keeps its text', { pieces: ['a', 'b'], end: false }, { text: 'ab', loading: false, summarising: false }],
-    ['a connection cut half-way keeps what arrived', { pieces: ['a', 'b', 'c'], breakAfter: 2 }, { text: 'ab', loading: false, summarising: false }],
-    ['a malformed piece keeps what came before', { raw: summaryBlock('a') + 'data: {oops}\n\n' + summaryBlock('b') }, { text: 'a', loading: false, summarising: false }],
-  ])('%s, and the flags end', async (_name, stream, end) => {
+  it.each<[string, Record<string, unknown>, string, SummaryState['failure']]>([
+    ['a refused request leaves the text empty and says so', { status: 500 }, '', 'generate'],
+    ['an empty stream says so', { raw: '' }, '', 'generate'],
+    ['a stream without end marker keeps its text', { pieces: ['a', 'b'], end: false }, 'ab', null],
+    ['a connection cut half-way keeps what arrived', { pieces: ['a', 'b', 'c'], breakAfter: 2 }, 'ab', null],
+    ['a malformed piece keeps what came before', { raw: summaryBlock('a') + 'data: {oops}\n\n' + summaryBlock('b') }, 'a', null],
+    ['a malformed first piece says so', { raw: 'data: {oops}\n\n' + summaryBlock('b') }, '', 'generate'],
+    ['an end marker alone is an empty summary, not a failure', { pieces: [] }, '', null],
+  ])('%s, and the flags end', async (_name, stream, text, failure) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     suite.rest().summaries.set({ stream });
     const c = createSummaryController();
     c.setDocument('4');
     await c.generate({ transcripts, outputLang: 'English' });
-    expect(flags(c)).toEqual(end);
+    expect({ ...flags(c), failure: c.get().failure }).toEqual({ text, loading: false, summarising: false, failure });
     // Nothing half-made is kept as the document's result.
-    expect(suite.rest().summaries.get().results['4']).toBeUndefined();
+    if (text !== '' || failure !== null) expect(suite.rest().summaries.get().results['4']).toBeUndefined();
+  });
+
+  it('an HTML page in place of the stream says so; the next summary clears it', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    suite.rest().script(SUMMARIZE, [{ raw: HTML }, { raw: summaryBlock('- ok') + summaryBlock('[DONE]'), headers: { 'Content-Type': 'text/event-stream' } }]);
+    const c = createSummaryController();
+    await c.generate({ transcripts, outputLang: 'English' });
+    expect({ ...flags(c), failure: c.get().failure }).toEqual({ text: '', loading: false, summarising: false, failure: 'generate' });
+    await c.generate({ transcripts, outputLang: 'English' });
+    expect({ ...flags(c), failure: c.get().failure }).toEqual({ text: '- ok', loading: false, summarising: false, failure: null });
   });
 
   it('a document change during the stream drops the pieces that arrive after it', async () => {
@@ -139,15 +154,37 @@ describe('saved results', () => {
     expect(suite.rest().callsTo('/api/summary-results')).toHaveLength(1);
   });
 
-  it('without a document nothing is asked; a failure is logged and changes nothing', async () => {
-    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+  it('without a document nothing is asked', () => {
     const c = createSummaryController();
     c.tabOpened();
     expect(suite.rest().callsTo('/api/summary-results')).toHaveLength(0);
-    suite.rest().script('/api/summary-results', [{ status: 500 }]);
+  });
+
+  it.each<[string, RestReply, SummaryState['failure']]>([
+    ['a server error', { status: 500 }, 'saved'],
+    ['an HTML page', { raw: HTML }, 'saved'],
+    ['data that is no list', { body: { data: { template_id: null, summary_text: 'x' } } }, 'saved'],
+    ['an answer without data', { body: { results: [] } }, 'saved'],
+    ['a refusal (no results kept)', { status: 404, body: { message: 'none' } }, null],
+  ])('%s: logged, nothing shown, and the failure said; a retry that finds the result shows it', async (_name, reply, failure) => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    suite.rest().script('/api/summary-results', [reply, { body: { data: [{ template_id: null, summary_text: '- saved' }] } }]);
+    const c = createSummaryController();
     c.setDocument('3');
     await vi.waitFor(() => expect(errors).toHaveBeenCalledWith('[Summary] Failed to fetch saved result:', expect.anything()), WAIT);
-    expect(c.get()).toMatchObject({ text: '', savedResults: [] });
+    expect(c.get()).toMatchObject({ text: '', savedResults: [], failure });
+    c.tabOpened();
+    await vi.waitFor(() => expect(c.get()).toMatchObject({ text: '- saved', failure: null }), WAIT);
+  });
+
+  it('another document forgets a failure', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    suite.rest().script('/api/summary-results', [{ raw: HTML }, { body: { data: [] } }]);
+    const c = createSummaryController();
+    c.setDocument('3');
+    await vi.waitFor(() => expect(c.get().failure).toBe('saved'), WAIT);
+    c.setDocument('4');
+    expect(c.get().failure).toBe(null);
   });
 
   it('a generated summary is offered again when its template is chosen again', async () => {
@@ -199,6 +236,15 @@ describe('templates', () => {
     prepare();
     expect(await change(c)).toBe(false);
     expect(c.get().templates.map((t) => t.id)).toEqual(['kept']);
+  });
+
+  it('one answer gives at most its bound of templates, the first ones, counting only the valid', async () => {
+    const template = (i: number) => ({ id: `t${i}`, name: `T ${i}`, prompt_template: 'p', is_default: false, created_at: '' });
+    suite.rest().script('/api/summary-templates', [{ body: { data: [null, { id: 'x' }, ...Array.from({ length: MAX_SUMMARY_LIST + 50 }, (_, i) => template(i))] } }], 'GET');
+    const c = createSummaryController();
+    await c.loadTemplates();
+    const ids = c.get().templates.map((t) => t.id);
+    expect([ids.length, ids[0], ids.at(-1)]).toEqual([MAX_SUMMARY_LIST, 't0', `t${MAX_SUMMARY_LIST - 1}`]);
   });
 
   it('a failed load is logged and leaves the list as it was', async () => {

@@ -3,7 +3,7 @@
 // it through `useSummary`.
 import type { SummarizeRequest, SummaryTemplate } from '@/lib/api';
 import { readSummaryStream, SUMMARY_END_MARKER } from './stream-reader';
-import { restSummaryApi, type SavedSummary, type SummaryApi, type TemplateFields } from './summary-api';
+import { restSummaryApi, SummaryRequestError, type SavedSummary, type SummaryApi, type TemplateFields } from './summary-api';
 
 export interface SummaryState {
   text: string;
@@ -15,6 +15,8 @@ export interface SummaryState {
   /** null: the default template. */
   selectedTemplateId: string | null;
   savedResults: SavedSummary[];
+  /** What could not be had: the saved summaries, or a summary (refused, or an answer that held none). */
+  failure: 'saved' | 'generate' | null;
 }
 
 export interface GenerateInput {
@@ -49,6 +51,7 @@ const INITIAL: SummaryState = {
   templates: [],
   selectedTemplateId: null,
   savedResults: [],
+  failure: null,
 };
 
 /** The request's document number: a number when it reads as one, as the service keeps them. */
@@ -94,12 +97,20 @@ export function createSummaryController(api: SummaryApi = restSummaryApi): Summa
       results = await api.savedResults(docNum);
     } catch (error) {
       console.error('[Summary] Failed to fetch saved result:', error);
+      // A refusal says there is none; a server error or an answer of another shape says nothing.
+      const refused = error instanceof SummaryRequestError && error.status !== undefined && error.status < 500;
+      if (mine === attempt && !refused) set({ failure: 'saved' });
       return;
     }
-    if (mine !== attempt || results.length === 0) return;
+    if (mine !== attempt) return;
+    if (results.length === 0) {
+      if (state.failure === 'saved') set({ failure: null });
+      return;
+    }
     const shown = (requested !== null ? results.find((r) => r.template_id === requested) : undefined) ?? results[0];
     set({
       savedResults: results,
+      failure: null,
       text: shown.summary_text,
       ...(shown.template_id !== null ? { selectedTemplateId: shown.template_id } : {}),
     });
@@ -112,11 +123,13 @@ export function createSummaryController(api: SummaryApi = restSummaryApi): Summa
     running = controller;
     const templateId = state.selectedTemplateId;
     const current = () => mine === attempt;
-    set({ loading: true, summarising: false, text: '' });
+    set({ loading: true, summarising: false, text: '', failure: null });
+    // An answer that gave neither a piece nor the end marker held no summary at all.
+    let received = false;
     const end = (error?: unknown) => {
       if (!current()) return;
       if (running === controller) running = null;
-      set({ loading: false, summarising: false });
+      set({ loading: false, summarising: false, ...(!received && state.text === '' ? { failure: 'generate' as const } : {}) });
       if (error !== undefined) console.error('[Summary] Failed to generate summary:', error);
     };
     let response: Response;
@@ -136,6 +149,7 @@ export function createSummaryController(api: SummaryApi = restSummaryApi): Summa
     try {
       await readSummaryStream(response.body, (content) => {
         if (!current()) throw new DOMException('a newer summary replaced this one', 'AbortError');
+        received = true;
         if (content === SUMMARY_END_MARKER) {
           const saved = state.savedResults.filter((r) => r.template_id !== templateId);
           set({ summarising: false, savedResults: [...saved, { template_id: templateId, summary_text: state.text }] });
@@ -161,14 +175,14 @@ export function createSummaryController(api: SummaryApi = restSummaryApi): Summa
       docNum = next;
       attempt++;
       stopRunning();
-      if (state.loading || state.summarising) set({ loading: false, summarising: false });
+      if (state.loading || state.summarising || state.failure !== null) set({ loading: false, summarising: false, failure: null });
       void loadSaved();
     },
     tabOpened: () => void loadSaved(),
     generate,
     chooseTemplate(id) {
       const cached = state.savedResults.find((r) => r.template_id === id);
-      set({ selectedTemplateId: id, text: cached?.summary_text ?? '' });
+      set({ selectedTemplateId: id, text: cached?.summary_text ?? '', ...(state.failure === 'generate' ? { failure: null } : {}) });
     },
     async loadTemplates() {
       try {

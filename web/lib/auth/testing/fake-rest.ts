@@ -1,10 +1,12 @@
 // A scripted stand-in for `fetch` in unit tests: per path, a queue of answers taken in order
-// (the last one repeats), each a status with a JSON body, a network failure, or an answer held
-// until the test releases it. Every request is recorded.
+// (the last one repeats), each a status with a JSON body (or a raw text, such as the HTML page
+// of a proxy), a network failure, or an answer held until the test releases it. Every request is
+// recorded.
 import { vi } from 'vitest';
 
 export type FakeAnswer =
   | { status: number; body?: unknown }
+  | { status: number; raw: string; contentType?: string }
   | { fail: string }
   | { hold: true; status: number; body?: unknown };
 
@@ -37,10 +39,12 @@ export function installFakeRest(script: Record<string, FakeAnswer[]>) {
     const answer = queue[Math.min(index, queue.length - 1)];
     if ('fail' in answer) throw new TypeError(answer.fail);
     const respond = () =>
-      new Response(answer.body === undefined ? null : JSON.stringify(answer.body), {
-        status: answer.status,
-        headers: { 'Content-Type': 'application/json' },
-      });
+      'raw' in answer
+        ? new Response(answer.raw, { status: answer.status, headers: { 'Content-Type': answer.contentType ?? 'text/html' } })
+        : new Response(answer.body === undefined ? null : JSON.stringify(answer.body), {
+          status: answer.status,
+          headers: { 'Content-Type': 'application/json' },
+        });
     if ('hold' in answer) {
       return new Promise<Response>((resolve, reject) => {
         init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));

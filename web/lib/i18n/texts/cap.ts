@@ -37,4 +37,11 @@ export const capTexts = {
     zh: '重试',
     vi: 'Thử lại',
   },
+  capShowEarlier: {
+    en: 'Show earlier captions',
+    ko: '이전 자막 보기',
+    ja: '以前の字幕を表示',
+    zh: '显示更早的字幕',
+    vi: 'Xem phụ đề trước đó',
+  },
 } satisfies TextGroup;

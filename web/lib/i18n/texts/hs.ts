@@ -142,4 +142,18 @@ export const hsTexts = {
     zh: '无法删除文档，请重试。',
     vi: 'Không thể xóa tài liệu. Vui lòng thử lại.',
   },
+  hsFlowHistoryLoadFailed: {
+    en: 'The list of your flows could not be loaded.',
+    ko: '플로우 목록을 불러오지 못했습니다.',
+    ja: 'フローの一覧を読み込めませんでした。',
+    zh: '无法加载流程列表。',
+    vi: 'Không thể tải danh sách luồng của bạn.',
+  },
+  hsShowMoreFlows: {
+    en: 'Show more',
+    ko: '더 보기',
+    ja: 'さらに表示',
+    zh: '显示更多',
+    vi: 'Xem thêm',
+  },
 } satisfies TextGroup;

@@ -128,4 +128,18 @@ export const smTexts = {
     zh: '暂无可摘要的内容。',
     vi: 'Chưa có nội dung để tóm tắt.',
   },
+  smSavedLoadFailed: {
+    en: 'The saved summary could not be loaded.',
+    ko: '저장된 요약을 불러오지 못했습니다.',
+    ja: '保存された要約を読み込めませんでした。',
+    zh: '无法加载已保存的摘要。',
+    vi: 'Không thể tải bản tóm tắt đã lưu.',
+  },
+  smGenerateFailed: {
+    en: 'The summary could not be generated. Please try again.',
+    ko: '요약을 생성하지 못했습니다. 다시 시도해 주세요.',
+    ja: '要約を生成できませんでした。もう一度お試しください。',
+    zh: '无法生成摘要，请重试。',
+    vi: 'Không thể tạo bản tóm tắt. Vui lòng thử lại.',
+  },
 } satisfies TextGroup;
