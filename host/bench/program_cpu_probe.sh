@@ -164,7 +164,7 @@ seconds, load = sys.argv[1:3]
 p_first, p_later, p_rec, b_first, b_later, b_rec = (json.loads(a) for a in sys.argv[3:9])
 shown = ['reminder shown' if json.loads(r) in (True, {'value': True}) else 'no reminder' for r in sys.argv[9].split()]
 def row(title, figure, base, what, target):
-  ratio = figure / base if base > 0 else float('inf')
+  ratio = figure / base if base > 0 else float('nan')
   goal = '' if target is None else f"≤ {target:g}x " + ('met' if ratio <= target else 'MISSED')
   print(f"{title:48} {figure:9.3f} {what:32} {base:9.3f} {ratio:7.1f}x {goal:>8}")
 print(f"whole program and bare Chromium, {seconds} s windows, 1-minute load {load}")
