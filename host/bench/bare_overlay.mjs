@@ -1,6 +1,7 @@
 // Holds a bare Chromium's page on the overlay as the program shows it: the web project's fake
-// desktop host (web/e2e/fake-host.ts, bundled to FAKE_HOST_JS) installed before every document,
-// signed in through it, and the REST service's requests answered by the stand-in at REST_URL.
+// desktop host (web/e2e/fake-host.ts, bundled to FAKE_HOST_JS) installed before every document of
+// the tab (so also on a page it goes to later), signed in through it, and the REST service's
+// requests answered by the stand-in at REST_URL.
 // Opens PAGE_URL and stays connected until killed: the init script and the routing live with
 // this DevTools session.
 // usage: node --experimental-websocket bare_overlay.mjs PORT PAGE_URL FAKE_HOST_JS REST_BASE REST_URL
@@ -18,7 +19,10 @@ const replies = {
 // As the program's probe leaves its user: the virtual microphone's install put off, the
 // interpreter setup done.
 const STORAGE = `for (const k of ['lc_vmic_install_failed', 'lc_vmic_deferred', 'lc_speaker_setup_done']) localStorage.setItem(k, '1');`;
-const source = `(${fakeHostInitScript.toString()})(${JSON.stringify({ replies })}); ${STORAGE}`;
+// The mixer's writes are answered and counted, not kept: a recording would hold every one of them.
+const UNKEPT = `{ const calls = window.__e2eHostCalls, push = calls.push.bind(calls); window.__benchMixerWrites = 0;
+  calls.push = (call) => call.command === 'virtual_mic_write' ? ++window.__benchMixerWrites && calls.length : push(call); }`;
+const source = `(${fakeHostInitScript.toString()})(${JSON.stringify({ replies })}); ${UNKEPT} ${STORAGE}`;
 
 const { ws, send } = await connectToPage(port, Date.now() + 30_000, '');
 const base = restBase.replace(/\/+$/, '');

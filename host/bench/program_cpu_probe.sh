@@ -4,9 +4,12 @@
 # private Xvfb (--disable-gpu). Idle is measured on a profile's first start (the microphone
 # reminder showing) and on a later start of the same profile, each beside the bare Chromium
 # showing the same overlay page ("/r" of the e2e export, with the web tests' fake host and the
-# REST stand-in) on a fresh profile and after a reload. The bare recording makes the same
-# recording: the microphone by getUserMedia and both WebRTC sessions to the same media-server
-# stand-in, through the web project's own pipelines (its test-only page /e2e/media-session). Each
+# REST stand-in) on a fresh profile and after a reload. The recording is in meeting mode: the
+# program in Meeting Interpretation Mode with the virtual microphone's driver (vemora-vmicd,
+# measured on neither side) running, its mixer up; the bare Chromium makes the same recording:
+# the microphone by getUserMedia and both WebRTC sessions to the same media-server stand-in,
+# through the web project's own pipelines and the same mixer (its test-only page
+# /e2e/media-session, the fake host taking the mixer's writes). Each
 # window lasts $1 seconds (default 20); a tone plays into the private PulseAudio and the stand-in
 # reports voice activity while recording. Also prints the busiest threads and how often each page
 # ran animation frames, recalculated style and laid out. The build is $BUILD (default ./build).
@@ -33,6 +36,9 @@ fi
 start_signed_in_services
 MEDIA=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$WEB/e2e/standins/program.env")
 start_pulse
+export VEMORA_VMIC_RING="/vemora_vmic_cpu_$$"
+# The page's console in the program's log: the mixer says when it is up.
+export QT_LOGGING_RULES="js.info=true"
 start_xvfb
 # As in the recording tests: the stand-in's loopback address is an ICE candidate only when asked.
 EXTRA_CHROMIUM_FLAGS="--allow-loopback-in-peer-connection --disable-features=WebRtcHideLocalIpsWithMdns"
@@ -88,12 +94,24 @@ fi
 sleep 3
 program_later_reminder=$(reminder_shown)
 program_idle_later=$(join_json "$(measure "$PROGRAM_PID" "$CDP_PORT" vemora-app://)")
+# Meeting mode: the driver runs, the permission gate's report turns Meeting Interpretation Mode on.
+"$BUILD/vemora-vmicd" 2>"$WORK/vmicd.log" &
+track_pid $!
+wait_until 'grep -q "ready: " "$WORK/vmicd.log"' 20 || fail "the virtual microphone's driver: $(cat "$WORK/vmicd.log")"
+page_eval 'window.dispatchEvent(new CustomEvent("lc-vmic-installed-changed", { detail: { installed: true } })), true' >/dev/null
+[ "$(page_eval '(async () => {
+    const mode = () => document.querySelector("[data-control-bar] [data-mode-switch]")?.textContent ?? null;
+    for (let i = 0; i < 100 && mode() !== "Interpret"; i++) await new Promise((r) => setTimeout(r, 100));
+    return mode();
+  })()')" = '{"value":"Interpret"}' ] || fail "Meeting Interpretation Mode did not come on"
 play_tone vemora_test_sink 0.3
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the program did not record: $(tail -5 "$WORK/vemora.log")"
+wait_until 'grep -q "\[VirtualMic\] mixer ready" "$WORK/vemora.log"' 30 || fail "no mixer while recording: $(grep VirtualMic "$WORK/vemora.log" | tail -3)"
 voice_activity $((seconds + 5))
 sleep 3
 program_recording=$(join_json "$(measure "$PROGRAM_PID" "$CDP_PORT" vemora-app://)")
+program_writes=$(grep -o 'writes/2s=[0-9]*' "$WORK/vemora.log" | tail -1 | cut -d= -f2)
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 button_becomes Start >/dev/null || true
 stop_measured_program
@@ -141,30 +159,34 @@ wait_until "[ \"\$(bare_button_is)\" = '\"Start\"' ]" 30 || fail "the bare overl
 sleep 3
 bare_later_reminder=$(bare_eval "!!document.querySelector('[data-input-reminder]')")
 bare_idle_later=$(join_json "$(measure "$browser" "$port" "$origin/")")
-# The recording page runs without the fake host.
-kill "$overlay_holder"; wait "$overlay_holder" 2>/dev/null || true
+# The recording page keeps the fake host: the mixer's writes go to it.
 page="$origin/e2e/media-session.html"
 bare_eval "location.href = '$page', true" >/dev/null
 wait_until "[ \"\$(bare_eval 'document.body.dataset.mediaReady')\" = '\"1\"' ]" 30 || fail "the bare page did not load: $(tail -5 "$WORK/chromium.log")"
 sleep 3
 play_tone vemora_test_sink 0.3
-run="{base: '$MEDIA', docNum: null}"
+run="{base: '$MEDIA', docNum: null, meeting: true}"
 got=$(bare_eval "Promise.all([window.__e2eMedia.startMic($run), window.__e2eMedia.startDesktop($run)])")
 [ "$got" = '[{"ok":true},{"ok":true}]' ] || fail "the bare recording did not start: $got"
 voice_activity $((seconds + 5))
 sleep 3
+writes_before=$(bare_eval 'window.__benchMixerWrites')
 bare_recording=$(join_json "$(measure "$browser" "$port" "$origin/")")
+bare_writes=$(( $(bare_eval 'window.__benchMixerWrites') - writes_before ))
 kill -- -"$browser" 2>/dev/null || true; wait "$browser" 2>/dev/null || true
 
 load=$(cut -d' ' -f1 /proc/loadavg)
 python3 - "$seconds" "$load" "$program_idle_first" "$program_idle_later" "$program_recording" "$bare_idle_first" "$bare_idle_later" "$bare_recording" \
-  "$program_first_reminder $program_later_reminder $bare_first_reminder $bare_later_reminder" <<'PY'
+  "$program_first_reminder $program_later_reminder $bare_first_reminder $bare_later_reminder" "$bare_writes" "${program_writes:-0}" <<'PY'
 import json, sys
 seconds, load = sys.argv[1:3]
 p_first, p_later, p_rec, b_first, b_later, b_rec = (json.loads(a) for a in sys.argv[3:9])
 shown = ['reminder shown' if json.loads(r) in (True, {'value': True}) else 'no reminder' for r in sys.argv[9].split()]
 def row(title, figure, base, what, target):
   ratio = figure / base if base > 0 else float('nan')
+  if ratio != ratio and target is None:
+    print(f"{title:48} {figure:9.3f} {what:32} {base:9.3f}")
+    return
   goal = '' if target is None else f"≤ {target:g}x " + ('met' if ratio <= target else 'MISSED')
   print(f"{title:48} {figure:9.3f} {what:32} {base:9.3f} {ratio:7.1f}x {goal:>8}")
 print(f"whole program and bare Chromium, {seconds} s windows, 1-minute load {load}")
@@ -175,6 +197,7 @@ row("  frames/s idle, first start", p_first.get('framesPerS', float('nan')), b_f
 row("whole program, idle, later start (cores)", p_later['cores'], b_later['cores'], 'bare Chromium, same page, reload', 5)
 row("  frames/s idle, later start", p_later.get('framesPerS', float('nan')), b_later.get('framesPerS', float('nan')), 'bare Chromium frames/s', None)
 row("  PSS while recording (MB)", p_rec['pss_mb'], b_rec['pss_mb'], 'bare Chromium (MB)', None)
+print(f"  mixer writes/s: program {int(sys.argv[11]) / 2:.1f} (its last 2 s report), bare page {int(sys.argv[10]) / float(seconds):.1f}")
 print(f"  input reminder: program first start {shown[0]}, later start {shown[1]}; bare fresh {shown[2]}, reload {shown[3]}")
 for name, m in (('program recording', p_rec), ('program idle, first start', p_first), ('program idle, later start', p_later),
                 ('Chromium recording', b_rec), ('Chromium idle, fresh', b_first), ('Chromium idle, reload', b_later)):
