@@ -3,11 +3,12 @@
 # with the virtual microphone's stand-in driver running, and a headless Chromium of its own
 # records, as a meeting program does, the virtual microphone and the raw microphone in one audio
 # context. The signal played into the microphone is bursts (the delay of the virtual microphone
-# behind the raw one) and then a continuous tone (silent gaps over 20 ms). Runs once on the quiet
-# machine, once with stress-ng running twice as many workers as cores, and once at a load of twice
-# the cores (stressors added only up to that, counting what already runs). The page and the ring are watched on
-# the way: when a burst reaches the page as an "audio-chunk" event and as a virtual_mic_write, and
-# the writer's lead in the ring. $1: seconds of bursts per run (default 10). Runs itself in a
+# behind the raw one) and then a continuous tone (silent gaps over 20 ms). Runs on the quiet
+# machine, with stress-ng running twice as many workers as cores, and at a load of twice the cores
+# (stressors added only up to that, counting what already runs), in two rounds of the three. The
+# page and the ring are watched on the way: when a burst reaches the page as an "audio-chunk"
+# event and as a virtual_mic_write, when the ring holds it and the driver takes it, each heard
+# burst followed back through them; and the writer's lead in the ring. $1: seconds of bursts per run (default 10). Runs itself in a
 # network namespace of its own (the stand-ins' ports are fixed).
 if [ -z "${VEMORA_PROBE_NETNS:-}" ]; then
   exec unshare -n env VEMORA_PROBE_NETNS=1 sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
@@ -177,70 +178,106 @@ PY
 }
 load_1min() { cut -d' ' -f1 /proc/loadavg; }
 
-one_run steady
-echo "$(load_1min)" >"$WORK/steady.load"
-stressor=$((2 * $(nproc)))
-stress-ng --cpu "$stressor" --timeout $((bursts_seconds + tone_seconds + 60))s >/dev/null 2>&1 &
-stress=$!
-track_pid $stress
-sleep 2
-one_run loaded
-echo "$(load_1min)" >"$WORK/loaded.load"
-kill "$stress" 2>/dev/null || true
-wait "$stress" 2>/dev/null || true
 # Loaded to twice the cores, counting what already runs: stressors fill the rest.
-sleep 2
-topup=$((2 * $(nproc) - $(runnable_now)))
-[ "$topup" -gt 0 ] || topup=0
-if [ "$topup" -gt 0 ]; then
-  stress-ng --cpu "$topup" --timeout $((bursts_seconds + tone_seconds + 60))s >/dev/null 2>&1 &
+twice_run() {
+  local name=$1 topup
+  topup=$((2 * $(nproc) - $(runnable_now)))
+  [ "$topup" -gt 0 ] || topup=0
+  if [ "$topup" -gt 0 ]; then
+    stress-ng --cpu "$topup" --timeout $((bursts_seconds + tone_seconds + 60))s >/dev/null 2>&1 &
+    stress=$!
+    track_pid $stress
+    sleep 2
+  fi
+  runnable_now >"$WORK/$name.runnable"
+  one_run "$name"
+  echo "$(load_1min)" >"$WORK/$name.load"
+  if [ "$topup" -gt 0 ]; then kill "$stress" 2>/dev/null || true; wait "$stress" 2>/dev/null || true; fi
+  echo "$topup" >"$WORK/$name.topup"
+}
+stressor=$((2 * $(nproc)))
+# Quiet and loaded runs alternate, twice each, so that a change of the machine's own load between
+# them shows as a difference between the rounds, not as the load's effect.
+for round in 1 2; do
+  one_run "steady$round"
+  echo "$(load_1min)" >"$WORK/steady$round.load"
+  stress-ng --cpu "$stressor" --timeout $((bursts_seconds + tone_seconds + 60))s >/dev/null 2>&1 &
   stress=$!
   track_pid $stress
   sleep 2
-fi
-runnable_now >"$WORK/twice.runnable"
-one_run twice
-echo "$(load_1min)" >"$WORK/twice.load"
-[ "$topup" -gt 0 ] && kill "$stress" 2>/dev/null || true
-echo "$topup" >"$WORK/twice.topup"
+  one_run "loaded$round"
+  echo "$(load_1min)" >"$WORK/loaded$round.load"
+  kill "$stress" 2>/dev/null || true
+  wait "$stress" 2>/dev/null || true
+  sleep 2
+  twice_run "twice$round"
+  sleep 2
+done
 grep -h "held back" "$WORK/vmicd.log" | tail -3 >"$WORK/held.txt" || true
 
 python3 - "$WORK" "$stressor" <<'PY'
 import json, os, statistics, sys
 work, stressor = sys.argv[1], sys.argv[2]
 print(f"{'voice to meeting (ms), the same recorder':58} {'median':>7} {'p90':>7} {'max':>7}  target")
-topup = open(f"{work}/twice.topup").read().strip()
-runnable = open(f"{work}/twice.runnable").read().strip()
 cores = os.cpu_count()
-for run, title in (("steady", "quiet machine"), ("loaded", f"stress-ng --cpu {stressor}"),
-                   ("twice", f"load 2x the cores ({runnable} runnable, +{topup} stressors)")):
+# Each burst heard on the virtual microphone, followed backwards: the driver's take before it, the
+# ring write before that, the page's write before that, the chunk at the page before that, and the
+# raw microphone's burst before that. A step is the latest event of its watch point no later than
+# the next one (with 20 ms of slack for the clocks of the watchers and the recorder), within 450 ms (bursts are 500 ms
+# apart), so that every stage of one chain is the same burst.
+def chain(heard, points, raw):
+  later = heard
+  found = []
+  for times in points:
+    earlier = [t for t in times if later - 450 < t <= later + 20]
+    if not earlier: return None
+    later = max(earlier)
+    found.append(later)
+  # The recorder may hear the raw microphone a little after the page has its chunk.
+  origin = [h for h in raw if later - 450 < h <= later + 100]
+  if not origin: return None
+  h = max(origin)
+  return [t - h for t in reversed(found)] + [heard - h]
+quiet = {}
+for run in (f"{kind}{round_}" for round_ in "12" for kind in ("steady", "loaded", "twice")):
+  kind, round_ = run[:-1], run[-1]
+  if kind == "twice":
+    runnable = open(f"{work}/{run}.runnable").read().strip()
+    topup = open(f"{work}/{run}.topup").read().strip()
+  title = {"steady": "quiet machine", "loaded": f"stress-ng --cpu {stressor}",
+           "twice": f"load 2x the cores ({runnable} runnable, +{topup} stressors)" if kind == "twice" else ""}[kind]
+  title = f"round {round_}, {title}"
   r = json.load(open(f"{work}/{run}.json"))
-  print(f"  {title}: 1-minute load {open(f'{work}/{run}.load').read().strip()} on {cores} cores"
-        + (f", {runnable} runnable threads while it ran" if run == "twice" else ""))
+  print(f"  {title}: 1-minute load {open(f'{work}/{run}.load').read().strip()} on {cores} cores")
   d = r["delay_ms"]
   med = d["median"]
-  verdict = "n/a" if med is None else ("met" if med <= 150 else "MISSED")
   fmt = lambda v: f"{v:7.0f}" if v is not None else "    n/a"
-  print(f"  {'virtual microphone after the raw one, ' + title:56} {fmt(med)} {fmt(d['p90'])} {fmt(d['max'])}  ≤ 150 {verdict}"
+  # Quiet: within 130 ms of the raw microphone heard by the same recorder; loaded: within 40 ms
+  # of the quiet run of the same round.
+  if kind == "steady":
+    quiet[round_] = med
+    verdict = "n/a" if med is None else ("met" if med <= 130 else "MISSED")
+    goal = f"≤ 130 {verdict}"
+  else:
+    base = quiet.get(round_)
+    verdict = "n/a" if med is None or base is None else ("met" if med - base <= 40 else "MISSED")
+    goal = f"≤ quiet {fmt(base).strip()} + 40 {verdict}"
+  print(f"  {'virtual microphone after the raw one, ' + title:56} {fmt(med)} {fmt(d['p90'])} {fmt(d['max'])}  {goal}"
         f"  ({r['matched']} of {r['bursts']} bursts)")
   gv, gr = r["gaps_vmic"], r["gaps_raw"]
   # The target: no hole where the raw microphone, heard by the same recorder, has none.
   holes = "met" if not gv else ("MISSED" if not gr else "raw has holes too")
   print(f"  {'silent gaps > 20 ms in the tone, ' + title:56} {len(gv):7d} {'':7} {max(gv, default=0):7d}  0 {holes}"
         f"  (raw microphone: {len(gr)}; tone {r['tone_ms'] / 1000:.1f} s)")
-  # Stages of each burst, on the wall clock from the raw microphone heard by the recorder: its
-  # microphone chunk at the page, its write into the ring, the driver taking it, the meeting
-  # hearing it.
   page = json.loads(open(f"{work}/{run}.page.json").read()).get("value") or {}
   ring = json.load(open(f"{work}/{run}.ring.json"))
-  stages = (("chunk at the page", page.get("chunk", [])), ("write leaves the page", page.get("write", [])),
-            ("written to the ring", ring["written"]),
-            ("taken by the driver", ring["taken"]), ("heard on the virtual microphone", r["vmic_heard"]))
-  cells = []
-  for what, times in stages:
-    d = [min(later) for later in ([t - h for t in times if -100 <= t - h < 450] for h in r["raw_heard"]) if later]
-    cells.append(f"{what} {statistics.median(d):+.0f}" if d else f"{what} n/a")
-  print(f"    stages after the raw microphone is heard (ms, medians), {title}: " + ", ".join(cells))
+  names = ("chunk at the page", "write leaves the page", "written to the ring", "taken by the driver",
+           "heard on the virtual microphone")
+  points = (ring["taken"], ring["written"], page.get("write", []), page.get("chunk", []))
+  chains = [c for c in (chain(h, points, r["raw_heard"]) for h in r["vmic_heard"]) if c]
+  cells = [f"{what} {statistics.median(c[i] for c in chains):+.0f}" for i, what in enumerate(names)] if chains else ["n/a"]
+  print(f"    stages of each heard burst after its raw one (ms, medians of {len(chains)} of {len(r['vmic_heard'])} followed back), {title}: "
+        + ", ".join(cells))
   print(f"    writer's lead in the ring, {title}: median {ring['lead_median']:.1f} ms, p90 {ring['lead_p90']:.1f} ms;"
         f" the ring ran dry {ring['dry']} times; chunks over 40 ms apart {page.get('chunkLate', 'n/a')},"
         f" writes over 70 ms apart {page.get('writeLate', 'n/a')}")

@@ -3,6 +3,7 @@
 // Test-only route: runs the media-server pipelines against the stand-ins whose addresses the
 // test passes in, and puts their outcome within reach as window.__e2eMedia.
 import { useEffect } from 'react';
+import { createVirtualMicMixer, type VirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
 import { isMacApp, isWindowsApp } from '@/lib/config';
 import {
   buildMicPeerConnection, clientPlatform, createMediaServerClient, createSfuSession, createSignalingDatabase,
@@ -17,6 +18,8 @@ export interface MediaRun {
   docNum?: string | null;
   /** Pretend the mixer is up: the voice goes to the hand-off, not to the hidden element. */
   mixerUp?: boolean;
+  /** Run the virtual-microphone mixer on the microphone, the voice mixed in (needs a host bridge). */
+  meeting?: boolean;
   subscribe?: Partial<SubscribeInputs>;
 }
 
@@ -76,6 +79,7 @@ export default function MediaSessionFixture() {
       desktopCalls.length = 0;
     };
     let clientOf = createMediaServerClient({ base: () => '' });
+    let mixer: VirtualMicMixer | null = null;
     let db: SignalingDatabase | null = null;
 
     const hooks: PipelineHooks = {
@@ -100,8 +104,15 @@ export default function MediaSessionFixture() {
         try {
           const client = createMediaServerClient({ base: () => run.base });
           clientOf = client;
-          const tts: TtsHandoff = run.mixerUp ? { isMixerUp: () => true, attachTts: (s) => attached.push(s) } : NO_MIXER;
           const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+          let tts: TtsHandoff = run.mixerUp ? { isMixerUp: () => true, attachTts: (s) => attached.push(s) } : NO_MIXER;
+          if (run.meeting) {
+            await mixer?.stop();
+            const meetingMixer = (mixer = createVirtualMicMixer());
+            if (!(await meetingMixer.start(stream, { skipInstallCheck: true }))) throw new Error('the mixer did not start');
+            meetingMixer.setVoiceIntoMeeting(true);
+            tts = { isMixerUp: () => meetingMixer.isUp(), attachTts: (s) => { attached.push(s); meetingMixer.attachTts(s); } };
+          }
           const sfuSessionId = await createSfuSession(client, PIPELINE_TEXTS.mic, SFU_SESSION_TIMEOUT_MS);
           if (sfuSessionId !== null) {
             buildMicPeerConnection(mic, {
@@ -135,6 +146,8 @@ export default function MediaSessionFixture() {
         }
       },
       async release(): Promise<void> {
+        await mixer?.stop();
+        mixer = null;
         await mic.signaling.unsubscribe();
         mic.pc?.close();
         await Promise.all([
