@@ -4,6 +4,7 @@
 // test passes in, and puts their outcome within reach as window.__e2eMedia.
 import { useEffect } from 'react';
 import { createVirtualMicMixer, type VirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
+import { ttsVolume } from '@/lib/settings/tts-volume';
 import { isMacApp, isWindowsApp } from '@/lib/config';
 import {
   buildMicPeerConnection, clientPlatform, createMediaServerClient, createSfuSession, createSignalingDatabase,
@@ -108,7 +109,7 @@ export default function MediaSessionFixture() {
           let tts: TtsHandoff = run.mixerUp ? { isMixerUp: () => true, attachTts: (s) => attached.push(s) } : NO_MIXER;
           if (run.meeting) {
             await mixer?.stop();
-            const meetingMixer = (mixer = createVirtualMicMixer());
+            const meetingMixer = (mixer = createVirtualMicMixer(ttsVolume));
             if (!(await meetingMixer.start(stream, { skipInstallCheck: true }))) throw new Error('the mixer did not start');
             meetingMixer.setVoiceIntoMeeting(true);
             tts = { isMixerUp: () => meetingMixer.isUp(), attachTts: (s) => { attached.push(s); meetingMixer.attachTts(s); } };
