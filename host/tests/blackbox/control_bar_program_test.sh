@@ -10,6 +10,7 @@
 # has the focus sends one push-to-talk start and one stop on the recording's backend session;
 # Stop ends the recording.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording_helpers.sh"
 start_signed_in_services
 start_pulse
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
@@ -147,7 +148,9 @@ for try in 1 2 3 4 5 0; do
 done
 pass "a click outside the control bar reaches the window below"
 
-# The talk key, held past the autorepeat delay while the click log has the focus.
+# The talk key, held past the autorepeat delay while the click log has the focus, once the page
+# knows the sessions it goes to.
+wait_until sessions_known 30 || fail "the recording's sessions did not open: $(curl -s "$MEDIA_STANDIN/__control/peers")"
 xdotool windowactivate --sync "$below" 2>/dev/null || xdotool windowfocus --sync "$below"
 wait_until "[ \"\$(xdotool getwindowfocus)\" = '$below' ]" 5 || fail "the click log did not take the focus"
 xdotool keydown bracketright
