@@ -11,6 +11,7 @@
 # recording's backend session, and that window gets no "]"; Stop ends the recording and gives
 # the key back. A recording in Meeting Record Mode leaves the key to the other programs.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording_helpers.sh"
 start_signed_in_services
 start_pulse
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
@@ -153,8 +154,9 @@ for try in 1 2 3 4 5 0; do
 done
 pass "a click outside the control bar reaches the window below"
 
-# The talk key, held past the autorepeat delay while the click log has the focus: the recording
-# has taken it from the other programs.
+# The talk key, held past the autorepeat delay while the click log has the focus, once the page
+# knows the sessions it goes to: the recording has taken it from the other programs.
+wait_until sessions_known 30 || fail "the recording's sessions did not open: $(curl -s "$MEDIA_STANDIN/__control/peers")"
 wait_until '[ "$(talk_key_registered)" = "{\"value\":true}" ]' 15 ||
   fail "the talk key was not registered during a recording in Meeting Interpretation Mode: $(grep PTT "$WORK/vemora.log" | tail -3)"
 focus_below

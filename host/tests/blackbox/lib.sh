@@ -478,6 +478,21 @@ sign_in_program() {
   wait_for_page || fail "the route $3 did not load"
 }
 
+# Clicks the page's element $1 (a CSS selector) once the page shows it and it takes clicks (not
+# disabled), within 30 s: a click on what has not come yet, or on a disabled button, is lost.
+click_shown() {
+  local got
+  got=$(page_eval "(async () => {
+    const ready = () => { const e = document.querySelector($(jq -Rn --arg s "$1" '$s')); return e && !e.disabled ? e : null; };
+    for (let i = 0; i < 300 && !ready(); i++) await new Promise((r) => setTimeout(r, 100));
+    const e = ready();
+    if (!e) return document.querySelector($(jq -Rn --arg s "$1" '$s')) ? 'disabled' : 'missing';
+    e.click();
+    return 'clicked';
+  })()" 40)
+  [ "$got" = '{"value":"clicked"}' ] || fail "nothing to click at $1: $got"
+}
+
 # Evaluates $2 in the page and compares its JSON answer with $3; $1 names the check.
 check() {
   local got

@@ -15,34 +15,8 @@
 # the user signed in.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
-TOP=$(cd "$TESTS/../.." && pwd)
-[ -x "$TOP/build/against-standins/vemora" ] || fail "no program built against the stand-ins (scripts/build --standins)"
-ENV_FILE=$TOP/web/e2e/standins/program.env
-address() { sed -n "s/^$1=//p" "$ENV_FILE"; }
-MEDIA=$(address NEXT_PUBLIC_WRTC_DEFAULT_URL) REST=$(address NEXT_PUBLIC_ORVEL_API_BASE_URL)
-
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share" XDG_CONFIG_HOME="$WORK/home/.config"
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
-start_keyring
-start_audio_server
-# The microphone hears a sink of its own, not the speakers: the program plays the interpreter
-# voice there too, and a microphone that heard it would send it back again and again.
-pactl load-module module-null-sink sink_name=vemora_voice_sink >/dev/null
-pactl load-module module-remap-source source_name=vemora_voice_mic master=vemora_voice_sink.monitor \
-  source_properties=device.description=VoiceMic >/dev/null
-pactl set-default-source vemora_voice_mic
-start_xvfb
-# Every process of this run carries this ring's name, so that those left behind can be found.
-export VEMORA_VMIC_RING="/vemora_vmic_local_$$"
-# (QtWebEngineProc: the kernel keeps 15 characters of a name.)
-left_behind() { for name in node vemora vemora-vmicd QtWebEngineProc; do pids_with_env "$name" "VEMORA_VMIC_RING=$VEMORA_VMIC_RING"; done; }
-# The start's script and what it left, with their states: where a stop that never ended waits.
-processes_left() {
-  ps -o pid=,ppid=,stat=,wchan:24=,args= -p "$(echo "$START_PID" $(left_behind) $(pgrep -P "$START_PID") | tr ' ' ,)" | cut -c1-160
-  echo "threads of the start's children:"
-  ps -eLo pid=,tid=,ppid=,stat=,wchan:24=,comm= | awk -v p="$START_PID" '$3 == p' | head -40
-}
+source "$(dirname "$0")/local_mode_helpers.sh"
+start_local_desktop
 
 # The system browser: records the address, fetches it and follows the redirect, as a browser does.
 mkdir -p "$WORK/bin"
@@ -53,14 +27,6 @@ curl -sS -L --max-redirs 1 -o "$WORK/browser-page" -w '%{url_effective} %{http_c
 STANDIN
 chmod +x "$WORK/bin/xdg-open"
 export PATH="$WORK/bin:$PATH"
-
-# Started as a terminal would: a process group of its own, to which Ctrl-C goes.
-start_local() {
-  # (Started in the background, it would ignore SIGINT, as a shell gives it to background jobs.)
-  VEMORA_START_SKIP_SETUP=1 setsid env --default-signal=INT "$TOP/scripts/start" --local >"$WORK/start.log" 2>&1 &
-  START_PID=$!
-  track_pid $START_PID
-}
 
 # 1. A port in use.
 python3 -c 'import socket, sys, time; s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); time.sleep(60)' \
@@ -89,9 +55,7 @@ start_local
 said="vemora --local: the virtual microphone's ring $VEMORA_VMIC_RING is served by another driver, which the program cannot use: its Install will fail. Set VEMORA_VMIC_RING to another name (such as VEMORA_VMIC_RING=/vemora_vmic_local) to run the local mode's own driver."
 wait_until "grep -qxF \"$said\" '$WORK/start.log'" 60 || fail "no word of the other driver: $(cat "$WORK/start.log")"
 ! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"
-kill -INT -- "-$START_PID"
-wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log"); left: $(processes_left)"
-wait_until '[ -z "$(left_behind)" ]' 10 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
+ctrl_c_ends_all
 kill $holder; wait $holder 2>/dev/null || true
 pass "a ring served by another driver is named at the start, with VEMORA_VMIC_RING"
 
@@ -309,9 +273,7 @@ kill -TERM $autostarted; wait $autostarted || fail "the autostarted driver did n
 # Ctrl-C: SIGINT to the script's process group.
 stop_local() {
   [ -n "$(left_behind)" ] || fail "the left-behind check sees nothing even while the program runs"
-  kill -INT -- "-$START_PID"
-  wait_until "! kill -0 $START_PID" 30 || fail "the start did not end after Ctrl-C: $(tail -5 "$WORK/start.log"); left: $(processes_left)"
-  wait_until '[ -z "$(left_behind)" ]' 5 || fail "left running after Ctrl-C: $(left_behind | xargs -r ps -o pid,comm -p)"
+  ctrl_c_ends_all
   for url in "$REST" "$MEDIA" "$(address NEXT_PUBLIC_AUTH_WEB_BASE)" "$(address NEXT_PUBLIC_SUPABASE_URL)"; do
     ! curl -s -m 2 "$url/" -o /dev/null || fail "$url still answers after Ctrl-C"
   done

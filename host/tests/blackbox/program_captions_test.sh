@@ -7,6 +7,7 @@
 # and lands on the side the languages give; markup in a remote text shows literally.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
+source "$(dirname "$0")/recording_helpers.sh"
 start_signed_in_services
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
 
@@ -24,8 +25,6 @@ mic_channel_open() {
 }
 wait_until mic_channel_open 60 ||
   fail "the microphone session's subscribed channel did not open: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
-# The stand-in sees the channel open before the page has taken the recording on (a busy machine
-# widens the gap), and the page shows no caption before: the events wait for its Stop button.
 recording_shown() { [ "$(page_eval "document.querySelector('[data-record-button]')?.textContent ?? null")" = '{"value":"Stop"}' ]; }
 wait_until recording_shown 30 || fail "the page did not show the recording: $(page_eval "document.querySelector('[data-record-button]')?.textContent ?? null")"
 pass "recording against the media-server stand-in"
@@ -48,8 +47,7 @@ send_events() {
     fail "the stand-in did not send the events"
 }
 chat() { printf '{"type":"response.user_transcript.done","chat_history":[%s]}' "$1"; }
-send_events "$(chat '{"contentIndex":0,"content":[{"text":"Good morning"}]}')"
-wait_until '[ "$(page_eval "document.querySelector(\"[data-caption-index=\\\"0\\\"] [data-transcript]\")?.textContent")" = "{\"value\":\"Good morning\"}" ]' 15 ||
+first_caption_shown 7 'Good morning' ||
   fail "the first caption did not show: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
 pass "the first original shows as a caption"
 

@@ -64,13 +64,13 @@ page_eval "(() => {
 wait_until "[ \"\$(account_names)\" = '1 Oldest talk, 2 Renamed talk, 3 Newest talk' ]" 20 || fail "the stand-in's names: $(account_names)"
 pass "the typed title is saved in the REST stand-in"
 open_history
-page_eval "document.querySelector('[data-doc-row=\"1\"] button').click(), 'ok'" >/dev/null
+click_shown '[data-doc-row="1"] button'
 wait_until "route_is '/r?doc_num=1'" 20 || fail "the first document did not open: $(page_eval 'location.href')"
 open_history
 wait_until "is '$ROWS' '$(json_list '3 Newest talk' '2 Renamed talk' '1 Oldest talk')'" 20 || fail "the rows after the rename: $(page_eval "$ROWS")"
 pass "the list shows the new title once another document opened"
 
-page_eval "document.querySelector('[data-doc-row=\"3\"] [data-doc-delete]').click(), 'ok'" >/dev/null
+click_shown '[data-doc-row="3"] [data-doc-delete]'
 wait_until "is \"document.querySelector('[role=dialog]')?.textContent ?? null\" '{\"value\":\"Delete this record?This record will be permanently deleted and cannot be restored.CancelDelete\"}'" 10 ||
   fail "the delete confirmation: $(page_eval "document.querySelector('[role=dialog]')?.textContent ?? null")"
 [ "$(account_names)" = '1 Oldest talk, 2 Renamed talk, 3 Newest talk' ] || fail "deleted before confirming: $(account_names)"
@@ -80,7 +80,7 @@ wait_until "is '$ROWS' '$(json_list '2 Renamed talk' '1 Oldest talk')'" 20 || fa
 check "deleting another document stays on the open one" "location.pathname + location.search" '{"value":"/r?doc_num=1"}'
 pass "deleting asks first, then removes the row and the document"
 
-page_eval "document.querySelector('[data-doc-row=\"1\"] [data-doc-delete]').click(), 'ok'" >/dev/null
+click_shown '[data-doc-row="1"] [data-doc-delete]'
 wait_until "is \"!!document.querySelector('[data-confirm-delete]')\" '{\"value\":true}'" 10 || fail "no confirmation for the open document"
 page_eval "document.querySelector('[data-confirm-delete]').click(), 'ok'" >/dev/null
 wait_until "route_is '/'" 20 || fail "deleting the open document stayed: $(page_eval 'location.href')"
@@ -88,9 +88,9 @@ wait_until "route_is '/'" 20 || fail "deleting the open document stayed: $(page_
 pass "deleting the open document returns to /"
 
 open_history
-page_eval "document.querySelector('[data-doc-row=\"2\"] button').click(), 'ok'" >/dev/null
+click_shown '[data-doc-row="2"] button'
 wait_until "is '$CAPTIONS' '$(json_list 'First words | 첫 말' 'Second words | 두 번째 말')'" 30 || fail "document 2 did not reopen: $(page_eval "$CAPTIONS")"
-page_eval "document.querySelector('[data-new-doc]').click(), 'ok'" >/dev/null
+click_shown '[data-new-doc]'
 wait_until "is \"document.querySelector('[role=dialog]')?.textContent ?? null\" '{\"value\":\"Open a new document?This closes the current document and switches to a new one.CancelNew document\"}'" 10 ||
   fail "the new-document confirmation: $(page_eval "document.querySelector('[role=dialog]')?.textContent ?? null")"
 page_eval "document.querySelector('[data-confirm-new-doc]').click(), 'ok'" >/dev/null

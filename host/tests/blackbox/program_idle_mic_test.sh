@@ -98,6 +98,7 @@ vmic_hears 660 || fail "the chosen microphone is not heard: $(grep 'Audio Device
 [ "$(capture_threads)" = "capture-mic " ] || fail "capture threads after the switch: '$(capture_threads)'"
 pass "choosing the other microphone while idle switches what the virtual microphone hears"
 
+[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button after the switch: $(button_becomes Start)"
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 got=$(button_becomes Stop)
 [ "$got" = '{"value":"Stop"}' ] || fail "not recording: $got; $(grep -E '\[(WebRTC|Audio|PassThrough)\]' "$WORK/vemora.log" | tail -5)"

@@ -80,6 +80,7 @@ subscribe_glossaries() {
 press() { page_eval "document.querySelector('[data-record-button]').click()" >/dev/null; }
 
 select_materials '[1, 3]'
+[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button: $(tail -5 "$WORK/vemora.log")"
 press
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the first recording did not start: $(tail -5 "$WORK/vemora.log")"
 wait_until '[ "$(subscribe_glossaries | wc -l)" -ge 2 ]' 20 || fail "subscribe calls: $(subscribe_glossaries)"

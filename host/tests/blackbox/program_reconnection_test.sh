@@ -78,7 +78,7 @@ mic_requests() {
 wait_until open_mic_session 60 ||
   fail "the recording did not reach the media server: $(curl -s "$MEDIA_STANDIN/__control/peers"); log: $(tail -20 "$WORK/vemora.log")"
 first_session=$(open_mic_session)
-[ "$(button)" = '{"value":"Stop"}' ] || fail "recording, the record button shows $(button)"
+[ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "recording, the record button shows $(button)"
 speak
 wait_until '[[ "$(caption 0)" == "{\"value\":\"[local] speech 1 "* ]]' 20 ||
   fail "the sentence before the cut was not captioned: $(caption 0)"

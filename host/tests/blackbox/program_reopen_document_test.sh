@@ -7,6 +7,7 @@
 # translation. The REST stand-in keeps what the recording said as the document's log; in a fresh
 # start of the program, "/r?doc_num=7" shows the same captions in the same order.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording_helpers.sh"
 start_signed_in_services
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
 curl -sf -X POST "$REST_STANDIN/__control/account" -H 'Content-Type: application/json' \
@@ -38,6 +39,8 @@ send_events() {
 final() { printf '{"type":"response.user_transcript.done","chat_history":[{"contentIndex":%s,"content":[{"text":"%s"}]}]}' "$1" "$2"; }
 done_event() { printf '{"type":"response.audio_transcript.done","content_index":%s,"transcript":"%s","translation_target":"ko"}' "$1" "$2"; }
 delta() { printf '{"type":"response.audio_transcript.delta","content_index":%s,"transcript":"%s"}' "$1" "$2"; }
+first_caption_shown 7 'Good morning' ||
+  fail "the first caption did not show: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
 send_events "$(final 0 'Good morning')" "$(done_event 0 '좋은 아침입니다')" \
   "$(final 1 'This part has no interpretation')" "$(delta 1 '이 부분')" "$(done_event 1 '이 부분은 통역이 있습니다')" \
   "$(final 2 'The last words')" "$(done_event 2 '마지막 말')"
@@ -55,6 +58,7 @@ wait_until "captions_are '0: Good morning | 좋은 아침입니다' '1: This par
   fail "the captions while recording: $(page_eval "$CAPTIONS")"
 pass "while recording, the withheld interpretation shows its original"
 
+[ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the recording is not shown: $(button_becomes Stop)"
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "the recording did not stop: $(tail -5 "$WORK/vemora.log")"
 TRANSLATED='[local] translation of: This part has no interpretation'

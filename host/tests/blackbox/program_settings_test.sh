@@ -9,6 +9,7 @@
 # three steps against the REST stand-in, and the new password travels in the reset call only.
 # The last category and the font size are stored (program_settings_restart_test.sh restarts).
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/recording_helpers.sh"
 start_signed_in_services
 MEDIA_STANDIN=$(sed -n 's/^NEXT_PUBLIC_WRTC_DEFAULT_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
 STORAGE=$(sed -n 's/^VEMORA_UPDATE_STORAGE_URL=//p' "$TESTS/../../web/e2e/standins/program.env")
@@ -37,9 +38,8 @@ curl -sf -X PUT --data-binary "@$WORK/latest.json" "$STORAGE/__control/object$FE
 sign_in_program settings-access settings-refresh "/r?doc_num=7&rec=true&inputLang=English&outputLang=%ED%95%9C%EA%B5%AD%EC%96%B4"
 mic_channel_open() { curl -sf "$MEDIA_STANDIN/__control/peers" | grep -q '"docNum":"7","openChannels":\[[^]]*"subscribed"'; }
 wait_until mic_channel_open 60 || fail "the recording did not connect: $(curl -s "$MEDIA_STANDIN/__control/peers")"
-body='{"channel":"subscribed","docNum":"7","texts":["{\"type\":\"response.user_transcript.done\",\"chat_history\":[{\"contentIndex\":0,\"content\":[{\"text\":\"Good morning\"}]}]}"]}'
-[ "$(curl -sf -X POST "$MEDIA_STANDIN/__control/send" -H 'Content-Type: application/json' -d "$body")" = '{"sent":1}' ] ||
-  fail "the stand-in did not send the caption"
+first_caption_shown 7 'Good morning' ||
+  fail "the caption did not show: $(page_eval "document.querySelector('[data-overlay-captions]')?.textContent")"
 caption_font() { page_eval "document.querySelector('[data-caption-index=\"0\"] [data-transcript]')?.style.fontSize ?? null"; }
 wait_until '[ "$(caption_font)" = "{\"value\":\"10px\"}" ]' 20 || fail "the caption at the default size: $(caption_font)"
 pass "recording, with a caption at the default font size"
@@ -148,6 +148,7 @@ pass "the password change runs its three steps; the password is sent in the rese
 clicked '[data-settings-category="about"]'
 page_eval "window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })), true" >/dev/null
 [ "$(page_wait "!document.querySelector('[data-settings-panel]')")" = '{"value":true}' ] || fail "Escape left the panel open"
+[ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the recording is not shown: $(button_becomes Stop)"
 clicked '[data-record-button]'
 wait_until '[ "$(page_eval "document.querySelector(\"[data-record-button]\")?.textContent")" = "{\"value\":\"Start\"}" ]' 30 ||
   fail "the recording did not stop"

@@ -51,7 +51,7 @@ gone_at=$SECONDS
 wait_until "grep -Eq '^\[WASAPI\] giving up \((mic|loopback)\) after 13 recoverable resets$' '$WORK/vemora.log'" 30 ||
   fail "no capture gave up: $(grep WASAPI "$WORK/vemora.log" | tail -3)"
 [ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "the recording went on after its capture gave up"
-[ "$(dialog_title)" = '{"value":"The selected audio device could not be found."}' ] ||
+wait_until '[ "$(dialog_title)" = "{\"value\":\"The selected audio device could not be found.\"}" ]' 10 ||
   fail "the dialog after the loss: $(dialog_title)"
 wait_until '[ "$(sessions)" = "ended/client_cleanup ended/client_cleanup" ]' 15 || fail "the stand-in's sessions: $(sessions)"
 wait_until '[ -z "$(capture_threads)" ]' 10 || fail "capture threads after the loss: '$(capture_threads)'"
@@ -64,6 +64,7 @@ play_tone vemora_test_sink 0.2
 page_eval "document.querySelector('[role=\"dialog\"] button').click()" >/dev/null
 wait_until '[ "$(dialog_title)" = "{\"value\":null}" ]' 10 || fail "the dialog did not close: $(dialog_title)"
 before=$(newest_peer)
+[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button with the server back: $(button_becomes Start)"
 record
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "no new recording: $(grep -E '\[(WebRTC|Audio|WASAPI)\]' "$WORK/vemora.log" | tail -5)"
 wait_until '[ "$(peaks_after "$before")" = "heard heard" ]' 20 ||

@@ -33,3 +33,34 @@ table inet vemora_cut {
 RULES
 }
 restore_standin_network() { nft delete table inet vemora_cut || fail "the nftables rules were not removed"; }
+
+# The first caption of a recording into document $1: the original $2 of content index 0, sent
+# on its microphone session's subscribed channel (the media-server stand-in at $MEDIA_STANDIN)
+# until the page shows it. The stand-in's side of that negotiated channel opens as it answers
+# the page's pull, before the page has made its own side from the answer, and what arrives
+# before is lost; the page shows nothing of its side but what comes on it. A final original
+# sent again only writes the same text, so the events that follow go once, in order behind it.
+first_caption_shown() {
+  local body want deadline=$((SECONDS + 50))
+  body=$(jq -cn --arg doc "$1" --arg text "$2" \
+    '{channel: "subscribed", docNum: $doc, texts: [{type: "response.user_transcript.done", chat_history: [{contentIndex: 0, content: [{text: $text}]}]} | tojson]}')
+  want=$(jq -cn --arg text "$2" '{value: $text}')
+  while ((SECONDS < deadline)); do
+    [ "$(curl -sf -X POST "$MEDIA_STANDIN/__control/send" -H 'Content-Type: application/json' -d "$body")" = '{"sent":1}' ] ||
+      fail "the stand-in did not send the caption: $(curl -s "$MEDIA_STANDIN/__control/peers")"
+    [ "$(page_eval "(async () => {
+        const shown = () => document.querySelector('[data-caption-index=\"0\"] [data-transcript]')?.textContent ?? null;
+        for (let i = 0; i < 20 && shown() !== $(jq -n --arg t "$2" '$t'); i++) await new Promise((r) => setTimeout(r, 100));
+        return shown();
+      })()")" = "$want" ] && return 0
+  done
+  return 1
+}
+
+# Whether $1 (default 2) sessions at the media-server stand-in ($MEDIA_STANDIN) have their
+# subscribed channel open. The page asks for that channel only once the subscribe's answer gave
+# it the session's backend id, which its calls on the session (the talk key, settings, the
+# release) need; the Stop button shows as the first channel opens, which may come before.
+sessions_known() {
+  [ "$(curl -sf "$MEDIA_STANDIN/__control/peers" | grep -o '"openChannels":\[[^]]*"subscribed"' | wc -l)" -ge "${1:-2}" ]
+}

@@ -101,6 +101,7 @@ timeout 240 node "$WORK/share_viewer.mjs" "$LINK" "$PASSWORD" "$MEDIA_STANDIN" "
   fail "the viewer did not follow the shared recording"
 
 page_eval "document.querySelector('[data-share-dialog-close]').click()" >/dev/null
+[ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the recording is not shown: $(button_becomes Stop)"
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 wait_until '[ "$(page_eval "document.querySelector(\"[data-record-button]\")?.textContent")" = "{\"value\":\"Start\"}" ]' 30 ||
   fail "the recording did not stop: $(page_eval "document.querySelector('[data-record-button]')?.textContent")"

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -50,7 +52,9 @@ class MinisignKeys {
     write_bytes(file, message);
     run("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + folder_ + "/key.sec' -m '" + file + "' -x '" +
         file + ".minisig' -t '" + trusted_comment + "' >/dev/null");
-    return read_text(file + ".minisig");
+    std::string signature = read_text(file + ".minisig");
+    EXPECT_FALSE(signature.empty()) << "minisign left no signature in " << file << ".minisig";
+    return signature;
   }
 
   // What the real tool says of the signature (0: it verifies).
@@ -64,7 +68,14 @@ class MinisignKeys {
   }
 
  private:
-  static void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+  // A failed run fails the test with what the tool said (or why it did not start): the caller goes
+  // on with what the run left, and its own failure would only name the missing file.
+  void run(const std::string& command) const {
+    std::string said = folder_ + "/tool.err";
+    errno = 0;
+    int status = std::system((command + " 2>'" + said + "'").c_str());
+    EXPECT_EQ(status, 0) << command << ": " << (status == -1 ? std::strerror(errno) : read_text(said));
+  }
   std::string folder_;
 };
 
