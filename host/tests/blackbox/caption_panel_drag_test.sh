@@ -23,7 +23,6 @@ sign_in_program drag-access drag-refresh /
 
 wait_until main_window 15 || fail "no window named Vemora showed"
 win=$(main_window)
-top=$(top_level_of "$win") || fail "the window $win has gone"
 geometry() {
   xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w"x"h"+"x"+"y}'
 }
@@ -63,7 +62,7 @@ rest_at() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$win")"
   xdotool mousemove $((X + $1)) $((Y + $2))
-  wait_until "[ \"\$(window_under_pointer)\" = '$top' ]" 5 || fail "the window does not take the pointer at ($1, $2)"
+  wait_until "pointer_over $win" 10 || fail "the window does not take the pointer at ($1, $2)"
 }
 # Waits until the page has had $1 presses, then until the host has answered what the page asked
 # on them: the bridge answers in order, so a call made after them is answered after them.

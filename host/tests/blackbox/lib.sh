@@ -585,19 +585,26 @@ top_level_of() {
   done
   return 1
 }
+# Whether the pointer is over window $1's top level. Both sides are resolved now: a window
+# manager may frame a window a while after it shows, and reports the frame or the client.
+pointer_over() {
+  local under top
+  under=$(window_under_pointer) && [ -n "$under" ] || return 1
+  top=$(top_level_of "$1") && [ -n "$top" ] || return 1
+  [ "$(top_level_of "$under")" = "$top" ]
+}
 
 # Moves the pointer onto the centre of the page's element $1 (a CSS selector) in the program's
 # window and rests there until the window takes input under it (at most 5 s), as a user's hand
 # would, so that the overlay's click-through check has seen it.
 point_at() {
-  local at X Y WIDTH HEIGHT SCREEN WINDOW win top
+  local at X Y WIDTH HEIGHT SCREEN WINDOW win
   at=$(element_centre "$1")
   [ -n "$at" ] || fail "the page shows no $1 to point at"
   win=$(main_window) || fail "no window named Vemora shows"
-  top=$(top_level_of "$win") || fail "the window $win has gone"
   eval "$(xdotool getwindowgeometry --shell "$win")"
   pointer_to $((X + ${at% *})) $((Y + ${at#* }))
-  wait_until "[ \"\$(window_under_pointer)\" = '$top' ]" 5 || true
+  wait_until "pointer_over $win" 5 || true
 }
 # A real pointer click on the page's element $1 (a CSS selector), after `point_at`.
 click_element() { point_at "$1"; xdotool click 1; }

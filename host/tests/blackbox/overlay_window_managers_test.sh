@@ -25,7 +25,6 @@ start_xvfb
 start_named_window_manager "$wm"
 KEYS_LOGGED=1 start_click_log
 below=$CLICK_LOG_WINDOW
-below_top=$(top_level_of "$below") || fail "$wm: the click log has gone"
 
 start_program
 wait_for_page || fail "$wm: the page did not load"
@@ -43,8 +42,8 @@ wait_until "[ \"\$(xdotool getwindowfocus)\" != '$below' ]" 5 || fail "$wm: the 
 
 # (960, 985) is an empty part of the control bar's row, where the overlay lets the pointer through.
 pointer_to 960 985
-wait_until "[ \"\$(window_under_pointer)\" = '$below_top' ]" 5 ||
-  fail "$wm: over the overlay's empty part the pointer is on window $(window_under_pointer), not the click log's $below_top (the program's: $(top_level_of "$win"))"
+wait_until "pointer_over $below" 10 ||
+  fail "$wm: over the overlay's empty part the pointer is on window $(window_under_pointer), not the click log's $(top_level_of "$below") (the program's: $(top_level_of "$win"))"
 xdotool click 1
 wait_until '[ "$(presses)" -ge 1 ]' 5 || fail "$wm: a click on the overlay's empty part did not reach the window below"
 pass "$wm: a click on an empty part reaches the window below"

@@ -36,10 +36,9 @@ pass "the user was loaded from the REST stand-in with the stored token"
 # The pointer on an empty part of the control bar's row, (960, 985). The overlay lets the pointer
 # through there once its set-up has ended, which also listens for the recording from then on: an
 # event sent before is lost.
-below_top=$(top_level_of "$below") overlay_top=$(top_level_of "$win")
 pointer_to 960 985
-wait_until '[ "$(window_under_pointer)" = "$below_top" ]' 10 ||
-  fail "the overlay's empty part does not let the pointer through: $(window_under_pointer), not $below_top"
+wait_until "pointer_over $below" 10 ||
+  fail "the overlay's empty part does not let the pointer through: $(window_under_pointer), not $(top_level_of "$below")"
 # Recording keeps the overlay above the click log, whatever has the focus.
 page_eval "window.dispatchEvent(new CustomEvent('lc-recording-changed', {detail: {recording: true}}))" >/dev/null
 wait_until "xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 10 || fail "always-on-top did not follow the recording: $(xprop -id "$win" _NET_WM_STATE)"
@@ -59,14 +58,14 @@ got=$(page_eval "(() => {
 [ "$got" = '{"value":"ok"}' ] || fail "adding the interactive element: $got"
 
 pointer_to 960 985
-wait_until '[ "$(window_under_pointer)" = "$below_top" ]' 10 || fail "the empty part takes the pointer while recording"
+wait_until "pointer_over $below" 10 || fail "the empty part takes the pointer while recording"
 before=$(presses)
 xdotool click 1
 wait_until '[ "$(presses)" -gt "$before" ]' 5 || fail "a click on the overlay's empty part did not reach the window below"
 pass "a click on an empty part reaches the window below"
 
 pointer_to 560 580
-wait_until '[ "$(window_under_pointer)" = "$overlay_top" ]' 10 || fail "the interactive element does not take the pointer"
+wait_until "pointer_over $win" 10 || fail "the interactive element does not take the pointer"
 before=$(presses)
 xdotool click 1
 wait_until '[ "$(page_eval "window.__presses")" = "{\"value\":1}" ]' 5 || fail "the interactive element got no click"
@@ -118,7 +117,7 @@ check "the page background is opaque again" "document.body.style.background" '{"
 # No longer on top, it is under the click log that had the focus: bring it back up first.
 timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null || timeout 10 xdotool windowraise "$win" || true
 pointer_to 960 985
-wait_until '[ "$(window_under_pointer)" = "$(top_level_of "$win")" ]' 10 ||
+wait_until "pointer_over $win" 10 ||
   fail "after leaving the overlay the window does not take the pointer: $(window_under_pointer)"
 before=$(presses)
 xdotool click 1
