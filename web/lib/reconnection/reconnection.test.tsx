@@ -287,15 +287,14 @@ describe('heartbeat and reconnection', () => {
     ]);
   });
 
-  it('the page going away sends a release beacon per session while recording, and none after', async () => {
-    const beacon = vi.fn(() => true);
-    Object.defineProperty(navigator, 'sendBeacon', { value: beacon, configurable: true });
+  it('the page going away sends a release beacon per session while recording, and none after; the stop releases neither again', async () => {
     const r = await recording();
     window.dispatchEvent(new Event('pagehide'));
-    expect(beacon.mock.calls).toEqual([['/api/webrtc/cleanup-beacon', 'be-mic'], ['/api/webrtc/cleanup-beacon', 'be-desktop']]);
+    expect(r.f.releases).toEqual(['beacon be-mic', 'beacon be-desktop']);
     await act(() => r.f.engine.onStopRecording());
     window.dispatchEvent(new Event('pagehide'));
-    expect(beacon).toHaveBeenCalledTimes(2);
+    await r.wait(100);
+    expect(r.f.releases).toEqual(['beacon be-mic', 'beacon be-desktop']);
   });
 
   it('leaves no timer behind: not while waiting, once its component is gone, nor after the recording', async () => {

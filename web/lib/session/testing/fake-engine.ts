@@ -10,6 +10,7 @@ import { uiTexts, type TextKey } from '@/lib/i18n/uiTexts';
 import { codeOfLanguage } from '@/lib/interpretation/languages';
 import { createSessionEngine, type PipelinePort, type ShellFlags } from '../engine';
 import { createIceServerCache } from '../ice-servers';
+import { createLiveSessionRecord } from '../live-session-record';
 import type { SessionSeams } from '../seams';
 import { createSessionStore } from '../session-store';
 
@@ -46,7 +47,8 @@ export function deferred<T = void>(): Deferred<T> {
   return { promise, resolve, reject };
 }
 
-export type PipelineScript = 'connect' | Error | Deferred<void>;
+/** A pipeline learns its session once the gate opens (`learnAfter`, which may keep it running until `settleAfter`). */
+export type PipelineScript = 'connect' | Error | Deferred<void> | { learnAfter: Deferred<void>; settleAfter: Deferred<void> };
 
 export interface FakeOptions {
   shell?: Partial<ShellFlags>;
@@ -69,6 +71,18 @@ export interface FakeOptions {
   onAlert?: (message: string) => void;
   /** Called at each of the engine's sleeps, with the fake clock after it. */
   onSleep?: (clock: number) => void;
+  /** Holds every answer of POST cleanup until the gate resolves (a release in flight). */
+  cleanupGate?: Deferred<void>;
+  /** The page's storage, where the record of live sessions is kept (a new one unless given). */
+  storage?: Pick<Storage, 'getItem' | 'setItem'>;
+  /** This page's mark in that record. */
+  page?: string;
+}
+
+/** A page's storage as a map. */
+export function memoryStorage(): Pick<Storage, 'getItem' | 'setItem'> & { items: Map<string, string> } {
+  const items = new Map<string, string>();
+  return { items, getItem: (key) => items.get(key) ?? null, setItem: (key, value) => void items.set(key, value) };
 }
 
 function scripts(option: PipelineScript | PipelineScript[] | undefined) {
@@ -118,6 +132,8 @@ export function fakeEngine(options: FakeOptions = {}) {
   };
   const desktopScript = scripts(options.desktop);
   const requests: string[] = [];
+  // The backend session of each release request, by the way it went: "cleanup be-mic", "beacon be-mic".
+  const releases: string[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
   const constraints: MediaStreamConstraints[] = [];
   // The newest relay stream of each host capture key.
@@ -129,6 +145,10 @@ export function fakeEngine(options: FakeOptions = {}) {
     requests.push(`${init?.method ?? 'GET'} ${path}`);
     log.push(`${init?.method ?? 'GET'} ${path}`);
     if (path === '/api/webrtc/ice-servers') return Response.json({ iceServers: [{ urls: 'stun:ice.test' }] });
+    if (path === '/api/webrtc/cleanup') {
+      releases.push(`cleanup ${(JSON.parse(String(init?.body)) as { backendSessionId: string }).backendSessionId}`);
+      await options.cleanupGate?.promise;
+    }
     if (path === '/api/cloudflare/sessions/new') {
       await options.sfuGate?.promise;
       if (options.sfuStatus === 'hang') {
@@ -140,10 +160,26 @@ export function fakeEngine(options: FakeOptions = {}) {
     if (init?.method === 'GET') return Response.json({ tracks: [{ mid: '0' }] });
     return Response.json({});
   };
-  const client = createMediaServerClient({ base: () => 'http://media.test', fetch });
+  const client = createMediaServerClient({
+    base: () => 'http://media.test',
+    fetch,
+    sendBeacon: (url, body) => {
+      requests.push(`BEACON ${new URL(url).pathname}`);
+      releases.push(`beacon ${body}`);
+      return true;
+    },
+  });
+  const storage = options.storage ?? memoryStorage();
+  const liveSessions = createLiveSessionRecord({ storage, page: options.page ?? 'page-1', knownBases: ['http://media.test'] });
 
   const run = async (script: PipelineScript | undefined, hooks: PipelineHooks, learn: () => void) => {
-    if (script && script !== 'connect' && !(script instanceof Error)) await script.promise;
+    if (script && typeof script === 'object' && 'learnAfter' in script) {
+      await script.learnAfter.promise;
+      learn();
+      await script.settleAfter.promise;
+    } else if (script && script !== 'connect' && !(script instanceof Error)) {
+      await script.promise;
+    }
     learn();
     if (script instanceof Error) throw script;
     hooks.onConnected();
@@ -246,13 +282,14 @@ export function fakeEngine(options: FakeOptions = {}) {
       alerts.push(message);
     },
     ttsVolume: () => 75,
+    liveSessions,
     sleep: async (ms) => {
       clock += ms;
       options.onSleep?.(clock);
     },
   });
   return {
-    engine, store, log, requests, constraints, alerts, mixer, seams, senderParameters, relays,
+    engine, store, log, requests, releases, storage, constraints, alerts, mixer, seams, senderParameters, relays,
     micHooks: () => micHooks, hooksByStart, subscribes, elapsed: () => clock,
   };
 }
