@@ -7,7 +7,8 @@
 # thread and releases both interpretation sessions. A window close while recording releases the
 # sessions of that moment, each once, also when the close comes as soon as the recording shows.
 # Then a recording whose program is killed: its sessions stay alive until the next start on the
-# same profile, which releases each of them once.
+# same profile, which releases each of them once. On that start, a logout while recording
+# releases the recording's sessions too.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 source "$(dirname "$0")/recording_helpers.sh"
@@ -66,9 +67,11 @@ pass "a close while recording releases every session of the recording once and s
 start_program
 wait_for_page || fail "the page did not load after the close"
 sign_in_program rec-access rec-refresh /r
-[ "$(button_becomes Start)" = '{"value":"Start"}' ] || fail "no Start button after the restart"
+got=$(button_becomes Start)
+[ "$got" = '{"value":"Start"}' ] || fail "no Start button after the restart: $got; $(page_eval 'location.href'); $(tail -5 "$WORK/vemora.log")"
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
-[ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the recording after the restart did not connect"
+got=$(button_becomes Stop)
+[ "$got" = '{"value":"Stop"}' ] || fail "the recording after the restart did not connect: $got; $(tail -5 "$WORK/vemora.log")"
 killed="backend-session-5 backend-session-6"
 wait_until '[ "$(live_backend_sessions "$MEDIA" | paste -sd" ")" = "$killed" ]' 30 ||
   fail "the recording to be killed holds: $(live_backend_sessions "$MEDIA" | paste -sd' ')"
@@ -85,3 +88,32 @@ wait_for_page || fail "the page did not load after the kill"
 wait_until 'each_released_once "$MEDIA" backend-session-{1,2,3,4,5,6} && [ -z "$(live_backend_sessions "$MEDIA")" ]' 30 ||
   fail "released by the start after the kill: $(releases_seen "$MEDIA") (before it: $before)"
 pass "the start after a kill releases each session the killed recording left, once"
+
+# A logout while recording: the session view goes, and the recording ends with it.
+sign_in_program rec-access rec-refresh /r
+got=$(button_becomes Start)
+[ "$got" = '{"value":"Start"}' ] || fail "no Start button after the kill: $got; $(tail -5 "$WORK/vemora.log")"
+page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
+got=$(button_becomes Stop)
+[ "$got" = '{"value":"Stop"}' ] || fail "the recording after the kill did not connect: $got; $(tail -5 "$WORK/vemora.log")"
+wait_until '[ "$(live_backend_sessions "$MEDIA" | paste -sd" ")" = "backend-session-7 backend-session-8" ]' 30 ||
+  fail "the recording to log out of holds: $(live_backend_sessions "$MEDIA" | paste -sd' ')"
+# Clicks the element $1 once the page shows it.
+click_shown() {
+  [ "$(page_eval "(async () => {
+    for (let i = 0; i < 150; i++) {
+      const e = document.querySelector('$1');
+      if (e) { e.click(); return 'clicked'; }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return 'missing';
+  })()" 30)" = '{"value":"clicked"}' ] || fail "the page shows no $1"
+}
+click_shown '[data-settings-button]'
+click_shown '[data-settings-category="profile"]'
+click_shown '[data-logout]'
+wait_until '[ "$(page_eval location.pathname)" = "{\"value\":\"/login\"}" ]' 20 || fail "the logout did not reach the login page: $(page_eval location.pathname)"
+wait_until 'each_released_once "$MEDIA" backend-session-{1,2,3,4,5,6,7,8} && [ -z "$(live_backend_sessions "$MEDIA")" ]' 20 ||
+  fail "released by the logout: $(releases_seen "$MEDIA"); alive: $(live_backend_sessions "$MEDIA" | paste -sd' ')"
+wait_until "grep -q '\[Stop\] Cleanup complete' '$WORK/vemora.log'" 20 || fail "the logout did not stop the recording: $(tail -5 "$WORK/vemora.log")"
+pass "a logout while recording stops the recording and releases its sessions once"

@@ -20,6 +20,8 @@ export interface MediaServerClientOptions {
 
 /** The SFU session request of the microphone runs under this abort. */
 export const SFU_SESSION_TIMEOUT_MS = 8000;
+/** A release that no answer reaches ends here: a way out waits for it no longer. */
+export const RELEASE_TIMEOUT_MS = 10000;
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' };
 
@@ -56,11 +58,12 @@ export function createMediaServerClient({ base, fetch: fetchImpl, sendBeacon }: 
     subscribe: (body: unknown) => send(paths.subscribe, 'POST', body),
     pullDataChannel: (sfu: string, backendSessionId: string, dataChannelName: string) =>
       send(paths.dataChannelsNew(sfu), 'POST', { dataChannels: [{ location: 'remote', sessionId: backendSessionId, dataChannelName }] }),
-    readSession: (sfu: string) => send(paths.session(sfu), 'GET', undefined, undefined, { at: base() }),
+    readSession: (sfu: string) => send(paths.session(sfu), 'GET', undefined, RELEASE_TIMEOUT_MS, { at: base() }),
     closeTracks: (sfu: string, mids: string[]) =>
-      send(paths.tracksClose(sfu), 'PUT', { tracks: mids.map((mid) => ({ mid })), force: true }, undefined, { at: base() }),
+      send(paths.tracksClose(sfu), 'PUT', { tracks: mids.map((mid) => ({ mid })), force: true }, RELEASE_TIMEOUT_MS, { at: base() }),
     /** `at`: the base the session was made on, when it is not the current one. */
-    cleanup: (backendSessionId: string, at: string = base()) => send(paths.cleanup, 'POST', { backendSessionId }, undefined, { at }),
+    cleanup: (backendSessionId: string, at: string = base()) =>
+      send(paths.cleanup, 'POST', { backendSessionId }, RELEASE_TIMEOUT_MS, { at }),
     /** The page-hide release: answers whether the beacon was queued. */
     cleanupBeacon: (backendSessionId: string): boolean => {
       try {
