@@ -33,7 +33,7 @@ export interface RunRelease {
   releaseLate(held: RunResources, afterStop: Promise<unknown>, last?: boolean): void;
   /** Everything of a start that failed, and the idle phase after it. */
   cleanupFailedStart(held: RunResources): Promise<void>;
-  /** Notes each session a run learns; one learned by a run that is no longer live goes at once. */
+  /** Notes each session a run learns; a backend session learned by a run that is no longer live goes at once. */
   sessionLearned: SessionLearned;
   /** A way out: every session the run learned that nobody has released yet, now. */
   releaseAllNow(held: RunResources): void;
@@ -100,13 +100,14 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
   }
 
   const sessionLearned: SessionLearned = (held, source, kind, id) => {
-    if (kind === 'backend') deps.liveSessions.learned(id, deps.client.base());
-    // A stopped, superseded or failed run gives back at once what its pipelines still learn: a
-    // way out does not wait for them to settle.
+    // An SFU session goes when its pipeline has settled: until then the pipeline may still add
+    // tracks that its release must close.
+    if (kind !== 'backend') return;
+    deps.liveSessions.learned(id, deps.client.base());
+    // A stopped, superseded or failed run gives back at once the interpretation sessions its
+    // pipelines still learn: a way out does not wait for them to settle.
     if (isLive(ctx.state(), held.run)) return;
-    const [sfuLog, backendLog] = FAILED_START_TEXTS[source];
-    const ids = kind === 'sfu' ? { sfuSessionId: id, backendSessionId: null } : { sfuSessionId: null, backendSessionId: id };
-    releaseSessionsInBackground(held, ids, sfuLog, backendLog);
+    releaseSessionsInBackground(held, { sfuSessionId: null, backendSessionId: id }, '', FAILED_START_TEXTS[source][1]);
   };
 
   function releaseByBeacon(held: RunResources): void {
