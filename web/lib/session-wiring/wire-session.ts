@@ -24,6 +24,7 @@ import { createSessionEngine, type SessionEngine } from '@/lib/session/engine';
 import { createIceServerCache, type IceServerCache } from '@/lib/session/ice-servers';
 import { readLastSettings } from '@/lib/session/last-settings';
 import { createLiveSessionRecord, newPageMark } from '@/lib/session/live-session-record';
+import { holdPageMark, openPageMarks } from '@/lib/session/open-pages';
 import type { SeamContext } from '@/lib/session/seams';
 import { createSessionStore, type SessionStore } from '@/lib/session/session-store';
 import { ttsVolume } from '@/lib/settings/tts-volume';
@@ -72,6 +73,7 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
   const mixer = createVirtualMicMixer();
   const idleMic = createIdleMicSlot((capture) => releaseReturnedMic(capture, mixer.stop));
   const deviceFlows = createSessionDeviceFlows(store, () => context.current.t, mixer);
+  holdPageMark(THIS_PAGE);
   const engine = createSessionEngine({
     store,
     seams: {
@@ -113,6 +115,7 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
       storage: { getItem: (key) => window.localStorage.getItem(key), setItem: (key, value) => window.localStorage.setItem(key, value) },
       page: THIS_PAGE,
       knownBases: [defaultWebRtcBaseUrl, ...webRtcServers.map((s) => s.value)],
+      openPages: openPageMarks,
     }),
   });
   return { store, engine, iceServers, transcript, account, reconnection, idleMic, mixer, deviceFlows };

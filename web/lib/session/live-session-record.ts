@@ -2,7 +2,8 @@
 // the next start finds them: an entry is written when a session is learned and removed once its
 // release has reached the server. What a killed or crashed run left stays, and the next start
 // releases it. Each entry names the page that holds it, so that a page never takes the entries
-// of a run of its own (a second session component of the same page) for left ones.
+// of a run of its own (a second session component of the same page) or of a page still open
+// (another tab) for left ones.
 
 export const LIVE_SESSIONS_KEY = 'lc_live_sessions';
 /** Beyond this the oldest entries give way: the storage never grows without bound. */
@@ -19,10 +20,10 @@ export interface LiveSessionRecord {
   /** The release of the session reached the server, or went out as a beacon. */
   released(id: string): void;
   /**
-   * The sessions that pages before this one learned and never released; from now on they count as
+   * The sessions that pages no longer open learned and never released; from now on they count as
    * this page's, so that they are handed out once.
    */
-  left(): LeftSession[];
+  left(): Promise<LeftSession[]>;
 }
 
 type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
@@ -37,6 +38,8 @@ export interface LiveSessionRecordOptions {
   page: string;
   /** The bases a session may be released at; an entry naming another is dropped. */
   knownBases: readonly string[];
+  /** The marks of the pages open now besides this one (none unless told). */
+  openPages?: () => Promise<ReadonlySet<string>>;
 }
 
 function isEntry(value: unknown): value is Entry {
@@ -45,7 +48,7 @@ function isEntry(value: unknown): value is Entry {
   return typeof id === 'string' && id !== '' && typeof base === 'string' && typeof page === 'string';
 }
 
-export function createLiveSessionRecord({ storage, page, knownBases }: LiveSessionRecordOptions): LiveSessionRecord {
+export function createLiveSessionRecord({ storage, page, knownBases, openPages }: LiveSessionRecordOptions): LiveSessionRecord {
   const read = (): Entry[] => {
     try {
       const value: unknown = JSON.parse(storage.getItem(LIVE_SESSIONS_KEY) ?? '[]');
@@ -69,12 +72,14 @@ export function createLiveSessionRecord({ storage, page, knownBases }: LiveSessi
       const entries = read();
       if (entries.some((e) => e.id === id)) write(entries.filter((e) => e.id !== id));
     },
-    left() {
+    async left() {
+      const open = (await openPages?.()) ?? new Set<string>();
+      // Read, taken and written in one step: a second caller of this page finds them taken.
       const entries = read();
       const known = entries.filter((e) => knownBases.includes(e.base));
-      const left = known.filter((e) => e.page !== page).map(({ id, base }) => ({ id, base }));
-      if (left.length > 0 || known.length !== entries.length) write(known.map((e) => ({ ...e, page })));
-      return left;
+      const left = known.filter((e) => e.page !== page && !open.has(e.page));
+      if (left.length > 0 || known.length !== entries.length) write(known.map((e) => (left.includes(e) ? { ...e, page } : e)));
+      return left.map(({ id, base }) => ({ id, base }));
     },
   };
 }

@@ -121,9 +121,10 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
   }
 
   function releaseLeftSessions(): void {
-    const left = deps.liveSessions.left();
-    if (left.length > 0) console.log(`[Backend] Releasing ${left.length} session(s) an earlier run left open`);
-    for (const { id, base } of left) releaseBackend(id, '[Backend] Cleanup of a session left open failed:', base);
+    track(deps.liveSessions.left().then((left) => {
+      if (left.length > 0) console.log(`[Backend] Releasing ${left.length} session(s) an earlier run left open`);
+      for (const { id, base } of left) releaseBackend(id, '[Backend] Cleanup of a session left open failed:', base);
+    }));
   }
 
   async function settled(): Promise<void> {
