@@ -19,19 +19,11 @@ export async function releaseSfuSession(client: MediaServerClient, sfuSessionId:
   }
 }
 
-/** Answers whether the request reached the server (whatever it answered). `at`: the session's base, when not the current one. */
-export async function releaseBackendSession(
-  client: MediaServerClient,
-  backendSessionId: string,
-  failureLog: string,
-  at?: string,
-): Promise<boolean> {
+export async function releaseBackendSession(client: MediaServerClient, backendSessionId: string, failureLog: string): Promise<void> {
   try {
-    const released = await client.cleanup(backendSessionId, at);
+    const released = await client.cleanup(backendSessionId);
     if (!released.ok) console.error(failureLog, `cleanup answered ${released.status}`);
-    return true;
   } catch (error) {
     console.error(failureLog, error);
-    return false;
   }
 }

@@ -2,7 +2,7 @@
 // flags live) and the latest run's resources, which only an accepted start replaces.
 import type { EngineDeps, ShellFlags } from './engine-deps';
 import { initialRunState, type RunState } from './run-state';
-import { newRunResources, type RunResources, type SessionLearned } from './run-resources';
+import { newRunResources, type RunResources } from './run-resources';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionSnapshot, SessionStore } from './session-store';
 import type { SessionSettings } from './types';
@@ -30,11 +30,10 @@ export interface EngineContext {
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** `onLearned`: told of every server session a run learns. */
-export function createEngineContext(deps: EngineDeps, onLearned: SessionLearned): EngineContext {
+export function createEngineContext(deps: EngineDeps): EngineContext {
   const { store } = deps;
   let record = initialRunState();
-  let current = newRunResources(0, [], deps.ttsVolume, onLearned);
+  let current = newRunResources(0, [], deps.ttsVolume);
   return {
     deps,
     store,
@@ -57,7 +56,7 @@ export function createEngineContext(deps: EngineDeps, onLearned: SessionLearned)
     settings: () => store.get().settings,
     current: () => current,
     openRun(run, glossaryTerms) {
-      current = newRunResources(run, glossaryTerms, deps.ttsVolume, onLearned);
+      current = newRunResources(run, glossaryTerms, deps.ttsVolume);
       return current;
     },
   };
