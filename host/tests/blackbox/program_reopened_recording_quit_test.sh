@@ -6,8 +6,9 @@
 # as a server may. Two sentences are recorded, the network is cut for 25 s and the recording
 # reconnects, one more sentence is recorded, then SIGINT ends the program: the captions keep
 # every stored line and show the new ones after them in order, the program releases the two
-# sessions that are current at that moment, and the stand-in's saved log holds every stored
-# line unchanged and every new one in order.
+# sessions that are current at that moment (each once, and the two it left at the reconnection
+# not again), and the stand-in's saved log holds every stored line unchanged and every new one
+# in order.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
 source "$(dirname "$0")/recording_helpers.sh"
@@ -112,21 +113,16 @@ wait_until "captions_are_stored_then '2 1' $heard" 20 ||
   fail "the sentence after the reconnection: $(captions)"
 pass "after the reconnection the next sentence is captioned after the earlier ones"
 
-cleanups_of() {
-  curl -sf "$MEDIA_STANDIN/__control/requests" | node -e '
-    const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
-    const ids = log.filter((r) => !r.preflight && r.route === "cleanup").map((r) => r.json?.backendSessionId);
-    console.log(process.argv.slice(1).filter((id) => ids.includes(id)).join(" "));' "$@"
-}
-[ -z "$(cleanups_of "$mic_session" "$desktop_session")" ] || fail "the current sessions were released before the signal"
+alive() { live_backend_sessions "$MEDIA_STANDIN" | grep -cxF -e "$mic_session" -e "$desktop_session"; }
+[ "$(alive)" -eq 2 ] || fail "the current sessions are not both alive before the signal: $(live_backend_sessions "$MEDIA_STANDIN" | paste -sd' ')"
 kill -INT "$PROGRAM_PID"
 # The page holds a close for at most 2500 ms; the bound here only keeps a broken run from hanging.
 wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 15 || fail "the program did not end after SIGINT: $(tail -5 "$WORK/vemora.log")"
 status=0; wait "$PROGRAM_PID" 2>/dev/null || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status: $(tail -5 "$WORK/vemora.log")"
-wait_until '[ "$(cleanups_of "$mic_session" "$desktop_session")" = "$mic_session $desktop_session" ]' 5 ||
-  fail "released on SIGINT: '$(cleanups_of "$mic_session" "$desktop_session")' of '$mic_session $desktop_session'; $(grep -E '\[(Stop|Cleanup|Backend|Desktop Backend|app)\]' "$WORK/vemora.log" | tail -8)"
-pass "Ctrl-C after the reconnection releases both current sessions ($mic_session, $desktop_session)"
+wait_until 'each_released_once "$MEDIA_STANDIN" "$mic_session" "$desktop_session" && [ "$(alive)" -eq 0 ]' 5 ||
+  fail "released on SIGINT: $(releases_seen "$MEDIA_STANDIN") (current: $mic_session $desktop_session); alive: $(live_backend_sessions "$MEDIA_STANDIN" | paste -sd' '); $(grep -E '\[(Stop|Cleanup|Backend|Desktop Backend|app)\]' "$WORK/vemora.log" | tail -8)"
+pass "Ctrl-C after the reconnection releases both current sessions once ($mic_session, $desktop_session), and no session twice"
 
 saved=$(curl -sf "$REST_STANDIN/__control/log?docNum=7") || fail "the stand-in has no log of document 7"
 SAVED=$saved STORED=$STORED node -e '

@@ -8,6 +8,7 @@
 # none of the web engine's descriptors: the browser holds standard input, output and error only.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/audio_helpers.sh"
+source "$(dirname "$0")/recording_helpers.sh"
 WEB=${VEMORA_WEB:-$(cd "$TESTS/../../web" && pwd)}
 
 start_signed_in_services
@@ -52,8 +53,7 @@ pass "xdg-open holds standard input, output and error only, vemora-vdisplayd non
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 got=$(button_becomes Stop)
 [ "$got" = '{"value":"Stop"}' ] || fail "not recording: $got; $(grep -E '\[(WebRTC|Audio|Desktop)\]' "$WORK/vemora.log" | tail -5)"
-cleanups() { curl -sf "$MEDIA/__control/requests" | grep -o '"method":"POST","path":"/api/webrtc/cleanup"' | wc -l; }
-[ "$(cleanups)" -eq 0 ] || fail "sessions released before the signal: $(cleanups)"
+[ -z "$(released_sessions "$MEDIA")" ] || fail "sessions released before the signal: $(releases_seen "$MEDIA")"
 # The web engine's helpers, found as the program's descendants while it runs.
 descendants() { local child; for child in $(pgrep -P "$1"); do echo "$child"; descendants "$child"; done; }
 helpers=$(for pid in $(descendants "$PROGRAM_PID"); do [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = QtWebEngineProc ] && echo "$pid"; done)
@@ -64,12 +64,12 @@ kill -TERM "$PROGRAM_PID"
 wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 15 || fail "the program did not end after SIGTERM: $(tail -5 "$WORK/vemora.log")"
 status=0; wait "$PROGRAM_PID" 2>/dev/null || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status: $(tail -5 "$WORK/vemora.log")"
-wait_until '[ "$(cleanups)" -eq 2 ]' 5 ||
-  fail "sessions released on SIGTERM: $(cleanups) of 2; $(grep -E '\[(Stop|Cleanup|app)\]' "$WORK/vemora.log" | tail -5)"
+wait_until 'each_released_once "$MEDIA" backend-session-1 backend-session-2 && [ -z "$(live_backend_sessions "$MEDIA")" ]' 5 ||
+  fail "sessions released on SIGTERM: $(releases_seen "$MEDIA") of backend-session-1 backend-session-2; $(grep -E '\[(Stop|Cleanup|app)\]' "$WORK/vemora.log" | tail -5)"
 grep -q '\[Stop\] Cleanup complete' "$WORK/vemora.log" || fail "no stop before the end: $(tail -5 "$WORK/vemora.log")"
 # The virtual display's stand-in outlives the program by design; the web engine's helpers must
 # not, not even while it runs.
 [ -n "$(vdisplayd)" ] || fail "vemora-vdisplayd ended with the program"
 left() { for pid in $helpers; do [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = QtWebEngineProc ] && echo "$pid"; done; return 0; }
 wait_until '[ -z "$(left)" ]' 10 || fail "left running after the program: $(ps -o pid,comm -p "$(left | paste -sd,)")"
-pass "SIGTERM while recording releases both sessions, then the program and its web-engine helpers end"
+pass "SIGTERM while recording releases both sessions once, then the program and its web-engine helpers end"

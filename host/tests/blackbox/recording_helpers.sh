@@ -64,3 +64,31 @@ first_caption_shown() {
 sessions_known() {
   [ "$(curl -sf "$MEDIA_STANDIN/__control/peers" | grep -o '"openChannels":\[[^]]*"subscribed"' | wc -l)" -ge "${1:-2}" ]
 }
+
+# The backend sessions that the media-server stand-in at $1 holds alive, sorted, one line each.
+live_backend_sessions() {
+  curl -sf "$1/__control/sessions" | node -e '
+    const sessions = JSON.parse(require("fs").readFileSync(0, "utf8"));
+    console.log(Object.keys(sessions).filter((id) => sessions[id].alive).sort().join("\n"));'
+}
+# Each release request the stand-in at $1 received, by the cleanup or by its beacon: the backend
+# session it named, one line each, in the order received.
+released_sessions() {
+  curl -sf "$1/__control/requests" | node -e '
+    const log = JSON.parse(require("fs").readFileSync(0, "utf8"));
+    for (const r of log) {
+      if (r.preflight || (r.route !== "cleanup" && r.route !== "cleanup-beacon")) continue;
+      console.log(r.route === "cleanup" ? r.json?.backendSessionId : String(r.body).trim());
+    }'
+}
+# Whether the stand-in at $1 was asked to release each session of $2... exactly once, and no
+# session twice.
+each_released_once() {
+  local media=$1 all id
+  shift
+  all=$(released_sessions "$media") || return 1
+  for id; do [ "$(grep -cxF "$id" <<<"$all")" -eq 1 ] || return 1; done
+  [ -z "$(sort <<<"$all" | uniq -d)" ]
+}
+# What `each_released_once` saw, for a failure's message: each request's session in order.
+releases_seen() { released_sessions "$1" | paste -sd' '; }

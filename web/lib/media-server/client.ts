@@ -14,10 +14,14 @@ export interface MediaServerClientOptions {
   /** The WebRTC server base, read at each call (the settings panel may change it). */
   base: () => string;
   fetch?: FetchLike;
+  /** `navigator.sendBeacon` unless told. */
+  sendBeacon?: (url: string, body: string) => boolean;
 }
 
 /** The SFU session request of the microphone runs under this abort. */
 export const SFU_SESSION_TIMEOUT_MS = 8000;
+/** A release that no answer reaches ends here: a way out waits for it no longer. */
+export const RELEASE_TIMEOUT_MS = 10000;
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' };
 
@@ -25,20 +29,25 @@ export function describe(description: RTCSessionDescriptionInit | null): Session
   return { sdp: description?.sdp ?? '', type: (description?.type ?? 'offer') as RTCSdpType };
 }
 
-export function createMediaServerClient({ base, fetch: fetchImpl }: MediaServerClientOptions) {
-  const send = (path: string, method: string, body?: unknown, timeoutMs?: number): Promise<Response> => {
+export function createMediaServerClient({ base, fetch: fetchImpl, sendBeacon }: MediaServerClientOptions) {
+  const send = (path: string, method: string, body?: unknown, timeoutMs?: number, release?: { at: string }): Promise<Response> => {
     const doFetch = fetchImpl ?? ((input: string, init?: RequestInit) => fetch(input, init));
     const init: RequestInit = { method, headers: JSON_HEADERS };
     if (body !== undefined) init.body = JSON.stringify(body);
-    if (timeoutMs === undefined) return doFetch(base() + path, init);
+    // A release still goes out when the page is destroyed (a window close) while it is under way.
+    if (release) init.keepalive = true;
+    const at = release?.at ?? base();
+    if (timeoutMs === undefined) return doFetch(at + path, init);
     // A timer of the page (not AbortSignal.timeout) so that a test clock can drive the limit.
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(new DOMException('The request timed out', 'AbortError')), timeoutMs);
     init.signal = controller.signal;
-    return doFetch(base() + path, init).finally(() => clearTimeout(timer));
+    return doFetch(at + path, init).finally(() => clearTimeout(timer));
   };
 
   return {
+    /** The base the next call goes to. */
+    base,
     newSession: (options: { timeoutMs?: number } = {}) => send(paths.newSession, 'POST', undefined, options.timeoutMs),
     pushTracks: (sfu: string, offer: RTCSessionDescriptionInit | null) =>
       send(paths.tracksNew(sfu), 'POST', { sessionDescription: describe(offer), autoDiscover: true }),
@@ -49,10 +58,21 @@ export function createMediaServerClient({ base, fetch: fetchImpl }: MediaServerC
     subscribe: (body: unknown) => send(paths.subscribe, 'POST', body),
     pullDataChannel: (sfu: string, backendSessionId: string, dataChannelName: string) =>
       send(paths.dataChannelsNew(sfu), 'POST', { dataChannels: [{ location: 'remote', sessionId: backendSessionId, dataChannelName }] }),
-    readSession: (sfu: string) => send(paths.session(sfu), 'GET'),
+    readSession: (sfu: string) => send(paths.session(sfu), 'GET', undefined, RELEASE_TIMEOUT_MS, { at: base() }),
     closeTracks: (sfu: string, mids: string[]) =>
-      send(paths.tracksClose(sfu), 'PUT', { tracks: mids.map((mid) => ({ mid })), force: true }),
-    cleanup: (backendSessionId: string) => send(paths.cleanup, 'POST', { backendSessionId }),
+      send(paths.tracksClose(sfu), 'PUT', { tracks: mids.map((mid) => ({ mid })), force: true }, RELEASE_TIMEOUT_MS, { at: base() }),
+    /** `at`: the base the session was made on, when it is not the current one. */
+    cleanup: (backendSessionId: string, at: string = base()) =>
+      send(paths.cleanup, 'POST', { backendSessionId }, RELEASE_TIMEOUT_MS, { at }),
+    /** The page-hide release: answers whether the beacon was queued. */
+    cleanupBeacon: (backendSessionId: string): boolean => {
+      try {
+        const beacon = sendBeacon ?? ((url: string, body: string) => navigator.sendBeacon(url, body));
+        return beacon(base() + paths.cleanupBeacon, backendSessionId);
+      } catch {
+        return false;
+      }
+    },
   };
 }
 

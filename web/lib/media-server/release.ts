@@ -19,11 +19,19 @@ export async function releaseSfuSession(client: MediaServerClient, sfuSessionId:
   }
 }
 
-export async function releaseBackendSession(client: MediaServerClient, backendSessionId: string, failureLog: string): Promise<void> {
+/** Answers whether the request reached the server (whatever it answered). `at`: the session's base, when not the current one. */
+export async function releaseBackendSession(
+  client: MediaServerClient,
+  backendSessionId: string,
+  failureLog: string,
+  at?: string,
+): Promise<boolean> {
   try {
-    const released = await client.cleanup(backendSessionId);
+    const released = await client.cleanup(backendSessionId, at);
     if (!released.ok) console.error(failureLog, `cleanup answered ${released.status}`);
+    return true;
   } catch (error) {
     console.error(failureLog, error);
+    return false;
   }
 }

@@ -287,15 +287,14 @@ describe('heartbeat and reconnection', () => {
     ]);
   });
 
-  it('the page going away sends a release beacon per session while recording, and none after', async () => {
-    const beacon = vi.fn(() => true);
-    Object.defineProperty(navigator, 'sendBeacon', { value: beacon, configurable: true });
+  it('the page going away sends a release beacon per session while recording, and none after; the stop releases neither again', async () => {
     const r = await recording();
     window.dispatchEvent(new Event('pagehide'));
-    expect(beacon.mock.calls).toEqual([['/api/webrtc/cleanup-beacon', 'be-mic-1'], ['/api/webrtc/cleanup-beacon', 'be-desktop-1']]);
+    expect(r.f.backendReleases).toEqual(['beacon be-mic-1', 'beacon be-desktop-1']);
     await act(() => r.f.engine.onStopRecording());
     window.dispatchEvent(new Event('pagehide'));
-    expect(beacon).toHaveBeenCalledTimes(2);
+    await r.wait(100);
+    expect(r.f.backendReleases).toEqual(['beacon be-mic-1', 'beacon be-desktop-1']);
   });
 
   it('leaves no timer behind: not while waiting, once its component is gone, nor after the recording', async () => {

@@ -40,6 +40,7 @@ export function useReconnection(store: SessionStore, machine: Reconnection): voi
     active: recording,
     getBackendSessionIds: () => store.actions.getBackendSessionIds(),
     baseUrl,
+    releaseByBeacon: () => store.actions.releaseByBeacon(),
     onDead: machine.onDead,
     onNetworkLost: machine.onNetworkLost,
   });

@@ -1,7 +1,6 @@
 'use client';
 
 import { useEffect, useRef } from 'react';
-import { sendReleaseBeacons } from '@/lib/media-server/release-beacons';
 import { startHeartbeat } from './heartbeat';
 
 export interface SessionHeartbeatProps {
@@ -9,6 +8,8 @@ export interface SessionHeartbeatProps {
   active: boolean;
   getBackendSessionIds: () => string[];
   baseUrl: string;
+  /** The page goes away for good: a release beacon for each session not released yet. */
+  releaseByBeacon: () => void;
   onDead: (endReason?: string) => void;
   onNetworkLost: () => void;
 }
@@ -29,7 +30,7 @@ export function useSessionHeartbeat(props: SessionHeartbeatProps): void {
       onDead: (reason) => latest.current.onDead(reason),
       onNetworkLost: () => latest.current.onNetworkLost(),
     });
-    const onPageHide = () => sendReleaseBeacons(baseUrl, latest.current.getBackendSessionIds());
+    const onPageHide = () => latest.current.releaseByBeacon();
     window.addEventListener('pagehide', onPageHide);
     return () => {
       stop();

@@ -79,4 +79,36 @@ describe('the engine on the page', () => {
       localStorage.clear();
     }
   });
+
+  it('at mount the sessions a killed run left are released once, each at its own server, and leave the record once answered', async () => {
+    const calls: string[] = [];
+    let answer: () => void = () => {};
+    const answered = new Promise<void>((resolve) => { answer = resolve; });
+    vi.stubGlobal('fetch', vi.fn(async (url: string, init?: RequestInit) => {
+      if (init?.method !== 'POST') return Response.json({ iceServers: [] });
+      calls.push(`${url} ${init.body} keepalive=${init.keepalive}`);
+      await answered;
+      return Response.json({});
+    }));
+    const beta = webRtcServers[1].value;
+    localStorage.setItem('lc_live_sessions', JSON.stringify([
+      { id: 'be-left', base: beta, page: 'page-earlier' },
+      { id: 'be-foreign', base: 'https://elsewhere.test', page: 'page-earlier' },
+    ]));
+    const recorded = () => (JSON.parse(localStorage.getItem('lc_live_sessions') ?? '[]') as Array<{ id: string }>).map((e) => e.id);
+    try {
+      mount();
+      await waitFor(() => expect(calls).toHaveLength(1));
+      expect(calls).toEqual([`${beta}/api/webrtc/cleanup {"backendSessionId":"be-left"} keepalive=true`]);
+      expect(recorded()).toEqual(['be-left']);
+      // A second session component of the same page, while the release is still unanswered, finds nothing left.
+      mount();
+      await act(async () => {});
+      expect(calls).toHaveLength(1);
+      answer();
+      await waitFor(() => expect(recorded()).toEqual([]));
+    } finally {
+      localStorage.clear();
+    }
+  });
 });

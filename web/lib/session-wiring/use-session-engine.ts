@@ -17,7 +17,6 @@ import { invokeCommand } from '@/lib/host/commands';
 import { listen } from '@/lib/host/events';
 import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
-import { sendReleaseBeacons } from '@/lib/media-server/release-beacons';
 import type { StartSettings } from '@/lib/overlay/start-settings';
 import { useReconnection } from '@/lib/reconnection/use-reconnection';
 import type { SessionTranscript } from '@/lib/session-events/session-transcript';
@@ -133,16 +132,14 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
     // eslint-disable-next-line react-hooks/exhaustive-deps -- on another document, or when "rec=true" arrives without one; the cleared mark keeps the route replacement from starting again
   }, [docNum, rec]);
 
-  // Window close held while recording or while the idle microphone or the mixer is up.
+  // Window close held while the recording holds server sessions or while the idle microphone or
+  // the mixer is up.
   useEffect(() => {
     if (!inDesktopShell()) return;
     const handle = createCloseHandler({
-      isRecording: () => store.get().isAudioRecording,
+      holdsSessions: () => engine.holdsSessions(),
       isIdleMicOrMixerUp: () => idleMic.seam.isUp() || mixer.isUp(),
-      stopRecording: () => {
-        sendReleaseBeacons(store.get().webRtcBase, engine.getBackendSessionIds());
-        return engine.stopRealtimeSession(true, { releaseBeforeTranslations: true });
-      },
+      stopForExit: () => engine.stopForExit(),
       stopIdleMic: () => idleMic.seam.stop(),
       destroy: () => void currentWindow().destroy().catch(() => {}),
     });
@@ -160,7 +157,15 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
     };
   }, [store, engine, idleMic, mixer]);
 
-  useEffect(() => () => void idleMic.seam.stop().catch(() => {}), [idleMic]);
+  // What a killed run left open goes first. When the component goes away (a logout, an expired
+  // sign-in) the recording ends as on a window close, and then the idle microphone.
+  useEffect(() => {
+    engine.releaseLeftSessions();
+    return () => {
+      const recorded = engine.holdsSessions() ? engine.stopForExit() : Promise.resolve();
+      void recorded.finally(() => idleMic.seam.stop().catch(() => {}));
+    };
+  }, [engine, idleMic]);
   useIdlePassThrough(store, idleMic.attach, mixer);
   useReconnection(store, reconnection);
 

@@ -5,7 +5,7 @@ import type { DeviceFlowSet } from '@/lib/devices/device-flows';
 import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { createIdleMicSlot, releaseReturnedMic, type IdleMicSlot } from '@/lib/idle-mic/idle-mic-seam';
 import { createVirtualMicMixer, type VirtualMicMixer } from '@/lib/audio/virtual-mic-mixer';
-import { appConfig, defaultWebRtcBaseUrl } from '@/lib/config/app-config';
+import { appConfig, defaultWebRtcBaseUrl, webRtcServers } from '@/lib/config/app-config';
 import { inDesktopShell, isDesktopApp, isIOSBrowser, isMacApp, isWindowsApp } from '@/lib/config/shell';
 import { hostApp } from '@/lib/host/app';
 import { createNativeCaptureStream, startAudioCapture, stopAudioCapture } from '@/lib/host/native-audio';
@@ -24,6 +24,8 @@ import { createAccountSlot, type AccountSlot } from '@/lib/session/account-slot'
 import { createSessionEngine, type SessionEngine } from '@/lib/session/engine';
 import { createIceServerCache, type IceServerCache } from '@/lib/session/ice-servers';
 import { readLastSettings } from '@/lib/session/last-settings';
+import { createLiveSessionRecord, newPageMark } from '@/lib/session/live-session-record';
+import { holdPageMark, openPageMarks } from '@/lib/session/open-pages';
 import type { SeamContext } from '@/lib/session/seams';
 import { createSessionStore, type SessionStore } from '@/lib/session/session-store';
 import { ttsVolume } from '@/lib/settings/tts-volume';
@@ -40,6 +42,10 @@ export interface WiredSession {
   mixer: VirtualMicMixer;
   deviceFlows: DeviceFlowSet;
 }
+
+// This page load's mark on the sessions it records: a second session component of the same page
+// finds them its own, the next start of the program finds them left.
+const THIS_PAGE = newPageMark();
 
 export function wireSession(props: StartSettings, context: { current: Omit<SeamContext, 'store'> }): WiredSession {
   const query = new URLSearchParams(window.location.search);
@@ -76,6 +82,7 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
   store.subscribe(followVoiceSetting);
   const idleMic = createIdleMicSlot((capture) => releaseReturnedMic(capture, mixer.stop));
   const deviceFlows = createSessionDeviceFlows(store, () => context.current.t, mixer);
+  holdPageMark(THIS_PAGE);
   const engine = createSessionEngine({
     store,
     seams: {
@@ -112,6 +119,13 @@ export function wireSession(props: StartSettings, context: { current: Omit<SeamC
     t: () => context.current.t,
     alert: (message) => window.alert(message),
     ttsVolume,
+    liveSessions: createLiveSessionRecord({
+      // Read at each use: a page that may not use its storage throws there, where it is caught.
+      storage: { getItem: (key) => window.localStorage.getItem(key), setItem: (key, value) => window.localStorage.setItem(key, value) },
+      page: THIS_PAGE,
+      knownBases: [defaultWebRtcBaseUrl, ...webRtcServers.map((s) => s.value)],
+      openPages: openPageMarks,
+    }),
   });
   return { store, engine, iceServers, transcript, account, reconnection, idleMic, mixer, deviceFlows };
 }

@@ -2,7 +2,7 @@
 // flags live) and the latest run's resources, which only an accepted start replaces.
 import type { EngineDeps, ShellFlags } from './engine-deps';
 import { initialRunState, type RunState } from './run-state';
-import { newRunResources, type RunResources } from './run-resources';
+import { newRunResources, type RunResources, type SessionLearned } from './run-resources';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionSnapshot, SessionStore } from './session-store';
 import type { SessionSettings } from './types';
@@ -30,10 +30,11 @@ export interface EngineContext {
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-export function createEngineContext(deps: EngineDeps): EngineContext {
+/** `onLearned`: told of every server session a run learns. */
+export function createEngineContext(deps: EngineDeps, onLearned: SessionLearned): EngineContext {
   const { store } = deps;
   let record = initialRunState();
-  let current = newRunResources(0, [], deps.ttsVolume);
+  let current = newRunResources(0, [], deps.ttsVolume, onLearned);
   return {
     deps,
     store,
@@ -56,7 +57,7 @@ export function createEngineContext(deps: EngineDeps): EngineContext {
     settings: () => store.get().settings,
     current: () => current,
     openRun(run, glossaryTerms) {
-      current = newRunResources(run, glossaryTerms, deps.ttsVolume);
+      current = newRunResources(run, glossaryTerms, deps.ttsVolume, onLearned);
       return current;
     },
   };

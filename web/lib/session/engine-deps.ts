@@ -8,6 +8,7 @@ import type { SignalingDatabase } from '@/lib/media-server/signaling-database';
 import type { TtsHandoff } from '@/lib/media-server/tts-playback';
 import type { Translate } from '@/lib/i18n/LanguageProvider';
 import type { IceServerCache } from './ice-servers';
+import type { LiveSessionRecord } from './live-session-record';
 import type { MediaDevicesLike, NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import type { SeamContext, SessionSeams } from './seams';
 import type { SessionActions, SessionStore } from './session-store';
@@ -62,6 +63,8 @@ export interface EngineDeps {
   alert: (message: string) => void;
   /** The interpreter voice volume, 0-100. */
   ttsVolume: () => number;
+  /** The backend sessions held, where the next start finds what a killed run left. */
+  liveSessions: LiveSessionRecord;
   sleep?: (ms: number) => Promise<void>;
 }
 
@@ -78,4 +81,14 @@ export interface SessionEngine extends SessionActions {
   autoStart(): Promise<void>;
   /** The auto-start mark (set at mount and by a Start on "/"): taken once; answers whether it was set. */
   takeAutoStartMark(): boolean;
+  /** A recording, a start or a stop is under way, or a release has not been answered yet. */
+  holdsSessions(): boolean;
+  /**
+   * A way out (the window closes, the session component goes away): every session the recording
+   * holds is released at once, then the stop runs. Answers once the stop has finished, no start
+   * is under way and every release request has been answered.
+   */
+  stopForExit(): Promise<void>;
+  /** Releases, once, the sessions that an earlier run of the program left open (it was killed). */
+  releaseLeftSessions(): void;
 }

@@ -5,7 +5,8 @@ import { createReconnection } from '@/lib/reconnection/reconnection';
 import { reconnectionSeam } from '@/lib/reconnection/use-reconnection';
 import { createSessionTranscript } from '@/lib/session-events/session-transcript';
 import { START_STEPS_LIMIT_MS } from './engine';
-import { deferred, en, fakeEngine, fakeStream, namedError, neutralSeams, trackOf, type Deferred, type FakeOptions } from './testing/fake-engine';
+import { LIVE_SESSIONS_KEY } from './live-session-record';
+import { deferred, en, fakeEngine, fakeStream, memoryStorage, namedError, neutralSeams, trackOf, type Deferred, type FakeOptions } from './testing/fake-engine';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -512,6 +513,123 @@ describe('stop', () => {
     expect(f.engine.immediate()).toMatchObject({ runNumber: 2, stopExpected: true });
     await f.engine.startRealtimeSession();
     expect(f.engine.immediate()).toMatchObject({ runNumber: 3, stopExpected: false, phase: 'recording' });
+  });
+});
+
+describe('ways out', () => {
+  const settledYet = (promise: Promise<unknown>) => {
+    let settled = false;
+    void promise.finally(() => { settled = true; });
+    return async () => {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return settled;
+    };
+  };
+
+  it('releases every session of the recording before the stop\'s slower steps, each once, and answers once the releases are answered', async () => {
+    quiet();
+    const hostStop = deferred();
+    const answers = deferred();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, holdNative: { step: 'stop', source: 'all', gate: hostStop }, cleanupGate: answers });
+    expect(await f.engine.startRealtimeSession()).toBe(true);
+    const out = f.engine.stopForExit();
+    const done = settledYet(out);
+    await vi.waitFor(() => expect(f.log).toContain('stop held all'));
+    expect(f.backendReleases.sort()).toEqual(['cleanup be-desktop-1', 'cleanup be-mic-1']);
+    expect(f.engine.getBackendSessionIds()).toEqual([]);
+    hostStop.resolve();
+    await vi.waitFor(() => expect(f.log).toContain('close mic pc'));
+    expect(await done()).toBe(false);
+    expect(f.engine.holdsSessions()).toBe(true);
+    answers.resolve();
+    await out;
+    expect(f.backendReleases.sort()).toEqual(['cleanup be-desktop-1', 'cleanup be-mic-1']);
+    expect(f.engine.holdsSessions()).toBe(false);
+  });
+
+  it('a session that a start still under way learns after the way out began is released, and the way out waits for it', async () => {
+    quiet();
+    // The computer sound's subscribe is answered after the close began; its pipeline goes on after that.
+    const desktop = { learnAfter: deferred(), settleAfter: deferred() };
+    const f = fakeEngine({ shell: { inDesktopShell: true }, desktop });
+    const start = f.engine.startRealtimeSession();
+    await vi.waitFor(() => expect(f.store.get().isAudioRecording).toBe(true));
+    const out = f.engine.stopForExit();
+    const done = settledYet(out);
+    await vi.waitFor(() => expect(f.backendReleases).toEqual(['cleanup be-mic-1']));
+    await vi.waitFor(() => expect(f.log).toContain('close mic pc'));
+    expect(await done()).toBe(false);
+    desktop.learnAfter.resolve();
+    await vi.waitFor(() => expect(f.backendReleases).toEqual(['cleanup be-mic-1', 'cleanup be-desktop-1']));
+    expect(await done()).toBe(false);
+    desktop.settleAfter.resolve();
+    await out;
+    expect(await start).toBe(false);
+    expect(f.backendReleases).toEqual(['cleanup be-mic-1', 'cleanup be-desktop-1']);
+  });
+
+  it('a way out while nothing is held releases nothing and stops nothing', async () => {
+    quiet();
+    const f = fakeEngine({ shell: { inDesktopShell: true } });
+    await f.engine.startRealtimeSession();
+    await f.engine.stopRealtimeSession(true);
+    await vi.waitFor(() => expect(f.engine.holdsSessions()).toBe(false));
+    expect(f.backendReleases).toHaveLength(2);
+    f.log.length = 0;
+    await f.engine.stopForExit();
+    expect(f.backendReleases).toHaveLength(2);
+    expect(f.log).toEqual([]);
+  });
+});
+
+describe('the record of the sessions held, for the next start', () => {
+  const recorded = (storage: Storage | ReturnType<typeof memoryStorage>) =>
+    (JSON.parse(storage.getItem(LIVE_SESSIONS_KEY) ?? '[]') as Array<{ id: string; page: string }>).map((e) => `${e.page} ${e.id}`);
+
+  it('keeps a recording\'s sessions until their release is answered; the next page releases what a killed run left, once', async () => {
+    quiet();
+    const storage = memoryStorage();
+    const killed = fakeEngine({ shell: { inDesktopShell: true }, storage, page: 'page-1' });
+    await killed.engine.startRealtimeSession();
+    expect(recorded(storage)).toEqual(['page-1 be-mic-1', 'page-1 be-desktop-1']);
+
+    const next = fakeEngine({ shell: { inDesktopShell: true }, storage, page: 'page-2' });
+    next.engine.releaseLeftSessions();
+    next.engine.releaseLeftSessions();
+    // A second session component of the same page finds nothing left.
+    fakeEngine({ storage, page: 'page-2' }).engine.releaseLeftSessions();
+    await vi.waitFor(() => expect(recorded(storage)).toEqual([]));
+    expect(next.backendReleases).toEqual(['cleanup be-mic-1', 'cleanup be-desktop-1']);
+    expect(killed.backendReleases).toEqual([]);
+
+    await next.engine.startRealtimeSession();
+    expect(recorded(storage)).toEqual(['page-2 be-mic-1', 'page-2 be-desktop-1']);
+    fakeEngine({ storage, page: 'page-2' }).engine.releaseLeftSessions();
+    await next.engine.onStopRecording();
+    await vi.waitFor(() => expect(recorded(storage)).toEqual([]));
+    expect(next.backendReleases).toEqual(['cleanup be-mic-1', 'cleanup be-desktop-1', 'cleanup be-desktop-1', 'cleanup be-mic-1']);
+  });
+
+  it('a release that never reached the server stays recorded; a beacon counts as released', async () => {
+    quiet();
+    const storage = memoryStorage();
+    const f = fakeEngine({ shell: { inDesktopShell: true }, storage, page: 'page-1' });
+    await f.engine.startRealtimeSession();
+    f.engine.releaseByBeacon();
+    expect(f.backendReleases).toEqual(['beacon be-mic-1', 'beacon be-desktop-1']);
+    expect(recorded(storage)).toEqual([]);
+
+    const offline = deferred();
+    const g = fakeEngine({ storage, page: 'page-2', cleanupGate: offline });
+    await g.engine.startRealtimeSession();
+    await g.engine.onStopRecording();
+    offline.reject(new TypeError('Failed to fetch'));
+    await vi.waitFor(() => expect(g.engine.holdsSessions()).toBe(false));
+    expect(recorded(storage)).toEqual(['page-2 be-mic-1']);
+    const later = fakeEngine({ storage, page: 'page-3' });
+    later.engine.releaseLeftSessions();
+    await vi.waitFor(() => expect(recorded(storage)).toEqual([]));
+    expect(later.backendReleases).toEqual(['cleanup be-mic-1']);
   });
 });
 

@@ -4,7 +4,7 @@
 import { createEngineContext } from './engine-context';
 import type { EngineDeps, SessionEngine } from './engine-deps';
 import { createMicControls } from './mic-controls';
-import { createRunRelease } from './release-run';
+import { createRunRelease, type RunRelease } from './release-run';
 import { createStartRequests } from './start-requests';
 import { createRunStart } from './start-run';
 import { createRunStop } from './stop-run';
@@ -16,10 +16,13 @@ export { START_STEPS_LIMIT_MS } from './start-run';
 export { PENDING_TRANSLATION_POLL_MS, PENDING_TRANSLATION_WAIT_MS } from './stop-run';
 
 export function createSessionEngine(deps: EngineDeps): SessionEngine {
-  const ctx = createEngineContext(deps);
+  // The runs tell their releases of every session they learn; no run exists before both are made.
+  let learned: RunRelease['sessionLearned'] = () => {};
+  const ctx = createEngineContext(deps, (held, source, kind, id) => learned(held, source, kind, id));
   const { store, seams } = ctx;
 
   const release = createRunRelease(ctx);
+  learned = release.sessionLearned;
   const stop = createRunStop(ctx, release);
   const controls = createMicControls(ctx);
   const openForcedUpdate = (minVersion?: string) =>
@@ -31,13 +34,38 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     openForcedUpdate,
     captureLost: stop.captureLost,
   });
-  const requests = createStartRequests(ctx, start);
+  // The starts under way: a way out waits for what their pipelines still learn.
+  const starts = new Set<Promise<boolean>>();
+  const startTracked: typeof start = (options) => {
+    const started = start(options);
+    starts.add(started);
+    void started.catch(() => {}).finally(() => starts.delete(started));
+    return started;
+  };
+  const requests = createStartRequests(ctx, startTracked);
   const backendSessionIdOf = (source: SessionSource) => ctx.current()[source].live.backendSessionId || null;
+  const currentBackendId = (source: SessionSource) => {
+    const id = backendSessionIdOf(source);
+    return id !== null && !ctx.current().released.has(id) ? id : null;
+  };
+
+  async function quiet(): Promise<void> {
+    while (starts.size > 0 || release.busy()) await Promise.allSettled([...starts, release.settled()]);
+  }
+
+  async function stopForExit(): Promise<void> {
+    release.releaseAllNow(ctx.current());
+    const { phase, stop: stopUnderWay } = ctx.state();
+    if (phase !== 'idle' || stopUnderWay !== null) {
+      await stop.stopRealtimeSession(true, { releaseBeforeTranslations: true }).catch((error) => console.error('[Stop] failed:', error));
+    }
+    await quiet();
+  }
 
   const engine: SessionEngine = {
     // A reconnection's start keeps the glossary of the recording it restarts.
     startRealtimeSession: (options) =>
-      start(options?.glossaryTerms || !options?.byReconnect ? options : { ...options, glossaryTerms: ctx.current().glossaryTerms }),
+      startTracked(options?.glossaryTerms || !options?.byReconnect ? options : { ...options, glossaryTerms: ctx.current().glossaryTerms }),
     stopRealtimeSession: stop.stopRealtimeSession,
     ...requests,
     onStopRecording: () => stop.stopRealtimeSession(true),
@@ -55,7 +83,11 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
     setUpdateDialogOpen: (open) => store.set({ isUpdateDialogOpen: open }),
     retryReconnect: () => seams.reconnection.retry(),
     stopIdleMic: () => seams.idleMic.stop(),
-    getBackendSessionIds: () => [backendSessionIdOf('mic'), backendSessionIdOf('desktop')].filter((id): id is string => id !== null),
+    getBackendSessionIds: () => [currentBackendId('mic'), currentBackendId('desktop')].filter((id): id is string => id !== null),
+    releaseByBeacon: () => release.releaseByBeacon(ctx.current()),
+    holdsSessions: () => ctx.state().phase !== 'idle' || ctx.state().stop !== null || starts.size > 0 || release.busy(),
+    stopForExit,
+    releaseLeftSessions: () => release.releaseLeftSessions(),
     backendSessionIdOf,
     getMicPeerConnection: () => ctx.current().mic.live.pc ?? null,
     immediate: () => {

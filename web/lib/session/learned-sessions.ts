@@ -10,13 +10,19 @@ export interface LearnedIds {
 
 export type LearnedSessions = Record<SessionSource, LearnedIds>;
 
+export type SessionKind = keyof LearnedIds;
+
 export function noLearnedSessions(): LearnedSessions {
   return { mic: { sfu: new Set(), backend: new Set() }, desktop: { sfu: new Set(), backend: new Set() } };
 }
 
-/** Notes every SFU and backend session id written into `live`. */
-export function watchSessionIds<T extends { sfuSessionId: string | null; backendSessionId: string | null }>(live: T, ids: LearnedIds): T {
-  const watch = (key: 'sfuSessionId' | 'backendSessionId', into: Set<string>) => {
+/** Notes every SFU and backend session id written into `live`, and tells `onLearned` of each new one. */
+export function watchSessionIds<T extends { sfuSessionId: string | null; backendSessionId: string | null }>(
+  live: T,
+  ids: LearnedIds,
+  onLearned: (kind: SessionKind, id: string) => void = () => {},
+): T {
+  const watch = (key: 'sfuSessionId' | 'backendSessionId', kind: SessionKind) => {
     let value = live[key];
     Object.defineProperty(live, key, {
       enumerable: true,
@@ -24,11 +30,13 @@ export function watchSessionIds<T extends { sfuSessionId: string | null; backend
       get: () => value,
       set: (next: string | null) => {
         value = next;
-        if (next) into.add(next);
+        if (!next || ids[kind].has(next)) return;
+        ids[kind].add(next);
+        onLearned(kind, next);
       },
     });
   };
-  watch('sfuSessionId', ids.sfu);
-  watch('backendSessionId', ids.backend);
+  watch('sfuSessionId', 'sfu');
+  watch('backendSessionId', 'backend');
   return live;
 }

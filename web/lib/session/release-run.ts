@@ -1,15 +1,18 @@
-// Releasing what a run holds, each from the run's own resources: its server sessions (each once),
-// the objects of a start that a stop superseded (as its pipelines settle), and everything after a
-// failed start.
+// Releasing what a run holds, each from the run's own resources: its server sessions (each once,
+// also those it learns after it stopped), the objects of a start that a stop superseded (as its
+// pipelines settle), and everything after a failed start. Every release request is kept until it
+// is answered, so that a way out can wait for them; a backend session stays in the page's record
+// until its release reached the server, and what earlier pages left there is released once.
 import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
 import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
 import { releaseBackendSession, releaseSfuSession } from '@/lib/media-server/release';
 import { runCleanup, stopTracks } from '@/lib/mic-capture/release-capture';
 import type { EngineContext } from './engine-context';
 import type { LearnedSessions } from './learned-sessions';
-import type { RunResources } from './run-resources';
+import type { RunResources, SessionLearned } from './run-resources';
 import { nativeFor } from './run-native';
-import { failedStartReleased, failStart, isCurrent } from './run-state';
+import { failedStartReleased, failStart, isCurrent, isLive } from './run-state';
+import type { SessionSource } from './types';
 
 export function closePc(pc: RTCPeerConnection | null): void {
   try {
@@ -30,35 +33,102 @@ export interface RunRelease {
   releaseLate(held: RunResources, afterStop: Promise<unknown>, last?: boolean): void;
   /** Everything of a start that failed, and the idle phase after it. */
   cleanupFailedStart(held: RunResources): Promise<void>;
+  /** Notes each session a run learns; a backend session learned by a run that is no longer live goes at once. */
+  sessionLearned: SessionLearned;
+  /** A way out: every session the run learned that nobody has released yet, now. */
+  releaseAllNow(held: RunResources): void;
+  /** The page goes away for good: a beacon for each of the run's backend sessions not released yet. */
+  releaseByBeacon(held: RunResources): void;
+  /** The sessions that earlier pages learned and never released (a killed run's), once each. */
+  releaseLeftSessions(): void;
+  /** Whether a release request has not been answered yet. */
+  busy(): boolean;
+  /** Resolves once every release request has been answered (or has failed). */
+  settled(): Promise<void>;
 }
+
+const CLEANUP_TEXTS: Record<SessionSource, readonly [string, string]> = {
+  mic: ['[Cloudflare] Cleanup error:', '[Backend] Cleanup error:'],
+  desktop: ['[Desktop Cloudflare] Cleanup error:', '[Desktop Backend] Cleanup error:'],
+};
+const FAILED_START_TEXTS: Record<SessionSource, readonly [string, string]> = {
+  mic: ['[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:'],
+  desktop: ['[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:'],
+};
 
 export function createRunRelease(ctx: EngineContext): RunRelease {
   const { deps } = ctx;
+  const inFlight = new Set<Promise<void>>();
+
+  function track(work: Promise<unknown>): void {
+    const done = work.then(() => {}, () => {});
+    inFlight.add(done);
+    void done.then(() => inFlight.delete(done));
+  }
+
+  /** The backend session leaves the page's record once its release has reached the server. */
+  function releaseBackend(id: string, backendLog: string, at?: string): void {
+    track(releaseBackendSession(deps.client, id, backendLog, at).then((reached) => {
+      if (reached) deps.liveSessions.released(id);
+    }));
+  }
 
   function releaseSessionsInBackground(held: RunResources, live: SessionIds, sfuLog: string, backendLog: string): void {
     const { sfuSessionId, backendSessionId } = live;
     if (sfuSessionId && !held.released.has(sfuSessionId)) {
       held.released.add(sfuSessionId);
-      void releaseSfuSession(deps.client, sfuSessionId, sfuLog);
+      track(releaseSfuSession(deps.client, sfuSessionId, sfuLog));
     }
     if (backendSessionId && !held.released.has(backendSessionId)) {
       held.released.add(backendSessionId);
-      void releaseBackendSession(deps.client, backendSessionId, backendLog);
+      releaseBackend(backendSessionId, backendLog);
     }
   }
 
   /** Every session the run learned that nobody has released yet. */
-  function releaseLearned(held: RunResources, sources: ReadonlyArray<keyof LearnedSessions> = ['desktop', 'mic']): void {
-    const texts = {
-      mic: ['[Cloudflare] Failed-start cleanup error:', '[Backend] Failed-start cleanup error:'],
-      desktop: ['[Desktop Cloudflare] Failed-start cleanup error:', '[Desktop Backend] Failed-start cleanup error:'],
-    } as const;
+  function releaseLearned(
+    held: RunResources,
+    sources: ReadonlyArray<keyof LearnedSessions> = ['desktop', 'mic'],
+    texts: Record<SessionSource, readonly [string, string]> = FAILED_START_TEXTS,
+  ): void {
     for (const source of sources) {
       const [sfuLog, backendLog] = texts[source];
       const release = (ids: SessionIds) => releaseSessionsInBackground(held, ids, sfuLog, backendLog);
       held.learned[source].sfu.forEach((id) => release({ sfuSessionId: id, backendSessionId: null }));
       held.learned[source].backend.forEach((id) => release({ sfuSessionId: null, backendSessionId: id }));
     }
+  }
+
+  const sessionLearned: SessionLearned = (held, source, kind, id) => {
+    // An SFU session goes when its pipeline has settled: until then the pipeline may still add
+    // tracks that its release must close.
+    if (kind !== 'backend') return;
+    deps.liveSessions.learned(id, deps.client.base());
+    // A stopped, superseded or failed run gives back at once the interpretation sessions its
+    // pipelines still learn: a way out does not wait for them to settle.
+    if (isLive(ctx.state(), held.run)) return;
+    releaseSessionsInBackground(held, { sfuSessionId: null, backendSessionId: id }, '', FAILED_START_TEXTS[source][1]);
+  };
+
+  function releaseByBeacon(held: RunResources): void {
+    for (const source of ['mic', 'desktop'] as const) {
+      for (const id of held.learned[source].backend) {
+        if (held.released.has(id) || !deps.client.cleanupBeacon(id)) continue;
+        held.released.add(id);
+        deps.liveSessions.released(id);
+      }
+    }
+  }
+
+  function releaseLeftSessions(): void {
+    track(deps.liveSessions.left().then((left) => {
+      if (left.length > 0) console.log(`[Backend] Releasing ${left.length} session(s) an earlier run left open`);
+      for (const { id, base } of left) releaseBackend(id, '[Backend] Cleanup of a session left open failed:', base);
+    }));
+  }
+
+  async function settled(): Promise<void> {
+    while (inFlight.size > 0) await Promise.all([...inFlight]);
   }
 
   async function releaseLateDesktop(held: RunResources, live: DesktopLive): Promise<void> {
@@ -115,5 +185,13 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     ctx.commit(failedStartReleased(ctx.state(), held.run));
   }
 
-  return { releaseSessionsInBackground, releaseLateDesktop, releaseLateMic, releaseLate, cleanupFailedStart };
+  return {
+    releaseSessionsInBackground, releaseLateDesktop, releaseLateMic, releaseLate, cleanupFailedStart,
+    sessionLearned,
+    releaseAllNow: (held) => releaseLearned(held, ['mic', 'desktop'], CLEANUP_TEXTS),
+    releaseByBeacon,
+    releaseLeftSessions,
+    busy: () => inFlight.size > 0,
+    settled,
+  };
 }

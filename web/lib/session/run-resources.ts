@@ -4,8 +4,8 @@
 import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-pipeline';
 import { emptyMicLive, type MicLive } from '@/lib/media-server/mic-pipeline';
 import { HiddenTtsAudio } from '@/lib/media-server/tts-playback';
-import { noLearnedSessions, watchSessionIds, type LearnedSessions } from './learned-sessions';
-import type { MicBackend } from './types';
+import { noLearnedSessions, watchSessionIds, type LearnedSessions, type SessionKind } from './learned-sessions';
+import type { MicBackend, SessionSource } from './types';
 
 /** Releases what a start's pipelines make once they settle (after `afterStop`, for the microphone). */
 export type LateRelease = (afterStop: Promise<unknown>) => void;
@@ -32,16 +32,26 @@ export interface RunResources {
   lateRelease: LateRelease | null;
 }
 
+/** Told of each server session a run's pipelines learn, as they learn it. */
+export type SessionLearned = (held: RunResources, source: SessionSource, kind: SessionKind, id: string) => void;
+
 /** `ttsVolume`: the interpreter voice volume, 0-100, read when a voice starts. */
-export function newRunResources(run: number, glossaryTerms: readonly string[], ttsVolume: () => number): RunResources {
+export function newRunResources(
+  run: number,
+  glossaryTerms: readonly string[],
+  ttsVolume: () => number,
+  onLearned: SessionLearned = () => {},
+): RunResources {
   const learned = noLearnedSessions();
-  return {
+  const tell = (source: SessionSource) => (kind: SessionKind, id: string) => onLearned(held, source, kind, id);
+  const held: RunResources = {
     run,
-    mic: { live: watchSessionIds(emptyMicLive(), learned.mic), track: null, cleanup: null, backend: null, tts: new HiddenTtsAudio(ttsVolume) },
-    desktop: { live: watchSessionIds(emptyDesktopLive(), learned.desktop), tts: new HiddenTtsAudio(ttsVolume) },
+    mic: { live: watchSessionIds(emptyMicLive(), learned.mic, tell('mic')), track: null, cleanup: null, backend: null, tts: new HiddenTtsAudio(ttsVolume) },
+    desktop: { live: watchSessionIds(emptyDesktopLive(), learned.desktop, tell('desktop')), tts: new HiddenTtsAudio(ttsVolume) },
     learned,
     released: new Set(),
     glossaryTerms,
     lateRelease: null,
   };
+  return held;
 }

@@ -68,8 +68,10 @@ export interface SessionActions {
   retryReconnect(): void;
   /** Releases the idle microphone pass-through (the device flows' driver changes). */
   stopIdleMic(): Promise<void>;
-  /** The current backend session ids, the microphone's first, empty ones left out. */
+  /** The current backend session ids, the microphone's first, empty and released ones left out. */
   getBackendSessionIds(): string[];
+  /** The page goes away for good: a release beacon for each session of the recording not released yet. */
+  releaseByBeacon(): void;
   /** The backend session id of one source, or null while it is not known. */
   backendSessionIdOf(source: SessionSource): string | null;
   /** The microphone's peer connection while a session holds one, else null. */
@@ -148,6 +150,7 @@ const IDLE_ACTIONS: SessionActions = {
   retryReconnect: () => {},
   stopIdleMic: async () => {},
   getBackendSessionIds: () => [],
+  releaseByBeacon: () => {},
   backendSessionIdOf: () => null,
   getMicPeerConnection: () => null,
   immediate: () => ({ phase: 'idle', runNumber: 0, stopExpected: false }),

@@ -3,13 +3,13 @@ import { createCloseHandler } from './window-close';
 
 afterEach(() => vi.useRealTimers());
 
-function setup(state: { recording: boolean; idleUp: boolean; stopMs: number }) {
+function setup(state: { holds: boolean; idleUp: boolean; stopMs: number }) {
   const calls: string[] = [];
   const after = (ms: number, name: string) => () => new Promise<void>((resolve) => setTimeout(() => { calls.push(name); resolve(); }, ms));
   const handler = createCloseHandler({
-    isRecording: () => state.recording,
+    holdsSessions: () => state.holds,
     isIdleMicOrMixerUp: () => state.idleUp,
-    stopRecording: after(state.stopMs, 'stopped'),
+    stopForExit: after(state.stopMs, 'stopped'),
     stopIdleMic: after(state.stopMs, 'idle stopped'),
     destroy: () => calls.push('destroy'),
   });
@@ -18,10 +18,10 @@ function setup(state: { recording: boolean; idleUp: boolean; stopMs: number }) {
 
 describe('window close', () => {
   it.each([
-    { name: 'idle: closes at once', state: { recording: false, idleUp: false, stopMs: 0 }, at0: ['destroy'], end: ['destroy'] },
-    { name: 'recording, quick stop', state: { recording: true, idleUp: false, stopMs: 300 }, at0: [], end: ['stopped', 'destroy'] },
-    { name: 'recording, slow stop: 2500 ms at most', state: { recording: true, idleUp: false, stopMs: 9000 }, at0: [], end: ['destroy'] },
-    { name: 'idle microphone up', state: { recording: false, idleUp: true, stopMs: 100 }, at0: [], end: ['idle stopped', 'destroy'] },
+    { name: 'nothing held: closes at once', state: { holds: false, idleUp: false, stopMs: 0 }, at0: ['destroy'], end: ['destroy'] },
+    { name: 'sessions held, quick stop', state: { holds: true, idleUp: false, stopMs: 300 }, at0: [], end: ['stopped', 'destroy'] },
+    { name: 'sessions held, slow stop: 2500 ms at most', state: { holds: true, idleUp: false, stopMs: 9000 }, at0: [], end: ['destroy'] },
+    { name: 'idle microphone up', state: { holds: false, idleUp: true, stopMs: 100 }, at0: [], end: ['idle stopped', 'destroy'] },
   ])('$name', async ({ state, at0, end }) => {
     vi.useFakeTimers();
     const { handler, calls } = setup(state);

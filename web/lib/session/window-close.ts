@@ -1,12 +1,14 @@
-// Closing the window while recording (or while the idle microphone or the mixer is up): the
-// close is held until the stop has finished, at most 2500 ms, then the window is destroyed.
+// Closing the window while the recording holds server sessions (a recording, a start or a stop
+// under way, a release not answered yet), or while the idle microphone or the mixer is up: the
+// close is held until the stop has finished and the releases are answered, at most 2500 ms, then
+// the window is destroyed.
 export const CLOSE_HOLD_MS = 2500;
 
 export interface CloseHoldDeps {
-  isRecording: () => boolean;
+  holdsSessions: () => boolean;
   isIdleMicOrMixerUp: () => boolean;
-  /** A user-initiated stop that releases the server sessions first. */
-  stopRecording: () => Promise<void>;
+  /** Releases the server sessions at once, then stops; settles once the releases are answered. */
+  stopForExit: () => Promise<void>;
   stopIdleMic: () => Promise<void>;
   destroy: () => void;
   holdMs?: number;
@@ -18,8 +20,8 @@ export function createCloseHandler(deps: CloseHoldDeps): () => boolean {
   return () => {
     if (closing) return true;
     closing = true;
-    const recording = deps.isRecording();
-    if (!recording && !deps.isIdleMicOrMixerUp()) {
+    const holds = deps.holdsSessions();
+    if (!holds && !deps.isIdleMicOrMixerUp()) {
       deps.destroy();
       return false;
     }
@@ -31,7 +33,7 @@ export function createCloseHandler(deps: CloseHoldDeps): () => boolean {
       deps.destroy();
     };
     const timer = setTimeout(finish, deps.holdMs ?? CLOSE_HOLD_MS);
-    (recording ? deps.stopRecording() : deps.stopIdleMic()).catch(() => {}).finally(finish);
+    (holds ? deps.stopForExit() : deps.stopIdleMic()).catch(() => {}).finally(finish);
     return true;
   };
 }

@@ -11,6 +11,7 @@ import { uiTexts, type TextKey } from '@/lib/i18n/uiTexts';
 import { codeOfLanguage } from '@/lib/interpretation/languages';
 import { createSessionEngine, type PipelinePort, type ShellFlags } from '../engine';
 import { createIceServerCache } from '../ice-servers';
+import { createLiveSessionRecord } from '../live-session-record';
 import type { SessionSeams } from '../seams';
 import { createSessionStore } from '../session-store';
 
@@ -49,7 +50,8 @@ export function deferred<T = void>(): Deferred<T> {
 
 export interface SentRequest { method: string; path: string; body: unknown }
 
-export type PipelineScript = 'connect' | Error | Deferred<void>;
+/** A pipeline learns its session once the gate opens (`learnAfter`, which may keep it running until `settleAfter`). */
+export type PipelineScript = 'connect' | Error | Deferred<void> | { learnAfter: Deferred<void>; settleAfter: Deferred<void> };
 
 export interface FakeOptions {
   shell?: Partial<ShellFlags>;
@@ -72,6 +74,18 @@ export interface FakeOptions {
   onAlert?: (message: string) => void;
   /** Called at each of the engine's sleeps, with the fake clock after it. */
   onSleep?: (clock: number) => void;
+  /** Holds every answer of POST cleanup until the gate resolves (a release in flight). */
+  cleanupGate?: Deferred<void>;
+  /** The page's storage, where the record of live sessions is kept (a new one unless given). */
+  storage?: Pick<Storage, 'getItem' | 'setItem'>;
+  /** This page's mark in that record. */
+  page?: string;
+}
+
+/** A page's storage as a map. */
+export function memoryStorage(): Pick<Storage, 'getItem' | 'setItem'> & { items: Map<string, string> } {
+  const items = new Map<string, string>();
+  return { items, getItem: (key) => items.get(key) ?? null, setItem: (key, value) => void items.set(key, value) };
 }
 
 function scripts(option: PipelineScript | PipelineScript[] | undefined) {
@@ -122,6 +136,8 @@ export function fakeEngine(options: FakeOptions = {}) {
   const desktopScript = scripts(options.desktop);
   const requests: string[] = [];
   const sent: SentRequest[] = [];
+  // The backend session of each release request, by the way it went: "cleanup be-mic-1", "beacon be-mic-1".
+  const backendReleases: string[] = [];
   const userMedia = [...(options.userMedia ?? [fakeStream()])];
   const constraints: MediaStreamConstraints[] = [];
   // The newest relay stream of each host capture key.
@@ -148,6 +164,10 @@ export function fakeEngine(options: FakeOptions = {}) {
     sent.push({ method, path, body: typeof init?.body === 'string' ? JSON.parse(init.body) : undefined });
     log.push(`${method} ${path}`);
     if (path === '/api/webrtc/ice-servers') return Response.json({ iceServers: [{ urls: 'stun:ice.test' }] });
+    if (path === '/api/webrtc/cleanup') {
+      backendReleases.push(`cleanup ${(JSON.parse(String(init?.body)) as { backendSessionId: string }).backendSessionId}`);
+      await options.cleanupGate?.promise;
+    }
     if (path === '/api/cloudflare/sessions/new') {
       const run = currentRun();
       await options.sfuGate?.promise;
@@ -160,10 +180,26 @@ export function fakeEngine(options: FakeOptions = {}) {
     if (init?.method === 'GET') return Response.json({ tracks: [{ mid: '0' }] });
     return Response.json({});
   };
-  const client = createMediaServerClient({ base: () => 'http://media.test', fetch });
+  const client = createMediaServerClient({
+    base: () => 'http://media.test',
+    fetch,
+    sendBeacon: (url, body) => {
+      requests.push(`BEACON ${new URL(url).pathname}`);
+      backendReleases.push(`beacon ${body}`);
+      return true;
+    },
+  });
+  const storage = options.storage ?? memoryStorage();
+  const liveSessions = createLiveSessionRecord({ storage, page: options.page ?? 'page-1', knownBases: ['http://media.test'] });
 
   const run = async (script: PipelineScript | undefined, hooks: PipelineHooks, learn: () => void) => {
-    if (script && script !== 'connect' && !(script instanceof Error)) await script.promise;
+    if (script && typeof script === 'object' && 'learnAfter' in script) {
+      await script.learnAfter.promise;
+      learn();
+      await script.settleAfter.promise;
+    } else if (script && script !== 'connect' && !(script instanceof Error)) {
+      await script.promise;
+    }
     learn();
     if (script instanceof Error) throw script;
     hooks.onConnected();
@@ -268,6 +304,7 @@ export function fakeEngine(options: FakeOptions = {}) {
       alerts.push(message);
     },
     ttsVolume: () => 75,
+    liveSessions,
     sleep: async (ms) => {
       clock += ms;
       options.onSleep?.(clock);
@@ -280,7 +317,7 @@ export function fakeEngine(options: FakeOptions = {}) {
     return method === 'PUT' && closed ? [`close ${closed[1]}`] : [];
   });
   return {
-    engine, store, log, requests, sent, releases, constraints, alerts, mixer, seams, senderParameters, relays,
+    engine, store, log, requests, sent, releases, backendReleases, storage, constraints, alerts, mixer, seams, senderParameters, relays,
     micHooks: () => micHooks, hooksByStart, subscribes, elapsed: () => clock,
   };
 }
