@@ -186,6 +186,13 @@ void QtAppHost::create_startup_windows() {
     notifications.pointer_moved = [this](const std::string& label, int x, int y) {
       send_to(label, "cursor-moved", {{"x", x}, {"y", y}});
     };
+    // Qt ends the loop when the last visible window closes; a window closed before it was ever
+    // shown (the page closes it first) would leave the program running with no window at all.
+    notifications.closed = [this](const std::string&) {
+      for (WebWindow* w : windows())
+        if (!w->closed()) return;
+      app_->exit(0);
+    };
     auto* window = new WebWindow(config, profile_, bridge_script_, channel, notifications);
     windows_[config.label] = window;
     QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.erase(label); });

@@ -32,7 +32,9 @@ std::optional<bool> QtMainWindow::is_visible() {
 }
 
 bool QtMainWindow::show() {
+  // A window closed for good stays closed: the delayed show may come after the close.
   return on_main<bool>(host_, [](WebWindow* w) {
+           if (w->closed()) return false;
            w->show();
            return true;
          })

@@ -143,6 +143,8 @@ constexpr int k_close_answer_limit_ms = 3000;
 void WebWindow::closeEvent(QCloseEvent* event) {
   if (close_holders_ == 0 || closing_for_good_) {
     QWebEngineView::closeEvent(event);
+    closed_ = true;
+    if (notifications_.closed) notifications_.closed(label_);
     return;
   }
   event->ignore();

@@ -38,6 +38,8 @@ struct WindowNotifications {
   std::function<void(const std::string& label, double scale, int width, int height)> scale_changed;
   // The pointer's screen position, while the page watches it.
   std::function<void(const std::string& label, int x, int y)> pointer_moved;
+  // The window's close went through: it does not come back.
+  std::function<void(const std::string& label)> closed;
 };
 
 // One top-level web-view window of the configuration.
@@ -66,6 +68,7 @@ class WebWindow : public QWebEngineView {
   void watch_pointer(bool on);
   // Closes for good, whatever the page holds.
   void destroy_window();
+  bool closed() const { return closed_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -92,6 +95,7 @@ class WebWindow : public QWebEngineView {
   PointerReports* pointer_reports_ = nullptr;
   bool close_asked_ = false;
   bool closing_for_good_ = false;
+  bool closed_ = false;
   WindowNotifications notifications_;
 };
 
