@@ -206,13 +206,36 @@ stop_keyring() {
   wait "$KEYRING_PID" "$KEYRING_BUS_PID" 2>/dev/null || true
 }
 
+# Starts a session bus of the test's own at the socket $1, which starts the services of the folder
+# $2 on request ($3: more lines of its configuration), and makes it the session bus. Its pid is
+# PRIVATE_BUS_PID; fails when the bus does not answer.
+start_private_bus() {
+  local bus=$1
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+  cat >"$bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$2</servicedir>
+  ${3:-}
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$bus.conf" --nofork --nopidfile >"$bus.log" 2>&1 &
+  PRIVATE_BUS_PID=$!
+  track_pid $PRIVATE_BUS_PID
+  wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10
+}
+
 # Starts a private session bus whose Secret Service answers late: its first call starts the
 # keyring daemon of start_keyring (on the same keyring), but only once the test writes a line to
 # the FIFO $KEYRING_GATE and at least 15 s after the call, as a locked keyring answers only once
 # its unlock prompt is answered. The bus waits that long for it (its activation limit is 120 s).
 start_late_keyring() {
   local bus="$WORK/late-keyring-bus"
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
   KEYRING_GATE="$WORK/keyring-gate"
   rm -f "$KEYRING_GATE"; mkfifo "$KEYRING_GATE"
   mkdir -p "$WORK/late-keyring-services"
@@ -230,23 +253,9 @@ SCRIPT
 Name=org.freedesktop.secrets
 Exec=$WORK/late-keyring-start
 SERVICE
-  cat >"$WORK/late-keyring-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$bus</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$WORK/late-keyring-services</servicedir>
-  <limit name="service_start_timeout">120000</limit>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-  dbus-daemon --config-file="$WORK/late-keyring-bus.conf" --nofork --nopidfile >"$WORK/late-keyring-bus.log" 2>&1 &
-  KEYRING_BUS_PID=$!
-  track_pid $KEYRING_BUS_PID
-  wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
-    || fail "the session bus of the late keyring did not start"
+  start_private_bus "$bus" "$WORK/late-keyring-services" '<limit name="service_start_timeout">120000</limit>' ||
+    fail "the session bus of the late keyring did not start"
+  KEYRING_BUS_PID=$PRIVATE_BUS_PID
 }
 # Lets the late keyring of start_late_keyring start, and waits until it has; fails when nothing
 # has asked for it yet.
@@ -261,29 +270,14 @@ open_keyring_gate() {
 # desktop whose keyring does not run. The program ends with the bus.
 start_bus_without_keyring() {
   local bus="$WORK/bus-without-keyring"
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
   mkdir -p "$WORK/dbus-services"
   cat >"$WORK/dbus-services/org.freedesktop.secrets.service" <<SERVICE
 [D-BUS Service]
 Name=org.freedesktop.secrets
 Exec=/bin/sh -c 'while [ -S "$bus" ]; do sleep 1; done'
 SERVICE
-  cat >"$WORK/bus-without-keyring.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$bus</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$WORK/dbus-services</servicedir>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-  dbus-daemon --config-file="$WORK/bus-without-keyring.conf" --nofork --nopidfile >"$WORK/dbus-without-keyring.log" 2>&1 &
-  BUS_WITHOUT_KEYRING_PID=$!
-  track_pid $BUS_WITHOUT_KEYRING_PID
-  wait_until "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames" 10 \
-    || fail "the session bus without a keyring did not start"
+  start_private_bus "$bus" "$WORK/dbus-services" || fail "the session bus without a keyring did not start"
+  BUS_WITHOUT_KEYRING_PID=$PRIVATE_BUS_PID
   # Each look-up of the keyring that finds no Secret Service asks the bus to start one.
   dbus-monitor --session \
     "type='method_call',interface='org.freedesktop.DBus',member='StartServiceByName',arg0='org.freedesktop.secrets'" \
