@@ -4,7 +4,7 @@ import { useRouter } from 'next/navigation';
 import { PageHeaderSidebarToggle } from '@/components/documents-sidebar/sidebar-frame';
 import { useState, type ReactNode } from 'react';
 import { Button, CopyPopover, Input, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/components/ui';
-import { stepFontSize } from '@/components/caption-view/display-preferences';
+import { stepFontSize } from '@/lib/overlay/display-preferences';
 import { COPY_CHOICES, copyText, type CopySource } from '@/components/caption-view/copy-text';
 import { getStoredToken } from '@/lib/auth/token-store';
 import { useLanguage } from '@/lib/i18n';

@@ -5,7 +5,7 @@ import { QuitConfirmDialog } from '@/components/overlay/QuitConfirmDialog';
 import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
-import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from './display-preferences';
+import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from '@/lib/overlay/display-preferences';
 import { legibleBacking } from './legible-backing';
 import type { OverlayCaptionsProps } from './overlay-captions-props';
 

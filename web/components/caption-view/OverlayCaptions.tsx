@@ -7,7 +7,7 @@ import { CaptionBubble } from './CaptionBubble';
 import { bubbleSide, fontMetrics, selectCaptions } from './caption-layout';
 import { startCaptionDrag } from './caption-drag';
 import { CaptionControls } from './CaptionControls';
-import type { CaptionAlign } from './display-preferences';
+import type { CaptionAlign } from '@/lib/overlay/display-preferences';
 import { HintLine } from './HintLine';
 import type { OverlayCaptionsProps } from './overlay-captions-props';
 import { useHintRoom } from './hint-room';

@@ -4,7 +4,7 @@ import { useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { currentWindow } from '@/lib/host/window';
 import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
-import { PANEL_WIDTH } from './display-preferences';
+import { PANEL_WIDTH } from '@/lib/overlay/display-preferences';
 import { currentZoomFactor } from './zoom';
 
 const MIN_WINDOW_HEIGHT = 270;

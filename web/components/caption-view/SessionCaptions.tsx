@@ -13,7 +13,7 @@ import { virtualMicDevice } from '@/lib/devices/virtual-mic-state';
 import { minimizeWindow, quitApplication } from './CaptionControls';
 import {
   CAPTION_ALIGN_KEY, FONT_SIZE_KEY, readDisplayPreferences, WINDOW_OPACITY_KEY, type CaptionAlign,
-} from './display-preferences';
+} from '@/lib/overlay/display-preferences';
 import { backingFade } from './legible-backing';
 import { OverlayCaptions } from './OverlayCaptions';
 import { TalkKeySlotContext, type TalkKeySlot } from './talk-key-slot';

@@ -1,5 +1,5 @@
 import type { CSSProperties } from 'react';
-import { WINDOW_OPACITY } from './display-preferences';
+import { WINDOW_OPACITY } from '@/lib/overlay/display-preferences';
 
 // The window opacity fades the overlay's backings, never its text: faded text over a white
 // window below is white on white. A backing keeps at least `floor` of its colour, so the light

@@ -1,6 +1,6 @@
 import type { DocumentLoad } from '@/lib/session/session-store';
 import type { InterpretationEntry, TranscriptionEntry } from '@/lib/session-events/transcript-model';
-import type { CaptionAlign } from './display-preferences';
+import type { CaptionAlign } from '@/lib/overlay/display-preferences';
 
 /** What the caption panel is drawn from, shared with the controls and hint line inside it. */
 export interface OverlayCaptionsProps {

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { OVERLAY_MAX_HEIGHT_KEY, OVERLAY_MAX_WIDTH_KEY } from '@/lib/overlay/overlay-storage';
 import { isOverlayPlaced } from '@/lib/overlay/overlay-window';
-import { PANEL_HEIGHT, PANEL_WIDTH, readPanelHeight, readPanelWidth, writePreference } from './display-preferences';
+import { PANEL_HEIGHT, PANEL_WIDTH, readPanelHeight, readPanelWidth, writePreference } from '@/lib/overlay/display-preferences';
 import { ZOOM_CHANGED_EVENT } from './zoom';
 
 /** Room the control bar and hint line take below the floating panel. */

@@ -1,5 +1,5 @@
 import { useCallback, useState } from 'react';
-import { writePreference } from './display-preferences';
+import { writePreference } from '@/lib/overlay/display-preferences';
 
 /** A display preference held in memory and written back on every change. */
 export function useStoredPreference<T extends string | number>(key: string, initial: T): [T, (value: T) => void] {

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { webview } from '@/lib/host/webview';
-import { writePreference, ZOOM_LEVEL, ZOOM_LEVEL_KEY } from './display-preferences';
+import { writePreference, ZOOM_LEVEL, ZOOM_LEVEL_KEY } from '@/lib/overlay/display-preferences';
 
 declare global {
   interface Window {

@@ -7,7 +7,7 @@ import { useLanguage } from '@/lib/i18n';
 import { controlBarMarker, interactiveMarker } from '@/lib/overlay/markers';
 import { startOverlayDrag } from '@/lib/window/overlay-drag';
 import { legibleBacking } from '@/components/caption-view/legible-backing';
-import { SettingsIcon } from './bar-icons';
+import { SettingsIcon } from '@/components/ui/bar-icons';
 import { BarTooltip, BarTooltipProvider } from './BarTooltip';
 import { useCompactionLevel } from './compaction';
 import type { ControlBarProps } from './control-bar-props';

@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { Button, cn, DocumentTrashIcon } from '@/components/ui';
 import type { DocumentEntry } from '@/lib/api';
 import { historyTime } from '@/lib/document-history/document-dates';

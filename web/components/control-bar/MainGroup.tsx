@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { cn } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
-import { ShareIcon, Slashed, SwapIcon, VoiceIcon } from './bar-icons';
+import { ShareIcon, Slashed, SwapIcon, VoiceIcon } from '@/components/ui/bar-icons';
 import { BarSwitch, Separator } from './BarSwitch';
 import { BarTooltip } from './BarTooltip';
 import type { ControlBarProps } from './control-bar-props';

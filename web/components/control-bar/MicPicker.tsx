@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from 'react';
 import { CheckIcon, cn } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
 import { CONTROL_BAR_ATTR, interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
-import { CloseIcon, MicIcon, RefreshIcon } from './bar-icons';
+import { CloseIcon, MicIcon, RefreshIcon } from '@/components/ui/bar-icons';
 import type { AudioDevice } from './control-bar-props';
 import type { InputReminder } from './input-reminder';
 import { offeredDevices } from './mic-devices';

@@ -1,10 +1,10 @@
 'use client';
 
 import { useState } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { useLanguage } from '@/lib/i18n';
 import { noDragMarker } from '@/lib/overlay/markers';
-import { HelpIcon, MicIcon, MonitorIcon, Slashed, VoiceIcon } from './bar-icons';
+import { HelpIcon, MicIcon, MonitorIcon, Slashed, VoiceIcon } from '@/components/ui/bar-icons';
 import { BarSwitch, Separator } from './BarSwitch';
 import { BarTooltip } from './BarTooltip';
 import type { ControlBarProps, VirtualMicTrafficStatus } from './control-bar-props';

@@ -3,7 +3,7 @@
 import Link from 'next/link';
 import { usePathname, useRouter, useSearchParams } from 'next/navigation';
 import { useEffect, useState, type ReactNode } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { Button, cn, DocumentTrashIcon, Logo } from '@/components/ui';
 import { DialogFocus } from '@/components/ui/dialog-focus';
 import { profilePictureUrl, type UserProfile } from '@/lib/auth/user-profile';

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { BrowserPageHeader } from '@/components/browser-header/BrowserPageHeader';
 import { CaptionList } from '@/components/caption-view/CaptionList';
-import { FONT_SIZE_KEY, readDisplayPreferences } from '@/components/caption-view/display-preferences';
+import { FONT_SIZE_KEY, readDisplayPreferences } from '@/lib/overlay/display-preferences';
 import { useCaptionSelection } from '@/components/caption-view/use-caption-selection';
 import { useStoredPreference } from '@/components/caption-view/use-stored-preference';
 import { SessionControlBar } from '@/components/control-bar/SessionControlBar';

@@ -1,7 +1,7 @@
 'use client';
 
 import { useState } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { useLanguage, type Translate } from '@/lib/i18n';
 import { useSession } from '@/lib/session';
 import { installUpdateWithStatus, type UpdateStatus } from '@/lib/update/update-status';

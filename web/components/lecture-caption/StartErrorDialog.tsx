@@ -1,6 +1,6 @@
 'use client';
 
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { useLanguage } from '@/lib/i18n';
 import { useSession } from '@/lib/session';
 

@@ -3,7 +3,7 @@
 // Edits one material's terms in a draft; only Save sends them, the whole list at once. Closing in
 // any other way drops the draft, so reopening shows the saved terms.
 import { useEffect, useRef, useState } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { Button, Input } from '@/components/ui';
 import type { Material } from '@/lib/api';
 import { useLanguage } from '@/lib/i18n';

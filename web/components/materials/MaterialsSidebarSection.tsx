@@ -2,7 +2,7 @@
 
 // The reference-materials section of the browser sidebar: its own list, loaded when it appears.
 import { useState } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { Button, SpinnerIcon } from '@/components/ui';
 import type { Material } from '@/lib/api';
 import { useLanguage } from '@/lib/i18n';

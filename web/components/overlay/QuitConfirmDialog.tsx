@@ -2,7 +2,7 @@
 
 import { Button } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
-import { OverlayDialog } from './OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 
 export interface QuitConfirmDialogProps {
   open: boolean;

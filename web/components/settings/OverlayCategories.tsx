@@ -2,8 +2,8 @@
 
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTheme } from 'next-themes';
-import { FONT_SIZE, WINDOW_OPACITY, ZOOM_LEVEL } from '@/components/caption-view/display-preferences';
-import { Slashed, VoiceIcon } from '@/components/control-bar/bar-icons';
+import { FONT_SIZE, WINDOW_OPACITY, ZOOM_LEVEL } from '@/lib/overlay/display-preferences';
+import { Slashed, VoiceIcon } from '@/components/ui/bar-icons';
 import { webRtcServers } from '@/lib/config/app-config';
 import { invokeCommand } from '@/lib/host/commands';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';

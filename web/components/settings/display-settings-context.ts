@@ -1,7 +1,7 @@
 'use client';
 
 import { createContext, useContext } from 'react';
-import type { CaptionAlign } from '@/components/caption-view/display-preferences';
+import type { CaptionAlign } from '@/lib/overlay/display-preferences';
 
 /** The caption view's display preferences, for the settings panel inside its control bar. */
 export interface DisplaySettings {

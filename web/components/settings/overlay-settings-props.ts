@@ -1,4 +1,4 @@
-import type { CaptionAlign } from '@/components/caption-view/display-preferences';
+import type { CaptionAlign } from '@/lib/overlay/display-preferences';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import type { MicDevice } from '@/lib/mic-selection/device-list';
 import type { SpeakerGender } from './InterpretationChoices';

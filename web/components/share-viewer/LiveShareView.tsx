@@ -3,7 +3,7 @@
 import { useTheme } from 'next-themes';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Button, CopyPopover, GlobeIcon, SpinnerIcon } from '@/components/ui';
-import { writePreference } from '@/components/caption-view/display-preferences';
+import { writePreference } from '@/lib/overlay/display-preferences';
 import { readItem } from '@/lib/overlay/overlay-storage';
 import { useLanguage } from '@/lib/i18n';
 import { languageDisplayName } from '@/lib/i18n/languageNames';

@@ -1,7 +1,7 @@
 'use client';
 
 import { useEffect, useRef, useState } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { CheckIcon, CopyIcon } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
 import { noDragMarker } from '@/lib/overlay/markers';

@@ -2,7 +2,7 @@
 
 import { useSearchParams } from 'next/navigation';
 import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
-import { OverlayDialog } from '@/components/overlay/OverlayDialog';
+import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { useLanguage } from '@/lib/i18n';
 import { ShareDialog } from './ShareDialog';

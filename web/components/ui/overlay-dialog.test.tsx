@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '@/lib/host/testing/fake-host';
-import { OverlayDialog } from './OverlayDialog';
+import { OverlayDialog } from './overlay-dialog';
 
 afterEach(() => {
   cleanup();
