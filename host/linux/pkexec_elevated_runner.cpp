@@ -54,10 +54,7 @@ void drain_both(pid_t child, int out, int err, std::string& out_text, std::strin
   bool child_gone = false;
   while ((fds[0] >= 0 || fds[1] >= 0) && !child_gone) {
     pollfd p[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {exited, POLLIN, 0}};
-    if (poll(p, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+    if (retry_interrupted([&] { return poll(p, 3, -1); }) < 0) break;
     child_gone = p[2].revents != 0;
     for (int i = 0; i < 2; ++i) {
       if (fds[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

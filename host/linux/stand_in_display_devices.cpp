@@ -55,10 +55,10 @@ bool wait_for_socket(int fd, short events, Clock::time_point deadline) {
 
 // Connects the non-blocking socket by the deadline; 0, or the errno (ETIMEDOUT when it is up).
 int connect_by(int fd, const sockaddr_un& address, Clock::time_point deadline) {
+  const auto* target = reinterpret_cast<const sockaddr*>(&address);
   for (;;) {
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+    if (retry_interrupted([&] { return connect(fd, target, sizeof address); }) == 0) return 0;
     int error = errno;
-    if (error == EINTR) continue;
     if (error == EINPROGRESS) {
       if (!wait_for_socket(fd, POLLOUT, deadline)) return ETIMEDOUT;
       socklen_t size = sizeof error;
