@@ -78,7 +78,11 @@ describe('AuthGuard signs the user out when the load fails', () => {
     setStoredToken('refreshToken', 'r1', 604800);
     installFakeRest(script);
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    expect(await settle({})).toBe('/login');
+    // The owner beside the guard learns of the sign-out before the page changes.
+    const pageChangesBefore: number[] = [];
+    const onLeaveForLogin = () => void pageChangesBefore.push(router.replace.mock.calls.length);
+    expect(await settle({ onLeaveForLogin })).toBe('/login');
+    expect(pageChangesBefore).toEqual([0]);
     expect(isLoggedIn()).toBe(false);
     expect(getStoredToken('refreshToken')).toBeUndefined();
     expect(errors.mock.calls.some((c) => c[0] === 'Auth check failed:')).toBe(logged);

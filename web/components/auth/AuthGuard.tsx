@@ -16,6 +16,8 @@ export interface AuthGuardProps {
   requireSuperAdmin?: boolean;
   userData?: UserProfile;
   onUserDataFetch?: (user: UserProfile) => void;
+  /** Called when the failed load sends the user to the login page (before it does). */
+  onLeaveForLogin?: () => void;
 }
 
 export type GuardDecision = 'show' | '/' | '/pending-approval';
@@ -29,15 +31,6 @@ export function guardDecision(
   if (flags.requireAdmin && user.role !== 'admin' && user.role !== 'super_admin') return '/';
   if (flags.requireApproval && !user.is_approved && user.role === 'user') return '/pending-approval';
   return 'show';
-}
-
-// Set while a guard's failed load is taking the user to the login page. A caller that loads the
-// user beside the guard (the overlay) meets the same sign-out and must not send them elsewhere.
-let leavingForLogin = false;
-
-/** True once a mounted guard's load failed and it sent the user to the login page. */
-export function guardIsSigningOut(): boolean {
-  return leavingForLogin;
 }
 
 async function loadUser(): Promise<UserProfile | undefined> {
@@ -58,17 +51,17 @@ export function AuthGuard({
   requireSuperAdmin = false,
   userData,
   onUserDataFetch,
+  onLeaveForLogin,
 }: AuthGuardProps) {
   const router = useRouter();
   const [passed, setPassed] = useState(false);
   const started = useRef(false);
   // The inputs as they were at mount: later changes do not run the checks again.
-  const mountInputs = useRef({ requireApproval, requireAdmin, requireSuperAdmin, userData, onUserDataFetch });
+  const mountInputs = useRef({ requireApproval, requireAdmin, requireSuperAdmin, userData, onUserDataFetch, onLeaveForLogin });
 
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-    leavingForLogin = false;
     const inputs = mountInputs.current;
     void (async () => {
       let decision: GuardDecision;
@@ -81,7 +74,7 @@ export function AuthGuard({
       } catch (error) {
         if (!(error instanceof AuthError)) console.error('Auth check failed:', error);
         clearTokens();
-        leavingForLogin = true;
+        inputs.onLeaveForLogin?.();
         router.replace('/login');
         return;
       }

@@ -179,6 +179,10 @@ describe('the device flows in the session component', () => {
   it('the control bar outside the device flows stops with an error naming them', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     fake = installFakeHost({});
-    expect(() => render(<LanguageProvider><SessionControlBar onRecordRoute /></LanguageProvider>)).toThrow('no device flows above this component');
+    expect(() => render(
+      <LanguageProvider>
+        <SessionProvider store={createSessionStore()}><SessionControlBar onRecordRoute /></SessionProvider>
+      </LanguageProvider>,
+    )).toThrow('no device flows above this component');
   });
 });

@@ -3,7 +3,7 @@
 import dynamic from 'next/dynamic';
 import { useRouter } from 'next/navigation';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { AuthGuard, guardIsSigningOut } from '@/components/auth/AuthGuard';
+import { AuthGuard } from '@/components/auth/AuthGuard';
 import { useAudioPermissionContext } from '@/lib/audio-permission/audio-permission-context';
 import { AuthError } from '@/lib/auth/auth-error';
 import { clearTokens } from '@/lib/auth/token-store';
@@ -26,7 +26,8 @@ const LectureCaption = dynamic(() => import('@/components/lecture-caption/Lectur
   loading: () => <OverlayLoadingScreen />,
 });
 
-function useUserGate() {
+// `guardLeaving`: set once the guard's own load failed and it sent the user to the login page.
+function useUserGate(guardLeaving: { readonly current: boolean }) {
   const router = useRouter();
   const [user, setUser] = useState<UserProfile | null>(null);
   const [failed, setFailed] = useState(false);
@@ -47,13 +48,13 @@ function useUserGate() {
       if (error instanceof AuthError) {
         clearTokens();
         // When the guard's load failed too, its login page is where the user ends.
-        if (!guardIsSigningOut()) router.replace(notLoggedInRoute());
+        if (!guardLeaving.current) router.replace(notLoggedInRoute());
         return;
       }
       console.error('Failed to get user profile:', error);
       setFailed(true);
     }
-  }, [router]);
+  }, [router, guardLeaving]);
 
   useEffect(() => {
     live.current = true;
@@ -88,7 +89,8 @@ function useSettingsDialogRequest(enabled: boolean) {
 export function OverlayLayout({ children }: { children: ReactNode }) {
   const [shell] = useState(() => inDesktopShell());
   const [startSettings, setStartSettings] = useState<StartSettings | null>(null);
-  const { user, failed, retry } = useUserGate();
+  const guardLeaving = useRef(false);
+  const { user, failed, retry } = useUserGate(guardLeaving);
   const [settingsOpen, setSettingsOpen] = useSettingsDialogRequest(shell);
   const [sessionRelease] = useState<SessionRelease>(() => ({ current: null }));
   const toggleSettings = () => setSettingsOpen((open) => !open);
@@ -126,7 +128,7 @@ export function OverlayLayout({ children }: { children: ReactNode }) {
   }
 
   return (
-    <AuthGuard>
+    <AuthGuard onLeaveForLogin={() => { guardLeaving.current = true; }}>
       {children}
       {content}
     </AuthGuard>

@@ -5,6 +5,7 @@ import { installFakeRest, type FakeAnswer } from '@/lib/auth/testing/fake-rest';
 import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
+import { createSessionStore, SessionProvider } from '@/lib/session';
 import { ShareButton } from './ShareButton';
 import { ShareProvider, useShareEntry, type ShareEntry } from './ShareProvider';
 
@@ -47,10 +48,12 @@ async function renderShare(profile: UserProfile, search: string, answers: FakeAn
   const rest = installFakeRest({ [SHARE]: answers });
   render(
     <LanguageProvider>
-      <ShareProvider user={profile}>
-        <ShareButton />
-        <SessionControlBar onRecordRoute />
-      </ShareProvider>
+      <SessionProvider store={createSessionStore()}>
+        <ShareProvider user={profile}>
+          <ShareButton />
+          <SessionControlBar onRecordRoute />
+        </ShareProvider>
+      </SessionProvider>
     </LanguageProvider>,
   );
   await act(async () => {});

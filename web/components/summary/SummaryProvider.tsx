@@ -22,11 +22,9 @@ export function SummaryProvider({ children, controller: given }: { children?: Re
   return <SummaryContext.Provider value={controller}>{children}</SummaryContext.Provider>;
 }
 
-// Outside a provider (a view rendered on its own) the summary is empty and asks nothing.
-const emptyController = createSummaryController();
-
 export function useSummary(): { state: SummaryState; items: string[]; controller: SummaryController } {
-  const controller = useContext(SummaryContext) ?? emptyController;
+  const controller = useContext(SummaryContext);
+  if (!controller) throw new Error('useSummary must be used within a SummaryProvider');
   const state = useSyncExternalStore(controller.subscribe, controller.get, controller.get);
   const items = useMemo(() => splitSummaryItems(state.text), [state.text]);
   return { state, items, controller };

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Toaster } from '@/components/toast/Toaster';
 import { LanguageProvider } from '@/lib/i18n';
@@ -47,6 +48,17 @@ function renderTab(store: SessionStore = createSessionStore()) {
 
 const boxes = () => [...document.querySelectorAll<HTMLElement>('[data-summary-item]')].map((b) => b.textContent);
 const select = () => document.querySelector<HTMLSelectElement>('[data-summary-template-select]')!;
+
+describe('outside their providers', () => {
+  it.each<[string, () => ReactElement, string]>([
+    ['the body without a summary', () => <SummaryBody fontSize={21} onGenerate={() => {}} />, 'useSummary must be used within a SummaryProvider'],
+    ['the tab bar without a session', () => <SummaryProvider><SummaryTabBar onGenerate={() => {}} /></SummaryProvider>, 'useSessionStore must be used within a SessionProvider'],
+  ])('%s stops with an error naming the provider', (_name, view, message) => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(() => render(<LanguageProvider>{view()}</LanguageProvider>)).toThrow(message);
+    errors.mockRestore();
+  });
+});
 
 describe('the summary tab', () => {
   it('while recording, choosing it shows the toast and keeps the live captions', async () => {

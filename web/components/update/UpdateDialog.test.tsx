@@ -2,7 +2,6 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
-import { resetUpdateFlow } from '@/lib/update/update-flow';
 import { UpdateDialog } from './UpdateDialog';
 
 const en = uiTexts.en;
@@ -31,7 +30,6 @@ afterEach(() => {
   cleanup();
   fake?.uninstall();
   fake = undefined;
-  resetUpdateFlow();
   vi.useRealTimers();
 });
 

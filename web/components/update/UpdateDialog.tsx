@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { DialogFocus } from '@/components/ui/dialog-focus';
 import { useLanguage, type Translate } from '@/lib/i18n';
 import { interactiveMarker } from '@/lib/overlay/markers';
-import { checkForUpdateOnStart, installPendingUpdate, type UpdateReport } from '@/lib/update/update-flow';
+import { checkForUpdateOnStart, installPendingUpdate, type PendingUpdate, type UpdateReport } from '@/lib/update/update-flow';
 import { startOverlayDrag } from '@/lib/window/overlay-drag';
 
 /** How long after start the prompt asks for an update, so that the page's first work comes first. */
@@ -32,7 +32,7 @@ function statusLine(status: DialogStatus, t: Translate): { text: string; error: 
 /** The start-up prompt: offers a found update once, shortly after the page starts. */
 export function UpdateDialog() {
   const { t } = useLanguage();
-  const [offer, setOffer] = useState<{ version: string; notes: string | null } | null>(null);
+  const [offer, setOffer] = useState<PendingUpdate | null>(null);
   const [dismissed, setDismissed] = useState(false);
   const [status, setStatus] = useState<DialogStatus>({ kind: 'idle' });
 
@@ -56,7 +56,7 @@ export function UpdateDialog() {
   // The first report ("available") arrives before the press's render: the next press is busy.
   const update = () => {
     if (busy) return;
-    void installPendingUpdate(setStatus);
+    void installPendingUpdate(offer, setStatus);
   };
 
   return (

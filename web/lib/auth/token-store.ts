@@ -21,6 +21,7 @@ const tokenEntry = (name: TokenName) => `cookie_${name}` as ProtectedEntry;
 const expiryEntry = (name: TokenName) => `cookie_${name}_exp` as ProtectedEntry;
 const ENTRIES = TOKEN_NAMES.flatMap((n) => [tokenEntry(n), expiryEntry(n)]);
 
+// Module state down to `loading`, on purpose: the page has one token pair, read synchronously by every request.
 const memory = new Map<ProtectedEntry, string>();
 // Entries written or removed since the load began: the load must not bring back an older value.
 const changedSinceLoad = new Set<ProtectedEntry>();

@@ -3,7 +3,7 @@
 // The engine's state and actions for the views under `LectureCaption`.
 import { createContext, useContext, useSyncExternalStore, type ReactNode } from 'react';
 import type { AccountSlot } from './account-slot';
-import { createSessionStore, type SessionActions, type SessionSnapshot, type SessionStore } from './session-store';
+import type { SessionActions, SessionSnapshot, SessionStore } from './session-store';
 
 const SessionStoreContext = createContext<SessionStore | null>(null);
 const AccountSlotContext = createContext<AccountSlot | null>(null);
@@ -22,11 +22,10 @@ export function useAccountSlot(): AccountSlot | null {
   return useContext(AccountSlotContext);
 }
 
-// Outside a provider (a view rendered on its own in a test) the views see an idle session.
-const idleStore = createSessionStore();
-
 export function useSessionStore(): SessionStore {
-  return useContext(SessionStoreContext) ?? idleStore;
+  const store = useContext(SessionStoreContext);
+  if (!store) throw new Error('useSessionStore must be used within a SessionProvider');
+  return store;
 }
 
 /** The rendered session state and the engine's actions. */

@@ -158,7 +158,7 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     ctx.commit(failStart(ctx.state(), held.run));
     ctx.seams.idleMic.forgetTake(held.run);
     releaseLate(held, Promise.resolve());
-    await deps.native.stopAudioCapture(null).catch(() => {});
+    await nativeFor(ctx, held.run).stopAudioCapture(null).catch(() => {});
     await runCleanup(mic.cleanup);
     await runCleanup(desktop.live.cleanup);
     // A pipeline still running keeps this object; its late release must not run the relay's again.

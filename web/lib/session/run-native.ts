@@ -9,6 +9,7 @@ export class Superseded extends Error {}
 
 const keyOf = (source: string | null | undefined): CaptureSource | null =>
   source === 'mic' || source === 'loopback' ? source : null;
+const CAPTURE_SOURCES: readonly CaptureSource[] = ['mic', 'loopback'];
 
 export function nativeFor(ctx: EngineContext, run: number): NativeCaptureLike {
   const { native } = ctx.deps;
@@ -23,7 +24,11 @@ export function nativeFor(ctx: EngineContext, run: number): NativeCaptureLike {
     async stopAudioCapture(source) {
       const key = keyOf(source);
       if (key && !mayStopCapture(ctx.state(), key, run)) return;
-      await native.stopAudioCapture(source);
+      if (source) return native.stopAudioCapture(source);
+      // Every capture: those of a later run stay.
+      const mine = CAPTURE_SOURCES.filter((each) => mayStopCapture(ctx.state(), each, run));
+      if (mine.length === CAPTURE_SOURCES.length) return native.stopAudioCapture(source);
+      await Promise.all(mine.map((each) => native.stopAudioCapture(each)));
     },
   };
 }

@@ -1,20 +1,22 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost, type FakeReply } from '@/lib/host/testing/fake-host';
 import {
-  checkAndInstallUpdate, checkForUpdateOnStart, getAppVersion, installPendingUpdate, pendingUpdate, resetUpdateFlow,
-  type UpdateReport,
+  checkAndInstallUpdate, checkForUpdateOnStart, getAppVersion, installPendingUpdate,
+  type PendingUpdate, type UpdateReport,
 } from './update-flow';
 
 const UPDATE = {
   rid: 7, currentVersion: '0.7.0', version: '0.8.0', date: '2026-12-01T09:00:00Z', body: 'Faster captions',
   rawJson: { version: '0.8.0' },
 };
+const FOUND: PendingUpdate = {
+  rid: 7, version: '0.8.0', notes: 'Faster captions', date: '2026-12-01T09:00:00Z', currentVersion: '0.7.0', rawJson: { version: '0.8.0' },
+};
 
 let fake: FakeHost | undefined;
 afterEach(() => {
   fake?.uninstall();
   fake = undefined;
-  resetUpdateFlow();
   vi.restoreAllMocks();
 });
 
@@ -50,20 +52,15 @@ describe('version and start-up check', () => {
     expect(await getAppVersion()).toBeNull();
   });
 
-  it('a found update becomes the pending one; no update or a failure clears it', async () => {
+  it('answers the found update; no update or a failure answers null', async () => {
     host({ value: UPDATE });
-    expect(await checkForUpdateOnStart()).toEqual({ version: '0.8.0', notes: 'Faster captions' });
-    expect(pendingUpdate()).toMatchObject({ rid: 7, version: '0.8.0', notes: 'Faster captions', currentVersion: '0.7.0' });
+    expect(await checkForUpdateOnStart()).toEqual(FOUND);
     fake!.uninstall();
     host({ value: null });
     expect(await checkForUpdateOnStart()).toBeNull();
-    expect(pendingUpdate()).toBeNull();
-    host({ value: UPDATE });
-    await checkForUpdateOnStart();
     fake!.uninstall();
     host({ error: 'the update feed answered HTTP 500' });
     expect(await checkForUpdateOnStart()).toBeNull();
-    expect(pendingUpdate()).toBeNull();
   });
 
   it('a feed without an update logs nothing', async () => {
@@ -85,9 +82,9 @@ describe('installing', () => {
       { event: 'Progress', data: { chunkLength: 1024 } },
       { event: 'Finished' },
     ]);
-    await checkForUpdateOnStart();
+    const found = await checkForUpdateOnStart();
     const { reports, onStatus } = recorder();
-    expect(await installPendingUpdate(onStatus)).toBe('installed');
+    expect(await installPendingUpdate(found, onStatus)).toBe('installed');
     expect(reports).toEqual([
       { kind: 'available', version: '0.8.0', notes: 'Faster captions' },
       { kind: 'downloading', downloaded: 0, total: 10485760 },
@@ -103,9 +100,9 @@ describe('installing', () => {
 
   it('an unknown length reports no total', async () => {
     host({ value: UPDATE }, [{ event: 'Started', data: {} }, { event: 'Progress', data: { chunkLength: 5 } }]);
-    await checkForUpdateOnStart();
+    const found = await checkForUpdateOnStart();
     const { reports, onStatus } = recorder();
-    await installPendingUpdate(onStatus);
+    await installPendingUpdate(found, onStatus);
     expect(reports.slice(1, 3)).toEqual([
       { kind: 'downloading', downloaded: 0, total: null },
       { kind: 'downloading', downloaded: 5, total: null },
@@ -118,28 +115,27 @@ describe('installing', () => {
     ['an error object', (() => { throw new Error('disk full'); }) as FakeReply, { value: null }, 'disk full'],
   ])('%s ends as an error with the host\'s message', async (_name, result, restart, message) => {
     host({ value: UPDATE }, [], result, restart);
-    await checkForUpdateOnStart();
+    const found = await checkForUpdateOnStart();
     const { reports, onStatus } = recorder();
-    expect(await installPendingUpdate(onStatus)).toBe('error');
+    expect(await installPendingUpdate(found, onStatus)).toBe('error');
     expect(reports.at(-1)).toEqual({ kind: 'error', message });
   });
 
-  it('without a pending update, nothing is asked', async () => {
+  it('without a found update, nothing is asked', async () => {
     host({ value: UPDATE });
     const { reports, onStatus } = recorder();
-    expect(await installPendingUpdate(onStatus)).toBe('error');
+    expect(await installPendingUpdate(null, onStatus)).toBe('error');
     expect(reports).toEqual([{ kind: 'error', message: 'no pending update' }]);
     expect(fake!.calls).toEqual([]);
   });
 
-  it('check and install installs the found update and leaves the pending one alone', async () => {
+  it('check and install installs the found update', async () => {
     host({ value: UPDATE }, [{ event: 'Finished' }]);
     const { reports, onStatus } = recorder();
     expect(await checkAndInstallUpdate(onStatus)).toBe('installed');
     expect(reports).toEqual([
       { kind: 'checking' }, { kind: 'available', version: '0.8.0', notes: 'Faster captions' }, { kind: 'installing' },
     ]);
-    expect(pendingUpdate()).toBeNull();
   });
 
   it('check and install reports a failed check', async () => {
@@ -154,7 +150,7 @@ describe('outside the desktop shell', () => {
   it('asks nobody: up to date, no pending update, no version', async () => {
     const { reports, onStatus } = recorder();
     expect(await checkAndInstallUpdate(onStatus)).toBe('up-to-date');
-    expect(await installPendingUpdate(onStatus)).toBe('error');
+    expect(await installPendingUpdate(FOUND, onStatus)).toBe('error');
     expect(await checkForUpdateOnStart()).toBeNull();
     expect(reports).toEqual([{ kind: 'up-to-date' }, { kind: 'error', message: 'no pending update' }]);
   });

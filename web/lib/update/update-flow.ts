@@ -16,7 +16,7 @@ export type UpdateReport =
 export type UpdateStatusCallback = (report: UpdateReport) => void;
 export type InstallResult = 'installed' | 'up-to-date' | 'error';
 
-/** The update of the last successful start-up check, as the host reported it. */
+/** The update a start-up check found, as the host reported it; its caller keeps it to install. */
 export interface PendingUpdate {
   rid: number;
   version: string;
@@ -27,8 +27,6 @@ export interface PendingUpdate {
 }
 
 export const NO_PENDING_UPDATE = 'no pending update';
-
-let pending: PendingUpdate | null = null;
 
 function pendingOf(update: HostUpdate): PendingUpdate {
   return {
@@ -57,21 +55,15 @@ export async function getAppVersion(): Promise<string | null> {
   }
 }
 
-/** Asks for an update and keeps it as the pending one; any failure clears it and answers null. */
-export async function checkForUpdateOnStart(): Promise<{ version: string; notes: string | null } | null> {
+/** Asks for an update: the one found, or null when there is none or the check failed. */
+export async function checkForUpdateOnStart(): Promise<PendingUpdate | null> {
   if (!inDesktopShell()) return null;
   try {
     const update = await checkUpdate();
-    pending = update ? pendingOf(update) : null;
+    return update ? pendingOf(update) : null;
   } catch {
-    pending = null;
+    return null;
   }
-  return pending ? { version: pending.version, notes: pending.notes } : null;
-}
-
-/** The pending update (tests and the settings' manual check read it). */
-export function pendingUpdate(): PendingUpdate | null {
-  return pending;
 }
 
 async function install(update: PendingUpdate, onStatus?: UpdateStatusCallback): Promise<InstallResult> {
@@ -102,9 +94,8 @@ async function install(update: PendingUpdate, onStatus?: UpdateStatusCallback): 
   }
 }
 
-/** Installs the pending update, then restarts the application. */
-export async function installPendingUpdate(onStatus?: UpdateStatusCallback): Promise<InstallResult> {
-  const update = pending;
+/** Installs the update a start-up check found, then restarts the application. */
+export async function installPendingUpdate(update: PendingUpdate | null, onStatus?: UpdateStatusCallback): Promise<InstallResult> {
   if (!inDesktopShell() || !update) {
     onStatus?.({ kind: 'error', message: NO_PENDING_UPDATE });
     return 'error';
@@ -113,7 +104,7 @@ export async function installPendingUpdate(onStatus?: UpdateStatusCallback): Pro
   return install(update, onStatus);
 }
 
-/** Checks and, when there is an update, installs it at once; the pending update stays as it is. */
+/** Checks and, when there is an update, installs it at once. */
 export async function checkAndInstallUpdate(onStatus?: UpdateStatusCallback): Promise<InstallResult> {
   if (!inDesktopShell()) {
     onStatus?.({ kind: 'up-to-date' });
@@ -134,9 +125,4 @@ export async function checkAndInstallUpdate(onStatus?: UpdateStatusCallback): Pr
   const update = pendingOf(found);
   onStatus?.({ kind: 'available', version: update.version, notes: update.notes });
   return install(update, onStatus);
-}
-
-/** Back to a fresh page (tests). */
-export function resetUpdateFlow(): void {
-  pending = null;
 }
