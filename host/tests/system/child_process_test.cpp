@@ -17,8 +17,7 @@
 
 #include "linux/child_process.h"
 
-using namespace vemora;
-
+namespace vemora {
 namespace {
 
 pid_t start_shell(const std::string& script) {
@@ -42,8 +41,6 @@ bool within_a_minute(const std::function<bool()>& done) {
 
 std::atomic<int> interruptions{0};
 void count_interruption(int) { interruptions.fetch_add(1); }
-
-}  // namespace
 
 TEST(WaitChildTest, TellsTheExitStatusOr128PlusTheSignalThatEndedTheChild) {
   const struct {
@@ -106,3 +103,6 @@ TEST(WaitChildTest, ASignalThatInterruptsTheWaitDoesNotEndIt) {
   ASSERT_TRUE(status) << "errno " << status.error();
   EXPECT_EQ(status.value(), 128 + SIGTERM);
 }
+
+}  // namespace
+}  // namespace vemora

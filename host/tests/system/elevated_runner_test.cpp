@@ -25,7 +25,7 @@ namespace {
 // safe PATH, not the caller's. Beside it, a program that only the caller's PATH finds.
 constexpr const char* k_user_program = "vemora-user-shell";
 
-class PkexecStandIn : public testing::Test {
+class PkexecStandIn : public ::testing::Test {
  protected:
   std::filesystem::path dir;
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";

@@ -11,7 +11,7 @@ namespace vemora {
 
 // A private PulseAudio for one test: its own runtime folder, a null sink "vemora_test_sink" and
 // a remap source "vemora_test_mic" of its monitor (the default source).
-class PulseTestServer : public testing::Test {
+class PulseTestServer : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vemora-pulse-XXXXXX";

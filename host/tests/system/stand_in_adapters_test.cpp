@@ -25,7 +25,7 @@ std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
-class UserFolder : public testing::Test {
+class UserFolder : public ::testing::Test {
  protected:
   std::filesystem::path dir;
   void SetUp() override {
