@@ -7,5 +7,5 @@ import { ignoreError } from '@/lib/errors/ignore-error';
  */
 export function requestWindowShow(): void {
   if (!inDesktopShell()) return;
-  currentWindow().show().catch((error) => ignoreError('the host\'s delayed show brings the window up', error));
+  currentWindow().show().catch((error) => ignoreError("the host's delayed show brings the window up", error));
 }
