@@ -1,6 +1,7 @@
 // The three data channels of a pipeline's peer connection. The client never sends on them.
 import type { PipelineSource, PipelineTexts } from './pipeline-texts';
-import { ignoreError } from '@/lib/errors/ignore-error';
+// Relative: the browser tests load this file in Node, without the "@/" alias.
+import { ignoreError } from '../errors/ignore-error';
 
 /** How long "server-events" may take to open before the start fails. */
 export const SERVER_EVENTS_LIMIT_MS = 20000;
