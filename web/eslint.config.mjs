@@ -19,6 +19,7 @@ const refuse = (folders) => ({
   'layers/imports': ['error', { root: import.meta.dirname, refused: Object.fromEntries(folders.map((folder) => [folder, why[folder]])) }],
 });
 const sources = '**/*.{ts,tsx,js,mjs}';
+const silent = 'A swallowed error: handle it, or call ignoreError(reason, error) from @/lib/errors/ignore-error to say why ignoring is right.';
 
 export default [
   {
@@ -41,6 +42,19 @@ export default [
     },
   },
   { files: [sources], ignores: [...tests, 'e2e/**'], rules: refuse(['e2e']) },
+  {
+    // No silent catch in page code: a failure is handled, or let go through ignoreError with the
+    // reason why that is right (lib/errors/ignore-error.ts).
+    files: ['{app,components,lib}/' + sources],
+    ignores: tests,
+    rules: {
+      'no-empty': 'error',
+      'no-restricted-syntax': ['error',
+        { selector: 'CatchClause > BlockStatement[body.length=0]', message: silent },
+        { selector: "CallExpression[callee.property.name='catch'] > :function.arguments[body.type='BlockStatement'][body.body.length=0]", message: silent },
+      ],
+    },
+  },
   ...Object.entries(importsRefused).flatMap(([folder, refused]) => [
     { files: [`${folder}/${sources}`], rules: refuse([...refused, 'e2e']) },
     { files: tests.map((test) => `${folder}/${test}`), rules: refuse(refused) },

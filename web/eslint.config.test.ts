@@ -35,6 +35,18 @@ const written: [code: string, refused: boolean][] = [
   ["export const y = import('@/lib/auth');", false],
 ];
 
+// A planted swallowed error, and whether page code refuses it (tests may still let one go).
+const silent: [file: string, code: string, refused: boolean][] = [
+  ['lib/session/planted.ts', 'export const y = Promise.resolve().catch(() => {});', true],
+  ['components/auth/planted.tsx', 'export const y = Promise.resolve().catch(function () {});', true],
+  ['lib/session/planted.ts', "export function y() { try { JSON.parse('x'); } catch {} }", true],
+  ['app/planted/page.tsx', "export function y() { try { JSON.parse('x'); } catch (error) { /* why */ } }", true],
+  ['lib/session/planted.ts', "export const y = Promise.resolve().catch((error) => ignoreError('gone', error));", false],
+  ['lib/session/planted.ts', "export function y() { try { JSON.parse('x'); } catch (error) { ignoreError('gone', error); } }", false],
+  ['lib/session/planted.test.ts', 'export const y = Promise.resolve().catch(() => {});', false],
+  ['e2e/planted.ts', "export function y() { try { JSON.parse('x'); } catch {} }", false],
+];
+
 describe('the import layers of eslint.config.mjs', () => {
   const eslint = new ESLint({ cwd: import.meta.dirname });
   const refusals = async (code: string, file: string) => {
@@ -48,6 +60,16 @@ describe('the import layers of eslint.config.mjs', () => {
   });
   it.each(written)('lib/ writing %s is refused: %s', async (code, refused) => {
     const found = await refusals(`${code}\n`, 'lib/session/planted.ts');
+    expect(found.length > 0).toBe(refused);
+  });
+});
+
+describe('the silent catches of eslint.config.mjs', () => {
+  const eslint = new ESLint({ cwd: import.meta.dirname });
+  it.each(silent)('%s writing %s is refused: %s', async (file, code, refused) => {
+    const [result] = await eslint.lintText(`declare function ignoreError(reason: string, error: unknown): void;\n${code}\n`, { filePath: file });
+    expect(result.messages.filter((m) => m.fatal)).toEqual([]);
+    const found = result.messages.filter((m) => m.ruleId === 'no-empty' || m.ruleId === 'no-restricted-syntax');
     expect(found.length > 0).toBe(refused);
   });
 });

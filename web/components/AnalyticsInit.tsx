@@ -1,6 +1,7 @@
 'use client';
 
 import { useEffect } from 'react';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** Starts usage analytics when the build carries an Amplitude key; this build carries none. */
 export function AnalyticsInit() {
@@ -13,7 +14,7 @@ export function AnalyticsInit() {
           defaultTracking: { sessions: true, pageViews: true, formInteractions: true, fileDownloads: true },
         }),
       )
-      .catch(() => {});
+      .catch((error) => ignoreError('analytics are optional: the page works without them', error));
   }, []);
   return null;
 }

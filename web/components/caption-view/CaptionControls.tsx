@@ -8,6 +8,7 @@ import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { FONT_SIZE, WINDOW_OPACITY, type CaptionAlign } from '@/lib/overlay/display-preferences';
 import { legibleBacking } from './legible-backing';
 import type { OverlayCaptionsProps } from './overlay-captions-props';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 type CaptionControlsProps = Pick<
   OverlayCaptionsProps,
@@ -27,8 +28,8 @@ const ALIGNS: Array<[CaptionAlign, 'scAlignLeft' | 'scAlignCenter' | 'scAlignRig
 /** Makes the window minimisable (errors ignored) and minimises it. */
 export async function minimizeWindow(): Promise<void> {
   const w = currentWindow();
-  await w.setMinimizable(true).catch(() => {});
-  await w.minimize().catch(() => {});
+  await w.setMinimizable(true).catch((error) => ignoreError('not every window system knows a minimize switch', error));
+  await w.minimize().catch((error) => ignoreError('the window stays as it is and the button may be pressed again', error));
 }
 
 /** Closes the host window, or the page's window when the host call fails. */

@@ -6,6 +6,7 @@ import { useLanguage } from '@/lib/i18n';
 import { interactiveMarker, noDragMarker } from '@/lib/overlay/markers';
 import { PANEL_WIDTH } from '@/lib/overlay/display-preferences';
 import { currentZoomFactor } from './zoom';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const MIN_WINDOW_HEIGHT = 270;
 const MIN_WINDOW_WIDTH = 400;
@@ -79,7 +80,7 @@ function useDockedResize() {
       .then(() => {
         if (start.current === s) at.current = { x: physical.x / s.scale, y: physical.y / s.scale };
       })
-      .catch(() => {})
+      .catch((error) => ignoreError('the next pointer move places the window again', error, 'debug'))
       .finally(() => {
         busy.current = false;
       });

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import { webview } from '@/lib/host/webview';
 import { writePreference, ZOOM_LEVEL, ZOOM_LEVEL_KEY } from '@/lib/overlay/display-preferences';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 declare global {
   interface Window {
@@ -23,7 +24,7 @@ export function applyZoomLevel(level: number, announce: boolean): void {
   const factor = level / 100;
   if (announce) writePreference(ZOOM_LEVEL_KEY, level);
   window.__lc_zoom = factor;
-  webview.setZoom(factor).catch(() => {});
+  webview.setZoom(factor).catch((error) => ignoreError('the view keeps its zoom until the next change', error));
   if (announce) window.dispatchEvent(new CustomEvent(ZOOM_CHANGED_EVENT, { detail: { zoomFactor: factor } }));
 }
 

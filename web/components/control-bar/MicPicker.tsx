@@ -12,6 +12,7 @@ import type { AudioDevice } from './control-bar-props';
 import type { InputReminder } from './input-reminder';
 import { offeredDevices } from './mic-devices';
 import { POPOVER_EDGE_PX, usePopoverBounds } from './popover-bounds';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface MicPickerProps {
   audioDevices: readonly AudioDevice[];
@@ -31,9 +32,9 @@ export const QUIET_REFRESH_MS = 2000;
 function refresh(onRefresh: MicPickerProps['onRefreshAudioDevices'], quiet?: boolean): void {
   if (!onRefresh) return;
   try {
-    void Promise.resolve(quiet ? onRefresh(true) : onRefresh()).catch(() => {});
-  } catch {
-    // ignored
+    void Promise.resolve(quiet ? onRefresh(true) : onRefresh()).catch((error) => ignoreError('the device list reports its own refresh failures', error, 'debug'));
+  } catch (error) {
+    ignoreError('the device list reports its own refresh failures', error, 'debug');
   }
 }
 

@@ -1,5 +1,6 @@
 import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-selection/device-list';
 import type { AudioDevice } from './control-bar-props';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** The microphones the picker offers: not the virtual microphone, none without an id. */
 export function offeredDevices(devices: readonly AudioDevice[]): AudioDevice[] {
@@ -20,8 +21,8 @@ function read(storage: () => Storage, key: string): string | null {
 function write(storage: () => Storage, key: string, value: string): void {
   try {
     storage().setItem(key, value);
-  } catch {
-    // the reminder may show again
+  } catch (error) {
+    ignoreError('storage refused: the reminder may show again', error);
   }
 }
 

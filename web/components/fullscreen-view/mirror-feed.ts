@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // The mirror's frames: start the host's capture, poll its newest JPEG and hand it on as an
 // object URL, stop the capture when the mirror goes. No React here, so it is tested on its own.
 
@@ -60,7 +61,7 @@ export function startMirrorFeed(
   let current: string | null = null;
   let polling = false;
 
-  const stopCapture = () => void host.stopCapture().catch(() => {});
+  const stopCapture = () => void host.stopCapture().catch((error) => ignoreError('the mirror is closing: a capture already stopped needs no stop', error));
 
   const poll = () => {
     // A poll still waiting for its frame is not doubled: the next one starts after it.
@@ -87,7 +88,7 @@ export function startMirrorFeed(
     if (!live || current !== null) return;
     void host
       .stopCapture()
-      .catch(() => {})
+      .catch((error) => ignoreError('the capture may already be stopped: the start that follows reports its own failure', error))
       .then(() => (live ? host.startCapture() : undefined))
       .catch((error) => console.error('[MirrorCanvas] start_capture failed', error));
   };

@@ -13,6 +13,7 @@ import { updateBusy, updateStatusText } from '@/lib/settings/update-status';
 import { checkAndInstallUpdate, type UpdateReport } from '@/lib/update/update-flow';
 import { InterpretationChoices } from './InterpretationChoices';
 import type { OverlaySettingsPanelProps } from './overlay-settings-props';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const USER_GUIDE_URL = process.env.NEXT_PUBLIC_USER_GUIDE_URL || 'https://vemora.app/guide';
 export const UI_LANGUAGE_NAMES: Record<UiLanguage, string> = { ko: '한국어', en: 'English', ja: '日本語', zh: '中文', vi: 'Tiếng Việt' };
@@ -138,14 +139,14 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
           )}
         </div>
         <button type="button" data-mic-refresh="" aria-label={t('ovRefreshMics')} title={t('ovRefreshMics')} className={pill(false)} disabled={locked}
-          onClick={() => void Promise.resolve().then(p.onRefreshAudioDevices).catch(() => {})}>↻</button>
+          onClick={() => void Promise.resolve().then(p.onRefreshAudioDevices).catch((error) => ignoreError('the device list reports its own refresh failures', error))}>↻</button>
       </Row>
       {p.desktopApp && (
         <Row label={t('ovVirtualMicOutput')} title={p.isVirtualMicLocked ? t('ovLockedDuringRecording') : t('ovVirtualMicTip')}>
           <button type="button" data-vmic-reinstall="" title={t('ovReinstallDriver')} className={pill(false)} disabled={p.isVirtualMicLocked}
-            onClick={() => void p.onVirtualMicReinstall?.().catch(() => {})}>{t('ovReinstall')}</button>
+            onClick={() => void p.onVirtualMicReinstall?.().catch((error) => ignoreError('the reinstall shows its own failure dialog', error))}>{t('ovReinstall')}</button>
           <button type="button" data-vmic-remove="" title={t('ovDeleteDriver')} className={pill(false)} disabled={p.isVirtualMicLocked}
-            onClick={() => void p.onVirtualMicUninstall?.().catch(() => {})}>{t('ovDelete')}</button>
+            onClick={() => void p.onVirtualMicUninstall?.().catch((error) => ignoreError('the removal shows its own failure dialog', error))}>{t('ovDelete')}</button>
           <span role="switch" aria-checked={p.virtualMicInstalled} aria-readonly="true" data-vmic-installed={p.virtualMicInstalled ? 'true' : 'false'}
             title={p.virtualMicInstalled ? t('ovVmInstalledTip') : t('ovVmNotInstalledTip')}
             className={`inline-block h-5 w-9 rounded-full ${p.virtualMicInstalled ? 'bg-primary' : 'bg-muted'}`} />
@@ -201,7 +202,7 @@ export function HelpCategory() {
     <div data-settings-help="" className="flex flex-col gap-3">
       <h3 className="text-base font-semibold">{t('setNavUse')}</h3>
       <button type="button" data-user-guide="" className="rounded-lg border border-border p-3 text-left"
-        onClick={() => void invokeCommand('open_external_url', { url: USER_GUIDE_URL }).catch(() => {})}>
+        onClick={() => void invokeCommand('open_external_url', { url: USER_GUIDE_URL }).catch((error) => ignoreError('the guide stays unopened and the button may be pressed again', error))}>
         <span className="block font-medium">{t('setGuideOpen')}</span>
         <span className="block text-xs text-muted-foreground">{t('setGuideDesc')}</span>
       </button>

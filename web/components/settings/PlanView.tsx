@@ -5,6 +5,7 @@ import { useLanguage } from '@/lib/i18n/LanguageProvider';
 import { supportEmail } from '@/lib/i18n/texts/deployment';
 import { creditGauge, localDate, planStatusLine, planTierKey, type CreditPair } from '@/lib/settings/plan-info';
 import type { SettingsData } from './use-settings-data';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface PlanViewProps {
   data: SettingsData;
@@ -48,7 +49,7 @@ export function PlanView({ data, sessionCredit, onContactSupport, browser = fals
         {browser && data.credit?.topup && <CreditLine label={t('setTopupCredit')} pair={data.credit.topup} testId="topup" />}
         {status && <p data-plan-status="" className="text-sm">{t(status.key, status.date ? { date: status.date } : undefined)}</p>}
         <button type="button" data-manage-plan="" className="rounded-md bg-primary px-3 py-1.5 text-sm text-primary-foreground"
-          onClick={() => void openBillingPage().catch(() => {})}>
+          onClick={() => void openBillingPage().catch((error) => ignoreError('the billing page stays unopened and the button may be pressed again', error))}>
           {t('setManagePlanOnWeb')}
         </button>
         <p className="text-xs text-muted-foreground">{t('setBillingWebNotice')}</p>

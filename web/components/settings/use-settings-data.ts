@@ -5,6 +5,7 @@ import { apiPaths } from '@/lib/api/paths';
 import { readJson, restCall } from '@/lib/api/rest';
 import { parseAdminEmail, parseCredit, parsePlans, type CreditData, type PlanData } from '@/lib/settings/plan-info';
 import { getAppVersion } from '@/lib/update/update-flow';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface SettingsData {
   version: string | null;
@@ -40,7 +41,7 @@ export function useSettingsData(open: boolean): [SettingsData, (change: Partial<
       .catch((error) => {
         console.error('Failed to fetch billing info:', error);
         // The credits alone may still be had for the non-subscriber card.
-        void jsonOf(apiPaths.user.credit).then((credit) => merge({ credit: parseCredit(credit) })).catch(() => {});
+        void jsonOf(apiPaths.user.credit).then((credit) => merge({ credit: parseCredit(credit) })).catch((error) => ignoreError('the card shows without the credits: the billing failure is logged above', error));
       });
     return () => {
       live = false;

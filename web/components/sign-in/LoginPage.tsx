@@ -9,6 +9,7 @@ import { getStoredToken, loadStoredTokens, subscribeStoredTokens } from '@/lib/a
 import type { Unlisten } from '@/lib/host';
 import { LanguageProvider, useLanguage } from '@/lib/i18n';
 import { useAuthFrameLock } from '@/lib/window/auth-frame-lock';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** "/login": the browser sign-in, in its own language provider. */
 export function LoginPage() {
@@ -56,7 +57,7 @@ function LoginContent() {
   const removeSubscription = useCallback(() => {
     const unlisten = subscription.current;
     subscription.current = null;
-    if (unlisten) void unlisten().catch(() => {});
+    if (unlisten) void unlisten().catch((error) => ignoreError('a sign-in listener already gone needs no removal', error));
   }, []);
 
   useEffect(
@@ -86,7 +87,7 @@ function LoginContent() {
           own.done = true;
           if (own.unlisten) {
             if (subscription.current === own.unlisten) subscription.current = null;
-            void own.unlisten().catch(() => {});
+            void own.unlisten().catch((error) => ignoreError('a sign-in listener already gone needs no removal', error));
           }
           clearTimeout(waitTimer.current);
           router.push('/');
@@ -101,7 +102,7 @@ function LoginContent() {
       own.url = started.url;
       // A later click has started its own attempt meanwhile, or the callback came already.
       if (mine !== run.current || own.done) {
-        void started.unlisten().catch(() => {});
+        void started.unlisten().catch((error) => ignoreError('a sign-in listener already gone needs no removal', error));
         return;
       }
       subscription.current = started.unlisten;

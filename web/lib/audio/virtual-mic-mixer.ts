@@ -10,6 +10,7 @@ import {
   virtualMicStop,
   writeVirtualMicSamples,
 } from '@/lib/host/native-audio';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const MIXER_MODULE = '/audio-worklets/virtual-mic-mixer.js';
 const AGC_MODULE = '/audio-worklets/mic-agc-processor.js';
@@ -67,8 +68,8 @@ export interface StartVirtualMicMixerOptions {
 function ignoreFailure(step: () => void): void {
   try {
     step();
-  } catch {
-    // each step of a teardown on its own
+  } catch (error) {
+    ignoreError('each step of a teardown goes on its own', error);
   }
 }
 
@@ -79,8 +80,8 @@ async function tearDown(record: MixerRecord): Promise<void> {
   ignoreFailure(() => {
     if (record.node) record.node.port.onmessage = null;
   });
-  await record.ctx.close().catch(() => {});
-  await virtualMicStop().catch(() => {});
+  await record.ctx.close().catch((error) => ignoreError('the audio context may be closed already', error));
+  await virtualMicStop().catch((error) => ignoreError("the mixer is down either way: the host's virtual microphone may be stopped already", error));
 }
 
 function onMixerMessage(record: MixerRecord, data: unknown): void {
@@ -93,7 +94,7 @@ function onMixerMessage(record: MixerRecord, data: unknown): void {
     );
   } else if (message.samples instanceof Float32Array && message.samples.length > 0) {
     record.writeCount += 1;
-    writeVirtualMicSamples(message.samples).catch(() => {});
+    writeVirtualMicSamples(message.samples).catch((error) => ignoreError('a block the host refuses is lost: the next block follows', error, 'debug'));
   }
 }
 
@@ -128,7 +129,7 @@ async function buildGraph(record: MixerRecord, stream: MediaStream): Promise<voi
     const total = record.writeCount;
     console.log(`[VirtualMic] writes/2s=${total - countAtLastTick} total=${total} ctx.state=${ctx.state}`);
     countAtLastTick = total;
-    if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+    if (ctx.state === 'suspended') ctx.resume().catch((error) => ignoreError('the next tick tries the resume again', error, 'debug'));
   }, DIAG_INTERVAL_MS);
 }
 
@@ -200,7 +201,7 @@ export function createVirtualMicMixer(ttsVolume: () => number): VirtualMicMixer 
     } catch (error) {
       console.warn('[VirtualMic] start failed, tearing down', error);
       if (record) await tearDown(record);
-      else await virtualMicStop().catch(() => {});
+      else await virtualMicStop().catch((error) => ignoreError("the start failed and is reported above: the host's virtual microphone may never have started", error));
       setMixerUp(false);
       return false;
     }

@@ -4,6 +4,7 @@
 import { accessTokenMaxAge, authWebBase, refreshTokenMaxAge } from '@/lib/config/app-config';
 import { invokeCommand, listen, type Unlisten } from '@/lib/host';
 import { setStoredToken } from './token-store';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface ExternalLogin {
   /** Ends the page's part: neither a callback nor a browser failure is heard any more. */
@@ -38,7 +39,7 @@ export async function startExternalLogin(done: () => void, browserFailed: (reaso
     const url = typeof answer?.url === 'string' ? answer.url : '';
     return { unlisten, url };
   } catch (error) {
-    await unlisten().catch(() => {});
+    await unlisten().catch((error) => ignoreError('the sign-in failed with its own error: a listener already gone needs no removal', error));
     throw error;
   }
 }

@@ -6,6 +6,7 @@ import { AuthError } from './auth-error';
 import {
   clearTokens, getStoredToken, loadStoredTokens, setStoredToken, tokenReadFailure, type TokenName,
 } from './token-store';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** A request as callers describe it: headers are a plain record of names and values. */
 export type RequestDescription = Omit<RequestInit, 'headers'> & { headers?: Record<string, string> };
@@ -37,7 +38,7 @@ export async function fetchWithRetry(url: string, init: RequestInit = {}, retry?
     }
     clearTimeout(timer);
     if (response.status >= 500 && n < attempts) {
-      void response.body?.cancel().catch(() => {});
+      void response.body?.cancel().catch((error) => ignoreError('the body of an answer left unread is dropped either way', error));
       await pause(500 * n);
       continue;
     }
@@ -120,8 +121,8 @@ export async function authFetch(url: string, init: RequestDescription = {}): Pro
     let where = 'a relative or malformed URL';
     try {
       where = new URL(url).origin;
-    } catch {
-      // keep the generic description
+    } catch (error) {
+      ignoreError('a URL that does not parse keeps the generic description', error);
     }
     throw new Error(`authFetch sends the bearer token only to the REST service, not to ${where}`);
   }
@@ -140,7 +141,7 @@ export async function authFetch(url: string, init: RequestDescription = {}): Pro
   };
   const response = await send(token);
   if (response.status !== 401) return response;
-  void response.body?.cancel().catch(() => {});
+  void response.body?.cancel().catch((error) => ignoreError('the body of an answer left unread is dropped either way', error));
   const renewed = await refreshAccessToken();
   if (!renewed) {
     clearTokens();

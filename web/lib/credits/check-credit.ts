@@ -1,5 +1,6 @@
 import type { CreditState } from './credit-state';
 import { readCredit } from './credit-requests';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 
 /** The credit as the overlay mounts: an OK answer fills the state, failures are ignored. */
@@ -7,8 +8,8 @@ export async function loadCredit(state: CreditState): Promise<void> {
   try {
     const credit = await readCredit();
     if (credit) state.take(credit);
-  } catch {
-    // the next check or charge fills it
+  } catch (error) {
+    ignoreError('the credit stays unknown until the next check or charge fills it', error);
   }
 }
 

@@ -2,6 +2,7 @@
 // A failed install may be put off ("Later"), which is remembered until a check finds the driver.
 import { errorText, type DialogPort, type TextLookup, type VirtualMicDriverPort } from './device-ports';
 import { VMIC_INSTALLED_EVENT } from './virtual-mic-state';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const MIC_AUTHORIZED_KEY = 'lc_mic_authorized';
 export const VMIC_INSTALL_FAILED_KEY = 'lc_vmic_install_failed';
@@ -188,7 +189,7 @@ export class PermissionGateModel {
       // The install is over when the box shows, not when the user closes it.
       void this.deps.dialogs
         .message({ text: t('lcVirtualMicInstallFailed') + errorText(error), kind: 'error' })
-        .catch(() => {});
+        .catch((error) => ignoreError('the failure is stored for the next look: a box that cannot show has nowhere else to go', error));
     } finally {
       this.locked = false;
       this.set({ busy: null });

@@ -2,6 +2,7 @@
 // progress box up while the host works, then checks that the device really shows and reports
 // the outcome in a host dialog.
 import { errorText, type DialogPort, type TextLookup, type VirtualMicDriverPort } from './device-ports';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const INSTALL_CHECKS = 12;
 export const REINSTALL_CHECKS = 12;
@@ -64,7 +65,7 @@ async function offerDiagnostics(deps: VirtualMicFlowDeps): Promise<void> {
     await dialogs.message({ text: t('lcDiagnosticsCommandFailed') + errorText(error), kind: 'error' });
     return;
   }
-  await deps.copyText(report).catch(() => {});
+  await deps.copyText(report).catch((error) => ignoreError('the box below shows the start of the report all the same', error));
   await dialogs.message({
     text: t('lcDiagnosticsCopied') + String(report).slice(0, DIAGNOSTICS_PREVIEW_CHARS),
     title: t('lcDiagnosticsReport'), kind: 'info',
@@ -103,7 +104,7 @@ export async function ensureVirtualMicInstalled(deps: VirtualMicFlowDeps): Promi
     return true;
   } catch (error) {
     if (await settleInstalled(deps)) return true;
-    await dialogs.message({ text: t('lcVirtualMicInstallFailed') + errorText(error), kind: 'error' }).catch(() => {});
+    await dialogs.message({ text: t('lcVirtualMicInstallFailed') + errorText(error), kind: 'error' }).catch((error) => ignoreError('a box that cannot show has nowhere else to tell the failure', error));
     return false;
   }
 }
@@ -138,7 +139,7 @@ export async function reinstallVirtualMic(deps: VirtualMicFlowDeps): Promise<voi
     }
   } catch (error) {
     await settleInstalled(deps);
-    await dialogs.message({ text: t('lcVirtualMicReinstallFailed') + errorText(error), kind: 'error' }).catch(() => {});
+    await dialogs.message({ text: t('lcVirtualMicReinstallFailed') + errorText(error), kind: 'error' }).catch((error) => ignoreError('a box that cannot show has nowhere else to tell the failure', error));
   }
 }
 
@@ -163,6 +164,6 @@ export async function removeVirtualMic(deps: VirtualMicFlowDeps): Promise<void> 
     await dialogs.message({ text: t('lcVirtualMicUninstallCompleteMessage'), title: t('lcVirtualMicUninstallComplete'), kind: 'info' });
   } catch (error) {
     await settleInstalled(deps);
-    await dialogs.message({ text: t('lcVirtualMicUninstallFailed') + errorText(error), kind: 'error' }).catch(() => {});
+    await dialogs.message({ text: t('lcVirtualMicUninstallFailed') + errorText(error), kind: 'error' }).catch((error) => ignoreError('a box that cannot show has nowhere else to tell the failure', error));
   }
 }

@@ -3,6 +3,7 @@
 // meeting notice. One store for the page; the session component's hooks keep it and the control
 // bar, captions and engine read it.
 import { isDesktopApp } from '@/lib/config/shell';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const VIRTUAL_MIC_ENABLED_KEY = 'lc_virtual_mic_enabled';
 
@@ -42,8 +43,8 @@ function storedEnabled(): boolean {
 function storeEnabled(enabled: boolean): void {
   try {
     window.localStorage.setItem(VIRTUAL_MIC_ENABLED_KEY, enabled ? '1' : '0');
-  } catch {
-    // the value in memory holds
+  } catch (error) {
+    ignoreError('storage refused: the value in memory holds', error);
   }
 }
 

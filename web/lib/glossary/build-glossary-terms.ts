@@ -2,6 +2,7 @@
 // ready, then the user's affiliation glossary; each term once, at most 1000.
 import { apiPaths, publicFetch, readJson, restCall, type MaterialsAnswer, type PublicGlossaryAnswer } from '@/lib/api';
 import { maxGlossaryTerms, SELECTED_MATERIALS_KEY } from '@/lib/config/app-config';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 function strings(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : [];
@@ -12,8 +13,8 @@ function selectedMaterialIds(): Set<string> {
   let text: string | null = null;
   try {
     text = window.localStorage.getItem(SELECTED_MATERIALS_KEY);
-  } catch {
-    // storage refused: nothing selected
+  } catch (error) {
+    ignoreError('storage refused: nothing selected', error);
   }
   if (text === null) return new Set();
   const ids: unknown = JSON.parse(text);

@@ -1,6 +1,7 @@
 import type { Unlisten } from './bridge';
 import { listen, type GlobalShortcutEvent } from './events';
 import { invokeOperation } from './operations';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 // Handler numbers are the page's own: the host echoes them as `id` in `global-shortcut` events.
 let nextHandlerId = 1;
@@ -26,11 +27,11 @@ export async function register(
   try {
     await invokeOperation('global-shortcut', 'register', { shortcuts: list, handler: id });
   } catch (error) {
-    await unlisten().catch(() => {});
+    await unlisten().catch((error) => ignoreError('the registration failed with its own error: a listener already gone needs no removal', error));
     throw error;
   }
   for (const shortcut of list) {
-    void unlistenByShortcut.get(shortcut)?.().catch(() => {});
+    void unlistenByShortcut.get(shortcut)?.().catch((error) => ignoreError("the shortcut's earlier listener may be gone already", error));
     unlistenByShortcut.set(shortcut, unlisten);
   }
 }
@@ -43,7 +44,7 @@ function dropHandlers(shortcuts: Iterable<string>): void {
     if (unlisten) dropped.add(unlisten);
   }
   const stillUsed = new Set(unlistenByShortcut.values());
-  for (const unlisten of dropped) if (!stillUsed.has(unlisten)) void unlisten().catch(() => {});
+  for (const unlisten of dropped) if (!stillUsed.has(unlisten)) void unlisten().catch((error) => ignoreError('a listener already gone needs no removal', error));
 }
 
 export async function unregister(shortcuts: string | string[]): Promise<void> {

@@ -5,6 +5,7 @@ import { decodeBase64, encodeBase64 } from './base64';
 import type { Unlisten } from './bridge';
 import { invokeCommand, type WasapiDeviceInfo } from './commands';
 import { listen, type AudioChunkEvent } from './events';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** The host's only capture rate. */
 export const HOST_SAMPLE_RATE = 48000;
@@ -60,7 +61,7 @@ export function resumeOnUserGesture(ctx: BaseAudioContext & { resume(): Promise<
   }
   function attempt() {
     if (removed) return;
-    if (ctx.state === 'suspended') ctx.resume().catch(() => {}).finally(recheck);
+    if (ctx.state === 'suspended') ctx.resume().catch((error) => ignoreError('the next gesture tries the resume again', error, 'debug')).finally(recheck);
     else recheck();
   }
   window.addEventListener('pointerdown', attempt, true);
@@ -110,8 +111,8 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
   let removeMeterSwitch = () => {};
 
   const release = () => {
-    if (unlisten) void unlisten().catch(() => {});
-    if (unlistenEnd) void unlistenEnd().catch(() => {});
+    if (unlisten) void unlisten().catch((error) => ignoreError('the capture is ending: a listener already gone needs no removal', error));
+    if (unlistenEnd) void unlistenEnd().catch((error) => ignoreError('the capture is ending: a listener already gone needs no removal', error));
     unlisten = unlistenEnd = null;
     removeGestureListeners();
     removeMeterSwitch();
@@ -119,7 +120,7 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
       node.port.onmessage = null;
       node.disconnect();
     }
-    ctx.close().catch(() => {});
+    ctx.close().catch((error) => ignoreError('the audio context may be closed already', error));
   };
 
   try {

@@ -1,5 +1,6 @@
 import { listenRaw } from './bridge';
 import { invokeOperation } from './operations';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** An update as the host's self-update service reports it. */
 export interface HostUpdate {
@@ -40,6 +41,6 @@ export async function downloadAndInstallUpdate(rid: number, onEvent?: (event: Do
   try {
     await invokeOperation('updater', 'download_and_install', { rid, onEvent: name });
   } finally {
-    await unlisten().catch(() => {});
+    await unlisten().catch((error) => ignoreError('the download is over: a listener already gone needs no removal', error));
   }
 }

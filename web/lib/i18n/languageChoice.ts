@@ -1,4 +1,5 @@
 import { defaultUiLanguage, isUiLanguage, type UiLanguage } from './types';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const languageStorageKey = 'vemora-landing-language';
 
@@ -29,7 +30,7 @@ export function readStoredLanguage(): string | null {
 export function storeLanguage(language: UiLanguage): void {
   try {
     window.localStorage.setItem(languageStorageKey, language);
-  } catch {
-    // the choice still holds for this page's lifetime
+  } catch (error) {
+    ignoreError("storage refused: the choice still holds for this page's lifetime", error);
   }
 }

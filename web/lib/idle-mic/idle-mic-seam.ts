@@ -5,6 +5,7 @@ import { releaseMicCapture } from '@/lib/mic-capture/release-capture';
 import type { IdleMicSeam } from '@/lib/session/seams';
 import type { MicCapture } from '@/lib/session/types';
 import type { IdlePassThrough } from './pass-through';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface IdleMicSlot {
   seam: IdleMicSeam;
@@ -16,7 +17,7 @@ export interface IdleMicSlot {
 // tracks and the mixer that fed the virtual microphone all end here. The mixer goes first, at
 // once, so that a Start right after the Stop builds a new one.
 export async function releaseReturnedMic(capture: MicCapture, stopMixer: () => Promise<void>): Promise<void> {
-  const mixerDown = stopMixer().catch(() => {});
+  const mixerDown = stopMixer().catch((error) => ignoreError("the mixer's teardown lets each step fail on its own", error));
   await releaseMicCapture(capture, { stopAudioCapture });
   await mixerDown;
 }

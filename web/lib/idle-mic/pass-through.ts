@@ -6,6 +6,7 @@
 // every await, because a Start or a Stop can come in meanwhile.
 import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import { releaseMicCapture, stopTracks } from '@/lib/mic-capture/release-capture';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const IDLE_MIC_RETRY_MS = 3000;
 
@@ -68,7 +69,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
 
   function enqueue<T>(job: () => Promise<T>): Promise<T> {
     const result = tail.then(job);
-    tail = result.catch(() => {});
+    tail = result.catch((error) => ignoreError('the caller of the job sees its failure: the queue goes on', error, 'debug'));
     return result;
   }
 
@@ -88,14 +89,14 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
   }
 
   async function stopMixerIfUp(): Promise<void> {
-    if (deps.mixer.isUp()) await deps.mixer.stop().catch(() => {});
+    if (deps.mixer.isUp()) await deps.mixer.stop().catch((error) => ignoreError("the mixer's teardown lets each step fail on its own", error));
   }
 
   function scheduleRetry(): void {
     if (!idleWanted() || retryTimer !== null) return;
     retryTimer = setTimer(() => {
       retryTimer = null;
-      void enqueue(update).catch(() => {});
+      void enqueue(update).catch((error) => ignoreError('the update logs its own failure and retries', error));
     }, IDLE_MIC_RETRY_MS);
   }
 
@@ -114,10 +115,10 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
     } catch (error) {
       try {
         relay?.cleanup();
-      } catch {
-        // nothing more to release
+      } catch (error) {
+        ignoreError('nothing more to release', error);
       }
-      await deps.native.stopAudioCapture('mic').catch(() => {});
+      await deps.native.stopAudioCapture('mic').catch((error) => ignoreError('the start failed with its own error: the host capture may never have started', error));
       throw error;
     }
   }
@@ -183,7 +184,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
         return;
       }
       if (!keep()) {
-        await deps.mixer.stop().catch(() => {});
+        await deps.mixer.stop().catch((error) => ignoreError("the mixer's teardown lets each step fail on its own", error));
         await release(capture);
         return;
       }
@@ -241,7 +242,7 @@ export function createIdlePassThrough(deps: PassThroughDeps): IdlePassThrough {
       cancelRetry();
       return enqueue(async () => {
         await releaseHolder();
-        await deps.mixer.stop().catch(() => {});
+        await deps.mixer.stop().catch((error) => ignoreError("the mixer's teardown lets each step fail on its own", error));
       });
     },
     isUp: () => holder !== null,

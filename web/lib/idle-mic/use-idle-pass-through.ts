@@ -10,6 +10,7 @@ import { knownMicLabel } from '@/lib/mic-selection/use-mic-devices';
 import type { SessionStore } from '@/lib/session/session-store';
 import type { IdleMicSlot } from './idle-mic-seam';
 import { createIdlePassThrough, type PassThroughMixer } from './pass-through';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /** `attach` hands the pass-through to the engine's idle-microphone slot while it lives; `mixer` is the session's. */
 export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['attach'], mixer: PassThroughMixer): void {
@@ -32,7 +33,7 @@ export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['att
       mixer,
     });
     const detach = attach(passThrough);
-    const refresh = () => void passThrough.refresh().catch(() => {});
+    const refresh = () => void passThrough.refresh().catch((error) => ignoreError('the update logs its own failure and retries', error));
     let { phase } = store.get();
     let { installed, installCheckFinished } = virtualMicDevice.get();
     const unsubscribeStore = store.subscribe(() => {
@@ -50,7 +51,7 @@ export function useIdlePassThrough(store: SessionStore, attach: IdleMicSlot['att
     return () => {
       unsubscribeStore();
       unsubscribeDevice();
-      void passThrough.stop().catch(() => {});
+      void passThrough.stop().catch((error) => ignoreError('the page is going: the pass-through releases what it can', error));
       detach();
     };
   }, [store, attach, mixer]);

@@ -1,6 +1,7 @@
 // The user's chosen materials, kept as a JSON list of ids. Every change writes the whole set and
 // tells the views; a storage that refuses keeps the set in memory only.
 import { SELECTED_MATERIALS_KEY } from '@/lib/config/app-config';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const MATERIAL_SELECTION_EVENT = 'material-selection-update';
 export const MATERIAL_LIST_EVENT = 'material-list-update';
@@ -23,8 +24,8 @@ export function readSelectedMaterials(): MaterialId[] {
 export function storeSelectedMaterials(ids: readonly MaterialId[]): void {
   try {
     window.localStorage.setItem(SELECTED_MATERIALS_KEY, JSON.stringify(ids));
-  } catch {
-    // the selection stays in memory
+  } catch (error) {
+    ignoreError('storage refused: the selection stays in memory', error);
   }
   window.dispatchEvent(new Event(MATERIAL_SELECTION_EVENT));
 }

@@ -1,5 +1,7 @@
 // The three data channels of a pipeline's peer connection. The client never sends on them.
 import type { PipelineSource, PipelineTexts } from './pipeline-texts';
+// Relative: the browser tests load this file in Node, without the "@/" alias.
+import { ignoreError } from '../errors/ignore-error';
 
 /** How long "server-events" may take to open before the start fails. */
 export const SERVER_EVENTS_LIMIT_MS = 20000;
@@ -41,7 +43,7 @@ export function createServerEventsChannel(pc: RTCPeerConnection, options: Server
     });
   });
   // The pipeline awaits it later; a limit reached before then is not an unhandled rejection.
-  opened.catch(() => {});
+  opened.catch((error) => ignoreError('the pipeline awaits it and reports the failure', error, 'debug'));
   channel.addEventListener('close', () => options.onClose());
   return { channel, opened };
 }

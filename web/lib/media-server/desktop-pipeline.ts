@@ -12,6 +12,7 @@ import { createSfuSession } from './sfu-session';
 import { buildSubscribeBody, type SubscribeInputs } from './subscribe-body';
 import { pullSubscribedChannel, subscribeAnswerOf, subscribeSession } from './subscribe-flow';
 import type { HiddenTtsAudio } from './tts-playback';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const texts = PIPELINE_TEXTS.desktop;
 
@@ -109,14 +110,14 @@ export async function runDesktopPipeline(live: DesktopLive, options: DesktopPipe
 async function releaseFailedDesktop(live: DesktopLive, options: DesktopPipelineOptions): Promise<void> {
   try {
     live.pc?.close();
-  } catch {
-    // already closed
+  } catch (error) {
+    ignoreError('the connection may be closed already', error);
   }
-  await options.stopLoopbackCapture().catch(() => {});
+  await options.stopLoopbackCapture().catch((error) => ignoreError('the desktop start failed with its own error: the loopback capture may never have started', error));
   try {
     await live.cleanup?.();
-  } catch {
-    // the capture is gone either way
+  } catch (error) {
+    ignoreError('the capture is gone either way', error);
   }
   live.stream?.getTracks().forEach((track) => track.stop());
   Object.assign(live, emptyDesktopLive());

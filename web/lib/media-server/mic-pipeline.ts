@@ -13,6 +13,7 @@ import { buildSubscribeBody, type SubscribeInputs } from './subscribe-body';
 import { pullSubscribedChannel, subscribeAnswerOf, subscribeSession } from './subscribe-flow';
 import { NO_SIGNALING, openSignaling, type Signaling } from './trickle-ice';
 import type { HiddenTtsAudio, TtsHandoff } from './tts-playback';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const texts = PIPELINE_TEXTS.mic;
 
@@ -122,7 +123,7 @@ export async function runMicPipeline(live: MicLive, options: MicPipelineOptions)
   })();
 
   // Either may fail first; the other's later failure is not an unhandled rejection.
-  subscribed.catch(() => {});
+  subscribed.catch((error) => ignoreError('the pipeline awaits it beside the events channel and reports whichever fails first', error, 'debug'));
   live.eventsChannel = eventsChannel;
   await Promise.all([serverEvents.opened, subscribed]);
 }

@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // Where the interpreter voice of a pipeline is heard: through the virtual-microphone mixer when
 // it is up (microphone only), else through a hidden audio element of the pipeline.
 
@@ -29,7 +30,7 @@ export class HiddenTtsAudio {
     }
     this.element.srcObject = stream;
     this.element.volume = elementVolume(this.volumePercent());
-    this.element.play().catch(() => {});
+    this.element.play().catch((error) => ignoreError('the voice stays silent until the next stream', error));
   }
 
   setVolume(percent: number): void {

@@ -1,6 +1,7 @@
 // The caption display preferences in local storage: each read once at the start with its own
 // rule, each written back on every change. A failing storage leaves the default.
 import { OVERLAY_MAX_HEIGHT_KEY, OVERLAY_MAX_WIDTH_KEY, readItem } from '@/lib/overlay/overlay-storage';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const FONT_SIZE_KEY = 'lc_text_font_size';
 export const CAPTION_ALIGN_KEY = 'lc_caption_align';
@@ -68,8 +69,8 @@ export function readPanelWidth(): number {
 export function writePreference(key: string, value: string | number): void {
   try {
     window.localStorage.setItem(key, String(value));
-  } catch {
-    // storage refused: the value stays in memory
+  } catch (error) {
+    ignoreError('storage refused: the value stays in memory', error);
   }
 }
 

@@ -1,6 +1,7 @@
 import type { LogicalSize, PhysicalSize } from '@/lib/host/geometry';
 import { CONTROL_BAR_ATTR } from './markers';
 import { MIN_HEIGHT, MIN_WIDTH } from './placement';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const FIRST_CHECK_MS = 250;
 const LOOKUP_EVERY_MS = 150;
@@ -50,7 +51,7 @@ export function ensureContentMinWidth(win: SizedWindow): () => void {
 
   firstTimer = setTimeout(run, FIRST_CHECK_MS);
   window.addEventListener('lc-zoom-changed', run);
-  void document.fonts?.ready.then(() => run()).catch(() => {});
+  void document.fonts?.ready.then(() => run()).catch((error) => ignoreError('without the fonts the timed check runs all the same', error));
   lookUp();
   return cancel;
 }

@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // The overlay's local-storage keys. Every read and write is guarded: a failure leaves the
 // default, and an unreadable record counts as absent.
 
@@ -32,16 +33,16 @@ function readJson(key: string): Record<string, unknown> | null {
 export function writeJson(key: string, value: unknown): void {
   try {
     window.localStorage.setItem(key, JSON.stringify(value));
-  } catch {
-    // storage full or refused: the geometry stays unsaved
+  } catch (error) {
+    ignoreError('storage full or refused: the geometry stays unsaved', error);
   }
 }
 
 export function removeItem(key: string): void {
   try {
     window.localStorage.removeItem(key);
-  } catch {
-    // nothing to do
+  } catch (error) {
+    ignoreError('storage refused: there is nothing to remove', error);
   }
 }
 

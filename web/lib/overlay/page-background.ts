@@ -16,12 +16,13 @@ const OVERLAY_PATHS = ['/', '/index', '/index.html', '/r'];
 /**
  * Runs in the document's head, before anything paints: marks the shell, and the overlay routes
  * so that their first frame is already clear. The bridge object is injected at document creation.
+ * It runs before any module, so it logs a failure the way ignoreError does, by hand.
  */
 export const firstPaintScript = `(function(){try{if(window.__VEMORA_HOST__==null)return;var d=document.documentElement;d.setAttribute(${JSON.stringify(
   DESKTOP_SHELL_ATTR,
 )},'');if(${JSON.stringify(OVERLAY_PATHS)}.indexOf(location.pathname)>=0)d.setAttribute(${JSON.stringify(
   OVERLAY_WINDOW_ATTR,
-)},'')}catch(e){}})();`;
+)},'')}catch(e){console.info('[ignored] the page paints without the shell marks; the overlay sets its own as it mounts:',e)}})();`;
 
 /** Shows or hides the opaque backdrop of the shell's pages. */
 export function markOverlayWindow(on: boolean): void {

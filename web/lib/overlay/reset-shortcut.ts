@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import * as globalShortcut from '@/lib/host/global-shortcut';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const RESET_SHORTCUT = 'CommandOrControl+Shift+0';
 
@@ -14,7 +15,7 @@ export function useOverlayResetShortcut(): void {
       try {
         // An earlier instance of the page may still hold it.
         if (await globalShortcut.isRegistered(RESET_SHORTCUT)) {
-          await globalShortcut.unregister(RESET_SHORTCUT).catch(() => {});
+          await globalShortcut.unregister(RESET_SHORTCUT).catch((error) => ignoreError('the registration below reports a shortcut still held', error));
         }
         if (!mounted) return;
         await globalShortcut.register(RESET_SHORTCUT, (e) => {
@@ -23,7 +24,7 @@ export function useOverlayResetShortcut(): void {
         registered = true;
         if (!mounted) {
           registered = false;
-          await globalShortcut.unregister(RESET_SHORTCUT).catch(() => {});
+          await globalShortcut.unregister(RESET_SHORTCUT).catch((error) => ignoreError('the page has unmounted: a shortcut still held goes with its window', error));
         }
       } catch (error) {
         console.error('[ResetPos] failed to register global shortcut:', error);
@@ -31,7 +32,7 @@ export function useOverlayResetShortcut(): void {
     })();
     return () => {
       mounted = false;
-      if (registered) void globalShortcut.unregister(RESET_SHORTCUT).catch(() => {});
+      if (registered) void globalShortcut.unregister(RESET_SHORTCUT).catch((error) => ignoreError('the page has unmounted: a shortcut still held goes with its window', error));
     };
   }, []);
 }

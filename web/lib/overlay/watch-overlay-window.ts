@@ -4,6 +4,7 @@ import type { PhysicalPosition } from '@/lib/host/geometry';
 import { OVERLAY_INTERACTIVE_ATTR } from './markers';
 import { OVERLAY_POS_KEY, OVERLAY_SIZE_KEY, readFullscreenFlag, writeJson } from './overlay-storage';
 import { onCursorMoved, onWindowMoved, onWindowResized, onWindowScaleChanged } from './window-notifications';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const MISSES_BEFORE_CLICK_THROUGH = 2;
 /** A check that missed once, or whose switch was refused, runs again this much later by itself. */
@@ -121,8 +122,8 @@ export function watchOverlayWindow(win: WatchedWindow, isStopped: () => boolean)
   void (async () => {
     try {
       [position, scale] = await Promise.all([win.outerPosition(), win.scaleFactor()]);
-    } catch {
-      // keep the defaults until the first notification
+    } catch (error) {
+      ignoreError('the overlay keeps its defaults until the first notification', error);
     }
     if (ended()) return;
     unlistens.push(
@@ -150,8 +151,8 @@ export function watchOverlayWindow(win: WatchedWindow, isStopped: () => boolean)
     try {
       const [x, y] = await invokeCommand('get_cursor_position');
       if (!cursor) cursor = { x, y };
-    } catch {
-      // the first move reports it
+    } catch (error) {
+      ignoreError("the cursor's first move reports its position", error);
     }
     void check();
   })();
@@ -163,9 +164,9 @@ export function watchOverlayWindow(win: WatchedWindow, isStopped: () => boolean)
       clearTimeout(recheck);
       mutations?.disconnect();
       resizes?.disconnect();
-      for (const unlisten of unlistens) void unlisten.then((u) => u()).catch(() => {});
+      for (const unlisten of unlistens) void unlisten.then((u) => u()).catch((error) => ignoreError('the overlay is closing: a listener already gone needs no removal', error));
       ignoring = false;
-      void win.setIgnoreCursorEvents(false).catch(() => {});
+      void win.setIgnoreCursorEvents(false).catch((error) => ignoreError('the overlay is closing: a window already gone takes no cursor setting', error));
     },
   };
 }

@@ -5,6 +5,7 @@ import { inDesktopShell } from '@/lib/host/bridge';
 import * as globalShortcut from '@/lib/host/global-shortcut';
 import type { PushToTalkAction } from './session-calls';
 import { createTalkKey, type TalkKey } from './talk-key';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const TALK_SHORTCUT = 'BracketRight';
 
@@ -18,7 +19,7 @@ export interface PushToTalkOptions {
 
 async function releaseEarlierRegistration(): Promise<void> {
   if (await globalShortcut.isRegistered(TALK_SHORTCUT).catch(() => false)) {
-    await globalShortcut.unregister(TALK_SHORTCUT).catch(() => {});
+    await globalShortcut.unregister(TALK_SHORTCUT).catch((error) => ignoreError('the registration below reports a shortcut still held', error));
   }
 }
 

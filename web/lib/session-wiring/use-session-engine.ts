@@ -27,6 +27,7 @@ import type { SeamContext } from '@/lib/session/seams';
 import type { SessionStore } from '@/lib/session/session-store';
 import { createCloseHandler } from '@/lib/session/window-close';
 import { wireSession } from './wire-session';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const CLOSE_REQUESTED_EVENT = 'close-requested';
 
@@ -84,7 +85,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
       .then((channel) => {
         if (live && channel === 'beta') store.set({ appChannel: 'beta', webRtcBase: webRtcServers[1].value });
       })
-      .catch(() => {});
+      .catch((error) => ignoreError('without the channel the page stays on the release servers', error));
     if (isDesktopApp()) {
       void requiredMinVersion({ base: store.get().webRtcBase, getAppVersion: () => hostApp.version() }).then(({ minVersion, appVersion }) => {
         if (!live) return;
@@ -141,7 +142,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
       isIdleMicOrMixerUp: () => idleMic.seam.isUp() || mixer.isUp(),
       stopForExit: () => engine.stopForExit(),
       stopIdleMic: () => idleMic.seam.stop(),
-      destroy: () => void currentWindow().destroy().catch(() => {}),
+      destroy: () => void currentWindow().destroy().catch((error) => ignoreError('the window is already gone', error)),
     });
     let unlisten: (() => Promise<void>) | null = null;
     let live = true;
@@ -150,10 +151,10 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
         if (live) unlisten = stop;
         else void stop();
       })
-      .catch(() => {});
+      .catch((error) => ignoreError('without the listener a close goes ahead without the release of the page', error));
     return () => {
       live = false;
-      void unlisten?.().catch(() => {});
+      void unlisten?.().catch((error) => ignoreError('a listener already gone needs no removal', error));
     };
   }, [store, engine, idleMic, mixer]);
 
@@ -163,7 +164,7 @@ export function useSessionEngine(props: SessionEngineProps): PageSession {
     engine.releaseLeftSessions();
     return () => {
       const recorded = engine.holdsSessions() ? engine.stopForExit() : Promise.resolve();
-      void recorded.finally(() => idleMic.seam.stop().catch(() => {}));
+      void recorded.finally(() => idleMic.seam.stop().catch((error) => ignoreError('the page is going: the idle microphone releases what it can', error)));
     };
   }, [engine, idleMic]);
   useIdlePassThrough(store, idleMic.attach, mixer);

@@ -9,6 +9,7 @@ import { createStartRequests } from './start-requests';
 import { createRunStart } from './start-run';
 import { createRunStop } from './stop-run';
 import type { SessionSource } from './types';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export type { EngineDeps, MixerPort, PipelinePort, SessionEngine, ShellFlags, StopOptions } from './engine-deps';
 export { MIXER_RETRY_DELAYS_MS } from './start-mixer';
@@ -39,7 +40,7 @@ export function createSessionEngine(deps: EngineDeps): SessionEngine {
   const startTracked: typeof start = (options) => {
     const started = start(options);
     starts.add(started);
-    void started.catch(() => {}).finally(() => starts.delete(started));
+    void started.catch((error) => ignoreError('the caller of the start sees its failure: the set only forgets it', error, 'debug')).finally(() => starts.delete(started));
     return started;
   };
   const requests = createStartRequests(ctx, startTracked);

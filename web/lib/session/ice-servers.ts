@@ -3,6 +3,7 @@
 // entry without credentials, say) would fail every Start for the cache's lifetime.
 import type { FetchLike } from '@/lib/media-server/client';
 import { mediaServerPaths } from '@/lib/media-server/paths';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const ICE_CACHE_MS = 300000;
 export const ICE_FETCH_TIMEOUT_MS = 8000;
@@ -72,7 +73,7 @@ export function createIceServerCache(options: IceServerCacheOptions) {
     },
     /** Fills the cache in the background (at mount and when another document opens). */
     prefetch(): void {
-      request().catch(() => {});
+      request().catch((error) => ignoreError('a failed prefetch leaves the cache empty: the start asks again', error));
     },
   };
 }

@@ -3,6 +3,7 @@
 import { LAST_SETTINGS_KEY } from '@/lib/overlay/overlay-storage';
 import { DEFAULT_SETTINGS } from './session-store';
 import type { SessionSettings } from './types';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 type Stored = Record<string, unknown>;
 
@@ -70,8 +71,8 @@ export function writeLastSettings(settings: SessionSettings, storage: Storage | 
     let stored: Stored = {};
     try {
       stored = readStored(storage);
-    } catch {
-      // an unreadable object is replaced
+    } catch (error) {
+      ignoreError('an unreadable object is replaced', error);
     }
     storage.setItem(LAST_SETTINGS_KEY, JSON.stringify({ ...stored, ...settings }));
   } catch (error) {

@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // The backend sessions this program holds on the media server, kept in the page's storage where
 // the next start finds them: an entry is written when a session is learned and removed once its
 // release has reached the server. What a killed or crashed run left stays, and the next start
@@ -60,8 +61,8 @@ export function createLiveSessionRecord({ storage, page, knownBases, openPages }
   const write = (entries: Entry[]) => {
     try {
       storage.setItem(LIVE_SESSIONS_KEY, JSON.stringify(entries.slice(-LIVE_SESSIONS_LIMIT)));
-    } catch {
-      // A full or refused storage: this run still releases its sessions itself.
+    } catch (error) {
+      ignoreError('a full or refused storage: this run still releases its sessions itself', error);
     }
   };
   return {

@@ -2,6 +2,7 @@
 // native capture, then the web view's own capture with its fallbacks.
 import { VIRTUAL_MIC_PATTERN, type MediaDevicesLike, type MicCapture, type NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import { stopTracks } from '@/lib/mic-capture/release-capture';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const PROCESSING: MediaTrackConstraints = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 
@@ -40,7 +41,7 @@ async function nativeMic(inputs: MicAcquisitionInputs): Promise<MicCapture | nul
   } catch (error) {
     console.warn('[Audio] native WASAPI mic failed, falling back to getUserMedia:', error);
     relay?.cleanup();
-    await inputs.native.stopAudioCapture('mic').catch(() => {});
+    await inputs.native.stopAudioCapture('mic').catch((error) => ignoreError('the native microphone failed and is logged above: its capture may never have started', error));
     return null;
   }
 }
@@ -73,8 +74,8 @@ async function logCaptureFailure(phase: string, error: unknown, inputs: MicAcqui
     availableAudioInputs = (await inputs.media.enumerateDevices())
       .filter((d) => d.kind === 'audioinput')
       .map((d) => ({ deviceId: d.deviceId, labelLength: d.label.length }));
-  } catch {
-    // the list is only for the log
+  } catch (error) {
+    ignoreError('the list is only for the log', error);
   }
   const e = error as { name?: string; message?: string; constraint?: string } | null;
   console.error('[Audio] getUserMedia (mic) error:', {

@@ -13,12 +13,13 @@ import type { RunResources, SessionLearned } from './run-resources';
 import { nativeFor } from './run-native';
 import { failedStartReleased, failStart, isCurrent, isLive } from './run-state';
 import type { SessionSource } from './types';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export function closePc(pc: RTCPeerConnection | null): void {
   try {
     pc?.close();
-  } catch {
-    // already closed
+  } catch (error) {
+    ignoreError('the connection may be closed already', error);
   }
 }
 
@@ -137,7 +138,7 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     const cleanup = live.cleanup;
     live.cleanup = null;
     if (cleanup) {
-      await nativeFor(ctx, held.run).stopAudioCapture('loopback').catch(() => {});
+      await nativeFor(ctx, held.run).stopAudioCapture('loopback').catch((error) => ignoreError('the release goes on: the loopback capture may be stopped already', error));
       await runCleanup(cleanup);
     }
     stopTracks(live.stream);
@@ -158,7 +159,7 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     ctx.commit(failStart(ctx.state(), held.run));
     ctx.seams.idleMic.forgetTake(held.run);
     releaseLate(held, Promise.resolve());
-    await nativeFor(ctx, held.run).stopAudioCapture(null).catch(() => {});
+    await nativeFor(ctx, held.run).stopAudioCapture(null).catch((error) => ignoreError('the release goes on: the host capture may be stopped already', error));
     await runCleanup(mic.cleanup);
     await runCleanup(desktop.live.cleanup);
     // A pipeline still running keeps this object; its late release must not run the relay's again.
@@ -177,11 +178,11 @@ export function createRunRelease(ctx: EngineContext): RunRelease {
     mic.cleanup = null;
     mic.backend = null;
     desktop.live = emptyDesktopLive();
-    await signaling.unsubscribe().catch(() => {});
+    await signaling.unsubscribe().catch((error) => ignoreError('the release goes on: a channel already closed needs no unsubscribe', error));
     // A stop that took the run over meanwhile ends it (the mixer, the phase) itself, and a
     // start after that stop owns the mixer.
     if (!isCurrent(ctx.state(), held.run)) return;
-    await deps.mixer.stop().catch(() => {});
+    await deps.mixer.stop().catch((error) => ignoreError("the mixer's teardown lets each step fail on its own", error));
     ctx.commit(failedStartReleased(ctx.state(), held.run));
   }
 

@@ -18,6 +18,7 @@ import { startDeadline, type StartDeadline } from './start-deadline';
 import { startFailureOutcome } from './start-errors';
 import { MIXER_RETRY_DELAYS_MS, startMixer } from './start-mixer';
 import type { StartOptions } from './types';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /**
  * From the microphone on, a start settles within this or fails as a "server-events" channel that
@@ -158,7 +159,7 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
     // sound waits for the microphone's.
     const micDone = deadline.within(micWork, micTimeout);
     const desktopDone = deadline.within(desktopWork, PIPELINE_TEXTS.desktop.iceTimeout);
-    desktopDone.catch(() => {});
+    desktopDone.catch((error) => ignoreError('awaited below after the microphone: its failure is read there', error, 'debug'));
     await micDone;
     await desktopDone;
   }
@@ -195,8 +196,8 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
     if (shell.isDesktopApp && store.get().appVersion === null) {
       try {
         store.set({ appVersion: await deps.getAppVersion() });
-      } catch {
-        // stays unknown
+      } catch (error) {
+        ignoreError('the version stays unknown', error);
       }
       // A Stop while the host answered: nothing is held yet, and the Stop has set the state.
       if (!isCurrent(ctx.state(), run)) return false;
@@ -218,9 +219,9 @@ export function createRunStart(ctx: EngineContext, parts: StartCollaborators): (
     held.lateRelease = (afterStop) => {
       runStop ??= afterStop;
       const stopped = runStop;
-      const settled = (work: Promise<unknown> | null) => (work ?? Promise.resolve()).catch(() => {});
+      const settled = (work: Promise<unknown> | null) => (work ?? Promise.resolve()).catch((error) => ignoreError("the late work's own path reports its failure: the release follows all the same", error, 'debug'));
       void settled(late.desktop).then(() => release.releaseLateDesktop(held, runLives.desktop));
-      void Promise.all([settled(late.mic), stopped.catch(() => {})]).then(() => release.releaseLateMic(held, runLives.mic));
+      void Promise.all([settled(late.mic), stopped.catch((error) => ignoreError('the stop reports its own failure: the release follows all the same', error, 'debug'))]).then(() => release.releaseLateMic(held, runLives.mic));
     };
     try {
       await startSteps(held, options, late);

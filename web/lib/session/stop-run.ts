@@ -9,6 +9,7 @@ import type { EngineContext } from './engine-context';
 import { closePc, type RunRelease } from './release-run';
 import type { RunResources } from './run-resources';
 import { beginStop, endStop, forgetStaleKeys, requestStop, stopCleanedUp, stopReleased, type CaptureSource } from './run-state';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const PENDING_TRANSLATION_WAIT_MS = 3000;
 export const PENDING_TRANSLATION_POLL_MS = 100;
@@ -116,7 +117,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     }
     // 4
     if (mic.cleanup || desktop.live.cleanup || keepMicLive) {
-      await deps.native.stopAudioCapture(keepMicLive ? 'loopback' : null).catch(() => {});
+      await deps.native.stopAudioCapture(keepMicLive ? 'loopback' : null).catch((error) => ignoreError('the stop goes on: the host capture may be stopped already', error));
       await runCleanup(mic.cleanup);
       await runCleanup(desktop.live.cleanup);
       mic.cleanup = null;
@@ -143,7 +144,7 @@ export function createRunStop(ctx: EngineContext, release: RunRelease): RunStop 
     // below must land on its own segment.
     ctx.commit(stopReleased(ctx.state()));
     // The transcript's translations, one stop after the other.
-    if (prior) await prior.catch(() => {});
+    if (prior) await prior.catch((error) => ignoreError('the earlier stop reports its own failure: this one goes on after it', error));
     // 10-12 (on a window close the sessions go first, so the hold never leaves them open)
     const releaseMic = () => release.releaseSessionsInBackground(held, micLive, '[Cloudflare] Cleanup error:', '[Backend] Cleanup error:');
     if (ctx.state().releaseEarly) releaseMic();

@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // Closing the window while the recording holds server sessions (a recording, a start or a stop
 // under way, a release not answered yet), or while the idle microphone or the mixer is up: the
 // close is held until the stop has finished and the releases are answered, at most 2500 ms, then
@@ -33,7 +34,7 @@ export function createCloseHandler(deps: CloseHoldDeps): () => boolean {
       deps.destroy();
     };
     const timer = setTimeout(finish, deps.holdMs ?? CLOSE_HOLD_MS);
-    (holds ? deps.stopForExit() : deps.stopIdleMic()).catch(() => {}).finally(finish);
+    (holds ? deps.stopForExit() : deps.stopIdleMic()).catch((error) => ignoreError('the window closes all the same: the stop reports its own failure', error)).finally(finish);
     return true;
   };
 }

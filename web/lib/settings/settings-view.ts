@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // What the settings panel keeps across openings and restarts: the last category, and whether the
 // first-run interpreter setup was confirmed. A refusing storage leaves the defaults.
 
@@ -38,8 +39,8 @@ export function writeSettingsView(view: SettingsView): void {
   if (view === 'change-password') return;
   try {
     window.localStorage.setItem(SETTINGS_VIEW_KEY, view);
-  } catch {
-    // storage refused: the category stays in memory
+  } catch (error) {
+    ignoreError('storage refused: the category stays in memory', error);
   }
 }
 
@@ -55,7 +56,7 @@ export function speakerSetupDone(): boolean {
 export function markSpeakerSetupDone(): void {
   try {
     window.localStorage.setItem(SPEAKER_SETUP_DONE_KEY, '1');
-  } catch {
-    // storage refused: the dialog closes all the same
+  } catch (error) {
+    ignoreError('storage refused: the dialog closes all the same', error);
   }
 }

@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // The interpreter voice's volume (0-100): held in memory, stored under "lc_tts_volume" on every
 // change; anything stored that is not such an integer gives 75.
 export const TTS_VOLUME_KEY = 'lc_tts_volume';
@@ -25,8 +26,8 @@ export function storeTtsVolume(percent: number): number {
   current = Math.min(100, Math.max(0, Math.round(percent)));
   try {
     window.localStorage.setItem(TTS_VOLUME_KEY, String(current));
-  } catch {
-    // storage refused: the value stays in memory
+  } catch (error) {
+    ignoreError('storage refused: the value stays in memory', error);
   }
   return current;
 }

@@ -2,6 +2,7 @@
 import { apiPaths } from '@/lib/api/paths';
 import { readJson, restCall } from '@/lib/api/rest';
 import type { GetOrCreateShareAnswer } from '@/lib/api/types';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface ShareInfo {
   shareCode: string;
@@ -17,7 +18,7 @@ export async function getOrCreateShare(docNum: string, linkOf: (code: string) =>
   const number = Number(docNum);
   const response = await restCall(apiPaths.share.getOrCreate, 'POST', { docNum: Number.isSafeInteger(number) ? number : docNum });
   if (!response.ok) {
-    void response.body?.cancel().catch(() => {});
+    void response.body?.cancel().catch((error) => ignoreError('the body of an answer left unread is dropped either way', error));
     throw new ShareCreateError(`status ${response.status}`);
   }
   const answer = await readJson<Partial<GetOrCreateShareAnswer>>(response);

@@ -8,6 +8,7 @@ import type { ShareInfoAnswer, ShareVerifyAnswer } from '@/lib/api/types';
 import { TRANSLATION_COLUMNS } from '@/lib/interpretation/translation-columns';
 import { signalingDatabase } from '@/lib/media-server/signaling-database';
 import { SHARE_EVENTS, type ShareEvent, type StoredRow } from './viewer-model';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface ShareChannelHandlers {
   onEvent(event: ShareEvent, payload: unknown): void;
@@ -65,8 +66,8 @@ export const shareSource: ShareSource = {
     channel.subscribe((status) => {
       if (status !== 'SUBSCRIBED') return;
       handlers.onJoined();
-      void channel.track({ online: true }).catch(() => {});
+      void channel.track({ online: true }).catch((error) => ignoreError('presence is only a hint: the shared captions arrive without it', error));
     });
-    return () => void db.removeChannel(channel).catch(() => {});
+    return () => void db.removeChannel(channel).catch((error) => ignoreError('the viewer is leaving: a channel already closed needs no removal', error));
   },
 };

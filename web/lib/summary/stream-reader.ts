@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 // The summarise answer: UTF-8 blocks separated by an empty line; a block that starts with
 // "data: " carries a JSON object whose `content` is a piece of the summary or the end marker.
 export const SUMMARY_END_MARKER = '[DONE]';
@@ -111,7 +112,7 @@ export async function readSummaryStream(
       }
     }
   } catch (error) {
-    reader.cancel().catch(() => {});
+    reader.cancel().catch((error) => ignoreError('the read failed with its own error: a broken stream needs no cancel', error));
     throw error;
   } finally {
     reader.releaseLock();

@@ -4,6 +4,7 @@
 import type { SummarizeRequest, SummaryTemplate } from '@/lib/api';
 import { readSummaryStream, SUMMARY_END_MARKER } from './stream-reader';
 import { restSummaryApi, SummaryRequestError, type SavedSummary, type SummaryApi, type TemplateFields } from './summary-api';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export interface SummaryState {
   text: string;
@@ -139,11 +140,11 @@ export function createSummaryController(api: SummaryApi = restSummaryApi): Summa
       return end(error);
     }
     if (!current()) {
-      void response.body?.cancel().catch(() => {});
+      void response.body?.cancel().catch((error) => ignoreError('the body of an answer left unread is dropped either way', error));
       return;
     }
     if (!response.ok || response.body === null) {
-      void response.body?.cancel().catch(() => {});
+      void response.body?.cancel().catch((error) => ignoreError('the body of an answer left unread is dropped either way', error));
       return end(`the service answered ${response.status}`);
     }
     try {

@@ -5,6 +5,7 @@
 import { useEffect } from 'react';
 import { inDesktopShell } from '@/lib/config/shell';
 import { currentWindow, type HostWindow } from '@/lib/host';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 const FRAME = { width: 800, height: 600 };
 
@@ -17,7 +18,7 @@ export async function lockAuthFrame(w: HostWindow): Promise<void> {
   await w.setMaxSize(FRAME);
   await w.setResizable(false);
   // Not every window system knows a maximize switch.
-  await w.setMaximizable(false).catch(() => {});
+  await w.setMaximizable(false).catch((error) => ignoreError('not every window system knows a maximize switch', error));
   await w.center();
 }
 
@@ -25,7 +26,7 @@ export async function releaseAuthFrame(w: HostWindow): Promise<void> {
   await w.setMinSize(null);
   await w.setMaxSize(null);
   await w.setResizable(true);
-  await w.setMaximizable(true).catch(() => {});
+  await w.setMaximizable(true).catch((error) => ignoreError('not every window system knows a maximize switch', error));
 }
 
 // The release of the page left last; the overlay waits for it, or its placement would be cut

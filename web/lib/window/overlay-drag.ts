@@ -1,6 +1,7 @@
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import { inDesktopShell } from '@/lib/host/bridge';
 import type { HostWindow } from '@/lib/host/window';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 // Presses on these (or inside them) keep their own meaning and never move the window.
 const NO_DRAG_SELECTOR = [
@@ -19,7 +20,7 @@ function loadWindowHandle(): Promise<HostWindow> {
 }
 
 // Fetched up front so that the first drag starts while the button is still down.
-if (inDesktopShell()) void loadWindowHandle().catch(() => {});
+if (inDesktopShell()) void loadWindowHandle().catch((error) => ignoreError('loaded ahead only to save time: the first drag loads it again and reports a failure', error));
 
 function pressTarget(event: MouseEvent | ReactMouseEvent): Element | null {
   const target = event.target as Node | null;

@@ -1,3 +1,4 @@
+import { ignoreError } from '@/lib/errors/ignore-error';
 /** Renders the failed part again; when even that throws, reloads the page. */
 export function retryOrReload(reset: () => void): void {
   try {
@@ -5,8 +6,8 @@ export function retryOrReload(reset: () => void): void {
   } catch {
     try {
       window.location.reload();
-    } catch {
-      // nothing left to try
+    } catch (error) {
+      ignoreError('the reload was refused too: nothing left to try', error);
     }
   }
 }

@@ -1,4 +1,5 @@
 import { currentWindow, inDesktopShell } from '@/lib/host';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 /**
  * Asks the host to show this window. The allowed-command set refuses it, so the window really
@@ -6,5 +7,5 @@ import { currentWindow, inDesktopShell } from '@/lib/host';
  */
 export function requestWindowShow(): void {
   if (!inDesktopShell()) return;
-  currentWindow().show().catch(() => {});
+  currentWindow().show().catch((error) => ignoreError("the host's delayed show brings the window up", error));
 }

@@ -14,6 +14,7 @@ import { createIceServerCache } from '../ice-servers';
 import { createLiveSessionRecord } from '../live-session-record';
 import type { SessionSeams } from '../seams';
 import { createSessionStore } from '../session-store';
+import { ignoreError } from '@/lib/errors/ignore-error';
 
 export const en = (key: TextKey) => uiTexts.en[key];
 
@@ -234,7 +235,7 @@ export function fakeEngine(options: FakeOptions = {}) {
         await run(desktopScript(), o.hooks, () => { live.backendSessionId = ids.backend; });
       } catch (error) {
         // As the real pipeline does: a failed computer-sound setup stops its capture and forgets its objects.
-        await o.stopLoopbackCapture().catch(() => {});
+        await o.stopLoopbackCapture().catch((error) => ignoreError('as in the real pipeline: the loopback capture may never have started', error));
         Object.assign(live, emptyDesktopLive());
         throw error;
       }
