@@ -374,7 +374,7 @@ describe("a relay's stream", () => {
     relay.cleanup();
     expect(await mixer.start(relay.stream, { skipInstallCheck: true })).toBe(true);
     expect(audio.contexts).toHaveLength(2);
-    expect(audio.contexts[1].nodes.some((n) => (n as FakeSourceNode).mediaStream === relay.stream)).toBe(true);
+    expect(audio.contexts[1].nodes.some((n) => (n as FakeSourceNode).mediaStream === (relay.stream as unknown as FakeMediaStream))).toBe(true);
   });
 });
 
