@@ -4,9 +4,11 @@
 
 const MAX_QUEUED_SAMPLES = 5760; // 120 ms at 48 kHz: six microphone chunks
 const RMS_WINDOW = 2400; // 50 ms at 48 kHz
-// The queue absorbs the chunks' uneven arrival; what of it stayed unplayed for a whole second is
-// only delay (a context that started late, a burst after a stall): it is dropped down to 10 ms.
-const TRIM_WINDOW = 48000; // 1 s at 48 kHz
+// The queue absorbs the chunks' uneven arrival; what of it stayed unplayed through two chunk
+// periods while chunks kept arriving behind it is only delay (a context that started late, a
+// burst after a stall): it is dropped down to 10 ms at once, so that a late moment of the page
+// costs the stream no lasting delay. A queue that nothing refills is played out whole.
+const TRIM_WINDOW = 1920; // 40 ms at 48 kHz: two microphone chunks, each trough of the queue seen
 const TRIM_KEEP = 480; // 10 ms at 48 kHz
 
 class HostAudioProcessor extends AudioWorkletProcessor {
@@ -21,6 +23,7 @@ class HostAudioProcessor extends AudioWorkletProcessor {
     this.rmsEnabled = false;
     this.lowWater = Infinity;
     this.windowFrames = 0;
+    this.arrived = false;
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
@@ -34,6 +37,9 @@ class HostAudioProcessor extends AudioWorkletProcessor {
     }
     const samples = message.samples;
     if (!(samples instanceof Float32Array) || samples.length === 0) return;
+    // What was still waiting when the next chunk came is the queue's trough.
+    this.lowWater = Math.min(this.lowWater, this.backlog());
+    this.arrived = true;
     this.chunks.push(samples);
     this.queuedSamples += samples.length;
     // The oldest array goes only while another is queued, so one long array is still played.
@@ -79,9 +85,10 @@ class HostAudioProcessor extends AudioWorkletProcessor {
     if (waiting < this.lowWater) this.lowWater = waiting;
     this.windowFrames += blockLength;
     if (this.windowFrames < TRIM_WINDOW) return;
-    let surplus = this.lowWater - TRIM_KEEP;
+    let surplus = this.arrived ? this.lowWater - TRIM_KEEP : 0;
     this.lowWater = Infinity;
     this.windowFrames = 0;
+    this.arrived = false;
     while (surplus > 0) {
       if (this.currentChunk === null || this.currentOffset >= this.currentChunk.length) {
         if (this.chunks.length === 0) return;

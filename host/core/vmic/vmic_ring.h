@@ -10,6 +10,8 @@ namespace vemora {
 // The region the audio driver shares with us: a 40-byte header, then mono float slots.
 inline constexpr std::size_t VMIC_RING_BYTES = 384040;
 inline constexpr std::uint32_t VMIC_RING_SLOTS = 96000;
+// A lead the writer gains when its writes come bunched after a late moment is kept, up to
+// VMIC_MAX_LAG (100 ms at 48 kHz): only a lag beyond it is pulled back, to VMIC_RESYNC_LEAD (30 ms).
 inline constexpr std::uint64_t VMIC_MAX_LAG = 4800;
 inline constexpr std::uint64_t VMIC_RESYNC_LEAD = 1440;
 

@@ -14,6 +14,7 @@ import {
 } from './testing/fake-web-audio';
 import { forgetTtsVolume, ttsVolume } from '@/lib/settings/tts-volume';
 import { storedTtsVolumes } from '@/lib/settings/testing/stored-tts-volumes';
+import { createNativeCaptureStream } from '@/lib/host/native-audio';
 import { createVirtualMicMixer, type StartVirtualMicMixerOptions, type VirtualMicMixer } from './virtual-mic-mixer';
 
 let fake: FakeHost;
@@ -325,6 +326,55 @@ describe('the interpreter voice', () => {
     expect(track.stopped).toBe(false);
     expect(track.onunmute).toBeNull();
     expect(mixer.isUp()).toBe(true);
+  });
+});
+
+// The relay's player feeds the level control in the relay's own context: no second context
+// whose media-stream queue would keep what a late moment of either context added.
+describe("a relay's stream", () => {
+  async function relayAndMixer() {
+    setUp();
+    const relay = await createNativeCaptureStream('mic');
+    const ctx = audio.contexts[0];
+    const [player] = ctx.worklets('host-audio-processor');
+    expect(await mixer.start(relay.stream, { skipInstallCheck: true })).toBe(true);
+    return { relay, ctx, player };
+  }
+
+  it("is mixed in the relay's context, taken from the player, while the player still feeds the stream", async () => {
+    const { ctx, player } = await relayAndMixer();
+    expect(audio.contexts).toHaveLength(1);
+    expect(ctx.nodes.some((n) => n.kind === 'media-stream-source')).toBe(false);
+    expect(connectionsOf(player)).toEqual([['media-stream-destination', 0], ['mic-agc-processor', 0]]);
+    const [micAgc] = ctx.worklets('mic-agc-processor');
+    expect(connectionsOf(micAgc)).toEqual([['virtual-mic-mixer-processor', 0]]);
+    expect(ctx.modules).toEqual(['/host-audio-processor.js', '/audio-worklets/virtual-mic-mixer.js', '/audio-worklets/mic-agc-processor.js']);
+  });
+
+  it.each([
+    ['the mixer stops first', ['mixer', 'relay']],
+    ['the relay is cleaned up while the mixer is up', ['relay', 'mixer']],
+  ])('the context closes only when both are done: %s', async (_name, order) => {
+    const { relay, ctx, player } = await relayAndMixer();
+    for (const [i, who] of order.entries()) {
+      if (who === 'mixer') await mixer.stop();
+      else relay.cleanup();
+      expect(ctx.closed).toBe(i === order.length - 1);
+      if (who === 'mixer' && i === 0) {
+        expect(player.disconnected).toBe(false);
+        expect(connectionsOf(player)).toEqual([['media-stream-destination', 0]]);
+      }
+    }
+    expect(fake.commands().at(-1)).toBe('virtual_mic_stop');
+  });
+
+  it('a stream of a relay already cleaned up is taken as a stream, in a context of its own', async () => {
+    setUp();
+    const relay = await createNativeCaptureStream('mic');
+    relay.cleanup();
+    expect(await mixer.start(relay.stream, { skipInstallCheck: true })).toBe(true);
+    expect(audio.contexts).toHaveLength(2);
+    expect(audio.contexts[1].nodes.some((n) => (n as FakeSourceNode).mediaStream === (relay.stream as unknown as FakeMediaStream))).toBe(true);
   });
 });
 

@@ -4,7 +4,9 @@
 // its own monitor gain. Each session makes its own with `createVirtualMicMixer`.
 import {
   HOST_SAMPLE_RATE,
+  relayGraphOf,
   resumeOnUserGesture,
+  type RelayGraph,
   virtualMicIsLoaded,
   virtualMicStart,
   virtualMicStop,
@@ -29,7 +31,10 @@ interface MixerRecord {
   ctx: AudioContext;
   node: AudioWorkletNode | null;
   sink: GainNode | null;
-  micSource: MediaStreamAudioSourceNode | null;
+  /** The microphone's way in: a source of its stream, or the output of the relay that made it. */
+  micSource: AudioNode | null;
+  /** Set when the context is the relay's: handed back at the teardown instead of closed. */
+  giveBackContext: (() => void) | null;
   micAgc: AudioWorkletNode | null;
   ttsSource: MediaStreamAudioSourceNode | null;
   ttsLocalGain: GainNode | null;
@@ -42,9 +47,9 @@ interface MixerRecord {
   activationCleanup: (() => void) | null;
 }
 
-function emptyRecord(ctx: AudioContext): MixerRecord {
+function emptyRecord(ctx: AudioContext, giveBackContext: (() => void) | null = null): MixerRecord {
   return {
-    ctx, node: null, sink: null, micSource: null, micAgc: null,
+    ctx, node: null, sink: null, micSource: null, giveBackContext, micAgc: null,
     ttsSource: null, ttsLocalGain: null, ttsWorkletSource: null, ttsWorkletStream: null, ttsTrack: null, ttsAgc: null,
     writeCount: 0, diagTimer: undefined, activationCleanup: null,
   };
@@ -76,11 +81,16 @@ function ignoreFailure(step: () => void): void {
 async function tearDown(record: MixerRecord): Promise<void> {
   ignoreFailure(() => clearInterval(record.diagTimer));
   ignoreFailure(() => record.activationCleanup?.());
-  for (const node of [record.micSource, record.micAgc, record.sink, record.node]) ignoreFailure(() => node?.disconnect());
+  const { micSource, micAgc, giveBackContext } = record;
+  // The relay's output goes on feeding the relay's stream.
+  if (giveBackContext) ignoreFailure(() => micAgc && micSource?.disconnect(micAgc));
+  else ignoreFailure(() => micSource?.disconnect());
+  for (const node of [micAgc, record.sink, record.node]) ignoreFailure(() => node?.disconnect());
   ignoreFailure(() => {
     if (record.node) record.node.port.onmessage = null;
   });
-  await record.ctx.close().catch((error) => ignoreError('the audio context may be closed already', error));
+  if (giveBackContext) giveBackContext();
+  else await record.ctx.close().catch((error) => ignoreError('the audio context may be closed already', error));
   await virtualMicStop().catch((error) => ignoreError("the mixer is down either way: the host's virtual microphone may be stopped already", error));
 }
 
@@ -99,7 +109,7 @@ function onMixerMessage(record: MixerRecord, data: unknown): void {
 }
 
 // Steps of a start after the install check; the caller tears down whatever a failure leaves.
-async function buildGraph(record: MixerRecord, stream: MediaStream): Promise<void> {
+async function buildGraph(record: MixerRecord, stream: MediaStream, relay: RelayGraph | null): Promise<void> {
   const { ctx } = record;
   record.activationCleanup = resumeOnUserGesture(ctx);
   await ctx.audioWorklet.addModule(MIXER_MODULE);
@@ -114,7 +124,7 @@ async function buildGraph(record: MixerRecord, stream: MediaStream): Promise<voi
   node.connect(sink);
   sink.connect(ctx.destination);
 
-  const micSource = ctx.createMediaStreamSource(stream);
+  const micSource = relay ? relay.output : ctx.createMediaStreamSource(stream);
   record.micSource = micSource;
   const micAgc = new AudioWorkletNode(ctx, 'mic-agc-processor', { ...MONO, numberOfInputs: 1, numberOfOutputs: 1 });
   record.micAgc = micAgc;
@@ -192,8 +202,10 @@ export function createVirtualMicMixer(ttsVolume: () => number): VirtualMicMixer 
 
     let record: MixerRecord | null = null;
     try {
-      record = emptyRecord(new AudioContext({ sampleRate: HOST_SAMPLE_RATE }));
-      await buildGraph(record, stream);
+      // A relay's stream is mixed in the relay's own context: one clock, no queue between the two.
+      const relay = relayGraphOf(stream);
+      record = relay ? emptyRecord(relay.context, relay.borrow()) : emptyRecord(new AudioContext({ sampleRate: HOST_SAMPLE_RATE }));
+      await buildGraph(record, stream, relay);
       mixer = record;
       setMixerUp(true);
       console.log('[VirtualMic] mixer ready');

@@ -52,6 +52,11 @@ describe('host-audio-processor', () => {
     // [what happens, arrival times, from when on the delay must be small]
     ['a backlog of six chunks left by a late start', [...Array(6).fill(0), ...steady(960, 144000)], 96000],
     ['a burst after a 100 ms stall', [...steady(0, 48000), ...Array(6).fill(52800), ...steady(53760, 192000)], 144000],
+    // The page was late: what the burst left queued is gone within two chunk periods, not kept.
+    ['a burst after a 100 ms stall, within 100 ms', [...steady(0, 48000), ...Array(6).fill(52800), ...steady(53760, 192000)],
+      52800 + 4800],
+    ['a burst after a 60 ms stall in the middle of a trim window, within 100 ms',
+      [...steady(0, 72000), ...Array(4).fill(74880), ...steady(75840, 192000)], 74880 + 4800],
   ])('%s is worked off: the delay comes back to about one chunk', async (_name, arrivals, from) => {
     const { waited } = await relay(arrivals, arrivals[arrivals.length - 1] / 48000 + 0.1);
     const late = waited.filter((_, i) => arrivals[i] >= from);

@@ -71,6 +71,27 @@ export function resumeOnUserGesture(ctx: BaseAudioContext & { resume(): Promise<
   return remove;
 }
 
+/**
+ * The audio graph behind a relay's stream, for a consumer of the stream in this page: built in
+ * the relay's context, it takes the played samples straight from `output`, without the hop of a
+ * media stream between two contexts, whose queue keeps every delay a late moment added.
+ */
+export interface RelayGraph {
+  context: AudioContext;
+  /** The node that plays the chunks into the stream. */
+  output: AudioNode;
+  /** Keeps the context open for the caller until the answered function is called. */
+  borrow(): () => void;
+}
+
+// Only a relay's own streams are found here; any other stream is consumed as a stream.
+const relayGraphs = new WeakMap<MediaStream, RelayGraph>();
+
+/** The graph of the relay that made `stream`, or null for any other stream. */
+export function relayGraphOf(stream: MediaStream): RelayGraph | null {
+  return relayGraphs.get(stream) ?? null;
+}
+
 export interface NativeCaptureStream {
   /** One mono audio track playing the capture's chunks. */
   stream: MediaStream;
@@ -106,9 +127,15 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
   const ctx = new AudioContext({ sampleRate: HOST_SAMPLE_RATE });
   const removeGestureListeners = resumeOnUserGesture(ctx);
   let node: AudioWorkletNode | null = null;
+  let stream: MediaStream | null = null;
   let unlisten: Unlisten | null = null;
   let unlistenEnd: Unlisten | null = null;
   let removeMeterSwitch = () => {};
+  let borrowers = 0;
+  let released = false;
+  const closeWhenFree = () => {
+    if (released && borrowers === 0) ctx.close().catch((error) => ignoreError('the audio context may be closed already', error));
+  };
 
   const release = () => {
     if (unlisten) void unlisten().catch((error) => ignoreError('the capture is ending: a listener already gone needs no removal', error));
@@ -120,7 +147,9 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
       node.port.onmessage = null;
       node.disconnect();
     }
-    ctx.close().catch((error) => ignoreError('the audio context may be closed already', error));
+    released = true;
+    if (stream) relayGraphs.delete(stream);
+    closeWhenFree();
   };
 
   try {
@@ -172,6 +201,21 @@ export async function createNativeCaptureStream(source: string): Promise<NativeC
       }
     });
 
+    stream = destination.stream;
+    relayGraphs.set(stream, {
+      context: ctx,
+      output: player,
+      borrow() {
+        borrowers += 1;
+        let given = false;
+        return () => {
+          if (given) return;
+          given = true;
+          borrowers -= 1;
+          closeWhenFree();
+        };
+      },
+    });
     return { stream: destination.stream, cleanup: release };
   } catch (error) {
     release();

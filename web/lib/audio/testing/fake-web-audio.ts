@@ -19,8 +19,13 @@ export class FakeNode {
     return to;
   }
 
-  disconnect(): void {
-    this.disconnected = true;
+  /** With a node: only the connections to it go, as with a real node; without: all of them. */
+  disconnect(to?: FakeNode): void {
+    if (to === undefined) {
+      this.disconnected = true;
+      return;
+    }
+    for (let i = this.connections.length - 1; i >= 0; i--) if (this.connections[i].to === to) this.connections.splice(i, 1);
   }
 }
 
