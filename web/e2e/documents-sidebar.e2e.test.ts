@@ -6,7 +6,7 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
-import { uiTexts } from '../lib/i18n/uiTexts';
+import { uiTexts } from '../lib/i18n/ui-texts';
 import { launchChromium, serveExport, type RunningServer } from './harness';
 import { expectDialogHoldsFocus } from './keyboard-focus';
 import { loneSeparators } from './layout-measures';

@@ -8,7 +8,7 @@
 import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { appConfig } from '../lib/config/app-config';
-import { uiTexts } from '../lib/i18n/uiTexts';
+import { uiTexts } from '../lib/i18n/ui-texts';
 import { deferVirtualMicInstall } from './deferred-virtual-mic';
 import { expectDialogHoldsFocus } from './keyboard-focus';
 import { launchChromium, serveExport, type RunningServer } from './harness';

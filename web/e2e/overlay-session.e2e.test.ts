@@ -3,7 +3,7 @@
 // click, with the input reminder, the settings panel and the fullscreen view.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { uiTexts } from '../lib/i18n/uiTexts';
+import { uiTexts } from '../lib/i18n/ui-texts';
 import { launchChromium, openPage, serveExport, type RunningServer } from './harness';
 import { boxOf, inside, loneSeparators } from './layout-measures';
 

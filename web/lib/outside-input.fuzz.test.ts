@@ -20,7 +20,7 @@ import {
 } from '@/lib/overlay/overlay-storage';
 import { readStartSettings } from '@/lib/overlay/start-settings';
 import { SELECTED_MATERIALS_KEY } from '@/lib/config/app-config';
-import { chooseInitialLanguage, languageStorageKey, readStoredLanguage } from '@/lib/i18n/languageChoice';
+import { chooseInitialLanguage, languageStorageKey, readStoredLanguage } from '@/lib/i18n/language-choice';
 import { isUiLanguage } from '@/lib/i18n/types';
 import { loadInquiries, loadInquiry, loadUnreadCount } from '@/lib/support/support-api';
 

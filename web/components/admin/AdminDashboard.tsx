@@ -11,8 +11,8 @@ import { restCall, type AdminUserRow, type DashboardStats } from '@/lib/api';
 import { clearTokens } from '@/lib/auth/token-store';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { LogOutIcon, MinusIcon, PlusIcon, RefreshIcon } from './admin-icons';
-import { useAdminUsers } from './useAdminUsers';
-import { useAffiliations } from './useAffiliations';
+import { useAdminUsers } from './use-admin-users';
+import { useAffiliations } from './use-affiliations';
 
 // The page's texts are Korean and written here; its alerts and prompts are English.
 const FILTERS: Array<[UsersFilter, string]> = [['all', '전체'], ['approved', '승인됨'], ['pending', '대기중']];

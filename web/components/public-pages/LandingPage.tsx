@@ -9,9 +9,9 @@ import { LandingFooter } from './LandingFooter';
 import { LandingHeader } from './LandingHeader';
 import { LandingMain } from './LandingMain';
 import { LegalDocument } from './LegalDocument';
-import { privacyPolicy } from './privacyPolicy';
+import { privacyPolicy } from './privacy-policy';
 import { SupportTab } from './SupportTab';
-import { termsOfUse } from './termsOfUse';
+import { termsOfUse } from './terms-of-use';
 
 /** "/landing": the public home page, with the privacy, support and terms tabs. */
 export function LandingPage() {

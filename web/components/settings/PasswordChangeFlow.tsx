@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
-import type { TextKey } from '@/lib/i18n/uiTexts';
+import type { TextKey } from '@/lib/i18n/ui-texts';
 import { isVerificationCode, newPasswordError, passwordMeetsPolicy, passwordRequirements } from '@/lib/settings/password-policy';
 import { resetPassword, sendResetCode, verifyResetCode, type PasswordCallResult } from '@/lib/settings/password-requests';
 

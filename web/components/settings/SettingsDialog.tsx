@@ -6,7 +6,7 @@ import { DialogFocus } from '@/components/ui/dialog-focus';
 import type { UserProfile } from '@/lib/auth/user-profile';
 import { useEscapeStack } from '@/lib/hooks/use-escape-stack';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
-import type { TextKey } from '@/lib/i18n/uiTexts';
+import type { TextKey } from '@/lib/i18n/ui-texts';
 import { interactiveMarker } from '@/lib/overlay/markers';
 import { UI_LANGUAGE_NAMES } from './OverlayCategories';
 import { PasswordChangeFlow } from './PasswordChangeFlow';

@@ -6,7 +6,7 @@ import { Button, CopyPopover, GlobeIcon, SpinnerIcon } from '@/components/ui';
 import { writePreference } from '@/lib/overlay/display-preferences';
 import { readItem } from '@/lib/overlay/overlay-storage';
 import { useLanguage } from '@/lib/i18n';
-import { languageDisplayName } from '@/lib/i18n/languageNames';
+import { languageDisplayName } from '@/lib/i18n/language-names';
 import type { ShareSource } from '@/lib/share/share-source';
 import { INITIAL_TYPING, isTyping, noticeChanges, shownTranslation, TYPING_TICK_MS, typingTick, type TypingState } from '@/lib/share/typing';
 import { lineIndices } from '@/lib/share/viewer-model';

@@ -10,7 +10,7 @@
 import { deleteCookie, getCookie, setCookie } from 'cookies-next/client';
 import { inDesktopShell } from '@/lib/config/shell';
 import { listen } from '@/lib/host/events';
-import { protectedStore, PROTECTED_STORE_ANSWERED, type ProtectedEntry } from '@/lib/host/protectedStore';
+import { protectedStore, PROTECTED_STORE_ANSWERED, type ProtectedEntry } from '@/lib/host/protected-store';
 import { reportStorageFailure } from '@/lib/storage-notices';
 
 export type TokenName = 'accessToken' | 'refreshToken';

@@ -4,7 +4,7 @@ import {
   allWindows, ask, checkUpdate, currentWindow, downloadAndInstallUpdate, emit, emitTo, exitApp, globalShortcut, hostApp,
   inDesktopShell, invoke, invokeCommand, listen, message, relaunch, wavDumpWrite, webview, windowByLabel,
 } from './index';
-import { protectedStore } from './protectedStore';
+import { protectedStore } from './protected-store';
 import { callErrors, readBridgeContract } from './testing/bridge-contract';
 import { installFakeHost, type FakeHost } from './testing/fake-host';
 

@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { renderToString } from 'react-dom/server';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider, useLanguage } from './LanguageProvider';
-import { languageStorageKey } from './languageChoice';
+import { languageStorageKey } from './language-choice';
 import type { UiLanguage } from './types';
 
 let controls: ReturnType<typeof useLanguage>;

@@ -1,10 +1,10 @@
 'use client';
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { chooseInitialLanguage, readStoredLanguage, storeLanguage } from './languageChoice';
+import { chooseInitialLanguage, readStoredLanguage, storeLanguage } from './language-choice';
 import { fillText, type TextValues } from './substitute';
 import { defaultUiLanguage, type UiLanguage } from './types';
-import { uiTexts, type TextKey } from './uiTexts';
+import { uiTexts, type TextKey } from './ui-texts';
 
 export type Translate = (key: TextKey, values?: TextValues) => string;
 

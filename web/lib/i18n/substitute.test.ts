@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fillText } from './substitute';
-import { uiTexts } from './uiTexts';
+import { uiTexts } from './ui-texts';
 
 describe('fillText', () => {
   it.each([

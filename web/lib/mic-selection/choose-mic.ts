@@ -2,7 +2,7 @@
 // is restarted on the new endpoint under the same page-side stream, so the peer connection and
 // the mixer go on undisturbed; a web-view capture of the pass-through is opened again; a web-view
 // capture of a recording is replaced in the peer connection's audio sender.
-import type { TextKey } from '@/lib/i18n/uiTexts';
+import type { TextKey } from '@/lib/i18n/ui-texts';
 import type { MediaDevicesLike, MicBackend, NativeCaptureLike } from '@/lib/mic-capture/capture-ports';
 import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-capture/capture-ports';
 

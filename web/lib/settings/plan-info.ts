@@ -1,6 +1,6 @@
 // The plan, credit and administrator answers of the REST service, read defensively, and what the plan view
 // draws of them.
-import type { TextKey } from '@/lib/i18n/uiTexts';
+import type { TextKey } from '@/lib/i18n/ui-texts';
 
 export interface PlanData {
   eligible: boolean;

@@ -7,7 +7,7 @@ import { emptyDesktopLive, type DesktopLive } from '@/lib/media-server/desktop-p
 import type { MicLive, MicPipelineOptions } from '@/lib/media-server/mic-pipeline';
 import type { PipelineHooks } from '@/lib/media-server/pipeline-hooks';
 import { createSfuSession } from '@/lib/media-server/sfu-session';
-import { uiTexts, type TextKey } from '@/lib/i18n/uiTexts';
+import { uiTexts, type TextKey } from '@/lib/i18n/ui-texts';
 import { codeOfLanguage } from '@/lib/interpretation/languages';
 import { createSessionEngine, type PipelinePort, type ShellFlags } from '../engine';
 import { createIceServerCache } from '../ice-servers';

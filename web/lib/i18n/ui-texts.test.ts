@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { uiLanguages } from './types';
-import { mergeTextGroups, textGroups, uiTexts } from './uiTexts';
+import { mergeTextGroups, textGroups, uiTexts } from './ui-texts';
 
 const placeholdersOf = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 // Pieces of a sentence split around a value or a control may be empty in some languages.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { languageDisplayName, languageKeyByName, languageNames, languageShortName } from './languageNames';
+import { languageDisplayName, languageKeyByName, languageNames, languageShortName } from './language-names';
 import { uiLanguages } from './types';
 
 describe('interpretation language names', () => {
