@@ -3,6 +3,8 @@
 import { useState } from 'react';
 import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { useLanguage } from '@/lib/i18n';
+import { effectiveMicVoice } from '@/lib/interpretation/mode-rules';
+import { useSession } from '@/lib/session';
 import { noDragMarker } from '@/lib/overlay/markers';
 import { HelpIcon, MicIcon, MonitorIcon, Slashed, VoiceIcon } from '@/components/ui/bar-icons';
 import { BarSwitch, Separator } from './BarSwitch';
@@ -11,8 +13,9 @@ import type { ControlBarProps, VirtualMicTrafficStatus } from './control-bar-pro
 
 export function ComputerSoundGroup({ props, labelRef, wrap = false }: { props: ControlBarProps; labelRef: (el: HTMLElement | null) => void; wrap?: boolean }) {
   const { t } = useLanguage();
-  const muted = props.isDesktopMuted ?? false;
-  const voiceOn = props.desktopTtsEnabled ?? false;
+  const { settings } = useSession().state;
+  const muted = settings.isDesktopMuted;
+  const voiceOn = settings.desktopEnableTts;
   return (
     <div data-group="computer-sound" className={`flex items-center gap-1 ${wrap ? 'flex-wrap' : ''}`}>
       {props.onToggleDesktopMute && (
@@ -76,14 +79,16 @@ export function isDesktopClassDevice(): boolean {
 
 export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps; level: number; labelWidth?: number }) {
   const { t } = useLanguage();
-  const muted = props.isMicMuted ?? false;
-  const voiceOn = props.micTtsEnabled ?? false;
-  const recording = props.isAudioRecording ?? false;
+  const { state } = useSession();
+  const { settings } = state;
+  const muted = settings.isMicMuted;
+  const voiceOn = effectiveMicVoice(settings.isPushToTalkEnabled, settings.enableTTS);
+  const recording = state.isAudioRecording;
   const status = props.onToggleMicTts && props.virtualMicTrafficStatus
     ? <VirtualMicStatus status={props.virtualMicTrafficStatus} helpFirst={level >= 1} />
     : null;
   const sourceSwitch = !props.onToggleMicMute && props.onSelectRecMode && isDesktopClassDevice();
-  const rec = props.selectedRecMode ?? 'offline';
+  const rec = settings.mode;
   return (
     <div data-group="mic" className={`flex items-center gap-1 ${level === 2 ? 'flex-wrap' : ''}`}>
       {level >= 1 && status}
