@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts, type TextKey } from '@/lib/i18n';
-import { createSessionStore, SessionProvider, type SessionSettings, type SessionSnapshot, type SessionStore } from '@/lib/session';
+import { createSessionStore, SessionProvider, type SessionActions, type SessionSettings, type SessionSnapshot, type SessionStore } from '@/lib/session';
 import { ControlBar } from './ControlBar';
 import type { ControlBarProps } from './control-bar-props';
 
@@ -37,8 +37,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function renderBar(props: ControlBarProps, session: Session = {}) {
+async function renderBar(props: ControlBarProps, session: Session = {}, actions: (store: SessionStore) => Partial<SessionActions> = () => ({})) {
   const store = sessionStore(session);
+  store.setActions({ ...store.actions, ...actions(store) });
   const view = render(barUnder(store, props));
   await act(async () => {});
   return { ...view, store, rerenderBar: (next: ControlBarProps) => view.rerender(barUnder(store, next)) };
@@ -156,14 +157,41 @@ describe('the voice switches', () => {
     ['computer voice, off', { desktopEnableTts: false }, 'desktop-voice', false, false, 'cbSystemTtsOff'],
     ['plain voice, off', { enableTTS: false }, 'voice', false, false, 'cbTtsOff'],
   ] as const)('%s', async (_, settings, which, wasOn, disabled, tip) => {
-    const toggles = { onToggleMicTts: vi.fn(), onToggleDesktopTts: vi.fn(), onToggleTTS: vi.fn(), onToggleMicMute: vi.fn(), onToggleDesktopMute: vi.fn() };
-    await renderBar(toggles, { settings });
+    const toggles = { onToggleMicTts: vi.fn(), onToggleDesktopTts: vi.fn(), onToggleTTS: vi.fn() };
+    await renderBar({ ...toggles, muteSwitches: true }, { settings });
     const button = document.querySelector<HTMLButtonElement>(`[data-switch="${which}"]`)!;
     expect(button.disabled).toBe(disabled);
     expect(await tooltipOf(button)).toBe(en(tip));
     fireEvent.click(button);
     const callback = { 'mic-voice': toggles.onToggleMicTts, 'desktop-voice': toggles.onToggleDesktopTts, voice: toggles.onToggleTTS }[which];
     expect(callback.mock.calls).toEqual(disabled ? [] : [[!wasOn]]);
+  });
+});
+
+describe('the mute switches', () => {
+  it.each([
+    ['mic-mute', 'isMicMuted', 'mic-voice'],
+    ['mic-mute', 'isMicMuted', 'desktop-voice'],
+    ['computer-sound', 'isDesktopMuted', 'desktop-voice'],
+  ] as const)('%s flips %s in the session; %s follows it', async (which, setting, voice) => {
+    const view = await renderBar({ muteSwitches: true, onToggleMicTts: vi.fn(), onToggleDesktopTts: vi.fn() },
+      { settings: { isPushToTalkEnabled: true, enableTTS: true, desktopEnableTts: true } },
+      (store) => ({ updateSettings: (change) => store.set({ settings: { ...store.get().settings, ...change } }) }));
+    const mute = () => (which === 'mic-mute'
+      ? document.querySelector<HTMLButtonElement>('[data-switch="mic-mute"]')!
+      : screen.getByRole('switch', { name: en('cbSystemSound') }));
+    const voiceSwitch = () => document.querySelector<HTMLButtonElement>(`[data-switch="${voice}"]`)!;
+    // Muting the microphone leaves the computer's voice as it is.
+    const follows = setting === 'isMicMuted' ? voice === 'mic-voice' : true;
+    act(() => fireEvent.click(mute()));
+    expect([view.store.get().settings[setting], mute().getAttribute('aria-checked'), voiceSwitch().disabled]).toEqual([true, 'false', follows]);
+    act(() => fireEvent.click(mute()));
+    expect([view.store.get().settings[setting], mute().getAttribute('aria-checked'), voiceSwitch().disabled]).toEqual([false, 'true', false]);
+  });
+
+  it('are absent unless the bar asks for them, and the source switches take their place', async () => {
+    await renderBar({ onSelectRecMode: vi.fn() });
+    expect([...document.querySelectorAll('[data-switch]')].map((s) => s.getAttribute('data-switch'))).toEqual(['source-mic', 'source-computer']);
   });
 });
 

@@ -71,8 +71,8 @@ export function ControlBar(props: ControlBarProps) {
     else props.onCreateNewDoc?.();
   };
 
-  const hasSound = props.onToggleDesktopMute || props.onToggleDesktopTts;
-  const hasMic = props.onToggleMicMute || props.onToggleMicTts || props.onSelectRecMode;
+  const hasSound = props.muteSwitches || props.onToggleDesktopTts;
+  const hasMic = props.muteSwitches || props.onToggleMicTts || props.onSelectRecMode;
   const hasDocument = props.documentControls || props.onSettingsClick;
   const main = <MainGroup props={props} reminder={reminder} flow={wrap} />;
   const documentArea = (place: 'shared' | 'row' | 'flow') => hasDocument && <DocumentArea props={props} place={place} />;

@@ -101,8 +101,7 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onSelectOutputLang={interpretation.onSelectOutputLang}
         onSwapLanguages={interpretation.onSwapLanguages}
         onToggleTTS={windowedShell ? undefined : interpretation.onToggleTTS}
-        onToggleMicMute={windowedShell ? () => actions.updateSettings({ isMicMuted: !settings.isMicMuted }) : undefined}
-        onToggleDesktopMute={windowedShell ? () => actions.updateSettings({ isDesktopMuted: !settings.isDesktopMuted }) : undefined}
+        muteSwitches={windowedShell}
         onToggleMicTts={windowedShell ? interpretation.onToggleMicTts : undefined}
         onToggleDesktopTts={windowedShell ? interpretation.onToggleDesktopTts : undefined}
         audioDevices={mics.devices}

@@ -49,7 +49,7 @@ async function mount(inline: boolean, withPicker = false) {
   visible = 1000;
   render(
     <LanguageProvider>
-      <ControlBar inline={inline} onSettingsClick={() => {}} onMeetingModeChange={() => {}} onToggleMicMute={() => {}}
+      <ControlBar inline={inline} onSettingsClick={() => {}} onMeetingModeChange={() => {}} muteSwitches
         onAudioDeviceChange={withPicker ? () => {} : undefined} />
     </LanguageProvider>,
   );

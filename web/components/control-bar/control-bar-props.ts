@@ -41,8 +41,8 @@ export interface ControlBarProps {
   onSwapLanguages?: () => void;
 
   onToggleTTS?: (on: boolean) => void;
-  onToggleMicMute?: () => void;
-  onToggleDesktopMute?: () => void;
+  /** The switches that mute the microphone and the computer sound (the windowed shell's). */
+  muteSwitches?: boolean;
   onToggleMicTts?: (on: boolean) => void;
   onToggleDesktopTts?: (on: boolean) => void;
 
