@@ -2,10 +2,22 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider, uiTexts, type TextKey } from '@/lib/i18n';
+import { createSessionStore, SessionProvider, type SessionActions, type SessionSettings, type SessionSnapshot, type SessionStore } from '@/lib/session';
 import { ControlBar } from './ControlBar';
 import type { ControlBarProps } from './control-bar-props';
 
 const en = (key: TextKey) => uiTexts.en[key];
+
+/** What the session shows the bar: snapshot fields, and settings over the defaults. */
+type Session = Partial<Omit<SessionSnapshot, 'settings'>> & { settings?: Partial<SessionSettings> };
+const sessionStore = ({ settings, ...rest }: Session = {}) => {
+  const store = createSessionStore(rest);
+  store.set({ settings: { ...store.get().settings, ...settings } });
+  return store;
+};
+const barUnder = (store: SessionStore, props: ControlBarProps) => (
+  <LanguageProvider><SessionProvider store={store}><ControlBar {...props} /></SessionProvider></LanguageProvider>
+);
 
 beforeAll(() => {
   // What the pop-overs and the list need from a browser and jsdom lacks.
@@ -25,10 +37,12 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function renderBar(props: ControlBarProps) {
-  const view = render(<LanguageProvider><ControlBar {...props} /></LanguageProvider>);
+async function renderBar(props: ControlBarProps, session: Session = {}, actions: (store: SessionStore) => Partial<SessionActions> = () => ({})) {
+  const store = sessionStore(session);
+  store.setActions({ ...store.actions, ...actions(store) });
+  const view = render(barUnder(store, props));
   await act(async () => {});
-  return view;
+  return { ...view, store, rerenderBar: (next: ControlBarProps) => view.rerender(barUnder(store, next)) };
 }
 const bar = () => document.querySelector<HTMLElement>('[data-control-bar]')!;
 const recordButton = () => document.querySelector<HTMLButtonElement>('[data-record-button]')!;
@@ -40,33 +54,35 @@ async function tooltipOf(control: HTMLElement): Promise<string> {
 
 describe('the bar\'s frame', () => {
   it('is the control bar and takes the mouse in the click-through overlay', async () => {
-    await renderBar({ isDataChannelReady: true });
+    await renderBar({}, { isDataChannelReady: true });
     expect(bar().hasAttribute('data-overlay-interactive')).toBe(true);
   });
 });
 
 describe('the record button', () => {
   it.each([
-    ['ready and signed in', { isDataChannelReady: true }, true, false],
-    ['while a start connects', { isDataChannelReady: false }, true, true],
-    ['without the permissions', { isDataChannelReady: true, permissionsReady: false }, true, true],
-    ['without a stored token', { isDataChannelReady: true }, false, true],
-  ])('%s: disabled %s', async (_, props, signedIn, disabled) => {
+    ['ready and signed in', {}, { isDataChannelReady: true }, true, false],
+    ['while a start connects', {}, { isDataChannelReady: false }, true, true],
+    ['without the permissions', { permissionsReady: false }, { isDataChannelReady: true }, true, true],
+    ['without a stored token', {}, { isDataChannelReady: true }, false, true],
+    ['while the document\'s segments load', {}, { isDataChannelReady: true, documentLoad: 'loading' }, true, true],
+    ['recording while they load', {}, { isDataChannelReady: true, isAudioRecording: true, documentLoad: 'loading' }, true, false],
+  ] as const)('%s: disabled %s', async (_, props, session, signedIn, disabled) => {
     if (!signedIn) document.cookie = 'accessToken=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT';
-    await renderBar(props);
+    await renderBar(props, session);
     expect(recordButton().disabled).toBe(disabled);
   });
 
   it.each([
-    ['recording', { isAudioRecording: true, base: 'r' }, 'stop', 'Stop'],
-    ['on "/r"', { base: 'r' }, 'start', 'Start'],
-    ['elsewhere', {}, 'create', 'Start'],
-  ])('%s a press calls %s', async (_, props, want, label) => {
+    ['recording', { base: 'r' }, true, 'stop', 'Stop'],
+    ['on "/r"', { base: 'r' }, false, 'start', 'Start'],
+    ['elsewhere', {}, false, 'create', 'Start'],
+  ])('%s a press calls %s', async (_, props, recording, want, label) => {
     const called: string[] = [];
     await renderBar({
-      isDataChannelReady: true, ...props,
+      ...props,
       onStartRecording: () => called.push('start'), onStopRecording: () => called.push('stop'), onCreateNewDoc: () => called.push('create'),
-    });
+    }, { isDataChannelReady: true, isAudioRecording: recording });
     expect(recordButton().textContent).toBe(label);
     fireEvent.click(recordButton());
     expect(called).toEqual([want]);
@@ -74,10 +90,10 @@ describe('the record button', () => {
 
   it('shows the busy dots while not ready, and the level layers only while recording', async () => {
     const fill = { current: null as HTMLDivElement | null };
-    const view = await renderBar({ isDataChannelReady: false, recButtonFillRef: fill });
+    const view = await renderBar({ recButtonFillRef: fill }, { isDataChannelReady: false });
     expect(recordButton().querySelector('[data-busy-dots]')).not.toBeNull();
     expect(fill.current).toBeNull();
-    view.rerender(<LanguageProvider><ControlBar isDataChannelReady isAudioRecording recButtonFillRef={fill} /></LanguageProvider>);
+    act(() => view.store.set({ isDataChannelReady: true, isAudioRecording: true }));
     expect(fill.current?.getAttribute('data-level-fill')).toBe('mic');
   });
 });
@@ -91,7 +107,7 @@ describe('the reconnection badge', () => {
     ['failed', () => {}, 'lcReconnectFailed', true],
   ] as const)('%s (retry given: %s)', async (phase, retry, text, button) => {
     const onRetry = retry ? vi.fn() : undefined;
-    await renderBar({ reconnectPhase: phase, onReconnectRetry: onRetry });
+    await renderBar({ onReconnectRetry: onRetry }, { reconnectPhase: phase });
     const badge = screen.queryByRole('status');
     expect(badge?.textContent?.startsWith(text ? en(text) : '') ?? null).toBe(text ? true : null);
     const retryButton = screen.queryByRole('button', { name: en('lcReconnectNow') });
@@ -109,7 +125,7 @@ describe('the mode switch', () => {
     ['any mode while recording', true, true, true, true, 'cbModeToggleTip'],
   ] as const)('%s', async (_, meeting, installed, recording, disabled, tip) => {
     const onMeetingModeChange = vi.fn();
-    await renderBar({ isMeetingMode: meeting, virtualMicInstalled: installed, isAudioRecording: recording, onMeetingModeChange });
+    await renderBar({ virtualMicInstalled: installed, onMeetingModeChange }, { isAudioRecording: recording, settings: { isPushToTalkEnabled: meeting } });
     const button = document.querySelector<HTMLButtonElement>('[data-mode-switch]')!;
     expect(button.textContent).toBe(meeting ? en('cbModeInterpret') : en('cbModeRecord'));
     expect(button.disabled).toBe(disabled);
@@ -126,7 +142,7 @@ describe('sharing', () => {
     const view = await renderBar({ onShareClick, onShareUnavailable });
     fireEvent.click(screen.getByRole('button', { name: en('cbStartRecordingFirst') }));
     expect([onShareClick.mock.calls.length, onShareUnavailable.mock.calls.length]).toEqual([0, 1]);
-    view.rerender(<LanguageProvider><ControlBar docNum="12" onShareClick={onShareClick} onShareUnavailable={onShareUnavailable} /></LanguageProvider>);
+    view.rerenderBar({ docNum: '12', onShareClick, onShareUnavailable });
     fireEvent.click(screen.getByRole('button', { name: en('cbCreateShareLink') }));
     expect([onShareClick.mock.calls.length, onShareUnavailable.mock.calls.length]).toEqual([1, 1]);
   });
@@ -134,21 +150,48 @@ describe('sharing', () => {
 
 describe('the voice switches', () => {
   it.each([
-    ['mic voice, muted mic', { isMicMuted: true, micTtsEnabled: true }, 'mic-voice', true, 'cbMicTtsMuted'],
-    ['mic voice, on', { micTtsEnabled: true }, 'mic-voice', false, 'cbMicTtsOn'],
-    ['computer voice, muted sound', { isDesktopMuted: true }, 'desktop-voice', true, 'cbSystemTtsMuted'],
-    ['computer voice, off', { desktopTtsEnabled: false }, 'desktop-voice', false, 'cbSystemTtsOff'],
-    ['plain voice, off', { enableTTS: false }, 'voice', false, 'cbTtsOff'],
-  ] as const)('%s', async (_, state, which, disabled, tip) => {
-    const toggles = { onToggleMicTts: vi.fn(), onToggleDesktopTts: vi.fn(), onToggleTTS: vi.fn(), onToggleMicMute: vi.fn(), onToggleDesktopMute: vi.fn() };
-    await renderBar({ ...state, ...toggles });
+    ['mic voice, muted mic', { isMicMuted: true, isPushToTalkEnabled: true, enableTTS: true }, 'mic-voice', true, true, 'cbMicTtsMuted'],
+    ['mic voice, on', { isPushToTalkEnabled: true, enableTTS: true }, 'mic-voice', true, false, 'cbMicTtsOn'],
+    ['mic voice in Record mode, off', { isPushToTalkEnabled: false, enableTTS: true }, 'mic-voice', false, false, 'cbMicTtsOff'],
+    ['computer voice, muted sound', { isDesktopMuted: true }, 'desktop-voice', false, true, 'cbSystemTtsMuted'],
+    ['computer voice, off', { desktopEnableTts: false }, 'desktop-voice', false, false, 'cbSystemTtsOff'],
+    ['plain voice, off', { enableTTS: false }, 'voice', false, false, 'cbTtsOff'],
+  ] as const)('%s', async (_, settings, which, wasOn, disabled, tip) => {
+    const toggles = { onToggleMicTts: vi.fn(), onToggleDesktopTts: vi.fn(), onToggleTTS: vi.fn() };
+    await renderBar({ ...toggles, muteSwitches: true }, { settings });
     const button = document.querySelector<HTMLButtonElement>(`[data-switch="${which}"]`)!;
     expect(button.disabled).toBe(disabled);
     expect(await tooltipOf(button)).toBe(en(tip));
     fireEvent.click(button);
     const callback = { 'mic-voice': toggles.onToggleMicTts, 'desktop-voice': toggles.onToggleDesktopTts, voice: toggles.onToggleTTS }[which];
-    const wasOn = { 'mic-voice': 'micTtsEnabled', 'desktop-voice': 'desktopTtsEnabled', voice: 'enableTTS' }[which] as keyof typeof state;
-    expect(callback.mock.calls).toEqual(disabled ? [] : [[!state[wasOn]]]);
+    expect(callback.mock.calls).toEqual(disabled ? [] : [[!wasOn]]);
+  });
+});
+
+describe('the mute switches', () => {
+  it.each([
+    ['mic-mute', 'isMicMuted', 'mic-voice'],
+    ['mic-mute', 'isMicMuted', 'desktop-voice'],
+    ['computer-sound', 'isDesktopMuted', 'desktop-voice'],
+  ] as const)('%s flips %s in the session; %s follows it', async (which, setting, voice) => {
+    const view = await renderBar({ muteSwitches: true, onToggleMicTts: vi.fn(), onToggleDesktopTts: vi.fn() },
+      { settings: { isPushToTalkEnabled: true, enableTTS: true, desktopEnableTts: true } },
+      (store) => ({ updateSettings: (change) => store.set({ settings: { ...store.get().settings, ...change } }) }));
+    const mute = () => (which === 'mic-mute'
+      ? document.querySelector<HTMLButtonElement>('[data-switch="mic-mute"]')!
+      : screen.getByRole('switch', { name: en('cbSystemSound') }));
+    const voiceSwitch = () => document.querySelector<HTMLButtonElement>(`[data-switch="${voice}"]`)!;
+    // Muting the microphone leaves the computer's voice as it is.
+    const follows = setting === 'isMicMuted' ? voice === 'mic-voice' : true;
+    act(() => fireEvent.click(mute()));
+    expect([view.store.get().settings[setting], mute().getAttribute('aria-checked'), voiceSwitch().disabled]).toEqual([true, 'false', follows]);
+    act(() => fireEvent.click(mute()));
+    expect([view.store.get().settings[setting], mute().getAttribute('aria-checked'), voiceSwitch().disabled]).toEqual([false, 'true', false]);
+  });
+
+  it('are absent unless the bar asks for them, and the source switches take their place', async () => {
+    await renderBar({ onSelectRecMode: vi.fn() });
+    expect([...document.querySelectorAll('[data-switch]')].map((s) => s.getAttribute('data-switch'))).toEqual(['source-mic', 'source-computer']);
   });
 });
 
@@ -156,12 +199,12 @@ describe('the microphone picker', () => {
   const virtualOnly = [{ deviceId: 'v', label: 'VEMORA  virtual\tMIC (Vemora)' }, { deviceId: ' ', label: 'Headset' }];
 
   it.each([
-    ['only the virtual microphone and an empty id, no access', { audioDevices: virtualOnly }, 'cbPermissionNeeded'],
-    ['the same with access', { audioDevices: virtualOnly, micPermission: 'granted' }, 'cbMyMic'],
-    ['no device while loading', { audioDevices: [], isAudioDevicesLoading: true }, 'cbDeviceLoading'],
-    ['a selection that is not offered', { audioDevices: [{ deviceId: 'a', label: 'USB' }], selectedAudioDeviceId: 'v' }, 'cbMyMic'],
-  ] as const)('%s reads %s', async (_, props, text) => {
-    await renderBar({ onAudioDeviceChange: vi.fn(), ...props });
+    ['only the virtual microphone and an empty id, no access', { audioDevices: virtualOnly }, '', 'cbPermissionNeeded'],
+    ['the same with access', { audioDevices: virtualOnly, micPermission: 'granted' }, '', 'cbMyMic'],
+    ['no device while loading', { audioDevices: [], isAudioDevicesLoading: true }, '', 'cbDeviceLoading'],
+    ['a selection that is not offered', { audioDevices: [{ deviceId: 'a', label: 'USB' }] }, 'v', 'cbMyMic'],
+  ] as const)('%s reads %s', async (_, props, selectedMicId, text) => {
+    await renderBar({ onAudioDeviceChange: vi.fn(), ...props }, { selectedMicId });
     expect(screen.getByRole('button', { name: en('cbSelectMyMic') }).textContent).toBe(en(text));
   });
 
@@ -170,9 +213,9 @@ describe('the microphone picker', () => {
     const onRefreshAudioDevices = vi.fn(() => Promise.reject(new Error('refused')));
     const onAudioDeviceChange = vi.fn();
     await renderBar({
-      audioDevices: [...virtualOnly, { deviceId: 'a', label: 'USB' }, { deviceId: 'b', label: '' }], selectedAudioDeviceId: 'a',
+      audioDevices: [...virtualOnly, { deviceId: 'a', label: 'USB' }, { deviceId: 'b', label: '' }],
       onAudioDeviceChange, onRefreshAudioDevices,
-    });
+    }, { selectedMicId: 'a' });
     const button = screen.getByRole('button', { name: en('cbSelectMyMic') });
     expect([button.textContent, button.title]).toEqual(['USB', en('cbMyMicWithLabel').replace('{label}', 'USB')]);
     fireEvent.click(button);
@@ -185,7 +228,7 @@ describe('the microphone picker', () => {
   });
 
   it('is locked while recording', async () => {
-    await renderBar({ audioDevices: [{ deviceId: 'a', label: 'USB' }], onAudioDeviceChange: vi.fn(), isAudioDeviceLocked: true });
+    await renderBar({ audioDevices: [{ deviceId: 'a', label: 'USB' }], onAudioDeviceChange: vi.fn() }, { isAudioRecording: true });
     const button = screen.getByRole('button', { name: en('cbSelectMyMic') }) as HTMLButtonElement;
     expect([button.disabled, button.title]).toEqual([true, en('cbDeviceLocked')]);
   });
@@ -223,8 +266,7 @@ describe('the input reminder', () => {
   it('steps aside while the reconnection badge shows, and comes back after it without having been closed', async () => {
     const view = await mountInShell();
     const withPhase = async (reconnectPhase: 'idle' | 'waiting') => {
-      view.rerender(<LanguageProvider><ControlBar onAudioDeviceChange={vi.fn()} reconnectPhase={reconnectPhase} /></LanguageProvider>);
-      await act(async () => {});
+      await act(async () => view.store.set({ reconnectPhase }));
     };
     await withPhase('waiting');
     expect([reminder(), document.querySelector('[data-reconnect-badge]')?.textContent]).toEqual([null, en('lcReconnectWaiting')]);
@@ -245,7 +287,8 @@ describe('the language pickers', () => {
   it('show the display names and call back with the own name', async () => {
     localStorage.setItem('vemora-landing-language', 'ko');
     const onSelectOutputLang = vi.fn();
-    await renderBar({ inputLanguages: languages, outputLanguages: languages, selectedInputLang: 'English', selectedOutputLang: 'Klingon', onSelectOutputLang, onSwapLanguages: vi.fn() });
+    await renderBar({ inputLanguages: languages, outputLanguages: languages, onSelectOutputLang, onSwapLanguages: vi.fn() },
+      { settings: { inputLang: 'English', outputLang: 'Klingon' } });
     const [input, output] = screen.getAllByRole('combobox');
     expect([input.textContent, output.textContent]).toEqual([uiTexts.ko.langEn, 'Klingon']);
     fireEvent.click(output);
@@ -255,10 +298,11 @@ describe('the language pickers', () => {
   });
 
   it('are locked while recording, and an empty list shows "..."', async () => {
-    const view = await renderBar({ isAudioRecording: true, selectedInputLang: 'English', onSelectInputLang: vi.fn(), onSwapLanguages: vi.fn() });
+    const view = await renderBar({ onSelectInputLang: vi.fn(), onSwapLanguages: vi.fn() }, { isAudioRecording: true, settings: { inputLang: 'English' } });
     expect(screen.getAllByRole('combobox').every((c) => (c as HTMLButtonElement).disabled)).toBe(true);
     expect((screen.getByRole('button', { name: en('cbSwapLangsAria') }) as HTMLButtonElement).disabled).toBe(true);
-    view.rerender(<LanguageProvider><ControlBar selectedInputLang="English" onSelectInputLang={vi.fn()} /></LanguageProvider>);
+    act(() => view.store.set({ isAudioRecording: false }));
+    view.rerenderBar({ onSelectInputLang: vi.fn() });
     fireEvent.click(screen.getAllByRole('combobox')[0]);
     expect((await screen.findByText('...')).textContent).toBe('...');
   });

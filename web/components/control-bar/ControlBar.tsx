@@ -5,6 +5,7 @@ import { cn } from '@/components/ui';
 import { isLoggedIn } from '@/lib/auth/token-store';
 import { useLanguage } from '@/lib/i18n';
 import { controlBarMarker, interactiveMarker } from '@/lib/overlay/markers';
+import { formatElapsed, useSession } from '@/lib/session';
 import { startOverlayDrag } from '@/lib/window/overlay-drag';
 import { legibleBacking } from '@/components/caption-view/legible-backing';
 import { SettingsIcon } from '@/components/ui/bar-icons';
@@ -42,13 +43,14 @@ function DocumentArea({ props, place }: { props: ControlBarProps; place: 'shared
   );
 }
 
-/** The strip of controls at the bottom of the overlay; it only shows its inputs and calls back. */
+/** The strip of controls at the bottom of the overlay; it shows the session and its inputs, and calls back. */
 export function ControlBar(props: ControlBarProps) {
   const barRef = useRef<HTMLDivElement>(null);
+  const { state } = useSession();
   const inline = props.inline ?? false;
   const level = useCompactionLevel(barRef);
   useLoneSeparatorsHidden(barRef);
-  const reconnectPhase = props.reconnectPhase ?? 'idle';
+  const reconnectPhase = state.reconnectPhase;
   const reminder = useInputReminder(props.onAudioDeviceChange !== undefined, reconnectPhase !== 'idle');
   // At the last level nothing moves any more: the rows wrap, so no control ends outside the bar,
   // and the switches drop their labels, so that a low window keeps its height for the captions.
@@ -59,17 +61,18 @@ export function ControlBar(props: ControlBarProps) {
     if (el && el.offsetWidth > 0) setSoundLabelWidth(el.offsetWidth);
   }, []);
 
-  const recording = props.isAudioRecording ?? false;
-  const ready = props.isDataChannelReady ?? false;
-  const recordDisabled = !ready || !isLoggedIn() || !(props.permissionsReady ?? true) || (!recording && props.documentReady === false);
+  const recording = state.isAudioRecording;
+  const ready = state.isDataChannelReady;
+  // No Start while the open document's stored segments are not in (a Stop stays possible).
+  const recordDisabled = !ready || !isLoggedIn() || !(props.permissionsReady ?? true) || (!recording && state.documentLoad !== 'none');
   const onRecordPress = () => {
     if (recording) props.onStopRecording?.();
     else if (props.base) props.onStartRecording?.();
     else props.onCreateNewDoc?.();
   };
 
-  const hasSound = props.onToggleDesktopMute || props.onToggleDesktopTts;
-  const hasMic = props.onToggleMicMute || props.onToggleMicTts || props.onSelectRecMode;
+  const hasSound = props.muteSwitches || props.onToggleDesktopTts;
+  const hasMic = props.muteSwitches || props.onToggleMicTts || props.onSelectRecMode;
   const hasDocument = props.documentControls || props.onSettingsClick;
   const main = <MainGroup props={props} reminder={reminder} flow={wrap} />;
   const documentArea = (place: 'shared' | 'row' | 'flow') => hasDocument && <DocumentArea props={props} place={place} />;
@@ -86,7 +89,7 @@ export function ControlBar(props: ControlBarProps) {
             <div className="flex shrink-0 items-center gap-2">
               <RecordButton recording={recording} ready={ready} disabled={recordDisabled} onPress={onRecordPress}
                 fillRef={props.recButtonFillRef} desktopFillRef={props.recButtonDesktopFillRef} />
-              <span data-elapsed="" className={cn('tabular-nums', recording ? 'text-white' : 'text-neutral-500')}>{props.formattedElapsedTime}</span>
+              <span data-elapsed="" className={cn('tabular-nums', recording ? 'text-white' : 'text-neutral-500')}>{formatElapsed(state.elapsedSeconds)}</span>
             </div>
             <div className="flex min-w-0 flex-1 flex-col gap-1">
               <div className={row}>

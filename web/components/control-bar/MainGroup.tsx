@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 import { cn } from '@/components/ui';
 import { useLanguage } from '@/lib/i18n';
+import { useSession } from '@/lib/session';
 import { ShareIcon, Slashed, SwapIcon, VoiceIcon } from '@/components/ui/bar-icons';
 import { BarSwitch, Separator } from './BarSwitch';
 import { BarTooltip } from './BarTooltip';
@@ -17,8 +18,10 @@ import { MicPicker } from './MicPicker';
  */
 export function MainGroup({ props, reminder, flow = false }: { props: ControlBarProps; reminder?: InputReminder; flow?: boolean }) {
   const { t } = useLanguage();
-  const recording = props.isAudioRecording ?? false;
-  const meeting = props.isMeetingMode ?? false;
+  const { state } = useSession();
+  const { settings } = state;
+  const recording = state.isAudioRecording;
+  const meeting = settings.isPushToTalkEnabled;
   const blocked = !meeting && props.virtualMicInstalled === false;
   const hasLanguages = props.onSelectInputLang || props.onSelectOutputLang || props.onSwapLanguages;
   const entries: Array<[string, ReactNode]> = [];
@@ -48,23 +51,23 @@ export function MainGroup({ props, reminder, flow = false }: { props: ControlBar
   }
   if (props.onToggleTTS) {
     entries.push(['voice', (
-      <BarSwitch data-switch="voice" label={t('cbTtsLabel')} on={props.enableTTS ?? false}
-        tooltip={props.enableTTS ? t('cbTtsOn') : t('cbTtsOff')} onPress={() => props.onToggleTTS?.(!props.enableTTS)}
-        icon={<Slashed off={!props.enableTTS}><VoiceIcon /></Slashed>} />
+      <BarSwitch data-switch="voice" label={t('cbTtsLabel')} on={settings.enableTTS}
+        tooltip={settings.enableTTS ? t('cbTtsOn') : t('cbTtsOff')} onPress={() => props.onToggleTTS?.(!settings.enableTTS)}
+        icon={<Slashed off={!settings.enableTTS}><VoiceIcon /></Slashed>} />
     )]);
   }
   if (props.onAudioDeviceChange) {
     entries.push(['mic', (
-      <MicPicker audioDevices={props.audioDevices ?? []} selectedAudioDeviceId={props.selectedAudioDeviceId}
+      <MicPicker audioDevices={props.audioDevices ?? []} selectedAudioDeviceId={state.selectedMicId}
         onAudioDeviceChange={props.onAudioDeviceChange} onRefreshAudioDevices={props.onRefreshAudioDevices}
-        isAudioDeviceLocked={props.isAudioDeviceLocked ?? false} isAudioDevicesLoading={props.isAudioDevicesLoading ?? false}
+        isAudioDeviceLocked={recording} isAudioDevicesLoading={props.isAudioDevicesLoading ?? false}
         micPermission={props.micPermission} reminder={reminder} />
     )]);
   }
   if (hasLanguages) {
     entries.push(['languages', (
       <span className="inline-flex items-center gap-0.5">
-        <LanguagePicker direction="input" languages={props.inputLanguages ?? []} selected={props.selectedInputLang}
+        <LanguagePicker direction="input" languages={props.inputLanguages ?? []} selected={settings.inputLang}
           onSelect={props.onSelectInputLang} disabled={recording} />
         <BarTooltip text={t('cbSwapLangs')}>
           <button type="button" aria-label={t('cbSwapLangsAria')} disabled={recording} onClick={props.onSwapLanguages}
@@ -72,7 +75,7 @@ export function MainGroup({ props, reminder, flow = false }: { props: ControlBar
             <SwapIcon width={14} height={14} />
           </button>
         </BarTooltip>
-        <LanguagePicker direction="output" languages={props.outputLanguages ?? []} selected={props.selectedOutputLang}
+        <LanguagePicker direction="output" languages={props.outputLanguages ?? []} selected={settings.outputLang}
           onSelect={props.onSelectOutputLang} disabled={recording} />
       </span>
     )]);

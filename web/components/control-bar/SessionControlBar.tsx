@@ -14,7 +14,7 @@ import { LevelMeters } from '@/lib/session-events/level-meters';
 import { backendSessionOf } from '@/lib/ptt/backend-session';
 import { sendPushToTalk, updateSettings, type PushToTalkAction, type SessionCallsOptions } from '@/lib/ptt/session-calls';
 import { usePushToTalk } from '@/lib/ptt/use-push-to-talk';
-import { formatElapsed, isSessionActive, useSession, useSessionStore, type SessionSource } from '@/lib/session';
+import { isSessionActive, useSession, useSessionStore, type SessionSource } from '@/lib/session';
 import { useShareEntry } from '@/components/share/ShareProvider';
 import { useSupportUnread } from '@/lib/support/use-support-unread';
 import { useDocumentArea } from '@/lib/document-history/document-area-slot';
@@ -23,7 +23,7 @@ import { MicVoiceLockDialog } from './MicVoiceLockDialog';
 import { SessionDocumentControls } from './SessionDocumentControls';
 import { SessionSettingsPanel } from '@/components/settings/SessionSettingsPanel';
 
-/** The control bar on the session engine: its state in, the user's actions out. */
+/** The control bar on the session engine: the user's actions out (the bar reads the session's state itself). */
 export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordRoute: boolean; inline?: boolean }) {
   const store = useSessionStore();
   const { state, actions } = useSession();
@@ -83,10 +83,6 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
     <>
       <ControlBar
         inline={inline}
-        isAudioRecording={recording}
-        isDataChannelReady={state.isDataChannelReady}
-        documentReady={state.documentLoad === 'none'}
-        formattedElapsedTime={formatElapsed(state.elapsedSeconds)}
         recButtonFillRef={micFill}
         recButtonDesktopFillRef={desktopFill}
         base={onRecordRoute ? 'r' : undefined}
@@ -94,38 +90,25 @@ export function SessionControlBar({ onRecordRoute, inline = false }: { onRecordR
         onStartRecording={() => void actions.onStartRecording()}
         onStopRecording={() => void actions.onStopRecording()}
         onCreateNewDoc={() => void actions.onCreateNewDoc()}
-        isMeetingMode={settings.isPushToTalkEnabled}
         onMeetingModeChange={interpretation.onMeetingModeChange}
         virtualMicInstalled={virtualMic.installed}
         virtualMicTrafficStatus={windowedShell ? virtualMic.trafficStatus : undefined}
         permissionsReady={gate ? gate.allGranted : true}
-        selectedRecMode={settings.mode}
         onSelectRecMode={windowedShell ? undefined : interpretation.onSelectRecMode}
         inputLanguages={languages}
         outputLanguages={languages}
-        selectedInputLang={settings.inputLang}
-        selectedOutputLang={settings.outputLang}
         onSelectInputLang={interpretation.onSelectInputLang}
         onSelectOutputLang={interpretation.onSelectOutputLang}
         onSwapLanguages={interpretation.onSwapLanguages}
-        enableTTS={settings.enableTTS}
         onToggleTTS={windowedShell ? undefined : interpretation.onToggleTTS}
-        isMicMuted={settings.isMicMuted}
-        onToggleMicMute={windowedShell ? () => actions.updateSettings({ isMicMuted: !settings.isMicMuted }) : undefined}
-        isDesktopMuted={settings.isDesktopMuted}
-        onToggleDesktopMute={windowedShell ? () => actions.updateSettings({ isDesktopMuted: !settings.isDesktopMuted }) : undefined}
-        micTtsEnabled={interpretation.micTtsEnabled}
+        muteSwitches={windowedShell}
         onToggleMicTts={windowedShell ? interpretation.onToggleMicTts : undefined}
-        desktopTtsEnabled={settings.desktopEnableTts}
         onToggleDesktopTts={windowedShell ? interpretation.onToggleDesktopTts : undefined}
         audioDevices={mics.devices}
-        selectedAudioDeviceId={state.selectedMicId}
         onAudioDeviceChange={(deviceId) => void actions.chooseMic(deviceId, mics.devices)}
         onRefreshAudioDevices={mics.refresh}
-        isAudioDeviceLocked={recording}
         isAudioDevicesLoading={mics.loading}
         micPermission={permissionState}
-        reconnectPhase={state.reconnectPhase}
         onReconnectRetry={() => actions.retryReconnect()}
         onShareClick={share?.create}
         isCreatingShare={share?.busy}

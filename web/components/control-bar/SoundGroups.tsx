@@ -3,6 +3,8 @@
 import { useState } from 'react';
 import { OverlayDialog } from '@/components/ui/overlay-dialog';
 import { useLanguage } from '@/lib/i18n';
+import { effectiveMicVoice } from '@/lib/interpretation/mode-rules';
+import { useSession } from '@/lib/session';
 import { noDragMarker } from '@/lib/overlay/markers';
 import { HelpIcon, MicIcon, MonitorIcon, Slashed, VoiceIcon } from '@/components/ui/bar-icons';
 import { BarSwitch, Separator } from './BarSwitch';
@@ -11,13 +13,14 @@ import type { ControlBarProps, VirtualMicTrafficStatus } from './control-bar-pro
 
 export function ComputerSoundGroup({ props, labelRef, wrap = false }: { props: ControlBarProps; labelRef: (el: HTMLElement | null) => void; wrap?: boolean }) {
   const { t } = useLanguage();
-  const muted = props.isDesktopMuted ?? false;
-  const voiceOn = props.desktopTtsEnabled ?? false;
+  const { state: { settings }, actions } = useSession();
+  const muted = settings.isDesktopMuted;
+  const voiceOn = settings.desktopEnableTts;
   return (
     <div data-group="computer-sound" className={`flex items-center gap-1 ${wrap ? 'flex-wrap' : ''}`}>
-      {props.onToggleDesktopMute && (
+      {props.muteSwitches && (
         <BarTooltip text={muted ? t('cbSystemSoundMuted') : t('cbSystemSoundOn')}>
-          <button type="button" role="switch" aria-checked={!muted} aria-label={t('cbSystemSound')} onClick={props.onToggleDesktopMute}
+          <button type="button" role="switch" aria-checked={!muted} aria-label={t('cbSystemSound')} onClick={() => actions.updateSettings({ isDesktopMuted: !muted })}
             className={`inline-flex items-center gap-1 rounded-md px-1.5 py-1 hover:bg-white/10 ${muted ? 'text-neutral-400' : 'text-emerald-400'}`}>
             <Slashed off={muted}><MonitorIcon /></Slashed>
             {!wrap && <span ref={labelRef} className="whitespace-nowrap">{t('cbSystemSound')}</span>}
@@ -76,20 +79,22 @@ export function isDesktopClassDevice(): boolean {
 
 export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps; level: number; labelWidth?: number }) {
   const { t } = useLanguage();
-  const muted = props.isMicMuted ?? false;
-  const voiceOn = props.micTtsEnabled ?? false;
-  const recording = props.isAudioRecording ?? false;
+  const { state, actions } = useSession();
+  const { settings } = state;
+  const muted = settings.isMicMuted;
+  const voiceOn = effectiveMicVoice(settings.isPushToTalkEnabled, settings.enableTTS);
+  const recording = state.isAudioRecording;
   const status = props.onToggleMicTts && props.virtualMicTrafficStatus
     ? <VirtualMicStatus status={props.virtualMicTrafficStatus} helpFirst={level >= 1} />
     : null;
-  const sourceSwitch = !props.onToggleMicMute && props.onSelectRecMode && isDesktopClassDevice();
-  const rec = props.selectedRecMode ?? 'offline';
+  const sourceSwitch = !props.muteSwitches && props.onSelectRecMode && isDesktopClassDevice();
+  const rec = settings.mode;
   return (
     <div data-group="mic" className={`flex items-center gap-1 ${level === 2 ? 'flex-wrap' : ''}`}>
       {level >= 1 && status}
-      {props.onToggleMicMute && (
+      {props.muteSwitches && (
         <BarSwitch data-switch="mic-mute" label={t('cbMyMic')} labelWidth={labelWidth} iconOnly={level === 2} on={!muted}
-          tooltip={muted ? t('cbMicMuted') : t('cbMicOn')} onPress={props.onToggleMicMute}
+          tooltip={muted ? t('cbMicMuted') : t('cbMicOn')} onPress={() => actions.updateSettings({ isMicMuted: !muted })}
           icon={<Slashed off={muted}><MicIcon /></Slashed>} />
       )}
       {props.onToggleMicTts && (
@@ -104,7 +109,7 @@ export function MicGroup({ props, level, labelWidth }: { props: ControlBarProps;
           <BarSwitch data-switch="source-mic" ariaLabel={t('cbMyMic')} on={rec === 'offline'} disabled={recording}
             tooltip={rec === 'offline' ? t('cbOfflineActive') : t('cbOfflineSwitch')}
             onPress={() => props.onSelectRecMode?.('offline')} icon={<MicIcon />} />
-          {!props.onToggleDesktopMute && (
+          {!props.muteSwitches && (
             <BarSwitch data-switch="source-computer" ariaLabel={t('cbSystemSound')} on={rec === 'online'} disabled={recording}
               tooltip={rec === 'online' ? t('cbOnlineActive') : t('cbOnlineSwitch')}
               onPress={() => props.onSelectRecMode?.('online')} icon={<MonitorIcon />} />

@@ -2,6 +2,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost } from '@/lib/host/testing/fake-host';
 import { LanguageProvider } from '@/lib/i18n';
+import { createSessionStore, SessionProvider } from '@/lib/session';
 import { initialCompaction, nextCompaction, type Compaction } from './compaction';
 import { ControlBar } from './ControlBar';
 
@@ -49,8 +50,10 @@ async function mount(inline: boolean, withPicker = false) {
   visible = 1000;
   render(
     <LanguageProvider>
-      <ControlBar inline={inline} onSettingsClick={() => {}} onMeetingModeChange={() => {}} onToggleMicMute={() => {}}
-        onAudioDeviceChange={withPicker ? () => {} : undefined} />
+      <SessionProvider store={createSessionStore()}>
+        <ControlBar inline={inline} onSettingsClick={() => {}} onMeetingModeChange={() => {}} muteSwitches
+          onAudioDeviceChange={withPicker ? () => {} : undefined} />
+      </SessionProvider>
     </LanguageProvider>,
   );
   await act(async () => {});

@@ -14,14 +14,12 @@ export interface LanguageChoice {
   name: string;
 }
 
-/** The bar's inputs; an absent callback hides its control. */
+/**
+ * The bar's own inputs; an absent callback hides its control. What the session holds (recording,
+ * settings, the selected microphone, the reconnection) the controls read from its provider.
+ */
 export interface ControlBarProps {
-  isAudioRecording?: boolean;
-  isDataChannelReady?: boolean;
-  /** False while the open document's stored segments are not in: no Start (a Stop stays possible). */
-  documentReady?: boolean;
   permissionsReady?: boolean;
-  formattedElapsedTime?: string;
   recButtonFillRef?: RefObject<HTMLDivElement | null>;
   recButtonDesktopFillRef?: RefObject<HTMLDivElement | null>;
   base?: string;
@@ -30,39 +28,27 @@ export interface ControlBarProps {
   onStopRecording?: () => void;
   onCreateNewDoc?: () => void;
 
-  reconnectPhase?: ReconnectPhase;
   onReconnectRetry?: () => void;
 
-  isMeetingMode?: boolean;
   onMeetingModeChange?: (on: boolean) => void;
   virtualMicInstalled?: boolean;
-  selectedRecMode?: RecMode;
   onSelectRecMode?: (mode: RecMode) => void;
 
   inputLanguages?: readonly LanguageChoice[];
   outputLanguages?: readonly LanguageChoice[];
-  selectedInputLang?: string;
-  selectedOutputLang?: string;
   onSelectInputLang?: (name: string) => void;
   onSelectOutputLang?: (name: string) => void;
   onSwapLanguages?: () => void;
 
-  enableTTS?: boolean;
   onToggleTTS?: (on: boolean) => void;
-  isMicMuted?: boolean;
-  onToggleMicMute?: () => void;
-  isDesktopMuted?: boolean;
-  onToggleDesktopMute?: () => void;
-  micTtsEnabled?: boolean;
+  /** The switches that mute the microphone and the computer sound (the windowed shell's). */
+  muteSwitches?: boolean;
   onToggleMicTts?: (on: boolean) => void;
-  desktopTtsEnabled?: boolean;
   onToggleDesktopTts?: (on: boolean) => void;
 
   audioDevices?: readonly AudioDevice[];
-  selectedAudioDeviceId?: string;
   onAudioDeviceChange?: (deviceId: string) => void;
   onRefreshAudioDevices?: (quiet?: boolean) => unknown;
-  isAudioDeviceLocked?: boolean;
   isAudioDevicesLoading?: boolean;
   micPermission?: string;
   virtualMicTrafficStatus?: VirtualMicTrafficStatus;

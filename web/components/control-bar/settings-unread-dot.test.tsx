@@ -3,6 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { installFakeRest } from '@/lib/auth/testing/fake-rest';
 import { resetTokenMemoryForTests, setStoredToken } from '@/lib/auth/token-store';
 import { LanguageProvider } from '@/lib/i18n';
+import { createSessionStore, SessionProvider } from '@/lib/session';
 import { SupportUnreadContext, useSupportUnread, useSupportUnreadCounter } from '@/lib/support/use-support-unread';
 import { ControlBar } from './ControlBar';
 
@@ -35,13 +36,14 @@ afterEach(() => {
   document.cookie = 'accessToken=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT';
 });
 
+const store = createSessionStore();
 const dot = () => document.querySelector('[data-settings-badge]') !== null;
 const pass = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 describe('the settings button\'s unread dot', () => {
   it('follows the service within one poll and the polling ends with the session component', async () => {
     const rest = installFakeRest({ [COUNT]: [{ status: 200, body: { data: { count: 0 } } }, { status: 200, body: { data: { count: 2 } } }, { status: 200, body: { data: { count: 0 } } }] });
-    const view = render(<LanguageProvider><Session active /></LanguageProvider>);
+    const view = render(<LanguageProvider><SessionProvider store={store}><Session active /></SessionProvider></LanguageProvider>);
     await pass(0);
     expect([rest.to(COUNT).length, dot()]).toEqual([1, false]);
     await pass(MINUTE_MS);
@@ -55,13 +57,13 @@ describe('the settings button\'s unread dot', () => {
 
   it('asks nothing and shows no dot without a signed-in user in the shell', async () => {
     const rest = installFakeRest({ [COUNT]: [{ status: 200, body: { data: { count: 4 } } }] });
-    const view = render(<LanguageProvider><Session active={false} /></LanguageProvider>);
+    const view = render(<LanguageProvider><SessionProvider store={store}><Session active={false} /></SessionProvider></LanguageProvider>);
     await pass(MINUTE_MS * 2);
     expect([rest.to(COUNT).length, dot()]).toEqual([0, false]);
-    view.rerender(<LanguageProvider><Session active /></LanguageProvider>);
+    view.rerender(<LanguageProvider><SessionProvider store={store}><Session active /></SessionProvider></LanguageProvider>);
     await pass(0);
     expect(dot()).toBe(true);
-    view.rerender(<LanguageProvider><Session active={false} /></LanguageProvider>);
+    view.rerender(<LanguageProvider><SessionProvider store={store}><Session active={false} /></SessionProvider></LanguageProvider>);
     await pass(0);
     expect(dot()).toBe(false);
   });

@@ -9,8 +9,10 @@ import { invokeCommand } from '@/lib/host/commands';
 import { useLanguage } from '@/lib/i18n/LanguageProvider';
 import { uiLanguages, type UiLanguage } from '@/lib/i18n/types';
 import { VIRTUAL_MIC_PATTERN } from '@/lib/mic-selection/device-list';
+import { useSession } from '@/lib/session';
 import { updateBusy, updateStatusText } from '@/lib/settings/update-status';
 import { checkAndInstallUpdate, type UpdateReport } from '@/lib/update/update-flow';
+import type { DisplaySettings } from './display-settings-context';
 import { InterpretationChoices } from './InterpretationChoices';
 import type { OverlaySettingsPanelProps } from './overlay-settings-props';
 import { ignoreError } from '@/lib/errors/ignore-error';
@@ -34,8 +36,9 @@ function Row({ label, title, children }: { label: string; title?: string; childr
 
 const slider = 'w-32 min-w-0 shrink';
 
-export function DisplayCategory(p: OverlaySettingsPanelProps) {
+export function DisplayCategory({ display: d }: { display: DisplaySettings }) {
   const { t } = useLanguage();
+  const { isFullscreenMode } = useSession().state.settings;
   const { theme, setTheme } = useTheme();
   const [mounted, setMounted] = useState(false);
   useEffect(() => setMounted(true), []);
@@ -50,40 +53,40 @@ export function DisplayCategory(p: OverlaySettingsPanelProps) {
       </Row>
       <Row label={t('ovCaptionAlign')}>
         {(['left', 'center', 'right'] as const).map((a) => (
-          <button key={a} type="button" data-align-option={a} className={pill(p.captionAlign === a)} onClick={() => p.onCaptionAlignChange(a)}>
+          <button key={a} type="button" data-align-option={a} className={pill(d.align === a)} onClick={() => d.setAlign(a)}>
             {t(a === 'left' ? 'ovAlignLeft' : a === 'center' ? 'ovAlignCenter' : 'ovAlignRight')}
           </button>
         ))}
       </Row>
       {/* The docked captions fill the window: only the floating ones of fullscreen are placed by it. */}
-      {!p.isFullscreenMode && <p data-align-note="" className="-mt-2 text-xs text-muted-foreground">{t('ovCaptionAlignTip')}</p>}
-      {p.onWindowOpacityChange && (
+      {!isFullscreenMode && <p data-align-note="" className="-mt-2 text-xs text-muted-foreground">{t('ovCaptionAlignTip')}</p>}
+      {d.setOpacity && (
         <Row label={t('ovWindowOpacity')} title={t('ovWindowOpacityTip')}>
           <input type="range" data-opacity-slider="" className={slider} min={WINDOW_OPACITY.min} max={WINDOW_OPACITY.max} step={WINDOW_OPACITY.step}
-            value={p.windowOpacity} onChange={(e) => p.onWindowOpacityChange?.(Number(e.target.value))} />
-          <span className="w-10 shrink-0 text-right text-sm">{p.windowOpacity}%</span>
+            value={d.opacity} onChange={(e) => d.setOpacity?.(Number(e.target.value))} />
+          <span className="w-10 shrink-0 text-right text-sm">{d.opacity}%</span>
         </Row>
       )}
       <Row label={t('ovFontSize')}>
-        <button type="button" data-font-step="down" className={pill(false)} disabled={p.textFontSize <= FONT_SIZE.min}
-          onClick={() => p.onTextFontSizeChange(Math.max(FONT_SIZE.min, p.textFontSize - FONT_SIZE.step))}>−</button>
-        <span data-font-size-value="" className="w-8 text-center text-sm">{p.textFontSize}</span>
-        <button type="button" data-font-step="up" className={pill(false)} disabled={p.textFontSize >= FONT_SIZE.max}
-          onClick={() => p.onTextFontSizeChange(Math.min(FONT_SIZE.max, p.textFontSize + FONT_SIZE.step))}>+</button>
+        <button type="button" data-font-step="down" className={pill(false)} disabled={d.fontSize <= FONT_SIZE.min}
+          onClick={() => d.setFontSize(Math.max(FONT_SIZE.min, d.fontSize - FONT_SIZE.step))}>−</button>
+        <span data-font-size-value="" className="w-8 text-center text-sm">{d.fontSize}</span>
+        <button type="button" data-font-step="up" className={pill(false)} disabled={d.fontSize >= FONT_SIZE.max}
+          onClick={() => d.setFontSize(Math.min(FONT_SIZE.max, d.fontSize + FONT_SIZE.step))}>+</button>
       </Row>
       <Row label={t('ovZoom')}>
-        <button type="button" data-zoom="down" className={pill(false)} disabled={p.zoomLevel <= ZOOM_LEVEL.min}
-          onClick={() => p.onZoomLevelChange(Math.max(ZOOM_LEVEL.min, p.zoomLevel - ZOOM_LEVEL.step))}>−</button>
-        <span data-zoom-value="" className="w-12 text-center text-sm">{p.zoomLevel}%</span>
-        <button type="button" data-zoom="up" className={pill(false)} disabled={p.zoomLevel >= ZOOM_LEVEL.max}
-          onClick={() => p.onZoomLevelChange(Math.min(ZOOM_LEVEL.max, p.zoomLevel + ZOOM_LEVEL.step))}>+</button>
+        <button type="button" data-zoom="down" className={pill(false)} disabled={d.zoomLevel <= ZOOM_LEVEL.min}
+          onClick={() => d.setZoomLevel(Math.max(ZOOM_LEVEL.min, d.zoomLevel - ZOOM_LEVEL.step))}>−</button>
+        <span data-zoom-value="" className="w-12 text-center text-sm">{d.zoomLevel}%</span>
+        <button type="button" data-zoom="up" className={pill(false)} disabled={d.zoomLevel >= ZOOM_LEVEL.max}
+          onClick={() => d.setZoomLevel(Math.min(ZOOM_LEVEL.max, d.zoomLevel + ZOOM_LEVEL.step))}>+</button>
       </Row>
     </div>
   );
 }
 
-function micButtonText(p: OverlaySettingsPanelProps, listed: readonly { deviceId: string; label: string }[], t: ReturnType<typeof useLanguage>['t']): string {
-  const selected = listed.find((d) => d.deviceId === p.selectedAudioDeviceId);
+function micButtonText(p: OverlaySettingsPanelProps, selectedId: string, listed: readonly { deviceId: string; label: string }[], t: ReturnType<typeof useLanguage>['t']): string {
+  const selected = listed.find((d) => d.deviceId === selectedId);
   if (selected) return selected.label || t('ovUnnamedMic');
   if (listed.length > 0) return t('ovSelectMic');
   if (p.isAudioDevicesLoading) return t('ovDeviceLoading');
@@ -92,6 +95,9 @@ function micButtonText(p: OverlaySettingsPanelProps, listed: readonly { deviceId
 
 export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boolean }) {
   const { t } = useLanguage();
+  const { state, actions } = useSession();
+  // The virtual microphone's driver stays as it is while a recording runs.
+  const vmLocked = state.isAudioRecording;
   const [listOpen, setListOpen] = useState(false);
   const listed = p.audioDevices.filter((d) => d.deviceId.trim() !== '' && !VIRTUAL_MIC_PATTERN.test(d.label));
   const locked = p.isAudioDeviceLocked;
@@ -108,15 +114,17 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
           <span data-tts-volume-value="" className="w-10 shrink-0 text-right text-sm">{volume}%</span>
         </Row>
       )}
-      {p.onEnableDiarizationChange && (
+      {/* Only on the beta update channel. */}
+      {state.appChannel === 'beta' && (
         <Row label={t('ovDiarization')} title={t('ovDiarizationTip')}>
-          <input type="checkbox" role="switch" data-diarization="" checked={p.enableDiarization} onChange={(e) => p.onEnableDiarizationChange?.(e.target.checked)} />
+          <input type="checkbox" role="switch" data-diarization="" checked={state.settings.enableDiarization}
+            onChange={(e) => actions.updateSettings({ enableDiarization: e.target.checked })} />
         </Row>
       )}
       <Row label={t('ovRealMic')} title={locked ? t('ovLockedDuringRecording') : t('ovRealMicTip')}>
         <div className="relative">
           <button type="button" data-mic-button="" className={pill(false)} disabled={locked} onClick={() => setListOpen((o) => !o)}>
-            {micButtonText(p, listed, t)}
+            {micButtonText(p, state.selectedMicId, listed, t)}
           </button>
           {listOpen && !locked && (
             <ul data-mic-list="" className="absolute right-0 z-10 mt-1 max-h-48 min-w-48 overflow-auto rounded-md border border-border bg-background p-1 shadow">
@@ -130,7 +138,7 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
                         setListOpen(false);
                         p.onAudioDeviceChange(d.deviceId);
                       }}>
-                      {d.deviceId === p.selectedAudioDeviceId ? '✓ ' : ''}{d.label || t('ovUnnamedMic')}
+                      {d.deviceId === state.selectedMicId ? '✓ ' : ''}{d.label || t('ovUnnamedMic')}
                     </button>
                   </li>
                 ))
@@ -142,10 +150,10 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
           onClick={() => void Promise.resolve().then(p.onRefreshAudioDevices).catch((error) => ignoreError('the device list reports its own refresh failures', error))}>↻</button>
       </Row>
       {p.desktopApp && (
-        <Row label={t('ovVirtualMicOutput')} title={p.isVirtualMicLocked ? t('ovLockedDuringRecording') : t('ovVirtualMicTip')}>
-          <button type="button" data-vmic-reinstall="" title={t('ovReinstallDriver')} className={pill(false)} disabled={p.isVirtualMicLocked}
+        <Row label={t('ovVirtualMicOutput')} title={vmLocked ? t('ovLockedDuringRecording') : t('ovVirtualMicTip')}>
+          <button type="button" data-vmic-reinstall="" title={t('ovReinstallDriver')} className={pill(false)} disabled={vmLocked}
             onClick={() => void p.onVirtualMicReinstall?.().catch((error) => ignoreError('the reinstall shows its own failure dialog', error))}>{t('ovReinstall')}</button>
-          <button type="button" data-vmic-remove="" title={t('ovDeleteDriver')} className={pill(false)} disabled={p.isVirtualMicLocked}
+          <button type="button" data-vmic-remove="" title={t('ovDeleteDriver')} className={pill(false)} disabled={vmLocked}
             onClick={() => void p.onVirtualMicUninstall?.().catch((error) => ignoreError('the removal shows its own failure dialog', error))}>{t('ovDelete')}</button>
           <span role="switch" aria-checked={p.virtualMicInstalled} aria-readonly="true" data-vmic-installed={p.virtualMicInstalled ? 'true' : 'false'}
             title={p.virtualMicInstalled ? t('ovVmInstalledTip') : t('ovVmNotInstalledTip')}
@@ -158,21 +166,24 @@ export function AudioCategory(p: OverlaySettingsPanelProps & { desktopApp: boole
 
 export function InterpretationCategory(p: OverlaySettingsPanelProps & { onMeetingChosen: () => void }) {
   const { t } = useLanguage();
-  const locked = p.isModeChangeLocked;
+  const { state, actions } = useSession();
+  const { settings } = state;
+  // No change of mode, gender or voice while a recording runs.
+  const locked = state.isAudioRecording;
   return (
     <div data-settings-interpretation="" className="flex flex-col gap-3">
       {locked && <p className="text-xs text-muted-foreground">{t('ovLockedDuringRecording')}</p>}
       <InterpretationChoices
-        meetingChosen={p.isMeetingMode}
+        meetingChosen={settings.isPushToTalkEnabled}
         virtualMicInstalled={p.virtualMicInstalled}
         onModeChange={(meeting) => {
           p.onMeetingModeChange(meeting);
           if (meeting) p.onMeetingChosen();
         }}
-        speakerGender={p.speakerGender}
-        onSpeakerGenderChange={p.onSpeakerGenderChange}
-        interpreterVoice={p.interpreterVoice}
-        onInterpreterVoiceChange={p.onInterpreterVoiceChange}
+        speakerGender={settings.speakerGender}
+        onSpeakerGenderChange={(speakerGender) => actions.updateSettings({ speakerGender })}
+        interpreterVoice={settings.interpreterVoice}
+        onInterpreterVoiceChange={(interpreterVoice) => actions.updateSettings({ interpreterVoice })}
         disabled={locked}
       />
     </div>
@@ -210,8 +221,11 @@ export function HelpCategory() {
   );
 }
 
-export function AboutCategory(p: OverlaySettingsPanelProps & { hidden: boolean; version: string | null; update: UpdateReport | null; onUpdate: (r: UpdateReport) => void }) {
+export function AboutCategory(p: { hidden: boolean; version: string | null; update: UpdateReport | null; onUpdate: (r: UpdateReport) => void }) {
   const { t } = useLanguage();
+  const { state, actions } = useSession();
+  // The server stays as it is while a recording runs.
+  const serverLocked = state.isAudioRecording;
   const runCheck = () => {
     void checkAndInstallUpdate(p.onUpdate).catch((error: unknown) => p.onUpdate({ kind: 'error', message: String(error) }));
   };
@@ -219,15 +233,15 @@ export function AboutCategory(p: OverlaySettingsPanelProps & { hidden: boolean; 
     <div data-settings-about="" className="flex flex-col gap-3">
       {p.hidden && (
         <div data-hidden-section="" className="flex flex-col gap-3 rounded-lg border border-dashed border-border p-3">
-          <Row label={t('ovWebRtcServer')} title={p.isWebRtcBaseUrlLocked ? t('ovLockedDuringRecording') : undefined}>
+          <Row label={t('ovWebRtcServer')} title={serverLocked ? t('ovLockedDuringRecording') : undefined}>
             {webRtcServers.map((s) => (
-              <button key={s.value} type="button" data-webrtc-server={s.label} className={pill(p.webRtcBaseUrl === s.value)}
-                disabled={p.isWebRtcBaseUrlLocked} onClick={() => p.onWebRtcBaseUrlChange(s.value)}>{s.label}</button>
+              <button key={s.value} type="button" data-webrtc-server={s.label} className={pill(state.webRtcBase === s.value)}
+                disabled={serverLocked} onClick={() => actions.setWebRtcBase(s.value)}>{s.label}</button>
             ))}
           </Row>
           <Row label={t('ovFullscreen')} title={t('ovFullscreenTip')}>
-            <input type="checkbox" role="switch" data-fullscreen-switch="" checked={p.isFullscreenMode}
-              onChange={(e) => p.onFullscreenModeChange(e.target.checked)} />
+            <input type="checkbox" role="switch" data-fullscreen-switch="" checked={state.settings.isFullscreenMode}
+              onChange={(e) => actions.updateSettings({ isFullscreenMode: e.target.checked })} />
           </Row>
         </div>
       )}

@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider, uiTexts } from '@/lib/i18n';
+import { createSessionStore, SessionProvider, type SessionActions, type SessionSnapshot } from '@/lib/session';
 import { SETTINGS_VIEW_KEY } from '@/lib/settings/settings-view';
+import { DisplaySettingsContext, type DisplaySettings } from './display-settings-context';
 import { OverlaySettingsPanel, OVERLAY_RESET_GEOMETRY_EVENT, type OverlaySettingsPanelProps } from './OverlaySettingsPanel';
 import type { SettingsSlots } from './settings-slots';
 
@@ -21,17 +23,11 @@ function labelledSlots(owner: string): SettingsSlots {
 function props(change: Partial<OverlaySettingsPanelProps> = {}): OverlaySettingsPanelProps {
   return {
     isOpen: true, onClose: () => {},
-    captionAlign: 'center', onCaptionAlignChange: () => {}, zoomLevel: 110, onZoomLevelChange: () => {},
-    textFontSize: 28, onTextFontSizeChange: () => {}, windowOpacity: 60, onWindowOpacityChange: () => {},
     ttsVolume: 30, onTtsVolumeChange: () => {},
-    audioDevices: [], selectedAudioDeviceId: '', onAudioDeviceChange: () => {}, onRefreshAudioDevices: () => {},
+    audioDevices: [], onAudioDeviceChange: () => {}, onRefreshAudioDevices: () => {},
     isAudioDeviceLocked: false, micPermission: 'granted', isAudioDevicesLoading: false,
-    webRtcBaseUrl: 'https://rtc.vemora.app', onWebRtcBaseUrlChange: () => {}, isWebRtcBaseUrlLocked: false,
-    virtualMicInstalled: true, isVirtualMicLocked: false,
-    isMeetingMode: false, onMeetingModeChange: () => {}, isModeChangeLocked: false,
-    isFullscreenMode: false, onFullscreenModeChange: () => {},
-    speakerGender: 'unknown', onSpeakerGenderChange: () => {}, interpreterVoice: 'female', onInterpreterVoiceChange: () => {},
-    enableDiarization: false,
+    virtualMicInstalled: true,
+    onMeetingModeChange: () => {},
     userData: { role: 'user', is_approved: true, email: 'tester@example.test', name: 'Tester', picture: [], affiliation: '', can_broadcast: false },
     slots: labelledSlots('default'),
     ...change,
@@ -43,14 +39,39 @@ const { slots: _slots, ...withoutSlots } = props();
 // @ts-expect-error -- slots missing
 const _panelWithoutSlots: OverlaySettingsPanelProps = withoutSlots;
 
-function Panel(p: OverlaySettingsPanelProps) {
-  return <LanguageProvider><OverlaySettingsPanel {...p} /></LanguageProvider>;
+// The caption view's display preferences that the panel sits under.
+function display(change: Partial<DisplaySettings> = {}): DisplaySettings {
+  return {
+    align: 'center', setAlign: () => {}, zoomLevel: 110, setZoomLevel: () => {},
+    fontSize: 28, setFontSize: () => {}, opacity: 60, setOpacity: () => {},
+    ...change,
+  };
 }
 
-async function show(p: OverlaySettingsPanelProps) {
-  const view = render(<Panel {...p} />);
+interface Under { session?: Partial<SessionSnapshot>; actions?: Partial<SessionActions>; display?: DisplaySettings }
+
+async function show(p: OverlaySettingsPanelProps, under: Under = {}) {
+  const store = createSessionStore({ webRtcBase: 'https://rtc.vemora.app', ...under.session });
+  store.setActions({ ...store.actions, ...under.actions });
+  let shown = under.display ?? display();
+  const panelOf = (q: OverlaySettingsPanelProps) => (
+    <LanguageProvider>
+      <SessionProvider store={store}>
+        <DisplaySettingsContext.Provider value={shown}><OverlaySettingsPanel {...q} /></DisplaySettingsContext.Provider>
+      </SessionProvider>
+    </LanguageProvider>
+  );
+  const view = render(panelOf(p));
   await act(async () => {});
-  return { ...view, rerender: async (q: OverlaySettingsPanelProps) => { view.rerender(<Panel {...q} />); await act(async () => {}); } };
+  return {
+    ...view,
+    store,
+    rerender: async (q: OverlaySettingsPanelProps, next?: DisplaySettings) => {
+      if (next) shown = next;
+      view.rerender(panelOf(q));
+      await act(async () => {});
+    },
+  };
 }
 
 const panel = () => document.querySelector('[data-settings-panel]') as HTMLElement | null;
@@ -87,8 +108,8 @@ describe('the hidden section', () => {
 
   it('is off again after reopening, and the WebRTC picker is locked while recording', async () => {
     localStorage.setItem(SETTINGS_VIEW_KEY, 'about');
-    const p = props({ isWebRtcBaseUrlLocked: true });
-    const view = await show(p);
+    const p = props();
+    const view = await show(p, { session: { isAudioRecording: true } });
     for (let i = 0; i < 5; i++) fireEvent.click(document.querySelector('[data-settings-secret]')!);
     expect(hiddenShown()).toBe(true);
     const servers = [...document.querySelectorAll<HTMLButtonElement>('[data-webrtc-server]')];
@@ -156,11 +177,12 @@ describe('the categories', () => {
     const calls: string[] = [];
     const geometry = vi.fn();
     window.addEventListener(OVERLAY_RESET_GEOMETRY_EVENT, geometry);
-    await show(props({
-      onTextFontSizeChange: (v) => calls.push(`font ${v}`), onZoomLevelChange: (v) => calls.push(`zoom ${v}`),
-      onTtsVolumeChange: (v) => calls.push(`volume ${v}`), onWindowOpacityChange: (v) => calls.push(`opacity ${v}`),
-      onCaptionAlignChange: (v) => calls.push(`align ${v}`),
-    }));
+    await show(props({ onTtsVolumeChange: (v) => calls.push(`volume ${v}`) }), {
+      display: display({
+        setFontSize: (v) => calls.push(`font ${v}`), setZoomLevel: (v) => calls.push(`zoom ${v}`),
+        setOpacity: (v) => calls.push(`opacity ${v}`), setAlign: (v) => calls.push(`align ${v}`),
+      }),
+    });
     fireEvent.click(document.querySelector('[data-settings-reset]')!);
     expect(calls).toEqual([]);
     fireEvent.click(document.querySelector('[data-reset-confirm]')!);
@@ -173,10 +195,10 @@ describe('the categories', () => {
     const font = vi.fn();
     const volume = vi.fn();
     localStorage.setItem(SETTINGS_VIEW_KEY, 'display');
-    const view = await show(props({ textFontSize: 46, onTextFontSizeChange: font }));
+    const view = await show(props(), { display: display({ fontSize: 46, setFontSize: font }) });
     fireEvent.click(document.querySelector('[data-font-step="up"]')!);
     expect(font).toHaveBeenLastCalledWith(48);
-    await view.rerender(props({ textFontSize: 48, onTextFontSizeChange: font }));
+    await view.rerender(props(), display({ fontSize: 48, setFontSize: font }));
     expect((document.querySelector('[data-font-step="up"]') as HTMLButtonElement).disabled).toBe(true);
     category('audio');
     await view.rerender(props({ ttsVolume: 0, onTtsVolumeChange: volume }));
@@ -195,13 +217,45 @@ describe('the categories', () => {
     const select = vi.fn();
     await show(props({
       audioDevices: [{ deviceId: 'a', label: 'Desk mic' }, { deviceId: 'v', label: 'Vemora  Virtual Mic' }, { deviceId: ' ', label: 'blank' }, { deviceId: 'u', label: '' }],
-      selectedAudioDeviceId: 'a', onAudioDeviceChange: select,
-    }));
+      onAudioDeviceChange: select,
+    }), { session: { selectedMicId: 'a' } });
     expect(document.querySelector('[data-mic-button]')!.textContent).toBe('Desk mic');
     fireEvent.click(document.querySelector('[data-mic-button]')!);
     expect([...document.querySelectorAll('[data-mic-option]')].map((o) => o.textContent)).toEqual(['✓ Desk mic', en.ovUnnamedMic]);
     fireEvent.click(document.querySelector('[data-mic-option="u"]')!);
     expect(select).toHaveBeenCalledWith('u');
+  });
+});
+
+describe('the session\'s settings', () => {
+  const revealHidden = () => {
+    for (let i = 0; i < 5; i++) fireEvent.click(document.querySelector('[data-settings-secret]')!);
+  };
+  it.each([
+    ['the fullscreen switch', 'about', {}, '[data-fullscreen-switch]', [[{ isFullscreenMode: true }]], []],
+    ['the WebRTC server', 'about', {}, '[data-webrtc-server="development"]', [], [['https://rtc-dev.vemora.app']]],
+    ['diarization on the beta channel', 'audio', { appChannel: 'beta' }, '[data-diarization]', [[{ enableDiarization: true }]], []],
+    ['the own gender', 'interpretation', {}, '[data-gender-option="male"]', [[{ speakerGender: 'male' }]], []],
+    ['the interpreter voice', 'interpretation', {}, '[data-voice-option="male"]', [[{ interpreterVoice: 'male' }]], []],
+    ['the own gender while recording', 'interpretation', { isAudioRecording: true }, '[data-gender-option="male"]', [], []],
+  ] as const)('%s goes to the session', async (_name, view, session, control, settingsChanges, serverChanges) => {
+    localStorage.setItem(SETTINGS_VIEW_KEY, view);
+    const updateSettings = vi.fn();
+    const setWebRtcBase = vi.fn();
+    await show(props(), { session, actions: { updateSettings, setWebRtcBase } });
+    if (view === 'about') revealHidden();
+    fireEvent.click(document.querySelector(control)!);
+    expect([updateSettings.mock.calls, setWebRtcBase.mock.calls]).toEqual([settingsChanges, serverChanges]);
+  });
+
+  it('shows the session\'s values, and diarization only on the beta channel', async () => {
+    localStorage.setItem(SETTINGS_VIEW_KEY, 'audio');
+    const view = await show(props(), { session: { appChannel: 'stable' } });
+    expect(document.querySelector('[data-diarization]')).toBeNull();
+    act(() => view.store.set({ appChannel: 'beta', settings: { ...view.store.get().settings, enableDiarization: true, speakerGender: 'female' } }));
+    expect((document.querySelector('[data-diarization]') as HTMLInputElement).checked).toBe(true);
+    category('interpretation');
+    expect(document.querySelector('[data-gender-option="female"]')!.getAttribute('aria-checked')).toBe('true');
   });
 });
 

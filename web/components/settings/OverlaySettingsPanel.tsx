@@ -11,6 +11,7 @@ import { secretClick } from '@/lib/settings/secret-clicks';
 import { readSettingsView, SETTINGS_CATEGORIES, writeSettingsView, type SettingsCategory, type SettingsView } from '@/lib/settings/settings-view';
 import type { UpdateReport } from '@/lib/update/update-flow';
 import { startOverlayDrag } from '@/lib/window/overlay-drag';
+import { useDisplaySettings } from './display-settings-context';
 import { AboutCategory, AudioCategory, DisplayCategory, HelpCategory, InterpretationCategory, PreferencesCategory } from './OverlayCategories';
 import type { OverlaySettingsPanelProps } from './overlay-settings-props';
 import { PasswordChangeFlow } from './PasswordChangeFlow';
@@ -47,6 +48,7 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
   const [update, setUpdate] = useState<UpdateReport | null>(null);
   const [data] = useSettingsData(isOpen);
   const [desktopApp] = useState(() => isDesktopApp());
+  const display = useDisplaySettings();
   const openRef = useRef(isOpen);
   openRef.current = isOpen;
 
@@ -60,7 +62,8 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
     setView((v) => (v === 'change-password' ? 'profile' : v));
   }, [isOpen]);
   useEscapeStack(isOpen && !confirmReset && !pttGuide, onClose);
-  if (!isOpen || typeof document === 'undefined') return null;
+  // The panel belongs to a caption view: without one it has no display to set.
+  if (!isOpen || !display || typeof document === 'undefined') return null;
 
   const show = (next: SettingsView) => {
     setView(next);
@@ -73,8 +76,8 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
   };
   const reset = () => {
     setConfirmReset(false);
-    props.onTextFontSizeChange(16);
-    props.onZoomLevelChange(100);
+    display.setFontSize(16);
+    display.setZoomLevel(100);
     if (props.ttsVolume !== undefined) props.onTtsVolumeChange?.(75);
     window.dispatchEvent(new Event(OVERLAY_RESET_GEOMETRY_EVENT));
   };
@@ -96,7 +99,7 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
       content = <PlanView data={data} sessionCredit={{ minLeft: props.creditMinLeft, total: props.creditTotalMin }} onContactSupport={() => show('support')} />;
       break;
     case 'display':
-      content = <DisplayCategory {...props} />;
+      content = <DisplayCategory display={display} />;
       break;
     case 'audio':
       content = <AudioCategory {...props} desktopApp={desktopApp} />;
@@ -114,7 +117,7 @@ export function OverlaySettingsPanel(props: OverlaySettingsPanelProps) {
       content = <HelpCategory />;
       break;
     case 'about':
-      content = <AboutCategory {...props} hidden={hidden} version={data.version} update={update} onUpdate={onUpdate} />;
+      content = <AboutCategory hidden={hidden} version={data.version} update={update} onUpdate={onUpdate} />;
       break;
     case 'support':
       content = <div data-settings-support=""><Support onUnreadChange={props.onSupportUnreadChange} /></div>;

@@ -25,9 +25,9 @@ export interface SessionSettingsPanelProps {
 
 const CREDIT_UPDATE_EVENT = 'credit-update';
 
-/** The desktop settings panel on the session: the engine's state in, its actions out. */
+/** The desktop settings panel on the session: what only this component holds (volume, microphones, credit) in, the actions on it out. */
 export function SessionSettingsPanel({ open, onClose, interpretation, mics }: SessionSettingsPanelProps) {
-  const { state, actions } = useSession();
+  const { actions } = useSession();
   const display = useDisplaySettings();
   const user = useSettingsUser();
   const { permissionState } = useAudioPermissionContext();
@@ -37,8 +37,6 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
   const [volume, setVolume] = useState(ttsVolume);
   const [credit, setCredit] = useState<{ minLeft: number | null; total: number | null }>({ minLeft: null, total: null });
   const [desktopApp] = useState(() => isDesktopApp());
-  const settings = state.settings;
-  const recording = state.isAudioRecording;
 
   // Each opening refreshes the microphone list.
   const refresh = mics.refresh;
@@ -67,43 +65,20 @@ export function SessionSettingsPanel({ open, onClose, interpretation, mics }: Se
     <OverlaySettingsPanel
       isOpen={open}
       onClose={onClose}
-      captionAlign={display.align}
-      onCaptionAlignChange={display.setAlign}
-      zoomLevel={display.zoomLevel}
-      onZoomLevelChange={display.setZoomLevel}
-      textFontSize={display.fontSize}
-      onTextFontSizeChange={display.setFontSize}
-      windowOpacity={display.opacity}
-      onWindowOpacityChange={display.setOpacity}
       ttsVolume={volume}
       onTtsVolumeChange={changeVolume}
       audioDevices={mics.devices}
-      selectedAudioDeviceId={state.selectedMicId}
       // A recording switches its capture over; the panel's picker stays live while recording.
       onAudioDeviceChange={(deviceId) => void actions.chooseMic(deviceId, mics.devices)}
       onRefreshAudioDevices={() => mics.refresh()}
       isAudioDeviceLocked={false}
       micPermission={permissionState}
       isAudioDevicesLoading={mics.loading}
-      webRtcBaseUrl={state.webRtcBase}
-      onWebRtcBaseUrlChange={actions.setWebRtcBase}
-      isWebRtcBaseUrlLocked={recording}
       virtualMicEnabled={virtualMic.enabled}
       virtualMicInstalled={virtualMic.installed === true}
-      isVirtualMicLocked={recording}
       onVirtualMicReinstall={desktopApp ? flows.reinstallVirtualMic : undefined}
       onVirtualMicUninstall={desktopApp ? flows.removeVirtualMic : undefined}
-      isMeetingMode={settings.isPushToTalkEnabled}
       onMeetingModeChange={interpretation.onMeetingModeChange}
-      isModeChangeLocked={recording}
-      isFullscreenMode={settings.isFullscreenMode}
-      onFullscreenModeChange={(on) => actions.updateSettings({ isFullscreenMode: on })}
-      speakerGender={settings.speakerGender}
-      onSpeakerGenderChange={(speakerGender) => actions.updateSettings({ speakerGender })}
-      interpreterVoice={settings.interpreterVoice}
-      onInterpreterVoiceChange={(interpreterVoice) => actions.updateSettings({ interpreterVoice })}
-      enableDiarization={settings.enableDiarization}
-      onEnableDiarizationChange={state.appChannel === 'beta' ? (enableDiarization) => actions.updateSettings({ enableDiarization }) : undefined}
       creditMinLeft={credit.minLeft}
       creditTotalMin={credit.total}
       userData={user}
