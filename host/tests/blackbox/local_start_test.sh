@@ -288,6 +288,8 @@ VEMORA_VMIC_RING="/vemora_vmic_other_$$" "$TOP/build/vemora-vmicd" 2>"$WORK/othe
 other=$!
 track_pid $other
 wait_until 'grep -q "ready: " "$WORK/other-vmicd.log"' 20 || fail "the driver of another ring: $(cat "$WORK/other-vmicd.log")"
+# From now on the media-server stand-in leaves its request log in a file as it stops.
+export VEMORA_STANDIN_MEDIA_LOG="$WORK/media-requests.json"
 start_local
 wait_for_page || fail "the page did not load again: $(tail -20 "$WORK/start.log")"
 # (The start page is the overlay's index.html, whatever its path.)
@@ -327,7 +329,7 @@ ours_served() { pactl list sources | grep -qF "vemora.ring = \"$VEMORA_VMIC_RING
 wait_until ours_served 20 || fail "no source of the local mode's ring beside another ring's driver: $(tail -5 "$WORK/start.log")"
 ! grep -q "did not come up" "$WORK/start.log" || fail "$(grep "did not come up" "$WORK/start.log")"
 # Ctrl-C while recording: the program releases both sessions before the stand-ins end. The
-# media-server stand-in's request log is copied until it no longer answers.
+# media-server stand-in writes its request log as it stops, after the program has ended.
 page_eval 'document.querySelector("[data-record-button]").click(), true' >/dev/null
 got=$(record_button_becomes /r Stop)
 [ "$got" = '{"value":"/r Stop"}' ] || fail "the recording into the sample document did not start: $got"
@@ -337,22 +339,19 @@ both_subscribed() { [ "$(curl -sf "$MEDIA/__control/peers" | grep -o '"openChann
 wait_until both_subscribed 30 || fail "the two sessions of the recording did not open: $(curl -s "$MEDIA/__control/peers")"
 # The sessions released: by the stop's cleanup, or by the page's beacon as its window closes (the
 # one that carries a release the closing cut short on a busy machine).
+# Counted among the requests after the first $2 of the log: the stand-in numbers its sessions anew
+# at each start, so a release the start made of what the run before it left may bear the same id.
 released_ids() {
   node -e '
-    const log = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const log = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).slice(Number(process.argv[2]));
     const ids = log.filter((r) => !r.preflight && (r.route === "cleanup" || r.route === "cleanup-beacon"))
       .map((r) => (r.route === "cleanup" ? r.json?.backendSessionId : String(r.body).trim()));
-    console.log([...new Set(ids)].filter(Boolean).sort().join(" "));' "$1"
+    console.log([...new Set(ids)].filter(Boolean).sort().join(" "));' "$1" "${2:-0}"
 }
-curl -sf "$MEDIA/__control/requests" -o "$WORK/media-requests-before.json"
-released_before=$(released_ids "$WORK/media-requests-before.json")
-(while curl -sf -m 2 "$MEDIA/__control/requests" -o "$WORK/media-requests.part"; do
-  mv "$WORK/media-requests.part" "$WORK/media-requests.json"; sleep 0.1
-done) &
-copier=$!
+logged_before=$(curl -sf "$MEDIA/__control/requests" | node -e 'console.log(JSON.parse(require("fs").readFileSync(0, "utf8")).length)')
 stop_local
-wait $copier || true  # it ends when the stand-in no longer answers
-released=$(comm -13 <(tr ' ' '\n' <<<"$released_before" | sort) <(released_ids "$WORK/media-requests.json" | tr ' ' '\n' | sort) | grep -c . || true)
+[ -s "$WORK/media-requests.json" ] || fail "the media-server stand-in left no request log at its stop: $(tail -5 "$WORK/start.log")"
+released=$(released_ids "$WORK/media-requests.json" "$logged_before" | wc -w)
 [ "$released" -eq 2 ] ||
   fail "sessions released on Ctrl-C while recording: $released of 2; $(grep -E '\[(app|Stop|Backend|Desktop Backend)\]' "$WORK/start.log" | tail -6)"
 pass "Ctrl-C while recording releases both sessions, then stops everything of the local mode"

@@ -9,6 +9,7 @@
 // program kept and does not ask to sign in again, and so are the user's documents with what was
 // recorded into them.
 //   node local.mjs program.env [state folder]
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startDesktopAuthStandIn, type DesktopAuthStandIn } from './desktop-auth-standin';
 import { keepDocumentsIn } from './local-documents-file';
@@ -68,7 +69,7 @@ if (stateFolder) {
   closers.push(async () => keep());
 }
 await start<DesktopAuthStandIn>('sign-in page', env.NEXT_PUBLIC_AUTH_WEB_BASE, (port) => startDesktopAuthStandIn(port, user.issue, process.env.VEMORA_STANDIN_SITE || undefined));
-await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
+const media = await start('media server', env.NEXT_PUBLIC_WRTC_DEFAULT_URL, (port) =>
   startMediaServerStandIn({
     db, port, voice: { kind: 'echo', delayMs: 1500, microphoneOnly: true }, speechEvents: LOCAL_SPEECH,
     sessionEvents: rest.logs.record, firstContentIndex: rest.logs.nextContentIndex,
@@ -78,4 +79,16 @@ console.log('ready');
 // A terminal's Ctrl-C reaches every process of scripts/start-local, these stand-ins too: they end
 // only when it asks (SIGTERM), after the program, which releases its sessions on its way out.
 process.on('SIGINT', () => {});
-process.on('SIGTERM', () => void closeAll().then(() => process.exit(0)));
+// Given VEMORA_STANDIN_MEDIA_LOG, the media server's request log is written there at this stop,
+// once every request of the program's way out has arrived (a test reads what was released).
+const mediaLog = process.env.VEMORA_STANDIN_MEDIA_LOG;
+process.on('SIGTERM', () => {
+  if (mediaLog) {
+    try {
+      writeFileSync(mediaLog, JSON.stringify(media.requests()));
+    } catch (error) {
+      console.error(`the media server's request log could not be written to ${mediaLog}: ${String(error)}`);
+    }
+  }
+  void closeAll().then(() => process.exit(0));
+});
