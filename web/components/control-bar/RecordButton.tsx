@@ -18,8 +18,8 @@ const DOT_DELAYS_S = [0, 0.16, 0.32];
 /**
  * One source's level layer: the level meter scales the whole-button fill from its bottom, and
  * the wave sways a wider, rounded-top layer inside it. Both are transforms of layers of their own,
- * which the compositor moves without restyling, laying out or repainting the page; the wave pauses
- * with its fill, so an empty fill draws no frame.
+ * which the compositor moves without restyling, laying out or repainting the page. The wave sways
+ * only while its fill eases, to the end of that swing: a steady or empty fill draws no frame.
  */
 function LevelFill({ fillRef, source, colour, waveSeconds }: {
   fillRef?: RefObject<HTMLDivElement | null>; source: string; colour: string; waveSeconds: number;
@@ -28,7 +28,7 @@ function LevelFill({ fillRef, source, colour, waveSeconds }: {
     <div ref={fillRef} data-level-fill={source} className="pointer-events-none absolute inset-0 origin-bottom overflow-hidden"
       style={{ transform: 'scaleY(0)', willChange: 'transform', animationPlayState: 'paused' }}>
       <div data-level-wave="" className={cn('absolute inset-y-0 -left-1/4 w-[150%]', colour)}
-        style={{ animation: `lc-fill-wave ${waveSeconds}s ease-in-out infinite`, animationPlayState: 'inherit', willChange: 'transform' }} />
+        style={{ animation: `lc-fill-wave ${waveSeconds / 2}s ease-in-out infinite alternate`, animationPlayState: 'inherit', willChange: 'transform' }} />
     </div>
   );
 }

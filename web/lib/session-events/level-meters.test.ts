@@ -32,26 +32,37 @@ describe('LevelMeters', () => {
     }
   });
 
-  it("runs a fill's wave only while the fill shows", () => {
+  it("sways a fill's wave while the fill eases and to the end of that swing, and stops it at once when the fill empties", () => {
     const mic = document.createElement('div');
     const desktop = document.createElement('div');
-    for (const fill of [mic, desktop]) fill.style.animation = 'lc-fill-wave 1.5s ease-in-out infinite';
+    const waves = [mic, desktop].map((fill) => fill.appendChild(document.createElement('div')));
     const meters = new LevelMeters(() => ({ mic, desktop }));
     const states = () => `${mic.style.animationPlayState}/${desktop.style.animationPlayState}`;
+    const swingEnds = () => waves.forEach((wave) => wave.dispatchEvent(new Event('animationiteration', { bubbles: true })));
     const seen: string[] = [];
     meters.step();
     seen.push(states()); // both silent
     meters.setTarget('mic', 0.5);
     meters.step();
-    seen.push(states()); // the microphone speaks
-    meters.setTarget('mic', 0);
+    swingEnds();
+    seen.push(states()); // the microphone's fill rises: its wave sways on past a swing
     for (let i = 0; i < 40; i++) meters.step();
-    seen.push(states()); // eased back to an empty fill
+    seen.push(states()); // it shows its level: the swing goes on to its end
+    swingEnds();
+    seen.push(states()); // and there the wave rests
+    meters.setTarget('mic', 0.6);
+    meters.step();
+    seen.push(states()); // a new level sways it again
+    meters.setTarget('mic', 0);
+    meters.step();
     meters.setTarget('desktop', 1);
     meters.step();
+    seen.push(states()); // easing towards empty: the wave keeps swaying
+    for (let i = 0; i < 40; i++) meters.step();
+    seen.push(states()); // emptied: stopped at once, with no swing to end
     meters.stop();
     seen.push(states()); // recording ended
-    expect(seen).toEqual(['paused/paused', 'running/paused', 'paused/paused', 'paused/paused']);
+    expect(seen).toEqual(['paused/paused', 'running/paused', 'running/paused', 'paused/paused', 'running/paused', 'running/running', 'paused/running', 'paused/paused']);
   });
 
   describe('the frame loop', () => {

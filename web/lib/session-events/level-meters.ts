@@ -3,6 +3,8 @@
 // a new level starts the loop again. Styles are written directly, and only when the rounded value
 // changes. A fill spans the whole button and shows its level by a vertical scale from the bottom: a
 // transform moves it on the compositor, where a height would lay the page out on every frame.
+// A fill's wave sways while the fill eases and on to the end of that swing, then rests at its
+// turning point: a wave at a steady level would draw a frame on every frame of the screen.
 import type { SegmentSource } from './transcript-model';
 
 export interface LevelFills {
@@ -26,6 +28,8 @@ export class LevelMeters {
   private readonly target = { mic: 0, desktop: 0 };
   private readonly shown = { mic: 0, desktop: 0 };
   private readonly written = { mic: -1, desktop: -1 };
+  private readonly moving = { mic: false, desktop: false };
+  private readonly listened = new WeakSet<HTMLElement>();
   private running = false;
   private frame: number | null = null;
 
@@ -48,8 +52,9 @@ export class LevelMeters {
     for (const source of SOURCES) {
       this.shown[source] += 0.2 * (this.target[source] - this.shown[source]);
       const percent = percentOf(this.shown[source]);
-      if (percent === percentOf(this.target[source])) this.shown[source] = this.target[source];
-      else moving = true;
+      this.moving[source] = percent !== percentOf(this.target[source]);
+      if (this.moving[source]) moving = true;
+      else this.shown[source] = this.target[source];
       this.write(fills[source], source, percent);
     }
     return moving;
@@ -70,6 +75,7 @@ export class LevelMeters {
     for (const source of SOURCES) {
       this.target[source] = 0;
       this.shown[source] = 0;
+      this.moving[source] = false;
       this.write(fills[source], source, 0);
     }
   }
@@ -89,10 +95,26 @@ export class LevelMeters {
   }
 
   private write(fill: HTMLElement | null, source: SegmentSource, percent: number): void {
-    if (!fill || this.written[source] === percent) return;
+    if (!fill) return;
+    this.listen(fill, source);
+    // An empty fill shows no wave: it stops at once. A moving one sways; a settled one sways on.
+    if (percent === 0) this.playWave(fill, 'paused');
+    else if (this.moving[source]) this.playWave(fill, 'running');
+    if (this.written[source] === percent) return;
     this.written[source] = percent;
     fill.style.transform = fillTransform(percent);
-    // An empty fill shows no wave: its animation would only restyle the page on every frame.
-    fill.style.animationPlayState = percent > 0 ? 'running' : 'paused';
+  }
+
+  /** Each iteration of the wave is one swing: at its end, a fill that no longer moves rests. */
+  private listen(fill: HTMLElement, source: SegmentSource): void {
+    if (this.listened.has(fill)) return;
+    this.listened.add(fill);
+    fill.addEventListener('animationiteration', () => {
+      if (!this.moving[source] && this.fills()[source] === fill) this.playWave(fill, 'paused');
+    });
+  }
+
+  private playWave(fill: HTMLElement, state: 'running' | 'paused'): void {
+    if (fill.style.animationPlayState !== state) fill.style.animationPlayState = state;
   }
 }
