@@ -128,8 +128,10 @@ clicked '[data-password-verify]'
 type_into '[data-password-new]' "$NEW_PASSWORD"
 type_into '[data-password-confirm]' "$NEW_PASSWORD"
 clicked '[data-password-submit]'
-got=$(page_wait "window.__alerts.length > 0 && window.__alerts.join('|') + ' ' + document.querySelector('[data-settings-panel]').dataset.settingsView")
-[ "$got" = '{"value":"Your password has been successfully changed. profile"}' ] || fail "after the reset: $got"
+# The alert comes first, the way back to the profile with the page's next render.
+after_reset="window.__alerts.join('|') + ' ' + document.querySelector('[data-settings-panel]').dataset.settingsView"
+got=$(page_wait "window.__alerts.length > 0 && document.querySelector('[data-settings-panel]').dataset.settingsView !== 'change-password' && $after_reset")
+[ "$got" = '{"value":"Your password has been successfully changed. profile"}' ] || fail "after the reset: $got ($(page_eval "$after_reset"))"
 requests=$(curl -sf "$REST_STANDIN/__control/requests") || fail "no request log"
 calls=$(jq -c '[.[] | select(.preflight | not) | select(.path | startswith("/api/auth/f") or startswith("/api/auth/v") or startswith("/api/auth/r")) | [.path, (.body | fromjson)]]' <<<"$requests")
 token=$(jq -r '.[3][1].resetToken' <<<"$calls")
