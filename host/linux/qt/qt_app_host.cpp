@@ -58,8 +58,8 @@ QString channel_library() {
 
 }  // namespace
 
-QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit)
-    : argc_(argc), argv_(argv), log_(log), exit_(exit),
+QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, HostServicesFactory make_services)
+    : argc_(argc), argv_(argv), log_(log), exit_(exit), make_services_(std::move(make_services)),
       states_([&exit](const std::string& message) { exit.fatal(message); }) {}
 
 QtAppHost::~QtAppHost() = default;
@@ -123,7 +123,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
   }
   bridge_script_ = QString::fromStdString(build_bridge_script(library.toStdString(), key_, "linux", k_app_origin));
 
-  services_ = std::make_unique<QtHostServices>(*this);
+  services_ = make_services_(*this);
   router_ = std::make_unique<BridgeRouter>(key_, k_app_origin, *context_->acl, *services_, invoke_, log_);
 
   single_instance_->listen([this](const std::string& message) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -7,10 +8,11 @@
 
 #include "core/bridge/bridge_router.h"
 #include "core/bridge/channel_endpoint.h"
-#include "linux/qt/qt_host_services.h"
+#include "linux/qt/service_host.h"
 #include "linux/single_instance.h"
 #include "ports/app_host.h"
 #include "ports/event_sink.h"
+#include "ports/host_services.h"
 #include "ports/log_sink.h"
 #include "ports/main_window.h"
 #include "ports/shell_system.h"
@@ -26,7 +28,11 @@ class WebWindow;
 // `emit`, which may be called from any thread.
 class QtAppHost : public AppHost, public EventSink, public ServiceHost, public WindowPlacer, public DeepLinkEvents {
  public:
-  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit);
+  // The host services over their Qt adapters, which the program assembles; built once the
+  // application and the web profile exist.
+  using HostServicesFactory = std::function<std::unique_ptr<HostServices>(ServiceHost& host)>;
+
+  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, HostServicesFactory make_services);
   ~QtAppHost() override;
 
   // AppHost
@@ -60,7 +66,6 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   // DeepLinkEvents: the deep-link service's own event, never sent to a page.
   void listen(std::function<void(const std::string& payload)> listener) override;
 
-  QtHostServices& services() { return *services_; }
   // Runs `work` on the UI thread and waits for it; never call it from the UI thread.
   void run_on_ui_and_wait(const std::function<void()>& work);
   // Runs `work` on the UI thread (queued); callable from any thread.
@@ -77,6 +82,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   char** argv_;
   LogSink& log_;
   ProcessExit& exit_;
+  HostServicesFactory make_services_;
   std::string key_;
   StateStore states_;
   InvokeHandler invoke_;
@@ -91,7 +97,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   std::unique_ptr<QApplication> app_;
   QObject* ui_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
-  std::unique_ptr<QtHostServices> services_;
+  std::unique_ptr<HostServices> services_;
   std::unique_ptr<BridgeRouter> router_;
   QString bridge_script_;
   std::map<std::string, WebWindow*> windows_;
