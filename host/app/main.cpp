@@ -1,7 +1,7 @@
 // The program: the Qt web-view host with the command bodies bound to their Linux adapters.
 #include "app/wiring/build_context.h"
 #include "app/wiring/command_wiring.h"
-#include "app/wiring/qt/wired_host_services.h"
+#include "app/wiring/qt/wired_page_bridge.h"
 #include "core/shell/main_window_handlers.h"
 #include "core/startup/run.h"
 #include "linux/desktop_scheme_registrar.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   PosixProcessExit exit;
 
   QtAppHost host(argc, argv, log, exit,
-                 [](ServiceHost& services_host) { return std::make_unique<WiredHostServices>(services_host); });
+                 [](PageBridgeInputs inputs) { return std::make_unique<WiredPageBridge>(std::move(inputs)); });
   WiringContext wiring{host, log, &host};
 
   const AppConfig config = make_app_config();

@@ -13,8 +13,6 @@
 #include <QEventLoop>
 #include <QWebEngineProfile>
 
-#include "core/bridge/bridge_script.h"
-#include "core/config/allowed_command_set.h"
 #include "core/startup/single_instance_message.h"
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
@@ -58,8 +56,8 @@ QString channel_library() {
 
 }  // namespace
 
-QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, HostServicesFactory make_services)
-    : argc_(argc), argv_(argv), log_(log), exit_(exit), make_services_(std::move(make_services)),
+QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, PageBridgeFactory make_bridge)
+    : argc_(argc), argv_(argv), log_(log), exit_(exit), make_bridge_(std::move(make_bridge)),
       states_([&exit](const std::string& message) { exit.fatal(message); }) {}
 
 QtAppHost::~QtAppHost() = default;
@@ -121,10 +119,8 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
     error = "the web channel's page script is missing from Qt WebChannel";
     return BuildOutcome::Failed;
   }
-  bridge_script_ = QString::fromStdString(build_bridge_script(library.toStdString(), key_, "linux", k_app_origin));
-
-  services_ = make_services_(*this);
-  router_ = std::make_unique<BridgeRouter>(key_, k_app_origin, *context_->acl, *services_, invoke_, log_);
+  bridge_ = make_bridge_(PageBridgeInputs{*this, *context_, key_, k_app_origin, invoke_});
+  bridge_script_ = QString::fromStdString(bridge_->page_script(library.toStdString()));
 
   single_instance_->listen([this](const std::string& message) {
     post_to_ui([this, message] {
@@ -170,9 +166,7 @@ void QtAppHost::create_startup_windows() {
         .on_call_thread = [ui_thread = QThread::currentThread()] { return QThread::currentThread() == ui_thread; },
     });
     channel->set_outbox(outbox);
-    channel->set_endpoint(std::make_unique<ChannelEndpoint>(
-        config.label, key_, k_app_origin, *router_, context_->assets, log_,
-        [outbox](std::string text) { outbox->send(std::move(text)); }));
+    channel->set_endpoint(bridge_->endpoint(config.label, [outbox](std::string text) { outbox->send(std::move(text)); }));
     WindowNotifications notifications;
     notifications.moved = [this](const std::string& label, int x, int y) {
       send_to(label, "window-moved", {{"x", x}, {"y", y}});

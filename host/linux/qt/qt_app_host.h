@@ -6,13 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/bridge/bridge_router.h"
-#include "core/bridge/channel_endpoint.h"
+#include "linux/qt/page_bridge.h"
 #include "linux/qt/service_host.h"
 #include "linux/single_instance.h"
 #include "ports/app_host.h"
 #include "ports/event_sink.h"
-#include "ports/host_services.h"
 #include "ports/log_sink.h"
 #include "ports/main_window.h"
 #include "ports/shell_system.h"
@@ -28,11 +26,7 @@ class WebWindow;
 // `emit`, which may be called from any thread.
 class QtAppHost : public AppHost, public EventSink, public ServiceHost, public WindowPlacer, public DeepLinkEvents {
  public:
-  // The host services over their Qt adapters, which the program assembles; built once the
-  // application and the web profile exist.
-  using HostServicesFactory = std::function<std::unique_ptr<HostServices>(ServiceHost& host)>;
-
-  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, HostServicesFactory make_services);
+  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, PageBridgeFactory make_bridge);
   ~QtAppHost() override;
 
   // AppHost
@@ -82,7 +76,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   char** argv_;
   LogSink& log_;
   ProcessExit& exit_;
-  HostServicesFactory make_services_;
+  PageBridgeFactory make_bridge_;
   std::string key_;
   StateStore states_;
   InvokeHandler invoke_;
@@ -97,8 +91,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   std::unique_ptr<QApplication> app_;
   QObject* ui_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
-  std::unique_ptr<HostServices> services_;
-  std::unique_ptr<BridgeRouter> router_;
+  std::unique_ptr<PageBridge> bridge_;
   QString bridge_script_;
   std::map<std::string, WebWindow*> windows_;
   std::vector<std::function<void(const std::string&)>> deep_link_listeners_;
