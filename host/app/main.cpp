@@ -2,6 +2,8 @@
 #include "app/wiring/build_context.h"
 #include "app/wiring/command_wiring.h"
 #include "app/wiring/qt/wired_page_bridge.h"
+#include "app/wiring/qt/wired_profile_placement.h"
+#include "core/config/app_config.h"
 #include "core/shell/main_window_handlers.h"
 #include "core/startup/run.h"
 #include "linux/desktop_scheme_registrar.h"
@@ -21,8 +23,10 @@ int main(int argc, char** argv) {
   PosixStackThreadRunner threads;
   PosixProcessExit exit;
 
-  QtAppHost host(argc, argv, log, exit,
-                 [](PageBridgeInputs inputs) { return std::make_unique<WiredPageBridge>(std::move(inputs)); });
+  WiredProfilePlacement profile(log);
+  QtAppHost host(
+      argc, argv, log, exit, [&profile](const std::string& folder) { return profile.choose(folder); },
+      [&profile](PageBridgeInputs inputs) { return std::make_unique<WiredPageBridge>(std::move(inputs), profile.placement()); });
   WiringContext wiring{host, log, &host};
 
   const AppConfig config = make_app_config();

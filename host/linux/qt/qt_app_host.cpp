@@ -21,7 +21,6 @@
 #include "linux/qt/web_window.h"
 #include "linux/child_process.h"
 #include "linux/link_switch_installer.h"
-#include "linux/profile_folder_files.h"
 #include "linux/termination_signals.h"
 
 namespace vemora {
@@ -56,8 +55,10 @@ QString channel_library() {
 
 }  // namespace
 
-QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, PageBridgeFactory make_bridge)
-    : argc_(argc), argv_(argv), log_(log), exit_(exit), make_bridge_(std::move(make_bridge)),
+QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, ProfilePlacer placer,
+                     PageBridgeFactory make_bridge)
+    : argc_(argc), argv_(argv), log_(log), exit_(exit), place_profile_(std::move(placer)),
+      make_bridge_(std::move(make_bridge)),
       states_([&exit](const std::string& message) { exit.fatal(message); }) {}
 
 QtAppHost::~QtAppHost() = default;
@@ -142,9 +143,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
 }
 
 void QtAppHost::place_profile() {
-  profile_folder_ = std::make_unique<ProfileFolderFiles>(profile_->persistentStoragePath().toStdString());
-  profile_placement_ = std::make_unique<ProfilePlacement>(*profile_folder_, log_);
-  auto choice = profile_placement_->choose();
+  auto choice = place_profile_(profile_->persistentStoragePath().toStdString());
   if (choice.place == ProfilePlace::MemoryCopy) {
     profile_->setPersistentStoragePath(QString::fromStdString(choice.folder));
   } else if (choice.place == ProfilePlace::OffTheRecord) {

@@ -13,6 +13,7 @@
 #include "ports/event_sink.h"
 #include "ports/log_sink.h"
 #include "ports/main_window.h"
+#include "ports/profile_folder.h"
 #include "ports/shell_system.h"
 
 class QApplication;
@@ -26,7 +27,11 @@ class WebWindow;
 // `emit`, which may be called from any thread.
 class QtAppHost : public AppHost, public EventSink, public ServiceHost, public WindowPlacer, public DeepLinkEvents {
  public:
-  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, PageBridgeFactory make_bridge);
+  // Where the web profile goes, given the named profile's folder; the program decides.
+  using ProfilePlacer = std::function<ProfileChoice(const std::string& folder)>;
+
+  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, ProfilePlacer placer,
+            PageBridgeFactory make_bridge);
   ~QtAppHost() override;
 
   // AppHost
@@ -49,7 +54,6 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   void send_to(const std::string& label, std::string_view event, const Json& payload) override;
   const AppConfig& config() override { return context_->config; }
   LogSink& log() override { return log_; }
-  ProfilePlacement& profile_placement() override { return *profile_placement_; }
   void exit(int code) override;
   void restart() override;
 
@@ -76,6 +80,7 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   char** argv_;
   LogSink& log_;
   ProcessExit& exit_;
+  ProfilePlacer place_profile_;
   PageBridgeFactory make_bridge_;
   std::string key_;
   StateStore states_;
@@ -85,9 +90,6 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   std::vector<HostService> registered_;
   std::optional<GeneratedContext> context_;
   std::unique_ptr<SingleInstance> single_instance_;
-  // Both outlive the web engine, which keeps what pages store in the folder's copy.
-  std::unique_ptr<ProfileFolder> profile_folder_;
-  std::unique_ptr<ProfilePlacement> profile_placement_;
   std::unique_ptr<QApplication> app_;
   QObject* ui_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;

@@ -3,9 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_config_records.h"
 #include "base/reply.h"
-#include "core/config/app_config.h"
-#include "core/services/profile_placement.h"
 #include "ports/log_sink.h"
 
 namespace vemora {
@@ -22,7 +21,6 @@ class ServiceHost {
   virtual void send_to(const std::string& label, std::string_view event, const Json& payload) = 0;
   virtual const AppConfig& config() = 0;
   virtual LogSink& log() = 0;
-  virtual ProfilePlacement& profile_placement() = 0;
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
 };

@@ -38,7 +38,7 @@ struct WiredHostServices::Adapters {
         protected_store(keyring, later, host.log(), pages) {}
 };
 
-WiredHostServices::WiredHostServices(ServiceHost& host) : host_(host) {
+WiredHostServices::WiredHostServices(ServiceHost& host, ProfilePlacement& profile) : host_(host) {
   PageEvents& pages = *this;
   adapters_ = std::make_unique<Adapters>(host, pages, [this](const Accelerator& key, KeyState state) {
     if (router_) router_->shortcuts().on_key(key, state);
@@ -47,7 +47,7 @@ WiredHostServices::WiredHostServices(ServiceHost& host) : host_(host) {
   Adapters& a = *adapters_;
   router_ = std::make_unique<HostServiceRouter>(
       HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates,
-                       a.protected_store, host.profile_placement()},
+                       a.protected_store, profile},
       AppIdentity{config.product_name, config.version, config.identifier, std::string("Qt ") + qVersion()});
 }
 

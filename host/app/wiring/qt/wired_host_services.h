@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "core/services/profile_placement.h"
 #include "linux/qt/service_host.h"
 #include "ports/host_services.h"
 #include "ports/page_events.h"
@@ -15,7 +16,7 @@ class HostServiceRouter;
 // the UI thread.
 class WiredHostServices : public HostServices, private PageEvents, private ProcessControl {
  public:
-  explicit WiredHostServices(ServiceHost& host);
+  WiredHostServices(ServiceHost& host, ProfilePlacement& profile);
   ~WiredHostServices() override;
   bool has_service(std::string_view service) const override;
   void call(std::string_view service, std::string_view operation, const Json& args, const std::string& window_label,

@@ -4,13 +4,13 @@
 
 namespace vemora {
 
-WiredPageBridge::WiredPageBridge(PageBridgeInputs inputs)
+WiredPageBridge::WiredPageBridge(PageBridgeInputs inputs, ProfilePlacement& profile)
     : key_(std::move(inputs.key)),
       app_origin_(std::move(inputs.app_origin)),
       acl_(inputs.context.acl),
       assets_(inputs.context.assets),
       log_(inputs.host.log()),
-      services_(inputs.host),
+      services_(inputs.host, profile),
       router_(key_, app_origin_, *acl_, services_, std::move(inputs.invoke), log_) {}
 
 std::string WiredPageBridge::page_script(std::string_view channel_library) {

@@ -11,7 +11,7 @@ namespace vemora {
 // The page bridge of the Qt host: the core's bridge router over the host services.
 class WiredPageBridge : public PageBridge {
  public:
-  explicit WiredPageBridge(PageBridgeInputs inputs);
+  WiredPageBridge(PageBridgeInputs inputs, ProfilePlacement& profile);
   std::string page_script(std::string_view channel_library) override;
   std::unique_ptr<ChannelEndpoint> endpoint(const std::string& label, ChannelEndpoint::Send send) override;
 
