@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   QtAppHost host(
       argc, argv, log, exit, [&profile](const std::string& folder) { return profile.choose(folder); },
       [&profile](PageBridgeInputs inputs) { return std::make_unique<WiredPageBridge>(std::move(inputs), profile.placement()); });
-  WiringContext wiring{host, log, &host};
+  WiringContext wiring{host.events(), log, &host.window_placer()};
 
   const AppConfig config = make_app_config();
   std::vector<std::string> schemes;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   DetachedThreadStarter thread_starter;
   SystemSleeper sleeper;
   DesktopSchemeRegistrar registrar(config.identifier, config.product_name);
-  MainWindowHandlers handlers(main_window, thread_starter, sleeper, registrar, host, exit, schemes);
+  MainWindowHandlers handlers(main_window, thread_starter, sleeper, registrar, host.deep_links(), exit, schemes);
 
   RunHooks hooks;
   hooks.setup_app = [&handlers] { return handlers.setup_app(); };
