@@ -1,6 +1,9 @@
 // The program: the Qt web-view host with the command bodies bound to their Linux adapters.
 #include "app/wiring/build_context.h"
 #include "app/wiring/command_wiring.h"
+#include "app/wiring/qt/wired_page_bridge.h"
+#include "app/wiring/qt/wired_profile_placement.h"
+#include "core/config/app_config.h"
 #include "core/shell/main_window_handlers.h"
 #include "core/startup/run.h"
 #include "linux/desktop_scheme_registrar.h"
@@ -20,8 +23,11 @@ int main(int argc, char** argv) {
   PosixStackThreadRunner threads;
   PosixProcessExit exit;
 
-  QtAppHost host(argc, argv, log, exit);
-  WiringContext wiring{host, log, &host};
+  WiredProfilePlacement profile(log);
+  QtAppHost host(
+      argc, argv, log, exit, [&profile](const std::string& folder) { return profile.choose(folder); },
+      [&profile](PageBridgeInputs inputs) { return std::make_unique<WiredPageBridge>(std::move(inputs), profile.placement()); });
+  WiringContext wiring{host.events(), log, &host.window_placer()};
 
   const AppConfig config = make_app_config();
   std::vector<std::string> schemes;
@@ -30,7 +36,7 @@ int main(int argc, char** argv) {
   DetachedThreadStarter thread_starter;
   SystemSleeper sleeper;
   DesktopSchemeRegistrar registrar(config.identifier, config.product_name);
-  MainWindowHandlers handlers(main_window, thread_starter, sleeper, registrar, host, exit, schemes);
+  MainWindowHandlers handlers(main_window, thread_starter, sleeper, registrar, host.deep_links(), exit, schemes);
 
   RunHooks hooks;
   hooks.setup_app = [&handlers] { return handlers.setup_app(); };

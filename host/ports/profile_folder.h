@@ -5,6 +5,14 @@
 
 namespace vemora {
 
+// Where the web engine keeps what pages store: its folder on disk, a copy in memory, or nothing.
+enum class ProfilePlace { Disk, MemoryCopy, OffTheRecord };
+
+struct ProfileChoice {
+  ProfilePlace place = ProfilePlace::Disk;
+  std::string folder;  // the copy's, for MemoryCopy
+};
+
 // The web engine's persistent profile folder, where it keeps what pages store.
 class ProfileFolder {
  public:

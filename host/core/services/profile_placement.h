@@ -7,13 +7,6 @@
 
 namespace vemora {
 
-enum class ProfilePlace { Disk, MemoryCopy, OffTheRecord };
-
-struct ProfileChoice {
-  ProfilePlace place = ProfilePlace::Disk;
-  std::string folder;  // the copy's, for MemoryCopy
-};
-
 // Where the web engine keeps what pages store, decided before it opens the profile. An engine
 // that cannot write while it opens its storage deletes it and starts empty, so a profile folder
 // without room is not given to it: a copy in memory is (empty when it cannot be copied), and the

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWebEngineUrlSchemeHandler>
 
-#include "core/bridge/channel_endpoint.h"
+#include "ports/page_assets.h"
 
 namespace vemora {
 

@@ -6,24 +6,18 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QEventLoop>
 #include <QWebEngineProfile>
 
-#include "core/bridge/bridge_script.h"
-#include "core/config/allowed_command_set.h"
 #include "core/startup/single_instance_message.h"
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
 #include "linux/qt/page_download_saver.h"
 #include "linux/qt/scene_graph_selection.h"
 #include "linux/qt/web_window.h"
-#include "linux/child_process.h"
-#include "linux/link_switch_installer.h"
-#include "linux/profile_folder_files.h"
 #include "linux/termination_signals.h"
 
 namespace vemora {
@@ -58,8 +52,11 @@ QString channel_library() {
 
 }  // namespace
 
-QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit)
-    : argc_(argc), argv_(argv), log_(log), exit_(exit),
+QtAppHost::QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, ProfilePlacer placer,
+                     PageBridgeFactory make_bridge)
+    : argc_(argc), argv_(argv), log_(log), exit_(exit), place_profile_(std::move(placer)),
+      make_bridge_(std::move(make_bridge)), events_(*this, windows_), service_host_(*this, windows_, log),
+      placer_(windows_),
       states_([&exit](const std::string& message) { exit.fatal(message); }) {}
 
 QtAppHost::~QtAppHost() = default;
@@ -121,10 +118,8 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
     error = "the web channel's page script is missing from Qt WebChannel";
     return BuildOutcome::Failed;
   }
-  bridge_script_ = QString::fromStdString(build_bridge_script(library.toStdString(), key_, "linux", k_app_origin));
-
-  services_ = std::make_unique<QtHostServices>(*this);
-  router_ = std::make_unique<BridgeRouter>(key_, k_app_origin, *context_->acl, *services_, invoke_, log_);
+  bridge_ = make_bridge_(PageBridgeInputs{service_host_, *context_, key_, k_app_origin, invoke_});
+  bridge_script_ = QString::fromStdString(bridge_->page_script(library.toStdString()));
 
   single_instance_->listen([this](const std::string& message) {
     post_to_ui([this, message] {
@@ -135,8 +130,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
         if (on_second_instance_) on_second_instance_(hand_over->args, hand_over->cwd);
         // A second start that carries links of our schemes is how the system hands us a deep link.
         auto urls = deep_link_urls(hand_over->args, context_->config);
-        if (!urls.empty())
-          for (auto& listener : deep_link_listeners_) listener(urls.dump(-1, ' ', false, Json::error_handler_t::replace));
+        if (!urls.empty()) deep_links_.deliver(urls.dump(-1, ' ', false, Json::error_handler_t::replace));
       } catch (const std::exception& e) {
         log_.line(std::string("[single-instance] dropped a second start's message: ") + e.what());
       }
@@ -146,9 +140,7 @@ BuildOutcome QtAppHost::build(const GeneratedContext& context, std::string& erro
 }
 
 void QtAppHost::place_profile() {
-  profile_folder_ = std::make_unique<ProfileFolderFiles>(profile_->persistentStoragePath().toStdString());
-  profile_placement_ = std::make_unique<ProfilePlacement>(*profile_folder_, log_);
-  auto choice = profile_placement_->choose();
+  auto choice = place_profile_(profile_->persistentStoragePath().toStdString());
   if (choice.place == ProfilePlace::MemoryCopy) {
     profile_->setPersistentStoragePath(QString::fromStdString(choice.folder));
   } else if (choice.place == ProfilePlace::OffTheRecord) {
@@ -159,7 +151,7 @@ void QtAppHost::place_profile() {
 
 void QtAppHost::create_startup_windows() {
   for (const auto& config : context_->config.windows) {
-    if (!config.create_at_startup || windows_.count(config.label)) continue;
+    if (!config.create_at_startup || windows_.has(config.label)) continue;
     auto* channel = new BridgeChannel();
     QPointer<BridgeChannel> target(channel);
     auto outbox = std::make_shared<PageOutbox>(PageOutbox::Ports{
@@ -170,32 +162,30 @@ void QtAppHost::create_startup_windows() {
         .on_call_thread = [ui_thread = QThread::currentThread()] { return QThread::currentThread() == ui_thread; },
     });
     channel->set_outbox(outbox);
-    channel->set_endpoint(std::make_unique<ChannelEndpoint>(
-        config.label, key_, k_app_origin, *router_, context_->assets, log_,
-        [outbox](std::string text) { outbox->send(std::move(text)); }));
+    channel->set_endpoint(bridge_->endpoint(config.label, [outbox](std::string text) { outbox->send(std::move(text)); }));
     WindowNotifications notifications;
     notifications.moved = [this](const std::string& label, int x, int y) {
-      send_to(label, "window-moved", {{"x", x}, {"y", y}});
+      windows_.send_to(label, "window-moved", {{"x", x}, {"y", y}});
     };
     notifications.resized = [this](const std::string& label, int width, int height) {
-      send_to(label, "window-resized", {{"width", width}, {"height", height}});
+      windows_.send_to(label, "window-resized", {{"width", width}, {"height", height}});
     };
     notifications.scale_changed = [this](const std::string& label, double scale, int width, int height) {
-      send_to(label, "window-scale-changed", {{"scaleFactor", scale}, {"size", {{"width", width}, {"height", height}}}});
+      windows_.send_to(label, "window-scale-changed", {{"scaleFactor", scale}, {"size", {{"width", width}, {"height", height}}}});
     };
     notifications.pointer_moved = [this](const std::string& label, int x, int y) {
-      send_to(label, "cursor-moved", {{"x", x}, {"y", y}});
+      windows_.send_to(label, "cursor-moved", {{"x", x}, {"y", y}});
     };
     // Qt ends the loop when the last visible window closes; a window closed before it was ever
     // shown (the page closes it first) would leave the program running with no window at all.
     notifications.closed = [this](const std::string&) {
-      for (WebWindow* w : windows())
+      for (WebWindow* w : windows_.all())
         if (!w->closed()) return;
       app_->exit(0);
     };
     auto* window = new WebWindow(config, profile_, bridge_script_, channel, notifications);
-    windows_[config.label] = window;
-    QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.erase(label); });
+    windows_.add(config.label, window);
+    QObject::connect(window, &QObject::destroyed, ui_, [this, label = config.label] { windows_.remove(label); });
     if (config.visible) window->show();
   }
 }
@@ -228,7 +218,7 @@ void QtAppHost::release_web_engine() {
   // Pages before their profile, the profile before the application, and the loop run a little
   // longer: the web engine writes out what the pages stored last (local storage) on its own
   // tasks; ended at once, it drops them, and the settings of the last seconds are lost.
-  for (WebWindow* w : windows()) delete w;
+  for (WebWindow* w : windows_.all()) delete w;
   windows_.clear();
   if (!profile_) return;
   delete profile_;
@@ -248,7 +238,7 @@ void QtAppHost::end_as_on_close() {
   // releases what it must first and then destroys its window. The loop ends when no held window
   // is left (a hidden window's close would not end it by itself).
   auto held = std::make_shared<int>(0);
-  for (WebWindow* w : windows()) {
+  for (WebWindow* w : windows_.all()) {
     if (w->close()) continue;
     ++*held;
     QObject::connect(w, &QObject::destroyed, ui_, [this, held] {
@@ -263,81 +253,11 @@ void QtAppHost::post_to_ui(std::function<void()> work) {
   QMetaObject::invokeMethod(ui_, std::move(work), Qt::QueuedConnection);
 }
 
-void QtAppHost::emit(std::string_view name, const Json& payload) {
-  post_to_ui([this, name = std::string(name), payload] { broadcast(name, payload); });
-}
-
-WebWindow* QtAppHost::window(const std::string& label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second;
-}
-
-std::vector<WebWindow*> QtAppHost::windows() {
-  std::vector<WebWindow*> out;
-  for (auto& [label, w] : windows_) out.push_back(w);
-  return out;
-}
-
-void QtAppHost::broadcast(std::string_view event, const Json& payload) {
-  for (auto& [label, w] : windows_) w->channel()->endpoint()->send_event(event, payload);
-}
-
-void QtAppHost::send_to(const std::string& label, std::string_view event, const Json& payload) {
-  if (WebWindow* w = window(label)) w->channel()->endpoint()->send_event(event, payload);
-}
-
 void QtAppHost::exit(int code) { app_->exit(code); }
 
 void QtAppHost::run_on_ui_and_wait(const std::function<void()>& work) {
   if (!ui_) return;
   QMetaObject::invokeMethod(ui_, [&work] { work(); }, Qt::BlockingQueuedConnection);
-}
-
-void QtAppHost::listen(std::function<void(const std::string& payload)> listener) {
-  deep_link_listeners_.push_back(std::move(listener));
-}
-
-std::optional<std::string> QtAppHost::set_outer_geometry(const std::string& label, std::int32_t x, std::int32_t y,
-                                                         std::int32_t width, std::int32_t height) {
-  WebWindow* w = window(label);
-  if (!w) return "the calling window no longer exists";
-  // Physical pixels relative to the primary monitor, like the cursor position.
-  double scale = w->devicePixelRatioF();
-  QScreen* primary = QGuiApplication::primaryScreen();
-  QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
-  QPoint position = QPoint(static_cast<int>(x / scale), static_cast<int>(y / scale)) + origin;
-  if (w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-    // Without a frame the outer rectangle is the window itself. The frame margins Qt knows may
-    // still be those of a frame the window manager is only now taking away.
-    w->setGeometry(QRect(position, QSize(std::max(0, static_cast<int>(width / scale)),
-                                         std::max(0, static_cast<int>(height / scale)))));
-    return std::nullopt;
-  }
-  QSize frame = w->frameGeometry().size() - w->size();
-  w->move(position);
-  w->resize(std::max(0, static_cast<int>(width / scale) - frame.width()),
-            std::max(0, static_cast<int>(height / scale) - frame.height()));
-  return std::nullopt;
-}
-
-void QtAppHost::restart() {
-  // Give up the single-instance lock first, so the new process becomes the first instance.
-  single_instance_.reset();
-  std::vector<std::string> arguments;
-  for (const QString& a : QCoreApplication::arguments().mid(1)) arguments.push_back(a.toStdString());
-  // An installed program starts the installation that is current now, which an update may
-  // have switched; any other copy starts itself again.
-  auto installation = running_installation();
-  std::string program = installation ? current_program(*installation) : QCoreApplication::applicationFilePath().toStdString();
-  // The new process starts once this one has ended (10 s at most), so that it does not meet our
-  // web profile or DevTools port still in use. The paths travel as arguments, never in the script.
-  std::vector<std::string> relaunch = {
-      "-c", "i=0; while kill -0 " + std::to_string(getpid()) + " 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; exec \"$0\" \"$@\"",
-      program};
-  relaunch.insert(relaunch.end(), arguments.begin(), arguments.end());
-  // The new process outlives us; it keeps our standard output and error for its log.
-  start_and_reap("/bin/sh", relaunch, ChildStream::Inherit, ChildStream::Inherit);
-  app_->exit(0);
 }
 
 }  // namespace vemora

@@ -1,19 +1,20 @@
 #pragma once
 #include <QObject>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "core/bridge/bridge_router.h"
-#include "core/bridge/channel_endpoint.h"
-#include "linux/qt/qt_host_services.h"
+#include "linux/qt/page_bridge.h"
+#include "linux/qt/qt_deep_link_events.h"
+#include "linux/qt/qt_event_sink.h"
+#include "linux/qt/qt_service_host.h"
+#include "linux/qt/qt_window_placer.h"
+#include "linux/qt/web_windows.h"
 #include "linux/single_instance.h"
 #include "ports/app_host.h"
-#include "ports/event_sink.h"
 #include "ports/log_sink.h"
-#include "ports/main_window.h"
-#include "ports/shell_system.h"
+#include "ports/profile_folder.h"
 
 class QApplication;
 class QWebEngineProfile;
@@ -22,11 +23,16 @@ namespace vemora {
 
 class WebWindow;
 
-// The web-view application host on Qt WebEngine. Everything runs on the UI thread except
-// `emit`, which may be called from any thread.
-class QtAppHost : public AppHost, public EventSink, public ServiceHost, public WindowPlacer, public DeepLinkEvents {
+// The web-view application host on Qt WebEngine: the event loop and its windows. The ports the
+// rest of the program reaches it by are the small adapters it holds. Everything runs on the UI
+// thread except `post_to_ui` and the event sink's `emit`.
+class QtAppHost : public AppHost {
  public:
-  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit);
+  // Where the web profile goes, given the named profile's folder; the program decides.
+  using ProfilePlacer = std::function<ProfileChoice(const std::string& folder)>;
+
+  QtAppHost(int& argc, char** argv, LogSink& log, ProcessExit& exit, ProfilePlacer placer,
+            PageBridgeFactory make_bridge);
   ~QtAppHost() override;
 
   // AppHost
@@ -39,28 +45,17 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   void create_startup_windows() override;
   int run_event_loop(std::function<void()> on_ready) override;
 
-  // EventSink: to every page.
-  void emit(std::string_view name, const Json& payload) override;
+  // The host's other ports, each an adapter of its own.
+  EventSink& events() { return events_; }
+  WindowPlacer& window_placer() { return placer_; }
+  DeepLinkEvents& deep_links() { return deep_links_; }
 
-  // ServiceHost
-  WebWindow* window(const std::string& label) override;
-  std::vector<WebWindow*> windows() override;
-  void broadcast(std::string_view event, const Json& payload) override;
-  void send_to(const std::string& label, std::string_view event, const Json& payload) override;
-  const AppConfig& config() override { return context_->config; }
-  LogSink& log() override { return log_; }
-  ProfilePlacement& profile_placement() override { return *profile_placement_; }
-  void exit(int code) override;
-  void restart() override;
-
-  // WindowPlacer
-  std::optional<std::string> set_outer_geometry(const std::string& window_label, std::int32_t x, std::int32_t y,
-                                                std::int32_t width, std::int32_t height) override;
-
-  // DeepLinkEvents: the deep-link service's own event, never sent to a page.
-  void listen(std::function<void(const std::string& payload)> listener) override;
-
-  QtHostServices& services() { return *services_; }
+  WebWindows& windows() { return windows_; }
+  // Only once built.
+  const AppConfig& config() const { return context_->config; }
+  void exit(int code);
+  // A restart's new process becomes the first instance.
+  void release_single_instance() { single_instance_.reset(); }
   // Runs `work` on the UI thread and waits for it; never call it from the UI thread.
   void run_on_ui_and_wait(const std::function<void()>& work);
   // Runs `work` on the UI thread (queued); callable from any thread.
@@ -77,6 +72,14 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   char** argv_;
   LogSink& log_;
   ProcessExit& exit_;
+  ProfilePlacer place_profile_;
+  PageBridgeFactory make_bridge_;
+  // The registry and the adapters outlive the page bridge, whose services reach them.
+  WebWindows windows_;
+  QtEventSink events_;
+  QtServiceHost service_host_;
+  QtWindowPlacer placer_;
+  QtDeepLinkEvents deep_links_;
   std::string key_;
   StateStore states_;
   InvokeHandler invoke_;
@@ -85,17 +88,11 @@ class QtAppHost : public AppHost, public EventSink, public ServiceHost, public W
   std::vector<HostService> registered_;
   std::optional<GeneratedContext> context_;
   std::unique_ptr<SingleInstance> single_instance_;
-  // Both outlive the web engine, which keeps what pages store in the folder's copy.
-  std::unique_ptr<ProfileFolder> profile_folder_;
-  std::unique_ptr<ProfilePlacement> profile_placement_;
   std::unique_ptr<QApplication> app_;
   QObject* ui_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
-  std::unique_ptr<QtHostServices> services_;
-  std::unique_ptr<BridgeRouter> router_;
+  std::unique_ptr<PageBridge> bridge_;
   QString bridge_script_;
-  std::map<std::string, WebWindow*> windows_;
-  std::vector<std::function<void(const std::string&)>> deep_link_listeners_;
   bool ending_ = false;
 };
 

@@ -16,7 +16,7 @@ template <typename T, typename Work>
 std::optional<T> on_main(QtAppHost& host, Work work) {
   std::optional<T> result;
   auto run = [&] {
-    if (WebWindow* w = host.window("main")) result = work(w);
+    if (WebWindow* w = host.windows().find("main")) result = work(w);
   };
   if (QThread::currentThread() == QCoreApplication::instance()->thread()) run();
   else host.run_on_ui_and_wait(run);

@@ -1,5 +1,5 @@
 #pragma once
-#include "linux/qt/qt_host_services.h"
+#include "linux/qt/service_host.h"
 #include "ports/message_dialogs.h"
 
 namespace vemora {

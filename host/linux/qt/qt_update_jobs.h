@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "linux/qt/qt_host_services.h"
+#include "linux/qt/service_host.h"
 #include "ports/update_jobs.h"
 
 namespace vemora {

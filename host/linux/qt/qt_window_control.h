@@ -1,5 +1,5 @@
 #pragma once
-#include "linux/qt/qt_host_services.h"
+#include "linux/qt/service_host.h"
 #include "linux/qt/x11_frame_click_through.h"
 #include "ports/window_control.h"
 

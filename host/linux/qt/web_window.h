@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/config/app_config.h"
+#include "base/app_config_records.h"
 
 namespace vemora {
 

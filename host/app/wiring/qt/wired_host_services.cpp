@@ -1,4 +1,4 @@
-#include "linux/qt/qt_host_services.h"
+#include "app/wiring/qt/wired_host_services.h"
 
 #include <QtGlobal>
 
@@ -17,7 +17,7 @@
 
 namespace vemora {
 
-struct QtHostServices::Adapters {
+struct WiredHostServices::Adapters {
   QtWindowControl windows;
   QtWebviewControl webviews;
   QtStandardPaths paths;
@@ -38,7 +38,7 @@ struct QtHostServices::Adapters {
         protected_store(keyring, later, host.log(), pages) {}
 };
 
-QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
+WiredHostServices::WiredHostServices(ServiceHost& host, ProfilePlacement& profile) : host_(host) {
   PageEvents& pages = *this;
   adapters_ = std::make_unique<Adapters>(host, pages, [this](const Accelerator& key, KeyState state) {
     if (router_) router_->shortcuts().on_key(key, state);
@@ -47,36 +47,36 @@ QtHostServices::QtHostServices(ServiceHost& host) : host_(host) {
   Adapters& a = *adapters_;
   router_ = std::make_unique<HostServiceRouter>(
       HostServicePorts{a.windows, a.webviews, *this, a.paths, *this, a.dialogs, a.keys, a.updates,
-                       a.protected_store, host.profile_placement()},
+                       a.protected_store, profile},
       AppIdentity{config.product_name, config.version, config.identifier, std::string("Qt ") + qVersion()});
 }
 
 // The router goes before the adapters; a key that arrives in between finds none.
-QtHostServices::~QtHostServices() { router_.reset(); }
+WiredHostServices::~WiredHostServices() { router_.reset(); }
 
-bool QtHostServices::has_service(std::string_view service) const { return router_->has_service(service); }
+bool WiredHostServices::has_service(std::string_view service) const { return router_->has_service(service); }
 
-void QtHostServices::call(std::string_view service, std::string_view operation, const Json& args,
+void WiredHostServices::call(std::string_view service, std::string_view operation, const Json& args,
                           const std::string& window_label, Responder respond) {
   router_->call(service, operation, args, window_label, std::move(respond));
 }
 
-void QtHostServices::broadcast(std::string_view event, const Json& payload) { host_.broadcast(event, payload); }
+void WiredHostServices::broadcast(std::string_view event, const Json& payload) { host_.broadcast(event, payload); }
 
-void QtHostServices::send_to(const std::string& label, std::string_view event, const Json& payload) {
+void WiredHostServices::send_to(const std::string& label, std::string_view event, const Json& payload) {
   host_.send_to(label, event, payload);
 }
 
-void QtHostServices::hold_close(const std::string& label, bool hold) {
+void WiredHostServices::hold_close(const std::string& label, bool hold) {
   if (WebWindow* w = host_.window(label)) w->hold_close(hold);
 }
 
-void QtHostServices::watch_pointer(const std::string& label, bool watch) {
+void WiredHostServices::watch_pointer(const std::string& label, bool watch) {
   if (WebWindow* w = host_.window(label)) w->watch_pointer(watch);
 }
 
-void QtHostServices::exit(int code) { host_.exit(code); }
+void WiredHostServices::exit(int code) { host_.exit(code); }
 
-void QtHostServices::restart() { host_.restart(); }
+void WiredHostServices::restart() { host_.restart(); }
 
 }  // namespace vemora
