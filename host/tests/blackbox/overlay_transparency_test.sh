@@ -60,6 +60,10 @@ curl -sf -o /dev/null "http://127.0.0.1:${BASH_REMATCH[1]}/callback?nonce=${BASH
 set_up() {
   [ "$(page_eval "document.body.style.background === \"transparent\" && !!document.querySelector(\"[data-control-bar]\") && !window.__previousDocument" 5)" = "{\"value\":true}" ]
 }
+# What the page shows at its point ($1, $2): the element's tag, role and first text.
+covering() {
+  page_eval "(() => { const e = document.elementFromPoint($1, $2); return e && [e.tagName, e.getAttribute('role'), (e.closest('[role=dialog]') ?? e).textContent.slice(0, 120)].join(' | '); })()" 5
+}
 overlay_is_clear() {
   local where=$1 x y h
   wait_until set_up 60 || fail "$where: the overlay was not set up: $(grep -F '[Overlay]' "$WORK/vemora.log" | tail -3)"
@@ -69,7 +73,7 @@ overlay_is_clear() {
   h=${BASH_REMATCH[1]} x=${BASH_REMATCH[2]} y=${BASH_REMATCH[3]}
   empty=("$((x + 500)) $((y + 120))" "$((x + 140)) $((y + 270))")
   wait_until '[ "$(screen_pixel ${empty[0]})" = "$GREEN" ] && [ "$(screen_pixel ${empty[1]})" = "$GREEN" ]' 30 ||
-    fail "$where: the overlay's empty part shows $(screen_pixel ${empty[0]}) and $(screen_pixel ${empty[1]}), not the desktop's green"
+    fail "$where: the overlay's empty part shows $(screen_pixel ${empty[0]}) and $(screen_pixel ${empty[1]}), not the desktop's green; there the page has $(covering 500 120)"
   [ "$(screen_pixel $((x + 15)) $((y + h - 60)))" != "$GREEN" ] || fail "$where: the control bar is not drawn"
   pass "$where: the desktop shows through the overlay's empty part, not through its control bar"
 }
