@@ -304,6 +304,25 @@ tokens=$HOME/.local/state/vemora/local/tokens.json
 [ "$(stat -c %a "$tokens")" = 600 ] && [ "$(stat -c %a "$(dirname "$tokens")")" = 700 ] ||
   fail "the kept tokens are open to others: $(stat -c '%a %n' "$tokens" "$(dirname "$tokens")")"
 pass "a restart of the local mode keeps the user signed in"
+# "Check for updates" in the local mode, whose update address is a stand-in without a feed: the
+# user reads that the check failed, and why.
+got=$(page_eval '(async () => {
+    const wait = async (find) => {
+      for (let i = 0; i < 300; i++) { const found = find(); if (found) return found; await new Promise((r) => setTimeout(r, 100)); }
+      return null;
+    };
+    (await wait(() => document.querySelector("[data-control-bar] button[aria-label=\"Overlay settings\"]")))?.click();
+    (await wait(() => document.querySelector("[data-settings-category=\"about\"]")))?.click();
+    (await wait(() => document.querySelector("[data-check-update]:not([disabled])")))?.click();
+    return wait(() => {
+      const text = document.querySelector("[data-update-status]")?.textContent ?? "";
+      return /Error: \S/.test(text) && text;
+    });
+  })()' 60)
+[[ "$got" == '{"value":" · Error: '* ]] || fail "Check for updates in the local mode shows $got"
+echo "Check for updates in the local mode:$got"
+page_eval "window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })), true" >/dev/null
+pass "Check for updates in the local mode says that the check failed, with its cause"
 # The document recorded before the restart reopens with what was said.
 page_eval "window.__vemoraLeaving = true; location.replace('/r?doc_num=4'); 'ok'" >/dev/null
 sleep 1
