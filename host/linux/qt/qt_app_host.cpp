@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QWebEngineProfile>
 
 #include "core/startup/single_instance_message.h"
+#include "linux/held_file_locks.h"
 #include "linux/qt/asset_scheme_handler.h"
 #include "linux/qt/bridge_channel.h"
 #include "linux/qt/page_download_saver.h"
@@ -214,18 +216,35 @@ int QtAppHost::run_event_loop(std::function<void()> on_ready) {
   return code;
 }
 
+namespace {
+
+// How long the end waits for the web engine to write out local storage: at least the first, at
+// most the second.
+constexpr int k_storage_drain_least_ms = 1000;
+constexpr int k_storage_drain_most_ms = 10000;
+
+}  // namespace
+
 void QtAppHost::release_web_engine() {
   // Pages before their profile, the profile before the application, and the loop run a little
   // longer: the web engine writes out what the pages stored last (local storage) on its own
-  // tasks; ended at once, it drops them, and the settings of the last seconds are lost.
+  // tasks; ended at once, it drops them, and the settings of the last seconds are lost. Its
+  // database lets go of its lock file once that is done, which a busy machine takes seconds for.
   for (WebWindow* w : windows_.all()) delete w;
   windows_.clear();
   if (!profile_) return;
+  const std::string storage_lock =
+      (profile_->persistentStoragePath() + QStringLiteral("/Local Storage/leveldb/LOCK")).toStdString();
   delete profile_;
   profile_ = nullptr;
-  QEventLoop drain;
-  QTimer::singleShot(1000, &drain, &QEventLoop::quit);
-  drain.exec();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < k_storage_drain_most_ms &&
+         (waited.elapsed() < k_storage_drain_least_ms || holds_file_lock(getpid(), storage_lock))) {
+    QEventLoop drain;
+    QTimer::singleShot(100, &drain, &QEventLoop::quit);
+    drain.exec();
+  }
 }
 
 void QtAppHost::end_as_on_close() {
