@@ -509,8 +509,10 @@ main_window() {
 start_click_log() {
   stdbuf -oL xev -geometry 1920x1080+0+0 -name vemora-click-log -event button ${KEYS_LOGGED:+-event keyboard} >"$WORK/clicks.log" 2>&1 &
   track_pid $!
-  wait_until '[ -n "$(xdotool search --name "^vemora-click-log$" 2>/dev/null)" ]' 10 || fail "the click log window did not show"
-  CLICK_LOG_WINDOW=$(xdotool search --name "^vemora-click-log$" | head -1)
+  # A search walks every window, and fails when one goes meanwhile (a window manager's own).
+  CLICK_LOG_WINDOW=
+  wait_until 'CLICK_LOG_WINDOW=$(xdotool search --name "^vemora-click-log$" 2>/dev/null | head -1); [ -n "$CLICK_LOG_WINDOW" ]' 10 ||
+    fail "the click log window did not show"
 }
 presses() { grep -c '^ButtonPress' "$WORK/clicks.log" || true; }
 # The keys pressed in the click log, by key name, space-separated (with KEYS_LOGGED set before
