@@ -498,8 +498,9 @@ check() {
 # The program's window: Qt keeps a hidden helper window of the same name, so the mapped one.
 main_window() {
   local w
-  for w in $(xdotool search --name '^Vemora$'); do
-    xwininfo -id "$w" | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
+  # A search or a look at a window fails when a window goes meanwhile (a window manager's own).
+  for w in $(xdotool search --name '^Vemora$' 2>/dev/null || true); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
   done
   return 1
 }

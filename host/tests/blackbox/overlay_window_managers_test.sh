@@ -29,9 +29,11 @@ below=$CLICK_LOG_WINDOW
 start_program
 wait_for_page || fail "$wm: the page did not load"
 sign_in_program overlay-access overlay-refresh /
-wait_until main_window 15 || fail "$wm: no window named Vemora showed"
-win=$(main_window)
+wait_until 'win=$(main_window)' 15 || fail "$wm: no window named Vemora showed"
 wait_until '[ -n "$(element_centre "[data-settings-button]")" ]' 20 || fail "$wm: the control bar did not show"
+# The overlay listens to the recording's changes once its window's set-up has made it clear.
+wait_until '[ "$(page_eval "document.body.style.background === \"transparent\"" 5)" = "{\"value\":true}" ]' 30 ||
+  fail "$wm: the overlay's set-up did not finish"
 
 # Always-on-top follows the recording.
 page_eval "window.dispatchEvent(new CustomEvent('lc-recording-changed', {detail: {recording: true}}))" >/dev/null
