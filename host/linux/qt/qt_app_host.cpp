@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <system_error>
+#include <thread>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -212,6 +216,7 @@ int QtAppHost::run_event_loop(std::function<void()> on_ready) {
   }
   QTimer::singleShot(0, ui_, std::move(on_ready));
   int code = app_->exec();
+  end_within_limit(code);
   release_web_engine();
   return code;
 }
@@ -222,8 +227,25 @@ namespace {
 // most the second.
 constexpr int k_storage_drain_least_ms = 1000;
 constexpr int k_storage_drain_most_ms = 10000;
+// The web engine's teardown can wait on its own helpers without limit (a page's renderer, the
+// compositor), and a user whose window has closed expects the program gone: past the storage's
+// wait and a margin for the teardown, it ends without the web engine.
+constexpr int k_end_limit_ms = k_storage_drain_most_ms + 5000;
 
 }  // namespace
+
+void QtAppHost::end_within_limit(int code) {
+  try {
+    std::thread([this, code] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(k_end_limit_ms));
+      log_.line("[app] the web engine had not let go " + std::to_string(k_end_limit_ms / 1000) +
+                " s after the end: ending without it");
+      exit_.exit(code);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without the thread the end is as long as the web engine's teardown.
+  }
+}
 
 void QtAppHost::release_web_engine() {
   // Pages before their profile, the profile before the application, and the loop run a little

@@ -64,6 +64,7 @@ class QtAppHost : public AppHost {
  private:
   // SIGTERM or SIGINT: every window is closed as by the user, then the event loop ends.
   void end_as_on_close();
+  void end_within_limit(int code);
   void release_web_engine();
   // The named profile, or what stands in for it when its folder cannot be written.
   void place_profile();

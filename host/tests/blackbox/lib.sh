@@ -372,6 +372,27 @@ start_program() {
   start_page_eval_server
 }
 
+# What the program was doing when it did not end: its log's last lines, each thread's state and,
+# with gdb, each thread's stack (a hang on a busy machine is seldom seen twice).
+program_state() {
+  local t
+  echo "the program's log ends with:"
+  tail -n 20 "$WORK/vemora.log"
+  for t in /proc/"$PROGRAM_PID"/task/*; do
+    echo "thread $(cat "$t/comm" 2>/dev/null): $(sed 's/.*) //' "$t/stat" 2>/dev/null | cut -d' ' -f1) $(cat "$t/wchan" 2>/dev/null)"
+  done
+  if command -v gdb >/dev/null; then
+    timeout 60 gdb -p "$PROGRAM_PID" -batch -ex "thread apply all bt 20" 2>/dev/null </dev/null | grep -E '^(Thread|#)' || true
+  fi
+}
+
+# Waits up to $1 s (as wait_until) for the program to end; when it does not, prints program_state.
+program_ends() {
+  wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" "$1" && return 0
+  program_state >&2
+  return 1
+}
+
 # page_eval's evaluator for the rest of the test (cdp_eval_server.mjs), started by the test's own
 # shell: a wait loop's polls then cost a request each instead of a node start each.
 start_page_eval_server() {

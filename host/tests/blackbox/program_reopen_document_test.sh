@@ -80,7 +80,7 @@ pass "one translate request, with the segment and the one before it as history"
 
 # A fresh start of the program opens the document from its route.
 kill "$PROGRAM_PID"
-wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 30 || fail "the program did not end on SIGTERM"
+program_ends 30 || fail "the program did not end on SIGTERM"
 start_program
 wait_for_page || fail "the page did not load after the restart"
 requests_before=$(curl -sf "$REST_STANDIN/__control/requests" | node -e 'console.log(JSON.parse(require("fs").readFileSync(0, "utf8")).length)')

@@ -117,7 +117,7 @@ alive() { live_backend_sessions "$MEDIA_STANDIN" | grep -cxF -e "$mic_session" -
 [ "$(alive)" -eq 2 ] || fail "the current sessions are not both alive before the signal: $(live_backend_sessions "$MEDIA_STANDIN" | paste -sd' ')"
 kill -INT "$PROGRAM_PID"
 # The page holds a close for at most 2500 ms; the bound here only keeps a broken run from hanging.
-wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 15 || fail "the program did not end after SIGINT: $(tail -5 "$WORK/vemora.log")"
+program_ends 15 || fail "the program did not end after SIGINT: $(tail -5 "$WORK/vemora.log")"
 status=0; wait "$PROGRAM_PID" 2>/dev/null || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status: $(tail -5 "$WORK/vemora.log")"
 wait_until 'each_released_once "$MEDIA_STANDIN" "$mic_session" "$desktop_session" && [ "$(alive)" -eq 0 ]' 5 ||

@@ -114,7 +114,7 @@ mkdir "$ROOT/versions/.incoming-killed" && head -c 1048576 /dev/urandom >"$ROOT/
 ln -s versions/0.7.0 "$ROOT/.current-99999"
 root_names() { (cd "$ROOT" && ls -A | tr '\n' ' '); }
 page_eval 'window.__VEMORA_HOST__.invoke("plugin:process|restart")' 5 >/dev/null 2>&1 || true
-wait_until "! kill -0 $PROGRAM_PID" 30 || fail "the program did not end for its restart"
+program_ends 30 || fail "the program did not end for its restart"
 wait_for_version 0.7.0 || fail "0.7.0 did not start again after the failed update"
 track_programs
 wait_until '[ "$(versions)" = "0.7.0 " ] && [ "$(root_names)" = "current versions " ]' 60 ||

@@ -49,7 +49,7 @@ fill_disk() {
 }
 quit_program() {
   page_eval "window.__VEMORA_HOST__.invoke('plugin:window|close', {}).then(() => true, (e) => String(e))" >/dev/null 2>&1 || true
-  wait_until "! kill -0 $PROGRAM_PID" 30 || fail "the program did not end when its window closed"
+  program_ends 30 || fail "the program did not end when its window closed"
 }
 
 [ "$(open_panel)" = '{"value":"profile"}' ] || fail "the first opening is not on the profile"

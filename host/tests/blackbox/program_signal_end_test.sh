@@ -61,7 +61,7 @@ helpers=$(for pid in $(descendants "$PROGRAM_PID"); do [ "$(cat /proc/"$pid"/com
 
 kill -TERM "$PROGRAM_PID"
 # The page holds a close for at most 2500 ms; the bound here only keeps a broken run from hanging.
-wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 15 || fail "the program did not end after SIGTERM: $(tail -5 "$WORK/vemora.log")"
+program_ends 15 || fail "the program did not end after SIGTERM: $(tail -5 "$WORK/vemora.log")"
 status=0; wait "$PROGRAM_PID" 2>/dev/null || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status: $(tail -5 "$WORK/vemora.log")"
 wait_until 'each_released_once "$MEDIA" backend-session-1 backend-session-2 && [ -z "$(live_backend_sessions "$MEDIA")" ]' 5 ||

@@ -56,7 +56,7 @@ pass "Stop releases both interpretation sessions, each once"
 page_eval "document.querySelector('[data-record-button]').click()" >/dev/null
 [ "$(button_becomes Stop)" = '{"value":"Stop"}' ] || fail "the second recording did not connect"
 page_eval "window.__VEMORA_HOST__.invoke('plugin:window|close', {}).then(() => 'asked')" >/dev/null || true
-wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 15 || fail "the program did not end after the close: $(tail -5 "$WORK/vemora.log")"
+program_ends 15 || fail "the program did not end after the close: $(tail -5 "$WORK/vemora.log")"
 wait "$PROGRAM_PID" 2>/dev/null || true
 wait_until 'each_released_once "$MEDIA" backend-session-{1,2,3,4} && [ -z "$(live_backend_sessions "$MEDIA")" ]' 10 ||
   fail "released by the close: $(releases_seen "$MEDIA"); alive: $(live_backend_sessions "$MEDIA" | paste -sd' ')"

@@ -163,6 +163,6 @@ kill "$survivor"; wait "$survivor" 2>/dev/null || true
 
 rm -rf "$XDG_DATA_HOME"; mkdir -p "$(dirname "$XDG_DATA_HOME")"; echo "not a folder" >"$XDG_DATA_HOME"
 start_program
-wait_until "! kill -0 $PROGRAM_PID 2>/dev/null" 30 || fail "the start did not end"
+program_ends 30 || fail "the start did not end"
 grep -q '^Failed to setup app: error encountered during setup hook: ' "$WORK/vemora.log" || fail "no set-up failure: $(tail -5 "$WORK/vemora.log")"
 pass "an unwritable data folder ends the start"
